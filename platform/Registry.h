@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The settings store that stands in for the system registry. Each hive is a text file in the registry
+// export format: HKEY_CURRENT_USER is "$XDG_CONFIG_HOME/slidemere/user.reg", HKEY_LOCAL_MACHINE is read
+// from "slidemere/machine.reg" in the XDG config dirs and is read-only unless made writable for tests.
+// Key paths use "\" between their parts, as stored ("Software\Corvane\Slidemere"), and compare without
+// regard to case; value names compare without regard to case too.
+
+enum class RootKey { CurrentUser, LocalMachine };
+enum class ValueType { None, DWord, String, ExpandString, Binary };
+
+// Raised for a read of a missing value or of a value of another type, for a write that cannot be saved,
+// and for a hive file that cannot be parsed (which is then left as it is).
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Works like the class library's registry object: open one key, read and write its values, close it.
+// Every write is saved at once: the hive file is re-read, changed and replaced atomically under a lock,
+// so that two processes writing different values both keep theirs.
+class Registry {
+public:
+    explicit Registry(RootKey root = RootKey::CurrentUser);
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    RootKey root() const { return root_; }
+    bool KeyExists(const std::string& key) const;
+    // Opens the key; with canCreate a missing key is made (an error when the hive is read-only).
+    // Returns false when the key does not exist and may not be made.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+    bool HasCurrentKey() const { return !currentKey_.empty(); }
+    const std::string& CurrentPath() const { return currentKey_; }
+
+    bool ValueExists(const std::string& name) const;
+    ValueType GetDataType(const std::string& name) const; // None when absent
+    int GetDataSize(const std::string& name) const;       // bytes, -1 when absent
+
+    // Typed reads raise RegistryError when the value is missing or stored with another type.
+    int ReadInteger(const std::string& name) const;        // DWORD
+    bool ReadBool(const std::string& name) const;          // DWORD, any non-zero is true
+    std::string ReadString(const std::string& name) const; // SZ or EXPAND_SZ
+    // Copies a BINARY value into buffer and returns its size; raises when it is longer than bufferSize.
+    int ReadBinaryData(const std::string& name, void* buffer, int bufferSize) const;
+
+    void WriteInteger(const std::string& name, int value);
+    void WriteBool(const std::string& name, bool value);
+    void WriteString(const std::string& name, const std::string& value);
+    void WriteExpandString(const std::string& name, const std::string& value);
+    void WriteBinaryData(const std::string& name, const void* buffer, int size);
+    bool DeleteValue(const std::string& name);
+
+    // Tests only: lets HKEY_LOCAL_MACHINE be written (to the file in the first XDG config dir).
+    static void SetMachineHiveWritable(bool writable);
+
+private:
+    RootKey root_;
+    std::string currentKey_;
+};
+
+} // namespace platform
