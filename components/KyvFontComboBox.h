@@ -42,6 +42,8 @@ public:
 
     // Sizes the items to the font and the glyphs, then fills the list again.
     void ResetItemHeight();
+    // Called by a form once it has set the box up.
+    void Loaded() { ResetItemHeight(); }
     void FontOptionsChanged();
 
 protected:

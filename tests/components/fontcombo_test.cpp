@@ -27,6 +27,8 @@ TEST(FontComboBox, ListsInstalledFamiliesOnceInNameOrder)
     EXPECT_EQ(box.ItemKind(names.indexOf("DejaVu Sans")), TRUETYPE_FONTTYPE | kNotSymbolFont);
     for (int i = 1; i < names.size(); ++i)
         EXPECT_LT(names[i - 1].compare(names[i], Qt::CaseInsensitive), 0) << names[i].toStdString();
+    for (const QString& name : names)
+        EXPECT_FALSE(name.endsWith(']')) << "listed without its foundry: " << name.toStdString();
     EXPECT_EQ(box.FontName(), QString()) << "nothing selected at first";
 
     box.FontOptions().SetDevice(fdBoth);
@@ -144,4 +146,30 @@ TEST(FontComboBox, GlyphsIndentAndItemHeight)
     EXPECT_EQ(box.ItemHeight(), std::max(metrics.height() + metrics.leading(), 12) + 4);
     EXPECT_TRUE(namesOf(box).contains("DejaVu Sans"));
     EXPECT_EQ(box.FontName(), "DejaVu Sans");
+}
+
+TEST(FontComboBox, SymbolFontsAreDrawnInTheirFaceOnlyWhenAsked)
+{
+    TKyvFontComboBox box;
+    int symbol = -1;
+    for (int i = 0; i < box.count() && symbol < 0; ++i)
+        if (!(box.ItemKind(i) & kNotSymbolFont))
+            symbol = i;
+    if (symbol < 0)
+        GTEST_SKIP() << "no symbol font installed";
+    const int letters = box.findText("DejaVu Serif");
+    ASSERT_GE(letters, 0);
+    auto draw = [&box](int index) {
+        QImage image(300, box.ItemHeight(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        box.DrawItem(painter, index, image.rect(), false);
+        return image;
+    };
+    const QImage symbolPlain = draw(symbol);
+    const QImage lettersPlain = draw(letters);
+    box.SetUseFont(true);
+    EXPECT_EQ(draw(symbol), symbolPlain) << "symbol fonts are hidden by default";
+    EXPECT_NE(draw(letters), lettersPlain);
+    box.SetHideSymbolFonts(false);
+    EXPECT_NE(draw(symbol), symbolPlain);
 }
