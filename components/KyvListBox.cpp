@@ -65,6 +65,18 @@ void TKyvCustomListBox::updateGeometries()
     bar->setPageStep(ClientWidth());
 }
 
+void TKyvCustomListBox::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    // Widths measured in the old font no longer say what fits.
+    m_widest = WidestNow();
+    m_margin = ExtentMarginNow();
+    if (m_useScrollBar)
+        SetExtent(m_widest + m_margin);
+}
+
 void TKyvCustomListBox::ItemsInserted(int first, int last)
 {
     for (int row = first; row <= last; ++row) {

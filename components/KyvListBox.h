@@ -34,6 +34,7 @@ protected:
     int ClientWidth() const;
 
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:

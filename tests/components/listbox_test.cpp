@@ -18,9 +18,10 @@ int textWidth(const TKyvCustomListBox& list, const QString& text)
     return QFontMetrics(list.font()).horizontalAdvance(text);
 }
 
+// Twice the width the frame takes, while no vertical scroll bar shows.
 int margin(const TKyvCustomListBox& list)
 {
-    return 2 * (list.width() - list.viewport()->width());
+    return 2 * (list.width() - list.contentsRect().width());
 }
 
 const QString kShort = QStringLiteral("short");
@@ -47,7 +48,7 @@ TEST(ListBox, ScrollRangeFollowsTheWidestItem)
     list.addItem(kShort + "x");
     const int wideExtent = textWidth(list, kWide) + margin(list);
     EXPECT_EQ(list.HorizontalExtent(), wideExtent);
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), wideExtent - list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), wideExtent - list.contentsRect().width());
 
     delete list.takeItem(0);
     EXPECT_EQ(list.HorizontalExtent(), wideExtent) << "removing a narrower item leaves the range";
@@ -66,6 +67,12 @@ TEST(ListBox, ScrollRangeFollowsTheWidestItem)
     EXPECT_EQ(list.HorizontalExtent(), 0);
     list.addItem(kShort);
     EXPECT_EQ(list.HorizontalExtent(), textWidth(list, kShort) + margin(list));
+
+    list.addItem(kWide);
+    list.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), list.HorizontalExtent() - list.viewport()->width())
+        << "the list's own layout keeps the range";
 }
 
 TEST(ListBox, CheckListCountsTheCheckBox)
