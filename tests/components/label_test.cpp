@@ -2,7 +2,9 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "components/Kyv3DLabel.h"
@@ -311,4 +313,34 @@ TEST(Label3D, AcceleratorsAndFocusControl)
     EXPECT_EQ(label.FocusControl(), edit);
     delete edit;
     EXPECT_EQ(label.FocusControl(), nullptr);
+}
+
+TEST(Label3D, MouseEventsGoToReceiversOrOnToTheParent)
+{
+    // Records the presses that reach it.
+    struct Parent : QWidget {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    } parent;
+    TKyv3DLabel label(&parent);
+    label.SetCaption("x");
+    auto press = [&label] {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&label, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&label, &up);
+    };
+    press();
+    EXPECT_EQ(parent.presses, 1);
+
+    int downs = 0;
+    int clicks = 0;
+    QObject::connect(&label, &TKyv3DLabel::OnMouseDown, [&](QMouseEvent*) { ++downs; });
+    QObject::connect(&label, &TKyv3DLabel::OnClick, [&] { ++clicks; });
+    press();
+    EXPECT_EQ(parent.presses, 1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
 }
