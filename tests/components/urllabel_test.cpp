@@ -41,6 +41,7 @@ TEST(URLLabel, ClickOpensThroughTheDesktopAfterOnClick)
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     TKyvURLLabel label;
     int clicks = 0;
     QObject::connect(&label, &TKyvURLLabel::OnClick, [&] {
@@ -52,15 +53,25 @@ TEST(URLLabel, ClickOpensThroughTheDesktopAfterOnClick)
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(catcher.opened.isEmpty()) << "an empty URL opens nothing";
 
-    for (const char* url : {"https://example.org/a b?x=1;rm -rf", "mailto:someone@example.org"}) {
+    struct Case {
+        const char* url;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"https://example.org/a b?x=1;rm -rf", "https://example.org/a%20b?x=1;rm%20-rf"},
+        {"mailto:someone@example.org", "mailto:someone@example.org"},
+        {"www.example.org", "http://www.example.org"},
+    };
+    for (const Case& c : cases) {
         catcher.opened.clear();
-        label.SetURL(QString::fromLatin1(url));
+        label.SetURL(QString::fromLatin1(c.url));
         label.Click();
         ASSERT_EQ(catcher.opened.size(), 1);
-        EXPECT_EQ(catcher.opened.first(), QUrl(QString::fromLatin1(url)));
+        EXPECT_EQ(catcher.opened.first(), QUrl(QString::fromLatin1(c.opened)));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 TEST(URLLabel, LooksAndHover)
