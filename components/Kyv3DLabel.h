@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "components/KyvGradientPanel.h" // TAlignment, shared by the components' text layouts
 #include "platform/TColor.h"
 
 class QPainter;
@@ -17,8 +18,7 @@ enum TKyv3DDirection {
 // One shadow copy at the full depth, or a solid block of copies.
 enum TKyv3DType { dtShadow, dtBlock };
 
-// Horizontal alignment and vertical layout of a label's text.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Vertical layout of a label's text.
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // A label that draws its caption with a depth effect: copies of the text in a depth colour,
