@@ -142,8 +142,8 @@ bool utf16ToUtf8(const std::string& bytes, std::string& text)
     QString decoded = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (decoder.hasError())
         return false;
-    while (!decoded.isEmpty() && decoded.back() == QChar(0))
-        decoded.chop(1);
+    if (!decoded.isEmpty() && decoded.back() == QChar(0))
+        decoded.chop(1); // the terminator; any other zero is part of the data
     text = decoded.toStdString();
     return true;
 }
@@ -214,7 +214,7 @@ bool parseData(const std::string& text, bool ansiStrings, RegistryValue& value, 
         value.type = type;
         if (type == kRegSz || type == kRegExpandSz) {
             if (ansiStrings) {
-                while (!bytes.empty() && bytes.back() == '\0')
+                if (!bytes.empty() && bytes.back() == '\0')
                     bytes.pop_back();
                 value.data = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
             } else if (!utf16ToUtf8(bytes, value.data)) {
