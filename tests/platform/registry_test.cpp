@@ -305,6 +305,22 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
             << "left behind: " << entry.path();
 }
 
+TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "dotfiles" / "user.reg";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << "Windows Registry Editor Version 5.00\r\n";
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders));
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 12);
+    EXPECT_TRUE(fs::is_symlink(userHive(folders)));
+    EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
 TEST(Registry, MachineHiveIsReadFromTheConfigDirsAndReadOnlyUnlessMadeWritable)
 {
     testsupport::ScopedUserFolders folders;
