@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 std::atomic<bool> g_machineHiveWritable{false};
 
 const char* const kHiveFolder = "slidemere";
+const char* const kSavingSuffix = ".saving-";
 
 std::vector<std::string> configDirs()
 {
@@ -167,7 +168,7 @@ void writeAll(int fd, const std::string& bytes, const std::string& path)
 // Replaces the file in one step: a reader sees the old or the new contents, never a part.
 void replaceFile(const std::string& path, const std::string& bytes)
 {
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = path + kSavingSuffix + "XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw RegistryError(systemError("cannot save", path));
@@ -235,6 +236,20 @@ std::string writablePath(const std::string& path)
     return path;
 }
 
+// Saves happen only under the lock, so a temporary file found while holding it was left by a writer that
+// died before its rename.
+void removeAbandonedSaves(const std::string& path)
+{
+    const fs::path hive(path);
+    const std::string prefix = hive.filename().string() + kSavingSuffix;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(hive.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            fs::remove(entry.path(), error);
+    }
+}
+
 void modifyHive(RootKey root, const std::function<void(RegistryHive&)>& change)
 {
     if (root == RootKey::LocalMachine && !g_machineHiveWritable.load())
@@ -245,6 +260,7 @@ void modifyHive(RootKey root, const std::function<void(RegistryHive&)>& change)
     if (error)
         throw RegistryError("cannot make the folder of " + path + ": " + error.message());
     HiveLock lock(path);
+    removeAbandonedSaves(path);
     RegistryHive hive = parseHiveFile(path);
     change(hive);
     replaceFile(path, hive.Serialize());

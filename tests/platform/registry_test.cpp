@@ -275,6 +275,8 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
         Registry registry;
         ASSERT_TRUE(registry.OpenKey(kKey, true));
     }
+    folders.root().write("config/slidemere/user.reg.saving-Ab12Cd", "left by a writer that died");
+    folders.root().write("config/slidemere/user.reg.backup", "the user's own");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     const std::string prefix = child == 0 ? "Child" : "Parent";
@@ -301,8 +303,10 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
         EXPECT_EQ(registry.ReadInteger("Parent" + std::to_string(i)), i);
     }
     for (const auto& entry : fs::directory_iterator(userHive(folders).parent_path()))
-        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock")
+        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock"
+                    || entry.path().filename() == "user.reg.backup")
             << "left behind: " << entry.path();
+    EXPECT_TRUE(fs::exists(userHive(folders).string() + ".backup"));
 }
 
 TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
