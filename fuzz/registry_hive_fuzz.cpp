@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const std::string saved = platform::RegistryHive::Parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz").Serialize();
+        const std::string bytes(reinterpret_cast<const char*>(data), size);
+        const std::string saved = platform::RegistryHive::Parse(bytes, "fuzz").Serialize();
         if (platform::RegistryHive::Parse(saved, "fuzz").Serialize() != saved)
             std::abort();
     } catch (const platform::RegistryError&) {
