@@ -178,15 +178,12 @@ void replaceFile(const std::string& path, const std::string& bytes)
         writeAll(fd, bytes, temporary);
         if (fsync(fd) != 0)
             throw RegistryError(systemError("cannot save", path));
-        if (close(fd) != 0) {
-            throw RegistryError(systemError("cannot save", path));
-        }
     } catch (...) {
         close(fd);
         unlink(temporary.c_str());
         throw;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string message = systemError("cannot save", path);
         unlink(temporary.c_str());
         throw RegistryError(message);
