@@ -151,6 +151,9 @@ const QuadCase kQuadCases[] = {
     {"quad.pic", Tones::Colour, 0},
     {"quad.rla", Tones::Colour, 0},
     {"quad_matte.rpf", Tones::Colour, 0, true},
+    {"quad_composite.psp", Tones::Colour, 0},
+    {"quad_indexed.psp", Tones::Colour, 0},
+    {"quad_layers.psp", Tones::Colour, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, QuadPictures, ::testing::ValuesIn(kQuadCases));
