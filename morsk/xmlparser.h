@@ -163,6 +163,9 @@ public:
     bool isTextNode() const;
 
 private:
+    friend class XMLTagImpl;
+    friend class XMLTree;
+    friend class XMLWriter;
     std::shared_ptr<XMLTagImpl> impl_;
 };
 
