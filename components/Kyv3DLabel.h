@@ -1,0 +1,126 @@
+#pragma once
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "platform/TColor.h"
+
+class QPainter;
+
+// Direction in which the depth of a 3D label extends from its face; the ordinals are what settings store.
+enum TKyv3DDirection {
+    dirLeftTop, dirLeftBottom, dirRightBottom, dirRightTop, dirLeft, dirTop, dirRight, dirBottom
+};
+
+// One shadow copy at the full depth, or a solid block of copies.
+enum TKyv3DType { dtShadow, dtBlock };
+
+// Horizontal alignment and vertical layout of a label's text.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+// A label that draws its caption with a depth effect: copies of the text in a depth colour,
+// offset from the face in one of eight directions. The caption is plain text; only an '&'
+// accelerator is interpreted, and only while ShowAccelChar is on.
+class TKyvCustom3DLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    // A depth size from a settings file is capped here, so a label never draws more copies than this.
+    static constexpr int kMaxDepthSize = 256;
+
+    explicit TKyvCustom3DLabel(QWidget* owner = nullptr);
+
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    bool AutoSize() const { return m_autoSize; }
+    virtual void SetAutoSize(bool value);
+    TTextLayout Layout() const { return m_layout; }
+    void SetLayout(TTextLayout value);
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool value);
+    bool ShowAccelChar() const { return m_showAccelChar; }
+    void SetShowAccelChar(bool value);
+    QWidget* FocusControl() const { return m_focusControl; }
+    void SetFocusControl(QWidget* value);
+    bool Transparent() const { return m_transparent; }
+    void SetTransparent(bool value);
+
+    // Background colour of an opaque label.
+    platform::TColor Color() const { return m_color; }
+    void SetColor(platform::TColor value);
+    // The face text's font and colour; a family name that cannot name a font falls back to the default family.
+    QFont Font() const { return font(); }
+    void SetFont(const QFont& value);
+    platform::TColor FontColor() const { return m_fontColor; }
+    void SetFontColor(platform::TColor value);
+
+    platform::TColor DepthColor() const { return m_depthColor; }
+    void SetDepthColor(platform::TColor value);
+    int DepthSize() const { return m_depthSize; }
+    void SetDepthSize(int value);
+    TKyv3DDirection DepthDir() const { return m_depthDir; }
+    void SetDepthDir(TKyv3DDirection value);
+    TKyv3DType DepthType() const { return m_depthType; }
+    void SetDepthType(TKyv3DType value);
+
+    // Sizes the label to its text once a form has set it up.
+    virtual void Loaded();
+
+    // Text drawing flags of DoDrawText.
+    static constexpr unsigned DT_LEFT = 0x0;
+    static constexpr unsigned DT_CENTER = 0x1;
+    static constexpr unsigned DT_RIGHT = 0x2;
+    static constexpr unsigned DT_WORDBREAK = 0x10;
+    static constexpr unsigned DT_EXPANDTABS = 0x40;
+    static constexpr unsigned DT_CALCRECT = 0x400;
+    static constexpr unsigned DT_NOPREFIX = 0x800;
+
+protected:
+    virtual QString GetLabelText() const { return m_caption; }
+    virtual void AdjustBounds();
+    // Draws the caption into rect, or with DT_CALCRECT only measures it: rect's right and bottom
+    // edges then move to the extent of the face and the deepest copy.
+    virtual void DoDrawText(QRect& rect, unsigned flags);
+
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void TextChanged();
+    void UpdateAccelerator();
+    unsigned AlignmentFlag() const;
+    // Draws or measures one copy of the text; returns the rectangle as the drawing leaves it.
+    QRect DrawOrMeasure(const QString& text, const QRect& rect, unsigned flags, const QColor& color);
+
+    QString m_caption;
+    TAlignment m_alignment = taLeftJustify;
+    bool m_autoSize = true;
+    TTextLayout m_layout = tlTop;
+    bool m_wordWrap = false;
+    bool m_showAccelChar = true;
+    QPointer<QWidget> m_focusControl;
+    bool m_transparent = false;
+    platform::TColor m_color = platform::clBtnFace;
+    platform::TColor m_fontColor = platform::clWindowText;
+    platform::TColor m_depthColor = platform::clBtnHighlight;
+    int m_depthSize = 1;
+    TKyv3DDirection m_depthDir = dirLeftTop;
+    TKyv3DType m_depthType = dtShadow;
+    int m_acceleratorId = 0;
+    QPainter* m_canvas = nullptr;
+};
+
+// The published 3D label.
+class TKyv3DLabel : public TKyvCustom3DLabel {
+    Q_OBJECT
+
+public:
+    explicit TKyv3DLabel(QWidget* owner = nullptr) : TKyvCustom3DLabel(owner) {}
+};

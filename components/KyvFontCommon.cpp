@@ -1,0 +1,201 @@
+#include "components/KyvFontCommon.h"
+
+#include <algorithm>
+
+#include <QFontDatabase>
+
+// The resources live in this static library; without a reference the linker would drop them.
+static void initComponentResources() { Q_INIT_RESOURCE(components); }
+
+namespace {
+
+// Longer names come from damaged settings; no installed family is named like that.
+constexpr int kMaxFontNameLength = 255;
+
+constexpr int kCharsetValues[] = {0, 1, 2, 128, 129, 129, 134, 136, 255, 130, 177, 178, 161, 162, 163, 222,
+                                  238, 204, 77, 186};
+
+// The writing system that stands for a character set; the default set asks for every family.
+QFontDatabase::WritingSystem writingSystemFor(TKyvFontCharSet charset)
+{
+    switch (charset) {
+    case fcsDEFAULT: return QFontDatabase::Any;
+    case fcsSYMBOL: return QFontDatabase::Symbol;
+    case fcsSHIFTJIS: return QFontDatabase::Japanese;
+    case fcsHANGEUL:
+    case fcsHANGUL:
+    case fcsJOHAB: return QFontDatabase::Korean;
+    case fcsGB2312: return QFontDatabase::SimplifiedChinese;
+    case fcsCHINESEBIG5: return QFontDatabase::TraditionalChinese;
+    case fcsHEBREW: return QFontDatabase::Hebrew;
+    case fcsARABIC: return QFontDatabase::Arabic;
+    case fcsGREEK: return QFontDatabase::Greek;
+    case fcsVIETNAMESE: return QFontDatabase::Vietnamese;
+    case fcsTHAI: return QFontDatabase::Thai;
+    case fcsRUSSIAN: return QFontDatabase::Cyrillic;
+    default: return QFontDatabase::Latin;
+    }
+}
+
+// A family whose only script is the symbol one; such fonts carry pictures, not letters.
+bool isSymbolFamily(const QString& family)
+{
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+    return systems.contains(QFontDatabase::Symbol)
+        && std::all_of(systems.begin(), systems.end(), [](QFontDatabase::WritingSystem system) {
+               return system == QFontDatabase::Symbol || system == QFontDatabase::Any;
+           });
+}
+
+// Fontconfig keeps no family class, so it is told from the pitch and the usual words of family names;
+// a family that gives no hint is of the don't-care class, which every family filter keeps.
+int familyClass(const QString& family)
+{
+    const QString name = family.toLower();
+    if (QFontDatabase::isFixedPitch(family) || name.contains(QLatin1String("mono")))
+        return ffModern;
+    if (name.contains(QLatin1String("sans")))
+        return ffSwiss;
+    if (name.contains(QLatin1String("serif")) || name.contains(QLatin1String("roman")))
+        return ffRoman;
+    if (name.contains(QLatin1String("script")) || name.contains(QLatin1String("chancery"))
+        || name.contains(QLatin1String("hand")))
+        return ffScript;
+    if (name.contains(QLatin1String("decorative")) || name.contains(QLatin1String("fantasy")))
+        return ffDecorative;
+    return 0;
+}
+
+int fontType(const QString& family)
+{
+    return QFontDatabase::isSmoothlyScalable(family) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
+}
+
+bool containsName(const QList<TKyvFontEntry>& list, const QString& name)
+{
+    return std::any_of(list.begin(), list.end(), [&name](const TKyvFontEntry& entry) {
+        return entry.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+int CharsetValue(TKyvFontCharSet charset)
+{
+    const int index = static_cast<int>(charset);
+    return index >= 0 && index < static_cast<int>(std::size(kCharsetValues)) ? kCharsetValues[index] : 1;
+}
+
+bool IsUsableFontName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.size() > kMaxFontNameLength)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.isPrint(); });
+}
+
+void TKyvFontOptions::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+void TKyvFontOptions::SetCharset(TKyvFontCharSet value)
+{
+    if (value == m_charset)
+        return;
+    m_charset = value;
+    Changed();
+}
+
+void TKyvFontOptions::SetDevice(TFontDialogDevice value)
+{
+    if (value == m_device)
+        return;
+    m_device = value;
+    Changed();
+}
+
+void TKyvFontOptions::SetExcludeSymbolFonts(bool value)
+{
+    if (value == m_excludeSymbolFonts)
+        return;
+    m_excludeSymbolFonts = value;
+    Changed();
+}
+
+void TKyvFontOptions::SetFamilies(TKyvFamilies value)
+{
+    if (value == m_families)
+        return;
+    m_families = value;
+    if (m_filterFamilies)
+        Changed();
+}
+
+void TKyvFontOptions::SetFilterFamilies(bool value)
+{
+    if (value == m_filterFamilies)
+        return;
+    m_filterFamilies = value;
+    Changed();
+}
+
+void TKyvFontOptions::SetPitch(TKyvPitch value)
+{
+    if (value == m_pitch)
+        return;
+    m_pitch = value;
+    Changed();
+}
+
+void TKyvFontOptions::FillFontList(QList<TKyvFontEntry>& list) const
+{
+    list.clear();
+    const QFontDatabase::WritingSystem system = writingSystemFor(m_charset);
+    const QStringList families = QFontDatabase::families(system);
+    // Printing renders with the same installed families, so the printer knows no fonts of its own
+    // and a list of both devices holds each family once.
+    const int passes = m_device == fdBoth ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const QString& family : families) {
+            if (QFontDatabase::isPrivateFamily(family) || containsName(list, family))
+                continue;
+            const bool symbol = m_charset == fcsSYMBOL || isSymbolFamily(family);
+            if (symbol && m_excludeSymbolFonts)
+                continue;
+            if (m_filterFamilies) {
+                const int klass = familyClass(family);
+                if (klass != 0 && !(m_families & TKyvFamily(klass)))
+                    continue;
+            }
+            if (m_pitch != fpAny) {
+                const int pitchBit = QFontDatabase::isFixedPitch(family) ? 0 : 1;
+                if (pitchBit != static_cast<int>(m_pitch))
+                    continue;
+            }
+            list.append({family, fontType(family) | (symbol ? 0 : kNotSymbolFont)});
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TKyvFontEntry& a, const TKyvFontEntry& b) {
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    });
+}
+
+TKyvFontGlyphs::TKyvFontGlyphs()
+{
+    initComponentResources();
+    m_trueType.load(QStringLiteral(":/components/TTSYMBOL"), "PNG");
+    m_raster.load(QStringLiteral(":/components/RASTERSYMBOL"), "PNG");
+    m_device.load(QStringLiteral(":/components/DEVICESYMBOL"), "PNG");
+}
+
+const QPixmap* TKyvFontGlyphs::GlyphFor(int kind, TKyvGlyphTypes glyphs) const
+{
+    if ((kind & TRUETYPE_FONTTYPE) && (glyphs & gtTrueType))
+        return &m_trueType;
+    if ((kind & RASTER_FONTTYPE) && (glyphs & gtRaster))
+        return &m_raster;
+    if ((kind & DEVICE_FONTTYPE) && (glyphs & gtDevice))
+        return &m_device;
+    return nullptr;
+}
