@@ -8,7 +8,7 @@ namespace smxml {
 
 morsk::XMLTag& AddChild(morsk::XMLTag& parent, const std::string& name)
 {
-    auto child = MakeTagPtr(name, parent.data());
+    auto child = std::make_shared<morsk::XMLTag>(name, parent.data());
     morsk::XMLTag& tag = *child;
     parent.addChild(child);
     return tag;

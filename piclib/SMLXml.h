@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
 #include "morsk/xmlparser.h"
 
 // Helpers shared by the element readers and writers of the picture library.
@@ -25,7 +27,7 @@ void ForEachChild(const morsk::XMLTag& tag, F&& f)
 std::optional<std::int64_t> ParseDecimal(const std::string& text);
 
 // Raised for a number attribute that is missing or malformed; fails the whole load.
-struct XBadNumber {};
+struct XBadNumber : boost::bad_lexical_cast {};
 
 // The attribute as a 32-bit integer by the rule above; raises XBadNumber otherwise.
 std::int32_t IntAttribute(const morsk::XMLTag& tag, const std::string& name);

@@ -8,6 +8,7 @@
 namespace morsk {
 class XMLTag;
 }
+class TKyvCustom3DLabel;
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
@@ -31,6 +32,9 @@ public:
     // Transition n (1 to 202) is enabled when bit n - 1 is set; bits outside the set are ignored.
     void SetTransBit(int bit, bool on);
     bool GetTransBit(int bit) const;
+
+    // Gives the caption and the clock label the looks of the settings; a null label is skipped.
+    void ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const;
 
     static constexpr int MaxGradientColors = 8;
     static constexpr int MaxGridSize = 16;
