@@ -99,6 +99,11 @@ TSMRegistry::TSMRegistry()
 {
 }
 
+void TSMRegistry::RestoreDefaults()
+{
+    *this = TSMRegistry();
+}
+
 TSMRegistry* GetRegistry()
 {
     static TSMRegistry registry;

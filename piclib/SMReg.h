@@ -16,7 +16,9 @@ class TSMRegistry {
 public:
     TSMRegistry(); // the defaults
     TSMRegistry(const TSMRegistry&) = delete;
-    TSMRegistry& operator=(const TSMRegistry&) = delete;
+
+    // Puts every field back to its default.
+    void RestoreDefaults();
 
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
     // Without any settings key nothing changes. A value of an unexpected type ends the reading there.
@@ -83,6 +85,9 @@ public:
     std::string StartupDirectory;
     std::string SupportDir; // ends with "/"
     bool LastAsWP = false;
+
+private:
+    TSMRegistry& operator=(const TSMRegistry&) = default;
 };
 
 // The process-wide settings record, made with the defaults on the first call.
