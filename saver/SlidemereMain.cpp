@@ -1,6 +1,8 @@
 #include "saver/SlidemereMain.h"
 #include "platform/NamedMutex.h"
 #include "saver/ExceptionBox.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/SMSaver.h"
 #include "saver/SaverFrm.h"
 #include "saver/X11Windows.h"
 #include <QApplication>
@@ -12,22 +14,6 @@
 namespace {
 
 constexpr int previewBitmap = 100;
-
-// Black and closed by any key or button, so that run mode can always be left.
-class BlankSaverForm : public TSaverForm {
-public:
-    BlankSaverForm()
-    {
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent*) override { close(); }
-    void mousePressEvent(QMouseEvent*) override { close(); }
-};
 
 void RequireWidgets()
 {
@@ -77,7 +63,10 @@ void RunMode(int argc, char** argv, SaverMode mode)
 
 } // namespace
 
-void PreparePictureList() {}
+void PreparePictureList()
+{
+    GetPictureList();
+}
 
 QWidget* CreateConfigForm()
 {
@@ -88,7 +77,7 @@ QWidget* CreateConfigForm()
 QWidget* CreateSaverForm()
 {
     RequireWidgets();
-    return new BlankSaverForm;
+    return new TSMSaverForm;
 }
 
 bool CreateModeForm(SaverMode mode)
