@@ -140,6 +140,8 @@ void TSMSaverForm::BuildComponents()
 
     PictureBox = new TKyvFXImage(this);
     PictureBox->setGeometry(rect());
+    // A hidden widget hears of its size only when shown; the image must know it for the first pictures.
+    PictureBox->Resize(width(), height());
     PictureBox->SetPosition(fxCentered);
     PictureBox->SetStretch(fxShrinkOnly);
     PictureBox->SetProcessMessages(true);

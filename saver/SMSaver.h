@@ -66,6 +66,8 @@ public:
     bool GroupSwitchWaiting() const { return groupSwitchWaiting; }
     bool Paused() const { return paused; }
     const TSMPicture& CurrentPicture() const { return currentPicture; }
+    // True once the close was allowed (or the password accepted): nothing switches any more.
+    bool Closing() const { return closing || passwordVerified; }
     // Where the wallpaper is saved on close.
     static std::string WallpaperPath();
 
@@ -97,7 +99,6 @@ private:
     void StartMusicIfIdle();
     void SaveWallpaper();
     void WriteLastDisplayed();
-    bool Closing() const { return closing || passwordVerified; }
     void SetTimerOn(QTimer* timer, bool on);
     void CentreLoadingCaption();
 
