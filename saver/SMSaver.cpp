@@ -444,6 +444,9 @@ bool TSMSaverForm::LoadCell(int cell, TSMGroup& group)
     } catch (const std::exception&) {
         ReportErrorEvent(SMEventSource, SMEventErrorReadingFile, SMEventCategoryGeneral, path.c_str());
         group.RemoveItem(index, ltPictures);
+        // The next picture has moved into the removed one's place; in order, it is the one to come.
+        if (settings.DisplaySequence != 0)
+            lastPictureIndex = static_cast<int>(index) - 1;
         return false;
     }
 }

@@ -337,6 +337,21 @@ TEST_F(SlideShowTest, BrokenPictureIsReportedOnceAndNeverShown)
     EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
 }
 
+TEST_F(SlideShowTest, InOrderShowGoesOnWithThePictureAfterABrokenOne)
+{
+    EventCapture events;
+    Configure({{"colours", {"red.png", "broken.png", "green.png", "blue.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    std::vector<QRgb> shown;
+    for (int i = 0; i < 4; ++i) {
+        f.multiSwitchTimer();
+        shown.push_back(ShownColour());
+    }
+    EXPECT_EQ(shown, (std::vector<QRgb>{Red, Green, Blue, Red}));
+    EXPECT_EQ(events.entries.size(), 1u);
+}
+
 TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
 {
     EventCapture events;
