@@ -454,3 +454,19 @@ TEST(FXImage, WidgetShowsWorkAndReportsInput)
     const std::vector<std::string> expected = {"down 4,6", "click", "up"};
     EXPECT_EQ(input, expected);
 }
+
+TEST(FXImage, EmptyItemsHaveNoPlaceAndPictureReadsItemZero)
+{
+    Harness h(40, 30);
+    auto& image = h.image;
+    image.SetPictureCols(2);
+    image.GetPictureList().SetPicture(1, Solid(5, 5, Red));
+    const QRect cell(0, 0, 20, 30);
+    EXPECT_EQ(image.DestRect(cell, 0), QRect(0, 0, 0, 0)) << "an empty item";
+    EXPECT_EQ(image.DestRect(cell, 2), QRect(0, 0, 0, 0)) << "beyond the list";
+    EXPECT_EQ(image.DestRect(QRect(20, 0, 20, 30), 1), QRect(20, 0, 5, 5));
+
+    image.GetPictureList().Clear();
+    EXPECT_TRUE(image.GetPicture().isNull());
+    EXPECT_EQ(image.GetPictureList().Count(), 1);
+}
