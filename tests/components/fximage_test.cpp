@@ -276,10 +276,16 @@ TEST(FXImage, FailuresNeverLeaveTheImageStuck)
             if (c.stopThrows)
                 throw std::runtime_error("stop failed");
         };
+        h.duringFrame = [&] { h.image.Resize(44, 33); };
         h.image.SetTransEffect(c.effect);
         EXPECT_THROW(h.image.SetPicture(Solid(40, 30, Red)), std::runtime_error) << c.what;
         EXPECT_EQ(h.events, StartStop) << c.what;
         EXPECT_FALSE(h.image.GetTransInProgress()) << c.what;
+        if (!h.frames.empty()) {
+            EXPECT_EQ(h.image.Work().size(), QSize(44, 33)) << c.what << ": a size asked for meanwhile is taken";
+        }
+        h.duringFrame = nullptr;
+        h.image.Resize(40, 30);
 
         h.edgeRoutine = &TestWipe;
         h.image.OnTransitionStart = nullptr;
