@@ -303,7 +303,7 @@ void TKyvFXImageCore::PictureChanged(void*)
 {
     if (FChanging || FUpdateCount != 0)
         return;
-    {
+    try {
         TChangeScope changing(*this);
         FCancelled = false;
         const bool loaded = PictureLoaded();
@@ -328,6 +328,13 @@ void TKyvFXImageCore::PictureChanged(void*)
             FillBackground(FWork);
             Invalidate();
         }
+    } catch (...) {
+        // A size asked for during the failed change still reaches the image.
+        try {
+            ApplyPendingSize();
+        } catch (...) {
+        }
+        throw;
     }
     ApplyPendingSize();
 }

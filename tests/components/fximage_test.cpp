@@ -276,10 +276,16 @@ TEST(FXImage, FailuresNeverLeaveTheImageStuck)
             if (c.stopThrows)
                 throw std::runtime_error("stop failed");
         };
+        h.duringFrame = [&] { h.image.Resize(44, 33); };
         h.image.SetTransEffect(c.effect);
         EXPECT_THROW(h.image.SetPicture(Solid(40, 30, Red)), std::runtime_error) << c.what;
         EXPECT_EQ(h.events, StartStop) << c.what;
         EXPECT_FALSE(h.image.GetTransInProgress()) << c.what;
+        if (!h.frames.empty()) {
+            EXPECT_EQ(h.image.Work().size(), QSize(44, 33)) << c.what << ": a size asked for meanwhile is taken";
+        }
+        h.duringFrame = nullptr;
+        h.image.Resize(40, 30);
 
         h.edgeRoutine = &TestWipe;
         h.image.OnTransitionStart = nullptr;
@@ -453,4 +459,20 @@ TEST(FXImage, WidgetShowsWorkAndReportsInput)
     QCoreApplication::sendEvent(&widget, &move);
     const std::vector<std::string> expected = {"down 4,6", "click", "up"};
     EXPECT_EQ(input, expected);
+}
+
+TEST(FXImage, EmptyItemsHaveNoPlaceAndPictureReadsItemZero)
+{
+    Harness h(40, 30);
+    auto& image = h.image;
+    image.SetPictureCols(2);
+    image.GetPictureList().SetPicture(1, Solid(5, 5, Red));
+    const QRect cell(0, 0, 20, 30);
+    EXPECT_EQ(image.DestRect(cell, 0), QRect(0, 0, 0, 0)) << "an empty item";
+    EXPECT_EQ(image.DestRect(cell, 2), QRect(0, 0, 0, 0)) << "beyond the list";
+    EXPECT_EQ(image.DestRect(QRect(20, 0, 20, 30), 1), QRect(20, 0, 5, 5));
+
+    image.GetPictureList().Clear();
+    EXPECT_TRUE(image.GetPicture().isNull());
+    EXPECT_EQ(image.GetPictureList().Count(), 1);
 }
