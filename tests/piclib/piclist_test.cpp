@@ -387,6 +387,37 @@ TEST_F(PictureListFiles, AWrittenFileReadsBackAndIsWrittenAgainByteForByte)
     EXPECT_EQ(ReadBytes(UserFile()), fixture);
 }
 
+TEST_F(PictureListFiles, AwkwardTextReadsBackToTheSameFile)
+{
+    const std::string texts[] = {
+        " leading and trailing\t", "  ", "line\none", "cr\rlf\r\nmixed\n\r", "&lt; literally", "<>&'\"",
+        "\xc3\xa9\xff\x80 bytes", "tab\there", "]]> --> <!--",
+    };
+    TSMPictureList list;
+    Load(list);
+    for (const std::string& text : texts) {
+        int index = 0;
+        ASSERT_TRUE(list.AddGroup("g" + text, true, &index));
+        TSMGroup& group = list.GetGroup(static_cast<unsigned>(index));
+        group.AddPicture(TSMPicture("/p/" + text, text, text));
+        group.AddSound(text);
+    }
+    list.Save();
+    const std::string first = ReadBytes(UserFile());
+    TSMPictureList again;
+    Load(again);
+    ASSERT_TRUE(again.IsLoaded());
+    for (unsigned i = 0; i < std::size(texts); ++i) {
+        const TSMGroup& group = again.GetGroup(i + 1);
+        EXPECT_EQ(group.GetName(), "g" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetFile(), "/p/" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetSound(), texts[i]);
+        EXPECT_EQ(group.GetSound(0), texts[i]);
+    }
+    again.Save();
+    EXPECT_EQ(ReadBytes(UserFile()), first);
+}
+
 TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
 {
     Place(CwdFile(), ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml")));
