@@ -109,8 +109,11 @@ TEST(XMLTag, SetTextKeepsOneTextNode)
     EXPECT_EQ(kids[0]->parent(), tag.get());
     EXPECT_EQ(tag->text(), "second");
 
+    auto other = std::make_shared<morsk::XMLTag>("other", nullptr);
+    tag->addChild(other);
     tag->setText("");
-    EXPECT_EQ(children(*tag).size(), 1u);
+    EXPECT_EQ(tag->text(), "");
+    EXPECT_EQ(children(*tag), std::vector<morsk::XMLTagPtr>{other});
 
     morsk::XMLTag nameless;
     nameless.setText("own");
