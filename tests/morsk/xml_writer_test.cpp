@@ -154,6 +154,18 @@ TEST(XMLWriter, FailedWritesShowInTheStreamState)
         EXPECT_TRUE(out.fail());
     }
     {
+        // Larger than the file buffer: the failure shows while writing, before any flush.
+        morsk::XMLTree big;
+        auto root = big.root();
+        root->setName("a");
+        for (int i = 0; i < 10000; ++i)
+            addElement(root, "child")->setAttribute("v", "<&>");
+        morsk::xml_ofstream out;
+        out.open("/dev/full");
+        out << *root;
+        EXPECT_TRUE(out.bad());
+    }
+    {
         morsk::xml_ofstream out;
         out.open("/dev/full");
         out << "short";
