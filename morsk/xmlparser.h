@@ -71,7 +71,7 @@ public:
     virtual void startElement(const std::string& name, const AttributeList& attributes) = 0;
     // An end tag that closes the innermost open element.
     virtual void endElement(const std::string& name) = 0;
-    // A run of text between two pieces of markup, entities replaced; never empty.
+    // A run of text between two tags or other markup, entities replaced; never empty.
     virtual void characters(const std::string& text) = 0;
     // A processing instruction such as the XML declaration; ignored by default.
     virtual void processingInstruction(const std::string& target, const AttributeList& attributes);

@@ -233,12 +233,12 @@ TEST(XMLParser, ParsersOnTwoThreadsDoNotInterfere)
 {
     // Each thread recognises directives of its own kind; shared recognition state would make one
     // thread's comment look like the other's CDATA.
-    auto run = [](const std::string& piece, const std::string& expectedPiece, bool* ok) {
+    auto run = [](const std::string& fragment, const std::string& expectedFragment, bool* ok) {
         std::string document = "<a>";
         std::string expected = "S(a)";
         for (int i = 0; i < 2000; ++i) {
-            document += piece;
-            expected += expectedPiece;
+            document += fragment;
+            expected += expectedFragment;
         }
         document += "</a>";
         expected += "E(a)";
