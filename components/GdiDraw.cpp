@@ -212,23 +212,33 @@ void fillPolygon(QImage& image, std::span<const QPoint> points, QRgb color, Poly
     }
 }
 
+bool ellipseSpan(const Rect& box, int y, int& first, int& last)
+{
+    if (box.isEmpty() || y < box.top || y >= box.bottom)
+        return false;
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    const double dy = (y + 0.5 - cy) / (box.height() / 2.0);
+    const double inside = 1.0 - dy * dy;
+    if (inside <= 0.0)
+        return false;
+    const double half = box.width() / 2.0 * std::sqrt(inside);
+    first = static_cast<int>(std::ceil(cx - half - 0.5));
+    last = static_cast<int>(std::ceil(cx + half - 0.5));
+    return first < last;
+}
+
 void fillEllipse(QImage& image, const Rect& box, QRgb color)
 {
     if (!prepare(image) || box.isEmpty())
         return;
     const Rect area = bounds(image);
     color = storable(image, color);
-    const double cx = (box.left + box.right) / 2.0;
-    const double cy = (box.top + box.bottom) / 2.0;
-    const double rx = box.width() / 2.0;
-    const double ry = box.height() / 2.0;
     for (int y = std::max(box.top, area.top); y < std::min(box.bottom, area.bottom); ++y) {
-        const double dy = (y + 0.5 - cy) / ry;
-        const double inside = 1.0 - dy * dy;
-        if (inside <= 0.0)
-            continue;
-        const double half = rx * std::sqrt(inside);
-        fillSpan(image, y, cx - half, cx + half, color, area);
+        int first = 0;
+        int last = 0;
+        if (ellipseSpan(box, y, first, last))
+            fillSpan(image, y, first + 0.5, last + 0.5, color, area);
     }
 }
 

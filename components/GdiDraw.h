@@ -74,6 +74,8 @@ void fillPolygon(QImage& image, std::span<const QPoint> points, QRgb color,
 
 // Fills the ellipse inscribed in the rectangle (pixel centres inside it).
 void fillEllipse(QImage& image, const Rect& bounds, QRgb color);
+// The pixels [first, last) of row y that fillEllipse would fill; false when the row misses the ellipse.
+bool ellipseSpan(const Rect& bounds, int y, int& first, int& last);
 
 // Fills the rectangle spanned by two vertices with a two-colour gradient: the first vertex's colour on the
 // first column (row) and the second vertex's colour on the last.

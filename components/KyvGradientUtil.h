@@ -20,10 +20,9 @@ enum TKyvGradientType {
 
 class TKyvGradientColorList;
 
-// One colour of a gradient.
+// One colour of a gradient; made by its list's Add.
 class TKyvGradientColorItem {
 public:
-    explicit TKyvGradientColorItem(TKyvGradientColorList* Collection);
     TKyvGradientColorItem(const TKyvGradientColorItem&) = delete;
     TKyvGradientColorItem& operator=(const TKyvGradientColorItem&) = delete;
 
@@ -33,6 +32,9 @@ public:
     void Assign(const TKyvGradientColorItem& Source);
 
 private:
+    friend class TKyvGradientColorList;
+    // Joins the list and reports a change of itself.
+    explicit TKyvGradientColorItem(TKyvGradientColorList* Collection);
     void Changed();
 
     TKyvGradientColorList* FCollection;
@@ -68,6 +70,7 @@ public:
 
 private:
     friend class TKyvGradientColorItem;
+    void Insert(TKyvGradientColorItem* Item);
     void Changed();
 
     QObject* FOwner;

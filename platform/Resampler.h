@@ -11,9 +11,17 @@ enum class ResampleFilter { Box = 0, Triangle, Hermite, Bell, Spline, Lanczos3, 
 double DefaultRadius(ResampleFilter filter);
 
 // Resamples a picture to exactly width x height with a separable filter of the given radius (0 or less: the
-// filter's own). Shrinking widens the filter's support by the scale so every source pixel contributes;
-// edges clamp, so no colour bleeds in. An ARGB32 source keeps its alpha (Format_ARGB32 result); any other
-// source gives Format_RGB32. A null image or an empty target gives a null image.
+// filter's own; another radius stretches the filter's shape to reach that far). Shrinking widens the support
+// by the scale so every source pixel contributes; edges clamp, so no colour bleeds in. A source with alpha
+// keeps it (Format_ARGB32, or Format_ARGB32_Premultiplied for a premultiplied source); any other source
+// gives Format_RGB32. A null image or an empty target gives a null image.
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius = 0.0);
+
+namespace detail {
+// The same with a chosen set of inner loops, so tests and benchmarks can compare them on one machine.
+enum class ResampleKernel { Best, Sse2, Portable };
+QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
+                ResampleKernel kernel);
+} // namespace detail
 
 } // namespace platform

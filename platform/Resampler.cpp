@@ -1,0 +1,444 @@
+#include "platform/Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SLIDEMERE_X86 1
+#endif
+
+namespace platform {
+
+double DefaultRadius(ResampleFilter filter)
+{
+    switch (filter) {
+    case ResampleFilter::Box: return 0.5;
+    case ResampleFilter::Triangle: return 1.0;
+    case ResampleFilter::Hermite: return 1.0;
+    case ResampleFilter::Bell: return 1.5;
+    case ResampleFilter::Spline: return 2.0;
+    case ResampleFilter::Lanczos3: return 3.0;
+    case ResampleFilter::Mitchell: return 2.0;
+    }
+    return 1.0;
+}
+
+namespace {
+
+// Weights are fixed-point with 14 fraction bits: a 16-bit weight times an 8-bit channel, summed over a
+// window, stays well inside 32 bits even with the negative lobes of Lanczos and Mitchell.
+constexpr int kFractionBits = 14;
+constexpr int kOne = 1 << kFractionBits;
+constexpr int kRounding = 1 << (kFractionBits - 1);
+
+// ---- the filters, each over its own natural support ----
+
+double boxFilter(double x) { return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0; }
+
+double triangleFilter(double x)
+{
+    x = std::fabs(x);
+    return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+double hermiteFilter(double x)
+{
+    x = std::fabs(x);
+    return x < 1.0 ? (2.0 * x - 3.0) * x * x + 1.0 : 0.0;
+}
+
+double bellFilter(double x)
+{
+    x = std::fabs(x);
+    if (x < 0.5)
+        return 0.75 - x * x;
+    if (x < 1.5) {
+        const double t = x - 1.5;
+        return 0.5 * t * t;
+    }
+    return 0.0;
+}
+
+double splineFilter(double x)
+{
+    x = std::fabs(x);
+    if (x < 1.0)
+        return 0.5 * x * x * x - x * x + 2.0 / 3.0;
+    if (x < 2.0) {
+        const double t = 2.0 - x;
+        return t * t * t / 6.0;
+    }
+    return 0.0;
+}
+
+double sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double lanczos3Filter(double x)
+{
+    x = std::fabs(x);
+    return x < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+}
+
+double mitchellFilter(double x)
+{
+    constexpr double B = 1.0 / 3.0;
+    constexpr double C = 1.0 / 3.0;
+    x = std::fabs(x);
+    const double x2 = x * x;
+    const double x3 = x2 * x;
+    if (x < 1.0)
+        return ((12 - 9 * B - 6 * C) * x3 + (-18 + 12 * B + 6 * C) * x2 + (6 - 2 * B)) / 6.0;
+    if (x < 2.0)
+        return ((-B - 6 * C) * x3 + (6 * B + 30 * C) * x2 + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6.0;
+    return 0.0;
+}
+
+using FilterFunction = double (*)(double);
+
+FilterFunction filterFunction(ResampleFilter filter)
+{
+    switch (filter) {
+    case ResampleFilter::Box: return boxFilter;
+    case ResampleFilter::Triangle: return triangleFilter;
+    case ResampleFilter::Hermite: return hermiteFilter;
+    case ResampleFilter::Bell: return bellFilter;
+    case ResampleFilter::Spline: return splineFilter;
+    case ResampleFilter::Lanczos3: return lanczos3Filter;
+    case ResampleFilter::Mitchell: return mitchellFilter;
+    }
+    return triangleFilter;
+}
+
+// ---- weight tables ----
+
+// For every output position along one axis: the first source index and `taps` fixed-point weights (padded
+// with zeros so every window has the same even length; the vector code takes two or four taps at a time).
+struct Axis {
+    int taps = 0;
+    std::vector<int> first;
+    std::vector<std::int16_t> weights;
+};
+
+Axis makeAxis(int sourceSize, int targetSize, ResampleFilter filter, double radius, int tapMultiple)
+{
+    const FilterFunction function = filterFunction(filter);
+    const double scale = static_cast<double>(targetSize) / sourceSize;
+    // Shrinking widens the filter so that every source pixel contributes; a radius other than the filter's
+    // own stretches its shape to reach that far.
+    const double stretch = std::max(1.0, 1.0 / scale) * radius / DefaultRadius(filter);
+    const double support = DefaultRadius(filter) * stretch;
+
+    std::vector<std::vector<double>> windows(static_cast<std::size_t>(targetSize));
+    std::vector<int> firsts(static_cast<std::size_t>(targetSize));
+    int taps = 1;
+    for (int i = 0; i < targetSize; ++i) {
+        const double centre = (i + 0.5) / scale;
+        const int low = static_cast<int>(std::floor(centre - support - 0.5));
+        const int high = static_cast<int>(std::ceil(centre + support - 0.5));
+        // Taps beyond an edge fold onto the edge pixel, so no outside colour bleeds in.
+        const int first = std::clamp(low, 0, sourceSize - 1);
+        const int last = std::clamp(high, 0, sourceSize - 1);
+        std::vector<double>& window = windows[static_cast<std::size_t>(i)];
+        window.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+        double sum = 0.0;
+        for (int j = low; j <= high; ++j) {
+            const double w = function((j + 0.5 - centre) / stretch);
+            if (std::fabs(j + 0.5 - centre) > support)
+                continue;
+            window[static_cast<std::size_t>(std::clamp(j, 0, sourceSize - 1) - first)] += w;
+            sum += w;
+        }
+        if (std::fabs(sum) < 1e-9) {
+            // A radius too small to reach any sample: take the nearest pixel.
+            std::fill(window.begin(), window.end(), 0.0);
+            const int nearest = std::clamp(static_cast<int>(std::floor(centre)), first, last);
+            window[static_cast<std::size_t>(nearest - first)] = 1.0;
+            sum = 1.0;
+        }
+        for (double& w : window)
+            w /= sum;
+        firsts[static_cast<std::size_t>(i)] = first;
+        taps = std::max(taps, static_cast<int>(window.size()));
+    }
+
+    Axis axis;
+    axis.taps = (taps + tapMultiple - 1) / tapMultiple * tapMultiple;
+    axis.first = std::move(firsts);
+    axis.weights.assign(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(axis.taps), 0);
+    for (int i = 0; i < targetSize; ++i) {
+        const std::vector<double>& window = windows[static_cast<std::size_t>(i)];
+        std::int16_t* out = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
+        int total = 0;
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < window.size(); ++k) {
+            out[k] = static_cast<std::int16_t>(std::lround(window[k] * kOne));
+            total += out[k];
+            if (std::abs(out[k]) > std::abs(out[largest]))
+                largest = k;
+        }
+        // The weights sum to exactly one, so a picture of one colour keeps that colour.
+        out[largest] = static_cast<std::int16_t>(out[largest] + (kOne - total));
+    }
+    return axis;
+}
+
+std::uint8_t clampChannel(int value) { return static_cast<std::uint8_t>(std::clamp(value >> kFractionBits, 0, 255)); }
+
+// ---- vertical pass: one output row as a weighted sum of source rows, byte by byte ----
+
+void verticalScalar(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::uint8_t* out,
+                    int begin, int end)
+{
+    for (int b = begin; b < end; ++b) {
+        int sum = kRounding;
+        for (int k = 0; k < taps; ++k)
+            sum += weights[k] * rows[k][b];
+        out[b] = clampChannel(sum);
+    }
+}
+
+// ---- horizontal pass: one output pixel as a weighted sum of neighbouring pixels ----
+
+void horizontalScalar(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
+        const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
+        int sum[4] = {kRounding, kRounding, kRounding, kRounding};
+        for (int k = 0; k < axis.taps; ++k)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += w[k] * in[4 * k + c];
+        for (int c = 0; c < 4; ++c)
+            out[4 * i + c] = clampChannel(sum[c]);
+    }
+}
+
+#ifdef SLIDEMERE_X86
+
+std::int32_t weightPair(const std::int16_t* w)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint16_t>(w[0]) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(w[1])) << 16));
+}
+
+void verticalSse2From(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::uint8_t* out,
+                      int begin, int bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi32(kRounding);
+    int b = begin;
+    for (; b + 16 <= bytes; b += 16) {
+        __m128i acc0 = rounding, acc1 = rounding, acc2 = rounding, acc3 = rounding;
+        for (int k = 0; k < taps; k += 2) {
+            const __m128i pair = _mm_set1_epi32(weightPair(weights + k));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + b));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + b));
+            const __m128i aLow = _mm_unpacklo_epi8(a, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(a, zero);
+            const __m128i cLow = _mm_unpacklo_epi8(c, zero);
+            const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(aLow, cLow), pair));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(aLow, cLow), pair));
+            acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(aHigh, cHigh), pair));
+            acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(aHigh, cHigh), pair));
+        }
+        const __m128i low = _mm_packs_epi32(_mm_srai_epi32(acc0, kFractionBits), _mm_srai_epi32(acc1, kFractionBits));
+        const __m128i high = _mm_packs_epi32(_mm_srai_epi32(acc2, kFractionBits), _mm_srai_epi32(acc3, kFractionBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm_packus_epi16(low, high));
+    }
+    verticalScalar(rows, weights, taps, out, b, bytes);
+}
+
+void verticalSse2(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::uint8_t* out, int bytes)
+{
+    verticalSse2From(rows, weights, taps, out, 0, bytes);
+}
+
+void horizontalSse2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < width; ++i) {
+        const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
+        const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
+        __m128i acc = _mm_set1_epi32(kRounding);
+        for (int k = 0; k < axis.taps; k += 2) {
+            const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * k)), zero);
+            const __m128i interleaved = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(interleaved, _mm_set1_epi32(weightPair(w + k))));
+        }
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(acc, kFractionBits), zero);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
+        std::memcpy(out + 4 * i, &pixel, 4);
+    }
+}
+
+__attribute__((target("avx2"))) void verticalAvx2(const std::uint8_t* const* rows, const std::int16_t* weights,
+                                                    int taps, std::uint8_t* out, int bytes)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rounding = _mm256_set1_epi32(kRounding);
+    int b = 0;
+    for (; b + 32 <= bytes; b += 32) {
+        __m256i acc0 = rounding, acc1 = rounding, acc2 = rounding, acc3 = rounding;
+        for (int k = 0; k < taps; k += 2) {
+            const __m256i pair = _mm256_set1_epi32(weightPair(weights + k));
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + b));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + b));
+            const __m256i aLow = _mm256_unpacklo_epi8(a, zero);
+            const __m256i aHigh = _mm256_unpackhi_epi8(a, zero);
+            const __m256i cLow = _mm256_unpacklo_epi8(c, zero);
+            const __m256i cHigh = _mm256_unpackhi_epi8(c, zero);
+            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(aLow, cLow), pair));
+            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(aLow, cLow), pair));
+            acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(aHigh, cHigh), pair));
+            acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(aHigh, cHigh), pair));
+        }
+        // Unpacking and packing both work within 128-bit lanes, so the bytes come back in their order.
+        const __m256i low =
+            _mm256_packs_epi32(_mm256_srai_epi32(acc0, kFractionBits), _mm256_srai_epi32(acc1, kFractionBits));
+        const __m256i high =
+            _mm256_packs_epi32(_mm256_srai_epi32(acc2, kFractionBits), _mm256_srai_epi32(acc3, kFractionBits));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_packus_epi16(low, high));
+    }
+    verticalSse2From(rows, weights, taps, out, b, bytes);
+}
+
+__attribute__((target("avx2"))) void horizontalAvx2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out,
+                                                      int width)
+{
+    // Within each lane: the four channels of two neighbouring pixels, paired channel by channel.
+    const __m256i pairChannels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                  3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i lanePairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int i = 0; i < width; ++i) {
+        const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
+        const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
+        __m256i acc = _mm256_setzero_si256();
+        for (int k = 0; k < axis.taps; k += 4) {
+            const __m256i four =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * k)));
+            const __m256i weights = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), lanePairs);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(four, pairChannels), weights));
+        }
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kRounding)), kFractionBits);
+        const __m128i packed = _mm_packs_epi32(sum, sum);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+        std::memcpy(out + 4 * i, &pixel, 4);
+    }
+}
+
+#endif
+
+struct Kernels {
+    int tapMultiple;
+    void (*vertical)(const std::uint8_t* const*, const std::int16_t*, int, std::uint8_t*, int);
+    void (*horizontal)(const std::uint8_t*, const Axis&, std::uint8_t*, int);
+};
+
+void verticalPortable(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::uint8_t* out,
+                      int bytes)
+{
+    verticalScalar(rows, weights, taps, out, 0, bytes);
+}
+
+Kernels kernels(detail::ResampleKernel choice)
+{
+#ifdef SLIDEMERE_X86
+    if (choice == detail::ResampleKernel::Best && __builtin_cpu_supports("avx2"))
+        return {4, verticalAvx2, horizontalAvx2};
+    if (choice != detail::ResampleKernel::Portable)
+        return {2, verticalSse2, horizontalSse2};
+#else
+    (void)choice;
+#endif
+    return {1, verticalPortable, horizontalScalar};
+}
+
+// Negative filter lobes can lift a colour channel above its pixel's alpha, which premultiplied pixels
+// must never have.
+void limitToAlpha(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+        }
+    }
+}
+
+// The working format: 32 bits a pixel, alpha premultiplied when there is alpha, so transparent pixels lend
+// no colour to their neighbours.
+QImage workingCopy(const QImage& source)
+{
+    if (source.hasAlphaChannel())
+        return source.format() == QImage::Format_ARGB32_Premultiplied
+                   ? source
+                   : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius)
+{
+    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best);
+}
+
+namespace detail {
+
+QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
+                ResampleKernel choice)
+{
+    if (source.isNull() || width <= 0 || height <= 0)
+        return {};
+    if (!(radius > 0.0))
+        radius = DefaultRadius(filter);
+    const QImage input = workingCopy(source);
+    const int sourceWidth = input.width();
+    const int sourceHeight = input.height();
+
+    const Kernels kernel = kernels(choice);
+    const Axis across = makeAxis(sourceWidth, width, filter, radius, kernel.tapMultiple);
+    const Axis down = makeAxis(sourceHeight, height, filter, radius, 2);
+
+    QImage target(width, height, input.format());
+    if (target.isNull())
+        return {};
+
+    // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(sourceWidth + across.taps) * 4 + 32, 0);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(down.taps));
+    const int rowBytes = sourceWidth * 4;
+    for (int y = 0; y < height; ++y) {
+        const int first = down.first[static_cast<std::size_t>(y)];
+        for (int k = 0; k < down.taps; ++k)
+            rows[static_cast<std::size_t>(k)] = input.constScanLine(std::min(first + k, sourceHeight - 1));
+        kernel.vertical(rows.data(), &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps)],
+                        down.taps, column.data(), rowBytes);
+        kernel.horizontal(column.data(), across, target.scanLine(y), width);
+    }
+
+    if (input.hasAlphaChannel()) {
+        limitToAlpha(target);
+        if (source.format() != QImage::Format_ARGB32_Premultiplied)
+            target.convertTo(QImage::Format_ARGB32);
+    }
+    return target;
+}
+
+} // namespace detail
+
+} // namespace platform
