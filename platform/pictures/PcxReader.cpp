@@ -11,6 +11,7 @@ constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kEndPaletteSize = 769; // a 0x0C marker and 256 colours
 
 struct Header {
+    int version;
     int bitsPerPixel;
     std::int64_t width, height;
     const std::uint8_t* egaPalette;
@@ -22,10 +23,11 @@ Header ReadHeader(ByteReader& in)
 {
     if (in.u8() != 0x0A)
         Fail("not a PCX file");
-    in.u8(); // version
+    int version = in.u8();
     if (in.u8() != 1)
         Fail("unknown PCX encoding");
     Header h{};
+    h.version = version;
     h.bitsPerPixel = in.u8();
     int xMin = in.u16le(), yMin = in.u16le(), xMax = in.u16le(), yMax = in.u16le();
     h.width = std::int64_t(xMax) - xMin + 1;
@@ -66,12 +68,17 @@ std::vector<QRgb> Palette(const std::uint8_t* rgb, int count)
     return palette;
 }
 
-std::vector<QRgb> EndPalette(const QByteArray& bytes)
+// The 256-colour palette ends the file, or at least follows the picture when a writer padded the file.
+std::vector<QRgb> EndPalette(const QByteArray& bytes, std::size_t afterPicture, int version)
 {
     auto size = std::size_t(bytes.size());
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     if (size >= kHeaderSize + kEndPaletteSize && data[size - kEndPaletteSize] == 0x0C)
         return Palette(data + size - kEndPaletteSize + 1, 256);
+    if (afterPicture + kEndPaletteSize <= size && data[afterPicture] == 0x0C)
+        return Palette(data + afterPicture + 1, 256);
+    if (version >= 5)
+        Fail("the 256-colour palette is missing");
     std::vector<QRgb> grey(256);
     for (int i = 0; i < 256; ++i)
         grey[std::size_t(i)] = qRgb(i, i, i);
@@ -99,7 +106,7 @@ QImage ReadPcx(const PictureInput& input)
 
     std::vector<QRgb> palette;
     if (bits == 8 && h.planes == 1)
-        palette = EndPalette(input.bytes);
+        palette = EndPalette(input.bytes, in.position(), h.version);
     else if (bits == 1 && h.planes == 1)
         palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     else if (indexed)

@@ -5,7 +5,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 
-// PNG, BMP, ICO and TIFF go through Qt's readers, which read every variant of
+// PNG, ICO and TIFF go through Qt's readers, which read every variant of
 // them that the slide show meets; Qt is told the format so a file's content never picks another reader.
 namespace platform::pictures {
 namespace {
@@ -55,8 +55,6 @@ QImage ReadWithQt(const PictureInput& input, const char* format)
 QImage ReadPng(const PictureInput& input) { return ReadWithQt(input, "png"); }
 
 QImage ReadTiff(const PictureInput& input) { return ReadWithQt(input, "tiff"); }
-
-QImage ReadBmp(const PictureInput& input) { return ReadWithQt(input, "bmp"); }
 
 // An icon file holds several pictures of one icon; the largest and deepest shows it best.
 QImage ReadIco(const PictureInput& input)

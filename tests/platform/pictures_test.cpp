@@ -103,6 +103,9 @@ const QuadCase kQuadCases[] = {
     {"quad_cmyk.jpg", Tones::Colour, 24},
     {"quad_24.bmp", Tones::Colour, 0},
     {"quad_8.bmp", Tones::Colour, 0},
+    {"quad_os2.bmp", Tones::Colour, 0},
+    {"quad_packed.dib", Tones::Colour, 0},
+    {"quad_topdown.bmp", Tones::Colour, 0},
     {"quad_4.bmp", Tones::Colour, 0},
     {"quad_565.bmp", Tones::Colour, 8},
     {"quad_alpha.bmp", Tones::Colour, 0, true},
@@ -144,8 +147,60 @@ const QuadCase kQuadCases[] = {
     {"quad_grey.psd", Tones::Grey, 2},
     {"quad_indexed.psd", Tones::Colour, 0},
     {"quad_cmyk.pdd", Tones::Colour, 2},
+    {"quad.cel", Tones::Colour, 0},
+    {"quad.pic", Tones::Colour, 0},
+    {"quad.rla", Tones::Colour, 0},
+    {"quad_matte.rpf", Tones::Colour, 0, true},
+    {"quad_composite.psp", Tones::Colour, 0},
+    {"quad_indexed.psp", Tones::Colour, 0},
+    {"quad_layers.psp", Tones::Colour, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, QuadPictures, ::testing::ValuesIn(kQuadCases));
+
+// The palette lives in a file beside the picture, so only a picture loaded from its path has colours.
+TEST(HaloPictures, TakeTheirColoursFromThePaletteFileBesideThem)
+{
+    ExpectQuad(LoadPicture(kFixtures + "quad.cut"), {"quad.cut", Tones::Colour, 1});
+
+    QImage grey = LoadPicture(kFixtures + "quad_grey.cut");
+    ASSERT_EQ(grey.size(), QSize(32, 16));
+    const std::pair<QPoint, int> ramp[] = {{{4, 2}, 0}, {{28, 2}, 85}, {{4, 13}, 170}, {{28, 13}, 255}};
+    for (const auto& [at, level] : ramp)
+        EXPECT_EQ(grey.pixel(at), qRgb(level, level, level)) << at.x() << "," << at.y();
+
+    QImage fromMemory = LoadPictureData(ReadFixture("quad.cut"), "cut", "quad.cut");
+    EXPECT_EQ(fromMemory.pixel(28, 13), qRgb(255, 255, 255));
+}
+
+// The pack holds Base/16, Base/4 and Base; the smallest one that covers the target is read.
+TEST(PhotoCdPictures, ReadTheSmallestStoredResolutionThatCoversTheTarget)
+{
+    QByteArray pack = qUncompress(ReadFixture("quad.pcd.z"));
+    ASSERT_EQ(pack.size(), 788480);
+    struct Case {
+        QSize target;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QSize(), QSize(768, 512)},
+        {QSize(100, 60), QSize(192, 128)},
+        {QSize(300, 60), QSize(384, 256)},
+        {QSize(1920, 1080), QSize(768, 512)},
+    };
+    for (const Case& c : cases) {
+        QImage image = LoadPictureData(pack, "pcd", "quad.pcd", c.target);
+        ASSERT_EQ(image.size(), c.expected);
+        int w = image.width(), h = image.height();
+        const std::pair<QPoint, QRgb> quarters[] = {
+            {{w / 8, h / 8}, qRgb(255, 0, 0)},
+            {{w - w / 8, h / 8}, qRgb(0, 255, 0)},
+            {{w / 8, h - h / 8}, qRgb(0, 0, 255)},
+            {{w - w / 8, h - h / 8}, qRgb(255, 255, 255)},
+        };
+        for (const auto& [at, colour] : quarters)
+            EXPECT_TRUE(Near(image.pixel(at), colour, 48)) << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+    }
+}
 
 } // namespace
