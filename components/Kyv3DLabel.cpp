@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
 
@@ -215,6 +217,45 @@ bool TKyvCustom3DLabel::event(QEvent* event)
         }
     }
     return QWidget::event(event);
+}
+
+template <typename Signal>
+bool TKyvCustom3DLabel::Heard(Signal signal) const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+}
+
+void TKyvCustom3DLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    const bool heard = Heard(&TKyvCustom3DLabel::OnMouseDown) || Heard(&TKyvCustom3DLabel::OnClick);
+    emit OnMouseDown(event);
+    event->setAccepted(heard);
+}
+
+void TKyvCustom3DLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool heard = Heard(&TKyvCustom3DLabel::OnMouseMove);
+    emit OnMouseMove(event);
+    event->setAccepted(heard);
+}
+
+void TKyvCustom3DLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool clicked = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    const bool heard = Heard(&TKyvCustom3DLabel::OnMouseUp) || Heard(&TKyvCustom3DLabel::OnClick);
+    emit OnMouseUp(event);
+    if (clicked)
+        emit OnClick();
+    event->setAccepted(heard);
+}
+
+void TKyvCustom3DLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const bool heard = Heard(&TKyvCustom3DLabel::OnDblClick);
+    emit OnDblClick();
+    event->setAccepted(heard);
 }
 
 void TKyvCustom3DLabel::changeEvent(QEvent* event)

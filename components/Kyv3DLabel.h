@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "components/KyvGradientPanel.h" // TAlignment, shared by the components' text layouts
 #include "platform/TColor.h"
 
 class QPainter;
@@ -17,8 +18,7 @@ enum TKyv3DDirection {
 // One shadow copy at the full depth, or a solid block of copies.
 enum TKyv3DType { dtShadow, dtBlock };
 
-// Horizontal alignment and vertical layout of a label's text.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Vertical layout of a label's text.
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // A label that draws its caption with a depth effect: copies of the text in a depth colour,
@@ -81,6 +81,15 @@ public:
     static constexpr unsigned DT_CALCRECT = 0x400;
     static constexpr unsigned DT_NOPREFIX = 0x800;
 
+signals:
+    // Mouse events of the label. While one of them has a receiver the label keeps that event to itself;
+    // otherwise the event goes on to the control beneath, as for a plain label.
+    void OnClick();
+    void OnDblClick();
+    void OnMouseDown(QMouseEvent* event);
+    void OnMouseMove(QMouseEvent* event);
+    void OnMouseUp(QMouseEvent* event);
+
 protected:
     virtual QString GetLabelText() const { return m_caption; }
     virtual void AdjustBounds();
@@ -91,8 +100,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    template <typename Signal>
+    bool Heard(Signal signal) const;
+
     void TextChanged();
     void UpdateAccelerator();
     unsigned AlignmentFlag() const;
@@ -114,6 +130,7 @@ private:
     TKyv3DDirection m_depthDir = dirLeftTop;
     TKyv3DType m_depthType = dtShadow;
     int m_acceleratorId = 0;
+    bool m_pressed = false;
     QPainter* m_canvas = nullptr;
 };
 

@@ -37,14 +37,18 @@ QFontDatabase::WritingSystem writingSystemFor(TKyvFontCharSet charset)
     }
 }
 
-// A family whose only script is the symbol one; such fonts carry pictures, not letters.
+// Fonts that carry pictures in place of letters; fontconfig reports them with the symbol script.
 bool isSymbolFamily(const QString& family)
 {
-    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-    return systems.contains(QFontDatabase::Symbol)
-        && std::all_of(systems.begin(), systems.end(), [](QFontDatabase::WritingSystem system) {
-               return system == QFontDatabase::Symbol || system == QFontDatabase::Any;
-           });
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol);
+}
+
+// A family that several foundries ship is listed as "Name [foundry]"; users know it by its name alone,
+// and a font asked for by that name is found whichever foundry made it.
+QString plainFamilyName(const QString& family)
+{
+    const qsizetype foundry = family.lastIndexOf(QLatin1String(" ["));
+    return foundry > 0 && family.endsWith(QLatin1Char(']')) ? family.left(foundry) : family;
 }
 
 // Fontconfig keeps no family class, so it is told from the pitch and the usual words of family names;
@@ -158,7 +162,8 @@ void TKyvFontOptions::FillFontList(QList<TKyvFontEntry>& list) const
     const int passes = m_device == fdBoth ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (const QString& family : families) {
-            if (QFontDatabase::isPrivateFamily(family) || containsName(list, family))
+            const QString name = plainFamilyName(family);
+            if (QFontDatabase::isPrivateFamily(family) || containsName(list, name))
                 continue;
             const bool symbol = m_charset == fcsSYMBOL || isSymbolFamily(family);
             if (symbol && m_excludeSymbolFonts)
@@ -173,7 +178,7 @@ void TKyvFontOptions::FillFontList(QList<TKyvFontEntry>& list) const
                 if (pitchBit != static_cast<int>(m_pitch))
                     continue;
             }
-            list.append({family, fontType(family) | (symbol ? 0 : kNotSymbolFont)});
+            list.append({name, fontType(family) | (symbol ? 0 : kNotSymbolFont)});
         }
     }
     std::stable_sort(list.begin(), list.end(), [](const TKyvFontEntry& a, const TKyvFontEntry& b) {

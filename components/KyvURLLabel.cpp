@@ -55,7 +55,8 @@ void TKyvURLLabel::Click()
 {
     emit OnClick();
     if (!m_url.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_url, QUrl::TolerantMode));
+        // Addresses typed without a scheme ("www.example.org") are web addresses, as the system's shell takes them.
+        QDesktopServices::openUrl(QUrl::fromUserInput(m_url));
 }
 
 void TKyvURLLabel::enterEvent(QEnterEvent* event)

@@ -1,0 +1,65 @@
+#pragma once
+#include <QListWidget>
+#include <QString>
+
+// A list box whose horizontal scroll range follows its widest item, whose clipped items show their full
+// text as a hint, and whose multi-selection lists can select all, none or the inverse.
+class TKyvCustomListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TKyvCustomListBox(QWidget* owner = nullptr);
+
+    bool UseScrollBar() const { return m_useScrollBar; }
+    void SetUseScrollBar(bool value);
+
+    void SelectAll();
+    void UnselectAll();
+    void InvertSelection();
+
+    virtual bool ShowItemHint(int index) const;
+    virtual QString ItemHintText(int index) const;
+
+    // The width the list scrolls over horizontally; 0 keeps the list from scrolling sideways.
+    int HorizontalExtent() const { return m_extent; }
+    // The hint a hint request at a viewport point finds: empty for none. area gets the rectangle the
+    // answer holds for (empty when no item is there, so every move asks again).
+    QString ItemHint(const QPoint& position, QRect* area = nullptr) const;
+
+protected:
+    // Extra width each item takes besides its text (the check box of a check list).
+    virtual int CheckBoxWidth() const { return 0; }
+    int TextWidth(const QString& text) const;
+    // The width inside the frame and beside the vertical scroll bar.
+    int ClientWidth() const;
+
+    void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    bool IsMultiSelect() const;
+    void SelectRange(int first, int last, bool select);
+    int ExtentMarginNow() const;
+    void SetExtent(int extent);
+    int WidestNow() const;
+    void ItemsInserted(int first, int last);
+    void ItemsAboutToGo(int first, int last);
+    void ItemsGone();
+    void ItemsEmptied();
+    void ItemsEdited(int first, int last);
+
+    bool m_useScrollBar = true;
+    int m_widest = 0;
+    int m_margin = 0;
+    int m_extent = 0;
+    bool m_widestGoing = false;
+};
+
+// The published list box.
+class TKyvListBox : public TKyvCustomListBox {
+    Q_OBJECT
+
+public:
+    explicit TKyvListBox(QWidget* owner = nullptr) : TKyvCustomListBox(owner) {}
+};
