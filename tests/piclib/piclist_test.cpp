@@ -355,6 +355,18 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
     EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged.1"), "<broken");
 }
 
+TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)
+{
+    const std::string fixture = ReadBytes(piclibtest::Fixture("config_every_element.xml"));
+    EventCapture events;
+    for (std::size_t size = 0; size < fixture.size(); size += 7) {
+        Place(UserFile(), fixture.substr(0, size));
+        TSMPictureList list;
+        Load(list);
+        EXPECT_TRUE(list.IsLoaded() || list.FindGroup("Default") >= 0) << size;
+    }
+}
+
 TEST_F(PictureListFiles, SettingsReadBeforeAFailureStay)
 {
     Place(UserFile(), "<config><global_options><display_options preview=\"true\"/></global_options>"
