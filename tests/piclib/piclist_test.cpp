@@ -42,10 +42,7 @@ TSMPictureList& WithGroups(TSMPictureList& list, const TStrList& names)
 // A sandbox with its own current folder, user and common data folders, and settings record defaults.
 class PictureListFiles : public ::testing::Test {
 protected:
-    PictureListFiles() : cwd_(dir_.path() / "cwd")
-    {
-        GetRegistry()->RestoreDefaults();
-    }
+    PictureListFiles() { GetRegistry()->RestoreDefaults(); }
 
     std::string User() const { return dir_.str() + "/user"; }
     std::string Common() const { return dir_.str() + "/common"; }
@@ -64,10 +61,13 @@ protected:
     testsupport::TempDir dir_;
 
 private:
-    struct MakeCwd {
-        explicit MakeCwd(const fs::path& p) { fs::create_directories(p); }
-    } makeCwd_{dir_.path() / "cwd"};
-    ScopedCurrentFolder cwd_;
+    static fs::path MadeFolder(const fs::path& path)
+    {
+        fs::create_directories(path);
+        return path;
+    }
+
+    ScopedCurrentFolder cwd_{MadeFolder(dir_.path() / "cwd")};
 };
 
 TEST(PictureList, GroupsAreUniqueNamedAndTheLastOneStays)
