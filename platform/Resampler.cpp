@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -541,13 +542,69 @@ QImage workingCopy(const QImage& source)
 
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius)
 {
-    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best);
+    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best, 0);
 }
+
+namespace {
+
+struct Plan {
+    const QImage& input;
+    int blockWidth;
+    int blockHeight;
+    int reducedWidth;
+    int reducedHeight;
+    Axis across;
+    Axis down;
+    Kernels kernel;
+    bool vectorised;
+};
+
+// Output rows [begin, end) of the target; bands of rows can run on separate threads.
+void resampleRows(const Plan& plan, std::uint8_t* targetBits, qsizetype targetStride, int width, int begin, int end)
+{
+    SourceRows sourceRows(plan.input, plan.blockWidth, plan.blockHeight, plan.down.taps, plan.vectorised);
+    // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(plan.reducedWidth + plan.across.taps) * 4 + 32, 0);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(plan.down.taps));
+    const int taps = plan.down.taps;
+    for (int y = begin; y < end; ++y) {
+        const int first = plan.down.first[static_cast<std::size_t>(y)];
+        for (int k = 0; k < taps; ++k)
+            rows[static_cast<std::size_t>(k)] = sourceRows.row(std::min(first + k, plan.reducedHeight - 1));
+        plan.kernel.vertical(rows.data(), &plan.down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(taps)],
+                             taps, column.data(), plan.reducedWidth * 4);
+        // While this row is filtered from cached data, the memory brings in what the next row will read.
+        Prefetch ahead =
+            y + 1 < end ? sourceRows.newBytes(plan.down.first[static_cast<std::size_t>(y) + 1] + taps) : Prefetch{};
+        std::uint8_t* out = targetBits + static_cast<qsizetype>(y) * targetStride;
+        constexpr int kChunk = 32;
+        const int chunks = (width + kChunk - 1) / kChunk;
+        for (int c = 0; c < chunks; ++c) {
+            plan.kernel.horizontal(column.data(), plan.across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
+            ahead.step(chunks - c);
+        }
+    }
+}
+
+// Bands are worth a thread only when the picture is large; the work is mostly memory traffic, so a few
+// threads already get what there is to get.
+int threadsFor(const QImage& input, int height, int requested)
+{
+    if (requested > 0)
+        return std::clamp(requested, 1, std::max(1, height));
+    constexpr qsizetype kPixelsPerThread = 2'000'000;
+    const qsizetype pixels = static_cast<qsizetype>(input.width()) * input.height();
+    const int hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int wanted = static_cast<int>(std::min<qsizetype>(pixels / kPixelsPerThread + 1, 4));
+    return std::clamp(std::min(wanted, hardware), 1, std::max(1, height / 16));
+}
+
+} // namespace
 
 namespace detail {
 
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel choice)
+                ResampleKernel choice, int threads)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
@@ -556,41 +613,36 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     const QImage input = workingCopy(source);
     const int blockWidth = reduction(input.width(), width);
     const int blockHeight = reduction(input.height(), height);
-
     const Kernels kernel = kernels(choice);
     const int reducedWidth = (input.width() + blockWidth - 1) / blockWidth;
     const int reducedHeight = (input.height() + blockHeight - 1) / blockHeight;
-    const Axis across = makeAxis(reducedWidth, static_cast<double>(input.width()) / blockWidth, width, filter, radius,
-                                 kernel.tapMultiple);
-    const Axis down =
-        makeAxis(reducedHeight, static_cast<double>(input.height()) / blockHeight, height, filter, radius, 2);
-    SourceRows sourceRows(input, blockWidth, blockHeight, down.taps, choice != ResampleKernel::Portable);
+    const Plan plan{input,
+                    blockWidth,
+                    blockHeight,
+                    reducedWidth,
+                    reducedHeight,
+                    makeAxis(reducedWidth, static_cast<double>(input.width()) / blockWidth, width, filter, radius,
+                             kernel.tapMultiple),
+                    makeAxis(reducedHeight, static_cast<double>(input.height()) / blockHeight, height, filter, radius,
+                             2),
+                    kernel,
+                    choice != ResampleKernel::Portable};
 
     QImage target(width, height, input.format());
     if (target.isNull())
         return {};
+    std::uint8_t* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
 
-    // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
-    std::vector<std::uint8_t> column(static_cast<std::size_t>(reducedWidth + across.taps) * 4 + 32, 0);
-    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(down.taps));
-    const int rowBytes = reducedWidth * 4;
-    for (int y = 0; y < height; ++y) {
-        const int first = down.first[static_cast<std::size_t>(y)];
-        for (int k = 0; k < down.taps; ++k)
-            rows[static_cast<std::size_t>(k)] = sourceRows.row(std::min(first + k, reducedHeight - 1));
-        kernel.vertical(rows.data(), &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps)],
-                        down.taps, column.data(), rowBytes);
-        // While this row is filtered from cached data, the memory brings in what the next row will read.
-        Prefetch ahead = y + 1 < height ? sourceRows.newBytes(down.first[static_cast<std::size_t>(y) + 1] + down.taps)
-                                        : Prefetch{};
-        std::uint8_t* out = target.scanLine(y);
-        constexpr int kChunk = 32;
-        const int chunks = (width + kChunk - 1) / kChunk;
-        for (int c = 0; c < chunks; ++c) {
-            kernel.horizontal(column.data(), across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
-            ahead.step(chunks - c);
-        }
-    }
+    const int bands = threadsFor(input, height, threads);
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(bands - 1));
+    for (int band = 1; band < bands; ++band)
+        workers.emplace_back(resampleRows, std::cref(plan), bits, stride, width, band * height / bands,
+                             (band + 1) * height / bands);
+    resampleRows(plan, bits, stride, width, 0, height / bands);
+    for (std::thread& worker : workers)
+        worker.join();
 
     if (input.hasAlphaChannel()) {
         limitToAlpha(target);

@@ -18,10 +18,11 @@ double DefaultRadius(ResampleFilter filter);
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius = 0.0);
 
 namespace detail {
-// The same with a chosen set of inner loops, so tests and benchmarks can compare them on one machine.
+// The same with a chosen set of inner loops and number of threads (0: as many as the picture's size is
+// worth), so tests and benchmarks can compare them on one machine.
 enum class ResampleKernel { Best, Sse2, Portable };
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel kernel);
+                ResampleKernel kernel, int threads = 0);
 } // namespace detail
 
 } // namespace platform

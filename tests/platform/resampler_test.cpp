@@ -78,6 +78,31 @@ TEST(Resampler, AllInnerLoopsGiveTheSamePixels)
             EXPECT_EQ(best,
                       platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Portable))
                 << static_cast<int>(filter);
+            EXPECT_EQ(best,
+                      platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Best, 3))
+                << static_cast<int>(filter);
+        }
+}
+
+TEST(Resampler, ARampStaysARampAtEveryScale)
+{
+    // Each output pixel takes the value the ramp has under its centre, also when a large shrink averages
+    // blocks first; only the pixels next to the edges may differ.
+    constexpr int kWidth = 701;
+    QImage ramp(kWidth, 6, QImage::Format_RGB32);
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < 6; ++y)
+            ramp.setPixel(x, y, qRgb(x * 255 / (kWidth - 1), 0, 0));
+    for (ResampleFilter filter : kFilters)
+        for (int width : {64, 100, 233, 350, 1400}) {
+            const QImage result = platform::Resample(ramp, width, 3, filter);
+            const double step = static_cast<double>(kWidth) / width;
+            const int margin = static_cast<int>(4 * std::max(1.0, 1.0 / step)) + 1;
+            for (int x = margin; x < width - margin; ++x) {
+                const double centre = (x + 0.5) * step - 0.5;
+                EXPECT_NEAR(qRed(result.pixel(x, 1)), centre * 255 / (kWidth - 1), 2.5)
+                    << "filter " << static_cast<int>(filter) << " width " << width << " at " << x;
+            }
         }
 }
 
