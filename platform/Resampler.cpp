@@ -610,6 +610,9 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
         return {};
     if (!(radius > 0.0))
         radius = DefaultRadius(filter);
+    // A reach beyond this only blurs further while the weight tables grow with it.
+    constexpr double kLargestRadius = 64.0;
+    radius = std::min(radius, kLargestRadius);
     const QImage input = workingCopy(source);
     const int blockWidth = reduction(input.width(), width);
     const int blockHeight = reduction(input.height(), height);

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,14 @@ TEST(Resampler, ALargerRadiusReachesFurther)
         EXPECT_GT(litPixels(platform::Resample(dot, 45, 45, filter, 2 * platform::DefaultRadius(filter))), own)
             << static_cast<int>(filter);
     }
+}
+
+TEST(Resampler, HugeOrMissingRadiusStillGivesThePicture)
+{
+    const QImage picture = filled(300, 200, qRgb(9, 99, 199));
+    for (double radius : {1e9, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -3.0})
+        EXPECT_TRUE(allPixels(platform::Resample(picture, 40, 30, ResampleFilter::Lanczos3, radius), qRgb(9, 99, 199)))
+            << radius;
 }
 
 TEST(Resampler, NullSourceOrEmptyTargetGivesANullPicture)
