@@ -393,7 +393,7 @@ int reduction(int sourceSize, int targetSize)
     return std::max(1, static_cast<int>(static_cast<double>(sourceSize) / targetSize / kReducingGap));
 }
 
-// A byte range to bring into the cache a piece at a time.
+// A byte range to bring into the cache a little at a time.
 struct Prefetch {
     const std::uint8_t* from = nullptr;
     const std::uint8_t* to = nullptr;
