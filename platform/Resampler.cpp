@@ -141,50 +141,55 @@ Axis makeAxis(int sourceSize, double span, int targetSize, ResampleFilter filter
     // own stretches its shape to reach that far.
     const double stretch = std::max(1.0, 1.0 / scale) * radius / DefaultRadius(filter);
     const double support = DefaultRadius(filter) * stretch;
+    const int widest = std::min(sourceSize, static_cast<int>(std::ceil(2.0 * support)) + 3);
 
-    std::vector<std::vector<double>> windows(static_cast<std::size_t>(targetSize));
+    // First pass: each window normalised in floating point, all in one flat table.
+    std::vector<double> windows(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(widest), 0.0);
     std::vector<int> firsts(static_cast<std::size_t>(targetSize));
-    int taps = 1;
+    std::vector<int> lengths(static_cast<std::size_t>(targetSize));
     for (int i = 0; i < targetSize; ++i) {
         const double centre = (i + 0.5) / scale;
         const int low = static_cast<int>(std::floor(centre - support - 0.5));
         const int high = static_cast<int>(std::ceil(centre + support - 0.5));
         // Taps beyond an edge fold onto the edge pixel, so no outside colour bleeds in.
         const int first = std::clamp(low, 0, sourceSize - 1);
-        const int last = std::clamp(high, 0, sourceSize - 1);
-        std::vector<double>& window = windows[static_cast<std::size_t>(i)];
-        window.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+        const int length = std::min(std::clamp(high, 0, sourceSize - 1) - first + 1, widest);
+        double* window = &windows[static_cast<std::size_t>(i) * static_cast<std::size_t>(widest)];
         double sum = 0.0;
         for (int j = low; j <= high; ++j) {
-            const double w = function((j + 0.5 - centre) / stretch);
             if (std::fabs(j + 0.5 - centre) > support)
                 continue;
-            window[static_cast<std::size_t>(std::clamp(j, 0, sourceSize - 1) - first)] += w;
+            const double w = function((j + 0.5 - centre) / stretch);
+            window[std::min(std::clamp(j, 0, sourceSize - 1) - first, length - 1)] += w;
             sum += w;
         }
-        if (std::fabs(sum) < 1e-9) {
-            // A radius too small to reach any sample: take the nearest pixel.
-            std::fill(window.begin(), window.end(), 0.0);
-            const int nearest = std::clamp(static_cast<int>(std::floor(centre)), first, last);
-            window[static_cast<std::size_t>(nearest - first)] = 1.0;
-            sum = 1.0;
+        bool usable = sum > 1e-9;
+        for (int k = 0; k < length && usable; ++k)
+            usable = std::fabs(window[k] / sum) < 1.9;
+        if (usable) {
+            for (int k = 0; k < length; ++k)
+                window[k] /= sum;
+        } else {
+            // A radius too small to reach any sample (or weights too wild to hold): take the nearest pixel.
+            std::fill(window, window + length, 0.0);
+            window[std::clamp(static_cast<int>(std::floor(centre)) - first, 0, length - 1)] = 1.0;
         }
-        for (double& w : window)
-            w /= sum;
         firsts[static_cast<std::size_t>(i)] = first;
-        taps = std::max(taps, static_cast<int>(window.size()));
+        lengths[static_cast<std::size_t>(i)] = length;
     }
 
+    // Second pass: fixed point, every window padded to the same length.
+    const int taps = *std::max_element(lengths.begin(), lengths.end());
     Axis axis;
     axis.taps = (taps + tapMultiple - 1) / tapMultiple * tapMultiple;
     axis.first = std::move(firsts);
     axis.weights.assign(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(axis.taps), 0);
     for (int i = 0; i < targetSize; ++i) {
-        const std::vector<double>& window = windows[static_cast<std::size_t>(i)];
+        const double* window = &windows[static_cast<std::size_t>(i) * static_cast<std::size_t>(widest)];
         std::int16_t* out = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
         int total = 0;
-        std::size_t largest = 0;
-        for (std::size_t k = 0; k < window.size(); ++k) {
+        int largest = 0;
+        for (int k = 0; k < lengths[static_cast<std::size_t>(i)]; ++k) {
             out[k] = static_cast<std::int16_t>(std::lround(window[k] * kOne));
             total += out[k];
             if (std::abs(out[k]) > std::abs(out[largest]))
