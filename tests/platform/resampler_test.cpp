@@ -1,0 +1,192 @@
+#include <cstdlib>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/Resampler.h"
+
+using platform::ResampleFilter;
+using platform::detail::ResampleKernel;
+
+namespace {
+
+constexpr ResampleFilter kFilters[] = {ResampleFilter::Box,    ResampleFilter::Triangle, ResampleFilter::Hermite,
+                                       ResampleFilter::Bell,   ResampleFilter::Spline,   ResampleFilter::Lanczos3,
+                                       ResampleFilter::Mitchell};
+constexpr ResampleKernel kKernels[] = {ResampleKernel::Best, ResampleKernel::Sse2, ResampleKernel::Portable};
+
+QImage filled(int width, int height, QRgb color, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(color);
+    return image;
+}
+
+QImage noise(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+    return image;
+}
+
+bool allPixels(const QImage& image, QRgb color)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != color)
+                return false;
+    return true;
+}
+
+TEST(Resampler, EveryFilterKeepsAOneColourPictureOneColourAtTheExactSize)
+{
+    struct Case {
+        QSize from;
+        QSize to;
+    };
+    const Case cases[] = {
+        {{1, 1}, {1, 1}},   {{1, 1}, {37, 23}},  {{9, 1}, {1, 12}},    {{1, 40}, {3, 1}},  {{640, 480}, {17, 5}},
+        {{33, 21}, {99, 80}}, {{300, 2}, {1, 1}}, {{5, 5}, {1000, 3}}, {{250, 250}, {249, 251}},
+    };
+    const QRgb color = qRgb(201, 37, 120);
+    for (ResampleKernel kernel : kKernels)
+        for (ResampleFilter filter : kFilters)
+            for (const Case& c : cases) {
+                const QImage result = platform::detail::Resample(filled(c.from.width(), c.from.height(), color),
+                                                                 c.to.width(), c.to.height(), filter, 0, kernel);
+                ASSERT_EQ(result.size(), c.to) << static_cast<int>(filter);
+                EXPECT_EQ(result.format(), QImage::Format_RGB32);
+                EXPECT_TRUE(allPixels(result, color)) << "filter " << static_cast<int>(filter) << " kernel "
+                                                      << static_cast<int>(kernel) << " from " << c.from.width() << "x"
+                                                      << c.from.height() << " to " << c.to.width() << "x"
+                                                      << c.to.height();
+            }
+}
+
+TEST(Resampler, AllInnerLoopsGiveTheSamePixels)
+{
+    const QImage source = noise(203, 117, 7);
+    for (ResampleFilter filter : kFilters)
+        for (QSize to : {QSize(61, 40), QSize(50, 30), QSize(25, 14), QSize(450, 300), QSize(203, 1)}) {
+            const QImage best = platform::detail::Resample(source, to.width(), to.height(), filter, 0,
+                                                           ResampleKernel::Best);
+            EXPECT_EQ(best, platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Sse2))
+                << static_cast<int>(filter);
+            EXPECT_EQ(best,
+                      platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Portable))
+                << static_cast<int>(filter);
+            EXPECT_EQ(best,
+                      platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Best, 3))
+                << static_cast<int>(filter);
+        }
+}
+
+TEST(Resampler, ARampStaysARampAtEveryScale)
+{
+    // Each output pixel takes the value the ramp has under its centre, also when a large shrink averages
+    // blocks first; only the pixels next to the edges may differ.
+    constexpr int kWidth = 701;
+    QImage ramp(kWidth, 6, QImage::Format_RGB32);
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < 6; ++y)
+            ramp.setPixel(x, y, qRgb(x * 255 / (kWidth - 1), 0, 0));
+    for (ResampleFilter filter : kFilters)
+        for (int width : {64, 100, 233, 350, 1400}) {
+            const QImage result = platform::Resample(ramp, width, 3, filter);
+            const double step = static_cast<double>(kWidth) / width;
+            const int margin = static_cast<int>(4 * std::max(1.0, 1.0 / step)) + 1;
+            for (int x = margin; x < width - margin; ++x) {
+                const double centre = (x + 0.5) * step - 0.5;
+                EXPECT_NEAR(qRed(result.pixel(x, 1)), centre * 255 / (kWidth - 1), 2.5)
+                    << "filter " << static_cast<int>(filter) << " width " << width << " at " << x;
+            }
+        }
+}
+
+TEST(Resampler, EdgesClampSoNothingBleedsInFromOutside)
+{
+    // Black left quarter, white elsewhere: the outer columns of the result stay pure.
+    QImage source = filled(400, 50, qRgb(255, 255, 255));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            source.setPixel(x, y, qRgb(0, 0, 0));
+    for (ResampleFilter filter : kFilters)
+        for (int width : {97, 400, 1203}) {
+            const QImage result = platform::Resample(source, width, 13, filter);
+            for (int y = 0; y < 13; ++y) {
+                EXPECT_EQ(result.pixel(0, y), qRgb(0, 0, 0)) << static_cast<int>(filter) << " " << width;
+                EXPECT_EQ(result.pixel(width - 1, y), qRgb(255, 255, 255)) << static_cast<int>(filter) << " " << width;
+            }
+        }
+}
+
+TEST(Resampler, AlphaIsKeptAndTransparentPixelsLendNoColour)
+{
+    const QImage half = filled(20, 20, qRgba(10, 200, 90, 128), QImage::Format_ARGB32);
+    const QImage smaller = platform::Resample(half, 7, 9, ResampleFilter::Lanczos3);
+    ASSERT_EQ(smaller.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const QRgb p = smaller.pixel(x, y);
+            EXPECT_EQ(qAlpha(p), 128);
+            EXPECT_NEAR(qRed(p), 10, 2);
+            EXPECT_NEAR(qGreen(p), 200, 2);
+            EXPECT_NEAR(qBlue(p), 90, 2);
+        }
+
+    // Invisible red beside opaque blue: the blue side never turns red.
+    QImage mixed = filled(40, 10, qRgba(255, 0, 0, 0), QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 20; x < 40; ++x)
+            mixed.setPixel(x, y, qRgba(0, 0, 255, 255));
+    for (ResampleFilter filter : kFilters) {
+        const QImage result = platform::Resample(mixed, 13, 4, filter);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 13; ++x)
+                if (qAlpha(result.pixel(x, y)) > 8) {
+                    EXPECT_EQ(qRed(result.pixel(x, y)), 0) << static_cast<int>(filter) << " at " << x << "," << y;
+                }
+        EXPECT_EQ(qAlpha(result.pixel(0, 0)), 0);
+        EXPECT_EQ(result.pixel(12, 3), qRgba(0, 0, 255, 255));
+    }
+}
+
+TEST(Resampler, ALargerRadiusReachesFurther)
+{
+    QImage dot = filled(15, 15, qRgb(0, 0, 0));
+    dot.setPixel(7, 7, qRgb(255, 255, 255));
+    auto litPixels = [](const QImage& image) {
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += qRed(image.pixel(x, y)) > 0;
+        return lit;
+    };
+    for (ResampleFilter filter : kFilters) {
+        const int own = litPixels(platform::Resample(dot, 45, 45, filter));
+        EXPECT_EQ(own, litPixels(platform::Resample(dot, 45, 45, filter, platform::DefaultRadius(filter))));
+        EXPECT_GT(litPixels(platform::Resample(dot, 45, 45, filter, 2 * platform::DefaultRadius(filter))), own)
+            << static_cast<int>(filter);
+    }
+}
+
+TEST(Resampler, NullSourceOrEmptyTargetGivesANullPicture)
+{
+    EXPECT_TRUE(platform::Resample(QImage(), 10, 10, ResampleFilter::Box).isNull());
+    EXPECT_TRUE(platform::Resample(filled(4, 4, 0xFF000000u), 0, 10, ResampleFilter::Box).isNull());
+    EXPECT_TRUE(platform::Resample(filled(4, 4, 0xFF000000u), 10, -1, ResampleFilter::Box).isNull());
+}
+
+TEST(Resampler, OtherFormatsComeOutAsRgb32)
+{
+    QImage gray(30, 20, QImage::Format_Grayscale8);
+    gray.fill(77);
+    const QImage result = platform::Resample(gray, 11, 7, ResampleFilter::Mitchell);
+    EXPECT_EQ(result.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(allPixels(result, qRgb(77, 77, 77)));
+}
+
+} // namespace
