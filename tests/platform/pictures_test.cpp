@@ -101,6 +101,7 @@ const QuadCase kQuadCases[] = {
     {"quad_progressive.jpg", Tones::Colour, 24},
     {"quad_gray.jpg", Tones::Grey, 24},
     {"quad_cmyk.jpg", Tones::Colour, 24},
+    {"quad_exif_turned.jpg", Tones::Colour, 24},
     {"quad_24.bmp", Tones::Colour, 0},
     {"quad_8.bmp", Tones::Colour, 0},
     {"quad_os2.bmp", Tones::Colour, 0},
