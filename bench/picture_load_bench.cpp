@@ -14,8 +14,10 @@
 #include <jpeglib.h>
 
 #include "platform/PictureReaders.h"
+#include "platform/Resampler.h"
 
-// A 6000x4000 photograph fitted to a 1920x1080 screen, by our reader (DCT-scaled decode) and by vipsthumbnail doing the same job on the same file, in one run.
+// A 6000x4000 photograph fitted to a 1920x1080 screen, by our reader (DCT-scaled decode, then the
+// Lanczos3 resampler) and by vipsthumbnail doing the same job on the same file, in one run.
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,12 +96,24 @@ void BM_OurReaderFitsToScreen(benchmark::State& state)
     for (auto _ : state) {
         ResetPeakMemory();
         QImage decoded = platform::LoadPicture(file, target);
-        benchmark::DoNotOptimize(decoded.constBits());
+        QImage fitted = platform::Resample(decoded, target.width(), target.height(),
+                                           platform::ResampleFilter::Lanczos3);
+        benchmark::DoNotOptimize(fitted.constBits());
         peak = std::max(peak, PeakMegabytes());
     }
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_OurReaderFitsToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decode alone, to show what the resampler adds.
+void BM_OurDecodeAlone(benchmark::State& state)
+{
+    std::string file = MakePhotograph();
+    QSize target = Fitted(QSize(kWidth, kHeight));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::LoadPicture(file, target).constBits());
+}
+BENCHMARK(BM_OurDecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const char* FindVipsThumbnail()
 {

@@ -1,5 +1,6 @@
 #include "morsk/xmlparser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>

@@ -1,5 +1,7 @@
 #include "morsk/XMLTagImpl.h"
 
+#include <algorithm>
+
 namespace morsk {
 
 XMLTagImpl::~XMLTagImpl()
@@ -54,8 +56,17 @@ std::string XMLTag::text() const
 void XMLTag::setText(const std::string& text)
 {
     impl_->text = text;
-    if (impl_->name.empty() || text.empty())
+    if (impl_->name.empty())
         return;
+    if (text.empty()) {
+        // Clearing removes the element text itself, so that text() stays empty and the element
+        // is written without it.
+        XMLTagList& children = impl_->children;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](const XMLTagPtr& child) { return child->isTextNode(); }),
+                       children.end());
+        return;
+    }
     for (const XMLTagPtr& child : impl_->children) {
         if (child->isTextNode()) {
             child->setText(text);

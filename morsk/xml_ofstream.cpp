@@ -106,7 +106,7 @@ std::streamsize xmlobuf::xsputn(const char* s, std::streamsize count)
 {
     if (!impl_->target)
         return 0;
-    // Plain runs go to the target in one piece; only line feeds and escaped characters are
+    // Plain runs go to the target in one call; only line feeds and escaped characters are
     // written one at a time.
     const std::uint8_t stopBits = impl_->escape ? (LineFeed | Escapable) : LineFeed;
     std::streamsize runStart = 0;

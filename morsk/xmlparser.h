@@ -71,7 +71,7 @@ public:
     virtual void startElement(const std::string& name, const AttributeList& attributes) = 0;
     // An end tag that closes the innermost open element.
     virtual void endElement(const std::string& name) = 0;
-    // A run of text between two pieces of markup, entities replaced; never empty.
+    // A run of text between two tags or other markup, entities replaced; never empty.
     virtual void characters(const std::string& text) = 0;
     // A processing instruction such as the XML declaration; ignored by default.
     virtual void processingInstruction(const std::string& target, const AttributeList& attributes);
@@ -130,8 +130,8 @@ public:
 
     // The tag's own text, else the text of its last text node (which then stays as its own text).
     std::string text() const;
-    // Sets the own text and, for a named tag and a non-empty text, the first text node's text
-    // (making one when there is none).
+    // Sets the own text; for a named tag also the first text node's text (making one when there is
+    // none), and an empty text removes the text nodes.
     void setText(const std::string& text);
 
     // Value of the first attribute of exactly that name; empty when there is none.
@@ -241,6 +241,7 @@ public:
     ~xml_ofstream() override;
     // Creates or truncates the file; check the stream's state afterwards.
     void open(const char* fileName);
+    void open(const std::string& fileName) { open(fileName.c_str()); }
     // Whether a file is open.
     bool is_open() const;
     // Flushes and closes the file; a failure sets the stream's state.
@@ -281,6 +282,7 @@ public:
     ~xml_ifstream() override;
     // Opens the file for reading; a failure sets the stream's state.
     void open(const char* fileName);
+    void open(const std::string& fileName) { open(fileName.c_str()); }
     // Whether a file is open.
     bool is_open() const;
     // Closes the file.

@@ -123,9 +123,11 @@ struct TSMGroup::TSMGroupImpl {
     std::optional<IndexPool> picturePool;
     std::optional<IndexPool> soundPool;
     std::optional<IndexPool> musicPool;
-    // The picture paths, built by the first add so that filling a large group stays linear; dropped by
-    // every removal and rebuilt on the next add.
+    // The paths of each list, built by its first add so that filling a large group stays linear; dropped by
+    // every removal and rebuilt by the next add.
     std::optional<std::unordered_set<std::string>> pictureFiles;
+    std::optional<std::unordered_set<std::string>> soundFiles;
+    std::optional<std::unordered_set<std::string>> musicFiles;
 
     template <typename List>
     unsigned Draw(const List& list, std::optional<IndexPool>& pool)
@@ -150,6 +152,16 @@ struct TSMGroup::TSMGroupImpl {
                 pictureFiles->insert(picture.GetFile());
         }
         return *pictureFiles;
+    }
+
+    static bool AddUnique(TStrList& list, std::optional<std::unordered_set<std::string>>& index, const std::string& path)
+    {
+        if (!index)
+            index.emplace(list.begin(), list.end());
+        if (!index->insert(path).second)
+            return false;
+        list.push_back(path);
+        return true;
     }
 };
 
@@ -245,9 +257,11 @@ void TSMGroup::RemoveItem(unsigned index, TSMListType kind)
         break;
     case ltSounds:
         impl_->sounds.erase(impl_->sounds.begin() + index);
+        impl_->soundFiles.reset();
         break;
     default:
         impl_->music.erase(impl_->music.begin() + index);
+        impl_->musicFiles.reset();
         break;
     }
 }
@@ -301,14 +315,6 @@ bool TSMGroup::AddPicture(const TSMPicture& picture)
 
 namespace {
 
-bool AddUnique(TStrList& list, const std::string& path)
-{
-    if (std::find(list.begin(), list.end(), path) != list.end())
-        return false;
-    list.push_back(path);
-    return true;
-}
-
 template <typename List>
 auto& EntryAt(List& list, unsigned index)
 {
@@ -321,12 +327,32 @@ auto& EntryAt(List& list, unsigned index)
 
 bool TSMGroup::AddSound(const std::string& path)
 {
-    return AddUnique(impl_->sounds, path);
+    return TSMGroupImpl::AddUnique(impl_->sounds, impl_->soundFiles, path);
 }
 
 bool TSMGroup::AddMusic(const std::string& path)
 {
-    return AddUnique(impl_->music, path);
+    return TSMGroupImpl::AddUnique(impl_->music, impl_->musicFiles, path);
+}
+
+void TSMGroup::AppendNewPicture(TSMPicture picture)
+{
+    if (impl_->pictureFiles)
+        impl_->pictureFiles->insert(picture.GetFile());
+    impl_->pictures.push_back(std::move(picture));
+}
+
+void TSMGroup::AppendNewPath(TSMListType kind, std::string path)
+{
+    auto append = [&](TStrList& list, std::optional<std::unordered_set<std::string>>& index) {
+        if (index)
+            index->insert(path);
+        list.push_back(std::move(path));
+    };
+    if (kind == ltSounds)
+        append(impl_->sounds, impl_->soundFiles);
+    else if (kind == ltMusic)
+        append(impl_->music, impl_->musicFiles);
 }
 
 TSMPicture& TSMGroup::GetPicture(unsigned index)
@@ -376,14 +402,15 @@ unsigned TSMGroup::RandomMusic()
 
 namespace {
 
-void RemoveMissingFiles(TStrList& list)
+// Returns whether anything was removed.
+bool RemoveMissingFiles(TStrList& list)
 {
-    std::erase_if(list, [](const std::string& path) {
+    return std::erase_if(list, [](const std::string& path) {
         if (PathExists(path))
             return false;
         ReportMissing(path);
         return true;
-    });
+    }) != 0;
 }
 
 } // namespace
@@ -404,8 +431,10 @@ void TSMGroup::Validate()
     });
     if (impl_->pictures.size() != before)
         impl_->pictureFiles.reset();
-    RemoveMissingFiles(impl_->sounds);
-    RemoveMissingFiles(impl_->music);
+    if (RemoveMissingFiles(impl_->sounds))
+        impl_->soundFiles.reset();
+    if (RemoveMissingFiles(impl_->music))
+        impl_->musicFiles.reset();
 }
 
 void TSMGroup::ReadXML(const morsk::XMLTag& tag)

@@ -57,6 +57,11 @@ public:
     bool AddSound(const std::string& path);
     bool AddMusic(const std::string& path);
 
+    // Appends an entry that the caller knows is not in its list yet (a folder scan lists each file once),
+    // without the duplicate test of the adds above.
+    void AppendNewPicture(TSMPicture picture);
+    void AppendNewPath(TSMListType kind, std::string path); // sounds or music
+
     TSMPicture& GetPicture(unsigned index); // XSMOutOfRange
     const TSMPicture& GetPicture(unsigned index) const;
     std::string& GetSound(unsigned index);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <span>
 #include <vector>
@@ -173,6 +174,17 @@ public:
 
     void Add(TSMGroup& group, const std::string& path) const { entry_.add(group, path); }
 
+    // The same for a group that cannot hold the path yet.
+    void AddNew(TSMGroup& group, std::string path) const
+    {
+        if (entry_.kind == ltPictures) {
+            std::string description = StripExtension(path);
+            group.AppendNewPicture(TSMPicture(std::move(path), std::move(description), SMRandomSound));
+        } else {
+            group.AppendNewPath(entry_.kind, std::move(path));
+        }
+    }
+
 private:
     const MaskEntry& entry_;
     bool suffixOnly_ = false;
@@ -303,12 +315,14 @@ private:
         for (const CompiledMask& mask : masks_) {
             if (!mask.Matches(name, lowered, ascii))
                 continue;
-            const std::string path = JoinFolder(folder, name);
+            std::string path = JoinFolder(folder, name);
             if (addToAll_) {
                 for (const auto& group : groups_)
                     mask.Add(*group, path);
             } else {
-                mask.Add(*current, path);
+                // The groups of the picture pass are made by this scan and every path of one scan is new:
+                // each is its folder's path and a name from that folder's listing.
+                mask.AddNew(*current, std::move(path));
             }
             return;
         }
@@ -328,15 +342,15 @@ void TSMPicFolder::BuildGroups(TPictGroupDList& groups, const TStrList& pictureM
 {
     std::vector<MaskEntry> entries;
     for (const std::string& mask : pictureMasks)
-        entries.push_back({mask, AddPictureFile});
+        entries.push_back({mask, AddPictureFile, ltPictures});
     const std::size_t soundStart = entries.size();
     if (soundMasks)
         for (const std::string& mask : *soundMasks)
-            entries.push_back({mask, AddSoundFile});
+            entries.push_back({mask, AddSoundFile, ltSounds});
     const std::size_t musicStart = entries.size();
     if (musicMasks)
         for (const std::string& mask : *musicMasks)
-            entries.push_back({mask, AddMusicFile});
+            entries.push_back({mask, AddMusicFile, ltMusic});
 
     std::vector<CompiledMask> masks(entries.begin(), entries.end());
     const std::span<const CompiledMask> all(masks);

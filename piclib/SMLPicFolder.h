@@ -58,8 +58,9 @@ void AddPictureFile(TSMGroup& group, const std::string& path);
 void AddSoundFile(TSMGroup& group, const std::string& path);
 void AddMusicFile(TSMGroup& group, const std::string& path);
 
-// One file mask of a scan with the function that adds a matching file to a group.
+// One file mask of a scan with the function that adds a matching file to a group, and the list it adds to.
 struct MaskEntry {
     std::string mask;
     void (*add)(TSMGroup& group, const std::string& path);
+    TSMListType kind;
 };

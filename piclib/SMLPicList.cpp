@@ -32,6 +32,19 @@ std::string ConfigFileIn(const std::string& dataDir)
     return platform::JoinPath(UserConfigFolder(dataDir), SMConfigFileName);
 }
 
+// Reads every child element of the given name into a new item appended to list.
+template <typename Item, typename List>
+void AppendElements(const morsk::XMLTag& listTag, const char* itemName, List& list)
+{
+    smxml::ForEachChild(listTag, [&](const morsk::XMLTag& tag) {
+        if (tag.name() != itemName)
+            return;
+        auto item = std::make_shared<Item>();
+        item->ReadXML(tag);
+        list.push_back(std::move(item));
+    });
+}
+
 void ReportUnreadable(const std::string& path)
 {
     ReportErrorEvent(SMEventSource, SMEventErrorReadingFile, SMEventCategoryGeneral, path.c_str());
@@ -122,21 +135,9 @@ void TSMPictureList::ReadConfig()
             if (name == "global_options") {
                 GetRegistry()->ReadXML(child);
             } else if (name == "groups") {
-                smxml::ForEachChild(child, [&](const morsk::XMLTag& groupTag) {
-                    if (groupTag.name() != "group")
-                        return;
-                    auto group = std::make_shared<TSMGroup>();
-                    group->ReadXML(groupTag);
-                    impl->groups.push_back(std::move(group));
-                });
+                AppendElements<TSMGroup>(child, "group", impl->groups);
             } else if (name == "picfolders") {
-                smxml::ForEachChild(child, [&](const morsk::XMLTag& folderTag) {
-                    if (folderTag.name() != "picfolder")
-                        return;
-                    auto folder = std::make_shared<TSMPicFolder>();
-                    folder->ReadXML(folderTag);
-                    impl->picFolders.push_back(std::move(folder));
-                });
+                AppendElements<TSMPicFolder>(child, "picfolder", impl->picFolders);
             }
         });
         impl->configPath = impl_->configPath;

@@ -32,5 +32,6 @@ void TSMPicture::WriteXML(morsk::XMLTag& tag) const
     tag.setName("picture");
     tag.setAttribute("file", file_);
     tag.setAttribute("sound", sound_);
-    tag.setText(description_);
+    // Reading trims the description, so writing it trimmed makes a saved file read back to itself.
+    tag.setText(Trim(description_, " \n\r\t"));
 }

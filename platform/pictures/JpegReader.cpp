@@ -48,6 +48,7 @@ bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors)
 {
     if (setjmp(errors->jump))
         return false;
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
     return true;
 }
@@ -122,6 +123,57 @@ private:
     ErrorManager errors_{};
 };
 
+// The camera's orientation from the Exif block (1 to 8; 1 when absent or unreadable): photographs taken
+// with the camera turned are stored sideways and would otherwise be shown so.
+int ExifOrientation(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14
+            || std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        ByteReader tiff(marker->data + 6, marker->data_length - 6);
+        try {
+            const std::uint8_t* order = tiff.take(2);
+            bool little = order[0] == 'I' && order[1] == 'I';
+            if (!little && !(order[0] == 'M' && order[1] == 'M'))
+                return 1;
+            auto u16 = [&] { return little ? tiff.u16le() : tiff.u16be(); };
+            auto u32 = [&] { return little ? tiff.u32le() : tiff.u32be(); };
+            u16();
+            tiff.seek(u32());
+            int entries = u16();
+            for (int i = 0; i < entries; ++i) {
+                std::uint16_t tag = u16();
+                tiff.skip(6); // type and count
+                std::uint16_t value = u16();
+                tiff.skip(2);
+                if (tag == 0x0112)
+                    return value >= 1 && value <= 8 ? value : 1;
+            }
+        } catch (const FormatError&) {
+            return 1; // a damaged Exif block does not spoil the picture
+        }
+    }
+    return 1;
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5; }
+
+QImage Upright(QImage image, int orientation)
+{
+    auto turned = [](const QImage& picture, int degrees) { return picture.transformed(QTransform().rotate(degrees)); };
+    switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return turned(image, 180);
+    case 4: return image.mirrored(false, true);
+    case 5: return turned(image, 90).mirrored(true, false);
+    case 6: return turned(image, 90);
+    case 7: return turned(image, 90).mirrored(false, true);
+    case 8: return turned(image, 270);
+    default: return image;
+    }
+}
+
 // The smallest eighth scale that still covers the target in both directions.
 unsigned ScaleNumerator(unsigned width, unsigned height, QSize target)
 {
@@ -146,7 +198,9 @@ QImage ReadJpeg(const PictureInput& input)
         decompressor.fail();
     CheckDimensions(info.image_width, info.image_height);
 
-    info.scale_num = ScaleNumerator(info.image_width, info.image_height, input.targetSize);
+    int orientation = ExifOrientation(info);
+    QSize target = SwapsSides(orientation) ? input.targetSize.transposed() : input.targetSize;
+    info.scale_num = ScaleNumerator(info.image_width, info.image_height, target);
     info.scale_denom = 8;
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -162,7 +216,7 @@ QImage ReadJpeg(const PictureInput& input)
     Output output{image.bits(), std::size_t(image.bytesPerLine()), scratch.data()};
     if (!GuardedReadLines(&info, &decompressor.errors(), &output))
         decompressor.fail();
-    return image;
+    return Upright(std::move(image), orientation);
 }
 
 } // namespace platform::pictures

@@ -42,10 +42,7 @@ TSMPictureList& WithGroups(TSMPictureList& list, const TStrList& names)
 // A sandbox with its own current folder, user and common data folders, and settings record defaults.
 class PictureListFiles : public ::testing::Test {
 protected:
-    PictureListFiles() : cwd_(dir_.path() / "cwd")
-    {
-        GetRegistry()->RestoreDefaults();
-    }
+    PictureListFiles() { GetRegistry()->RestoreDefaults(); }
 
     std::string User() const { return dir_.str() + "/user"; }
     std::string Common() const { return dir_.str() + "/common"; }
@@ -64,10 +61,13 @@ protected:
     testsupport::TempDir dir_;
 
 private:
-    struct MakeCwd {
-        explicit MakeCwd(const fs::path& p) { fs::create_directories(p); }
-    } makeCwd_{dir_.path() / "cwd"};
-    ScopedCurrentFolder cwd_;
+    static fs::path MadeFolder(const fs::path& path)
+    {
+        fs::create_directories(path);
+        return path;
+    }
+
+    ScopedCurrentFolder cwd_{MadeFolder(dir_.path() / "cwd")};
 };
 
 TEST(PictureList, GroupsAreUniqueNamedAndTheLastOneStays)
@@ -355,6 +355,18 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
     EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged.1"), "<broken");
 }
 
+TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)
+{
+    const std::string fixture = ReadBytes(piclibtest::Fixture("config_every_element.xml"));
+    EventCapture events;
+    for (std::size_t size = 0; size < fixture.size(); size += 7) {
+        Place(UserFile(), fixture.substr(0, size));
+        TSMPictureList list;
+        Load(list);
+        EXPECT_TRUE(list.IsLoaded() || list.FindGroup("Default") >= 0) << size;
+    }
+}
+
 TEST_F(PictureListFiles, SettingsReadBeforeAFailureStay)
 {
     Place(UserFile(), "<config><global_options><display_options preview=\"true\"/></global_options>"
@@ -385,6 +397,37 @@ TEST_F(PictureListFiles, AWrittenFileReadsBackAndIsWrittenAgainByteForByte)
 
     list.Save();
     EXPECT_EQ(ReadBytes(UserFile()), fixture);
+}
+
+TEST_F(PictureListFiles, AwkwardTextReadsBackToTheSameFile)
+{
+    const std::string texts[] = {
+        " leading and trailing\t", "  ", "line\none", "cr\rlf\r\nmixed\n\r", "&lt; literally", "<>&'\"",
+        "\xc3\xa9\xff\x80 bytes", "tab\there", "]]> --> <!--",
+    };
+    TSMPictureList list;
+    Load(list);
+    for (const std::string& text : texts) {
+        int index = 0;
+        ASSERT_TRUE(list.AddGroup("g" + text, true, &index));
+        TSMGroup& group = list.GetGroup(static_cast<unsigned>(index));
+        group.AddPicture(TSMPicture("/p/" + text, text, text));
+        group.AddSound(text);
+    }
+    list.Save();
+    const std::string first = ReadBytes(UserFile());
+    TSMPictureList again;
+    Load(again);
+    ASSERT_TRUE(again.IsLoaded());
+    for (unsigned i = 0; i < std::size(texts); ++i) {
+        const TSMGroup& group = again.GetGroup(i + 1);
+        EXPECT_EQ(group.GetName(), "g" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetFile(), "/p/" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetSound(), texts[i]);
+        EXPECT_EQ(group.GetSound(0), texts[i]);
+    }
+    again.Save();
+    EXPECT_EQ(ReadBytes(UserFile()), first);
 }
 
 TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)

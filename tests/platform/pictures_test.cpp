@@ -101,6 +101,7 @@ const QuadCase kQuadCases[] = {
     {"quad_progressive.jpg", Tones::Colour, 24},
     {"quad_gray.jpg", Tones::Grey, 24},
     {"quad_cmyk.jpg", Tones::Colour, 24},
+    {"quad_exif_turned.jpg", Tones::Colour, 24},
     {"quad_24.bmp", Tones::Colour, 0},
     {"quad_8.bmp", Tones::Colour, 0},
     {"quad_os2.bmp", Tones::Colour, 0},
@@ -200,6 +201,47 @@ TEST(PhotoCdPictures, ReadTheSmallestStoredResolutionThatCoversTheTarget)
         };
         for (const auto& [at, colour] : quarters)
             EXPECT_TRUE(Near(image.pixel(at), colour, 48)) << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Metafiles are drawn, so their edges blend; the quarters' middles are exact. Each also writes "Hi" in
+// black inside the blue quarter.
+TEST(MetafilePictures, DrawTheirRecordsAtTheirOwnSizeOrJustCoveringTheTarget)
+{
+    struct Case {
+        const char* file;
+        QSize target;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"quad.wmf", QSize(), QSize(96, 48)},      {"quad_window.wmf", QSize(), QSize(96, 48)},
+        {"quad.emf", QSize(), QSize(96, 48)},      {"quad.wmf", QSize(48, 10), QSize(48, 24)},
+        {"quad.emf", QSize(1000, 1000), QSize(96, 48)},
+    };
+    for (const Case& c : cases) {
+        std::string file = c.file;
+        QImage image = LoadPictureData(ReadFixture(file), file.substr(file.size() - 3), file, c.target);
+        ASSERT_EQ(image.size(), c.expected) << file;
+        int w = image.width(), h = image.height();
+        const std::pair<QPoint, QRgb> quarters[] = {
+            {{w / 8, h / 8}, qRgb(255, 0, 0)},
+            {{w - w / 8, h / 8}, qRgb(0, 255, 0)},
+            {{w / 8, h - h / 8}, qRgb(0, 0, 255)},
+            {{w - w / 8, h - h / 8}, qRgb(255, 255, 255)},
+        };
+        for (const auto& [at, colour] : quarters)
+            EXPECT_TRUE(Near(image.pixel(at), colour, 8)) << file << " " << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+        if (c.target.isValid())
+            continue;
+        int dark = 0;
+        for (int y = h / 2; y < h; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                dark += qRed(image.pixel(x, y)) < 60 && qBlue(image.pixel(x, y)) < 60;
+        EXPECT_GT(dark, 5) << file << ": no text drawn";
     }
 }
 
