@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 std::atomic<bool> g_machineHiveWritable{false};
 
 const char* const kHiveFolder = "slidemere";
+const char* const kSavingSuffix = ".saving-";
 
 std::vector<std::string> configDirs()
 {
@@ -87,14 +90,16 @@ std::string systemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-RegistryHive loadHive(const std::string& path)
+std::string readHiveBytes(const std::string& path, bool& exists)
 {
+    exists = false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
         throw RegistryError(systemError("cannot read", path));
     }
+    exists = true;
     std::string bytes;
     char buffer[65536];
     while (true) {
@@ -111,7 +116,40 @@ RegistryHive loadHive(const std::string& path)
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     close(fd);
-    return RegistryHive::Parse(bytes, path);
+    return bytes;
+}
+
+RegistryHive parseHiveFile(const std::string& path)
+{
+    bool exists = false;
+    const std::string bytes = readHiveBytes(path, exists);
+    return exists ? RegistryHive::Parse(bytes, path) : RegistryHive();
+}
+
+// Reading a whole record calls this once per value: the file is read every time (another process may
+// have saved it), but parsed again only when its bytes changed.
+std::shared_ptr<const RegistryHive> loadHive(const std::string& path)
+{
+    struct Cached {
+        std::string path;
+        std::string bytes;
+        std::shared_ptr<const RegistryHive> hive;
+    };
+    static std::mutex mutex;
+    static Cached cached;
+    bool exists = false;
+    const std::string bytes = readHiveBytes(path, exists);
+    if (!exists)
+        return std::make_shared<const RegistryHive>();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cached.hive && cached.path == path && cached.bytes == bytes)
+            return cached.hive;
+    }
+    auto hive = std::make_shared<const RegistryHive>(RegistryHive::Parse(bytes, path));
+    std::lock_guard<std::mutex> lock(mutex);
+    cached = {path, bytes, hive};
+    return hive;
 }
 
 void writeAll(int fd, const std::string& bytes, const std::string& path)
@@ -130,7 +168,7 @@ void writeAll(int fd, const std::string& bytes, const std::string& path)
 // Replaces the file in one step: a reader sees the old or the new contents, never a part.
 void replaceFile(const std::string& path, const std::string& bytes)
 {
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = path + kSavingSuffix + "XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw RegistryError(systemError("cannot save", path));
@@ -140,15 +178,12 @@ void replaceFile(const std::string& path, const std::string& bytes)
         writeAll(fd, bytes, temporary);
         if (fsync(fd) != 0)
             throw RegistryError(systemError("cannot save", path));
-        if (close(fd) != 0) {
-            throw RegistryError(systemError("cannot save", path));
-        }
     } catch (...) {
         close(fd);
         unlink(temporary.c_str());
         throw;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string message = systemError("cannot save", path);
         unlink(temporary.c_str());
         throw RegistryError(message);
@@ -198,6 +233,20 @@ std::string writablePath(const std::string& path)
     return path;
 }
 
+// Saves happen only under the lock, so a temporary file found while holding it was left by a writer that
+// died before its rename.
+void removeAbandonedSaves(const std::string& path)
+{
+    const fs::path hive(path);
+    const std::string prefix = hive.filename().string() + kSavingSuffix;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(hive.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            fs::remove(entry.path(), error);
+    }
+}
+
 void modifyHive(RootKey root, const std::function<void(RegistryHive&)>& change)
 {
     if (root == RootKey::LocalMachine && !g_machineHiveWritable.load())
@@ -208,7 +257,8 @@ void modifyHive(RootKey root, const std::function<void(RegistryHive&)>& change)
     if (error)
         throw RegistryError("cannot make the folder of " + path + ": " + error.message());
     HiveLock lock(path);
-    RegistryHive hive = loadHive(path);
+    removeAbandonedSaves(path);
+    RegistryHive hive = parseHiveFile(path);
     change(hive);
     replaceFile(path, hive.Serialize());
 }
@@ -237,14 +287,14 @@ Registry::~Registry() = default;
 
 bool Registry::KeyExists(const std::string& key) const
 {
-    return loadHive(hivePath(root_)).KeyExists(fullPath(root_, normalizedKey(key)));
+    return loadHive(hivePath(root_))->KeyExists(fullPath(root_, normalizedKey(key)));
 }
 
 bool Registry::OpenKey(const std::string& key, bool canCreate)
 {
     const std::string name = normalizedKey(key);
     const std::string path = fullPath(root_, name);
-    if (!loadHive(hivePath(root_)).KeyExists(path)) {
+    if (!loadHive(hivePath(root_))->KeyExists(path)) {
         if (!canCreate || (root_ == RootKey::LocalMachine && !g_machineHiveWritable.load()))
             return false;
         modifyHive(root_, [&](RegistryHive& hive) { hive.CreateKey(path); });
@@ -259,15 +309,15 @@ bool Registry::ValueExists(const std::string& name) const { return GetDataSize(n
 
 ValueType Registry::GetDataType(const std::string& name) const
 {
-    const RegistryHive hive = loadHive(hivePath(root_));
-    const RegistryValue* value = hive.FindValue(fullPath(root_, currentKey_), name);
+    const auto hive = loadHive(hivePath(root_));
+    const RegistryValue* value = hive->FindValue(fullPath(root_, currentKey_), name);
     return value ? publicType(*value) : ValueType::None;
 }
 
 int Registry::GetDataSize(const std::string& name) const
 {
-    const RegistryHive hive = loadHive(hivePath(root_));
-    const RegistryValue* value = hive.FindValue(fullPath(root_, currentKey_), name);
+    const auto hive = loadHive(hivePath(root_));
+    const RegistryValue* value = hive->FindValue(fullPath(root_, currentKey_), name);
     if (!value)
         return -1;
     const bool text = value->type == kRegSz || value->type == kRegExpandSz;
@@ -278,8 +328,8 @@ namespace {
 
 RegistryValue readValue(RootKey root, const std::string& key, const std::string& name)
 {
-    const RegistryHive hive = loadHive(hivePath(root));
-    const RegistryValue* value = hive.FindValue(fullPath(root, key), name);
+    const auto hive = loadHive(hivePath(root));
+    const RegistryValue* value = hive->FindValue(fullPath(root, key), name);
     if (!value)
         throw RegistryError("value " + displayName(name) + " not found in " + fullPath(root, key));
     return *value;
@@ -369,7 +419,7 @@ void Registry::WriteBinaryData(const std::string& name, const void* buffer, int 
 bool Registry::DeleteValue(const std::string& name)
 {
     const std::string path = fullPath(root_, currentKey_);
-    if (!loadHive(hivePath(root_)).FindValue(path, name))
+    if (!loadHive(hivePath(root_))->FindValue(path, name))
         return false;
     bool deleted = false;
     modifyHive(root_, [&](RegistryHive& hive) { deleted = hive.DeleteValue(path, name); });

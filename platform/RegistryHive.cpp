@@ -94,6 +94,11 @@ int hexDigit(char c)
     return -1;
 }
 
+bool allHexDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(c) >= 0; });
+}
+
 // Reads a quoted string starting at text[position] == '"'; leaves position after the closing quote.
 bool readQuoted(const std::string& text, std::size_t& position, std::string& result)
 {
@@ -142,8 +147,8 @@ bool utf16ToUtf8(const std::string& bytes, std::string& text)
     QString decoded = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (decoder.hasError())
         return false;
-    while (!decoded.isEmpty() && decoded.back() == QChar(0))
-        decoded.chop(1);
+    if (!decoded.isEmpty() && decoded.back() == QChar(0))
+        decoded.chop(1); // the terminator; any other zero is part of the data
     text = decoded.toStdString();
     return true;
 }
@@ -180,7 +185,7 @@ bool parseData(const std::string& text, bool ansiStrings, RegistryValue& value, 
     }
     if (text.rfind("dword:", 0) == 0) {
         const std::string digits = trimmed(text.substr(6));
-        if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return hexDigit(c) >= 0; })) {
+        if (digits.empty() || digits.size() > 8 || !allHexDigits(digits)) {
             reason = "bad dword value";
             return false;
         }
@@ -200,7 +205,7 @@ bool parseData(const std::string& text, bool ansiStrings, RegistryValue& value, 
         const std::string kind = text.substr(3, colon - 3);
         if (!kind.empty()) {
             if (kind.size() < 3 || kind.size() > 10 || kind.front() != '(' || kind.back() != ')'
-                || !std::all_of(kind.begin() + 1, kind.end() - 1, [](char c) { return hexDigit(c) >= 0; })) {
+                || !allHexDigits(kind.substr(1, kind.size() - 2))) {
                 reason = "bad hex type";
                 return false;
             }
@@ -214,7 +219,7 @@ bool parseData(const std::string& text, bool ansiStrings, RegistryValue& value, 
         value.type = type;
         if (type == kRegSz || type == kRegExpandSz) {
             if (ansiStrings) {
-                while (!bytes.empty() && bytes.back() == '\0')
+                if (!bytes.empty() && bytes.back() == '\0')
                     bytes.pop_back();
                 value.data = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
             } else if (!utf16ToUtf8(bytes, value.data)) {
@@ -298,7 +303,8 @@ std::string valueLine(const RegistryValue& value)
 
 std::string FoldRegistryName(const std::string& name)
 {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii
+        = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         std::string folded = name;
         for (char& c : folded)

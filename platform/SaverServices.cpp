@@ -61,7 +61,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        throw std::runtime_error(program.toStdString() + " failed" + (error.isEmpty() ? "" : ": " + error.toStdString()));
+        const std::string detail = error.isEmpty() ? std::string() : ": " + error.toStdString();
+        throw std::runtime_error(program.toStdString() + " failed" + detail);
     }
     return process.readAllStandardOutput();
 }

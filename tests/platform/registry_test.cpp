@@ -72,7 +72,8 @@ TEST(Registry, EveryTypeRoundTripsThroughTheFileInTheExportFormat)
     }
 
     const std::string file = readBytes(userHive(folders));
-    for (const char* line : {"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n",
+    for (const char* line : {"Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n",
                              "\"DisplayTime\"=dword:0000000a\r\n", "\"LastDisplayed\"=dword:ffffffff\r\n",
                              "\"FontName\"=\"Arial\"\r\n",
                              "\"StartupDirectory\"=\"C:\\\\Users\\\\Ann \\\"Holiday\\\" Pictures\"\r\n",
@@ -238,18 +239,20 @@ TEST(Registry, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
 {
     struct Case {
         const char* trait;
-        const char* text;
+        std::string text;
         const char* line;
     };
+    const std::string header = "Windows Registry Editor Version 5.00\r\n";
+    const std::string key = "[HKEY_CURRENT_USER\\X]\r\n";
     const Case cases[] = {
-        {"no header", "[HKEY_CURRENT_USER\\Software]\r\n", ":1:"},
-        {"bad dword", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=dword:12345678Z\r\n", ":4:"},
-        {"open string", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=\"abc\r\n", ":3:"},
-        {"value before a key", "Windows Registry Editor Version 5.00\r\n\"A\"=dword:1\r\n", ":2:"},
-        {"odd UTF-16 bytes", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X]\r\n\r\n\"A\"=hex(2):41\r\n", ":4:"},
-        {"bad hex byte", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=hex:1,2\r\n", ":3:"},
-        {"stray text", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X]\r\nDisplayTime=10\r\n", ":3:"},
-        {"truncated key line", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\X\r\n", ":2:"},
+        {"no header", key, ":1:"},
+        {"bad dword", header + "\r\n" + key + "\"A\"=dword:12345678Z\r\n", ":4:"},
+        {"open string", header + key + "\"A\"=\"abc\r\n", ":3:"},
+        {"value before a key", header + "\"A\"=dword:1\r\n", ":2:"},
+        {"odd UTF-16 bytes", header + key + "\r\n\"A\"=hex(2):41\r\n", ":4:"},
+        {"bad hex byte", header + key + "\"A\"=hex:1,2\r\n", ":3:"},
+        {"stray text", header + key + "DisplayTime=10\r\n", ":3:"},
+        {"truncated key line", header + "[HKEY_CURRENT_USER\\X\r\n", ":2:"},
         {"not text", "\xff\xfe\x41", ""},
     };
     for (const Case& c : cases) {
@@ -275,6 +278,8 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
         Registry registry;
         ASSERT_TRUE(registry.OpenKey(kKey, true));
     }
+    folders.root().write("config/slidemere/user.reg.saving-Ab12Cd", "left by a writer that died");
+    folders.root().write("config/slidemere/user.reg.backup", "the user's own");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     const std::string prefix = child == 0 ? "Child" : "Parent";
@@ -301,8 +306,26 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
         EXPECT_EQ(registry.ReadInteger("Parent" + std::to_string(i)), i);
     }
     for (const auto& entry : fs::directory_iterator(userHive(folders).parent_path()))
-        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock")
+        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock"
+                    || entry.path().filename() == "user.reg.backup")
             << "left behind: " << entry.path();
+    EXPECT_TRUE(fs::exists(userHive(folders).string() + ".backup"));
+}
+
+TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "dotfiles" / "user.reg";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << "Windows Registry Editor Version 5.00\r\n";
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders));
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 12);
+    EXPECT_TRUE(fs::is_symlink(userHive(folders)));
+    EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
 }
 
 TEST(Registry, MachineHiveIsReadFromTheConfigDirsAndReadOnlyUnlessMadeWritable)

@@ -63,28 +63,46 @@ TEST(SaverServices, PlatformFamilyPasswordAndRunningFlag)
     EXPECT_TRUE(SetScreenSaverRunning(before));
 }
 
+// One stored registry value of a test case.
+struct Stored {
+    enum Kind { Absent, DWord, Text, Expand, Bytes } kind;
+    int number = 0;
+    const char* text = "";
+};
+
+void store(Registry& registry, const char* name, const Stored& value)
+{
+    switch (value.kind) {
+    case Stored::Absent: break;
+    case Stored::DWord: registry.WriteInteger(name, value.number); break;
+    case Stored::Text: registry.WriteString(name, value.text); break;
+    case Stored::Expand: registry.WriteExpandString(name, value.text); break;
+    case Stored::Bytes: registry.WriteBinaryData(name, &value.number, 4); break;
+    }
+}
+
 TEST(SaverServices, ScreenSaverSettingsReadAsZeroWhenMissingOrMalformed)
 {
     struct Case {
-        const char* trait;
-        std::function<void(Registry&)> write;
-        int delay, threshold;
+        Stored delay, threshold;
+        int expectedDelay, expectedThreshold;
     };
     const Case cases[] = {
-        {"no values", [](Registry&) {}, 0, 0},
-        {"dwords", [](Registry& r) { r.WriteInteger("Password Delay", 5); r.WriteInteger("Mouse Threshold", 3); }, 5, 3},
-        {"decimal strings", [](Registry& r) { r.WriteString("Password Delay", "15"); r.WriteString("Mouse Threshold", "x3"); }, 15, 0},
-        {"other types", [](Registry& r) { r.WriteBinaryData("Password Delay", "\1\0\0\0", 4); r.WriteExpandString("Mouse Threshold", "4"); }, 0, 0},
-        {"negative", [](Registry& r) { r.WriteInteger("Password Delay", -5); r.WriteInteger("Mouse Threshold", 9); }, 0, 9},
+        {{Stored::Absent}, {Stored::Absent}, 0, 0},
+        {{Stored::DWord, 5}, {Stored::DWord, 3}, 5, 3},
+        {{Stored::Text, 0, "15"}, {Stored::Text, 0, "x3"}, 15, 0},
+        {{Stored::Bytes, 1}, {Stored::Expand, 0, "4"}, 0, 0},
+        {{Stored::DWord, -5}, {Stored::DWord, 9}, 0, 9},
     };
     for (const Case& c : cases) {
         testsupport::ScopedUserFolders folders;
         Registry registry;
         ASSERT_TRUE(registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", true));
-        c.write(registry);
+        store(registry, "Password Delay", c.delay);
+        store(registry, "Mouse Threshold", c.threshold);
         const ScreenSaverSettings settings = ReadScreenSaverSettings();
-        EXPECT_EQ(settings.passwordDelay, c.delay) << c.trait;
-        EXPECT_EQ(settings.mouseThreshold, c.threshold) << c.trait;
+        EXPECT_EQ(settings.passwordDelay, c.expectedDelay) << "case " << &c - cases;
+        EXPECT_EQ(settings.mouseThreshold, c.expectedThreshold) << "case " << &c - cases;
     }
 
     testsupport::ScopedUserFolders folders;
@@ -101,7 +119,8 @@ public:
         , path_("PATH", (dir_.path() / "bin").string())
         , log_("FAKE_TOOL_LOG", (dir_.path() / "log").string())
     {
-        const fs::path script = dir_.write("bin/" + tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_TOOL_LOG\"\n" + extra);
+        const std::string logArguments = "printf '%s\\n' \"$@\" >> \"$FAKE_TOOL_LOG\"\n";
+        const fs::path script = dir_.write("bin/" + tool, "#!/bin/sh\n" + logArguments + extra);
         fs::permissions(script, fs::perms::owner_all);
     }
     std::vector<std::string> calls() const { return lines(dir_.path() / "log"); }
@@ -131,8 +150,10 @@ TEST(SaverServices, WallpaperGoesThroughGsettingsWithArgumentsNeverAShell)
 TEST(SaverServices, WallpaperOnXfceSetsEveryMonitorsImage)
 {
     FakeDesktop fake("XFCE", "xfconf-query",
-                     "if [ \"$3\" = -l ]; then printf '/backdrop/screen0/monitor0/workspace0/last-image\\n"
-                     "/backdrop/screen0/monitor0/workspace0/image-style\\n/backdrop/screen0/monitorHDMI/workspace0/last-image\\n'; exit 0; fi\n");
+                     "if [ \"$3\" = -l ]; then printf '"
+                     "/backdrop/screen0/monitor0/workspace0/last-image\\n"
+                     "/backdrop/screen0/monitor0/workspace0/image-style\\n"
+                     "/backdrop/screen0/monitorHDMI/workspace0/last-image\\n'; exit 0; fi\n");
     const fs::path bitmap = fake.dir().write("Slidemere Wallpaper.bmp", "BM");
     SetDesktopWallpaper(bitmap.string());
     const std::vector<std::string> expected = {

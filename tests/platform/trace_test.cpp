@@ -21,7 +21,8 @@ TEST(Trace, LinesGoToTheTraceCategoryWhichIsOnByDefault)
     platform::Trace("TSMSaverForm::FormShow: Entering");
     platform::Trace("100% done");
     qInstallMessageHandler(previous);
-    EXPECT_EQ(g_captured, QStringList({"slidemere.trace|TSMSaverForm::FormShow: Entering", "slidemere.trace|100% done"}));
+    const QStringList expected = {"slidemere.trace|TSMSaverForm::FormShow: Entering", "slidemere.trace|100% done"};
+    EXPECT_EQ(g_captured, expected);
 }
 
 } // namespace
