@@ -142,7 +142,7 @@ TEST(SaverX11, PreviewWithoutAUsableWindowEndsAtOnce)
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(saver.EndsWithin(5000));
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(timer.elapsed(), 1000);
     }
 }
 
