@@ -8,7 +8,9 @@ namespace platform {
 // kernel releases it when the holder ends in any way.
 class NamedMutex {
 public:
-    // Takes the lock, or returns null when another process holds it.
+    // Takes the lock, or returns null when another holder (another process, or another object in this one)
+    // has it. When no lock file can be made at all, the object holds nothing and the program goes on, as a
+    // failed mutex creation never stopped a program from starting.
     static std::unique_ptr<NamedMutex> TryAcquire(const std::string& name);
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;

@@ -10,8 +10,11 @@ namespace platform {
 // The settings store that stands in for the system registry. Each hive is a text file in the registry
 // export format: HKEY_CURRENT_USER is "$XDG_CONFIG_HOME/slidemere/user.reg", HKEY_LOCAL_MACHINE is read
 // from "slidemere/machine.reg" in the XDG config dirs and is read-only unless made writable for tests.
-// Key paths use "\" between their parts, as stored ("Software\Corvane\Slidemere"), and compare without
-// regard to case; value names compare without regard to case too.
+// Key paths use "\" between their parts, as stored ("Software\Corvane\Slidemere"), are always taken from
+// the root (never relative to the open key), and compare without regard to case; value names compare without
+// regard to case too, and "" is the key's default value. Files are read as UTF-8 or as the UTF-16LE (with
+// byte order mark) that the registry editor exports, and written as UTF-8 with CR LF line ends. Values of
+// other registry types in a file are kept as they are.
 
 enum class RootKey { CurrentUser, LocalMachine };
 enum class ValueType { None, DWord, String, ExpandString, Binary };
@@ -35,16 +38,16 @@ public:
 
     RootKey root() const { return root_; }
     bool KeyExists(const std::string& key) const;
-    // Opens the key; with canCreate a missing key is made (an error when the hive is read-only).
-    // Returns false when the key does not exist and may not be made.
+    // Opens the key; with canCreate a missing key is made and saved at once. Returns false when the key
+    // does not exist and may not be made (canCreate off, or the hive is read-only).
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
     bool HasCurrentKey() const { return !currentKey_.empty(); }
     const std::string& CurrentPath() const { return currentKey_; }
 
     bool ValueExists(const std::string& name) const;
-    ValueType GetDataType(const std::string& name) const; // None when absent
-    int GetDataSize(const std::string& name) const;       // bytes, -1 when absent
+    ValueType GetDataType(const std::string& name) const; // None when absent or of another registry type
+    int GetDataSize(const std::string& name) const;       // bytes (strings: UTF-8 and a terminator), -1 when absent
 
     // Typed reads raise RegistryError when the value is missing or stored with another type.
     int ReadInteger(const std::string& name) const;        // DWORD
@@ -58,6 +61,7 @@ public:
     void WriteString(const std::string& name, const std::string& value);
     void WriteExpandString(const std::string& name, const std::string& value);
     void WriteBinaryData(const std::string& name, const void* buffer, int size);
+    // True when the value was there and is now gone.
     bool DeleteValue(const std::string& name);
 
     // Tests only: lets HKEY_LOCAL_MACHINE be written (to the file in the first XDG config dir).

@@ -1,0 +1,358 @@
+#include "platform/Registry.h"
+
+#include <climits>
+#include <functional>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using platform::Registry;
+using platform::RegistryError;
+using platform::RootKey;
+using platform::ValueType;
+
+namespace {
+
+const char* const kKey = "Software\\Corvane\\Slidemere";
+
+fs::path userHive(const testsupport::ScopedUserFolders& folders)
+{
+    return folders.root().path() / "config" / "slidemere" / "user.reg";
+}
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the call and returns the RegistryError's text; fails the test when nothing is raised.
+template <typename Call>
+std::string registryErrorOf(Call call)
+{
+    try {
+        call();
+    } catch (const RegistryError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no RegistryError";
+    return {};
+}
+
+TEST(Registry, EveryTypeRoundTripsThroughTheFileInTheExportFormat)
+{
+    testsupport::ScopedUserFolders folders;
+    std::string binary40;
+    for (int i = 0; i < 40; ++i)
+        binary40 += static_cast<char>(i * 7);
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+        registry.WriteInteger("DisplayTime", 10);
+        registry.WriteInteger("LastDisplayed", -1);
+        registry.WriteInteger("Lowest", INT_MIN);
+        registry.WriteBool("Preview", true);
+        registry.WriteString("FontName", "Arial");
+        registry.WriteString("StartupDirectory", "C:\\Users\\Ann \"Holiday\" Pictures");
+        registry.WriteString("Caption", "Café\r\nZürich");
+        registry.WriteString("Empty", "");
+        registry.WriteExpandString("SupportDir", "%ProgramFiles%\\Slidemere\\");
+        registry.WriteBinaryData("TransBits", binary40.data(), 40);
+        registry.WriteBinaryData("Nothing", nullptr, 0);
+    }
+
+    const std::string file = readBytes(userHive(folders));
+    for (const char* line : {"Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n",
+                             "\"DisplayTime\"=dword:0000000a\r\n", "\"LastDisplayed\"=dword:ffffffff\r\n",
+                             "\"FontName\"=\"Arial\"\r\n",
+                             "\"StartupDirectory\"=\"C:\\\\Users\\\\Ann \\\"Holiday\\\" Pictures\"\r\n",
+                             "\"SupportDir\"=hex(2):25,00,50,00,", "\"TransBits\"=hex:00,07,0e,",
+                             ",\\\r\n  ", "\"Nothing\"=hex:\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\nin\n" << file;
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 10);
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), -1);
+    EXPECT_EQ(registry.ReadInteger("Lowest"), INT_MIN);
+    EXPECT_TRUE(registry.ReadBool("Preview"));
+    EXPECT_EQ(registry.ReadString("FontName"), "Arial");
+    EXPECT_EQ(registry.ReadString("StartupDirectory"), "C:\\Users\\Ann \"Holiday\" Pictures");
+    EXPECT_EQ(registry.ReadString("Caption"), "Café\r\nZürich");
+    EXPECT_EQ(registry.ReadString("Empty"), "");
+    EXPECT_EQ(registry.ReadString("SupportDir"), "%ProgramFiles%\\Slidemere\\");
+    EXPECT_EQ(registry.GetDataType("SupportDir"), ValueType::ExpandString);
+    char buffer[64] = {};
+    ASSERT_EQ(registry.ReadBinaryData("TransBits", buffer, sizeof buffer), 40);
+    EXPECT_EQ(std::string(buffer, 40), binary40);
+    EXPECT_EQ(registry.ReadBinaryData("Nothing", buffer, sizeof buffer), 0);
+    EXPECT_EQ(registry.GetDataSize("TransBits"), 40);
+    EXPECT_EQ(registry.GetDataSize("DisplayTime"), 4);
+    EXPECT_EQ(registry.GetDataSize("FontName"), 6);
+}
+
+TEST(Registry, TypedReadsRefuseMissingValuesAndOtherTypes)
+{
+    testsupport::ScopedUserFolders folders;
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("Int", 1);
+    registry.WriteString("Sz", "1");
+    registry.WriteExpandString("Expand", "1");
+    const char bytes[33] = {};
+    registry.WriteBinaryData("Bin", bytes, 4);
+    registry.WriteBinaryData("Long", bytes, 33);
+    char buffer[32];
+
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"int from SZ", [&] { registry.ReadInteger("Sz"); }},
+        {"int from binary", [&] { registry.ReadInteger("Bin"); }},
+        {"bool from SZ", [&] { registry.ReadBool("Sz"); }},
+        {"string from DWORD", [&] { registry.ReadString("Int"); }},
+        {"string from binary", [&] { registry.ReadString("Bin"); }},
+        {"binary from DWORD", [&] { registry.ReadBinaryData("Int", buffer, 32); }},
+        {"binary from SZ", [&] { registry.ReadBinaryData("Sz", buffer, 32); }},
+        {"binary longer than the buffer", [&] { registry.ReadBinaryData("Long", buffer, 32); }},
+        {"missing int", [&] { registry.ReadInteger("Absent"); }},
+        {"missing string", [&] { registry.ReadString("Absent"); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(c.read(), RegistryError) << c.what;
+
+    EXPECT_EQ(registry.ReadString("Expand"), "1");
+    EXPECT_EQ(registry.ReadBinaryData("Bin", buffer, 32), 4);
+    EXPECT_EQ(registry.GetDataType("Absent"), ValueType::None);
+    EXPECT_EQ(registry.GetDataSize("Absent"), -1);
+}
+
+TEST(Registry, KeysAndValuesAreFoundWithoutRegardToCaseAndCanBeDeleted)
+{
+    testsupport::ScopedUserFolders folders;
+    Registry registry;
+    EXPECT_FALSE(registry.KeyExists(kKey));
+    EXPECT_FALSE(registry.OpenKey(kKey, false));
+    EXPECT_FALSE(registry.HasCurrentKey());
+    EXPECT_FALSE(fs::exists(userHive(folders))) << "looking must not make the file";
+
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    EXPECT_TRUE(fs::exists(userHive(folders)));
+    EXPECT_TRUE(registry.KeyExists("SOFTWARE\\corvane\\SLIDEMERE"));
+    EXPECT_TRUE(registry.KeyExists("Software\\Corvane")) << "a parent of a key exists";
+    EXPECT_FALSE(registry.KeyExists("Software\\Corvane\\Slide"));
+    registry.WriteInteger("DisplayTime", 3);
+    registry.WriteInteger("DISPLAYTIME", 4);
+    EXPECT_EQ(registry.ReadInteger("displaytime"), 4);
+    EXPECT_EQ(readBytes(userHive(folders)).find("DISPLAYTIME"), std::string::npos) << "the first spelling stays";
+
+    EXPECT_TRUE(registry.DeleteValue("DisplayTime"));
+    EXPECT_FALSE(registry.ValueExists("DisplayTime"));
+    EXPECT_FALSE(registry.DeleteValue("DisplayTime"));
+    registry.CloseKey();
+    EXPECT_TRUE(registry.KeyExists(kKey)) << "an empty key stays";
+
+    Registry machine(RootKey::LocalMachine);
+    EXPECT_FALSE(machine.KeyExists(kKey)) << "the hives are separate";
+}
+
+TEST(Registry, ReadsTheRegistryEditorsUtf16Export)
+{
+    testsupport::ScopedUserFolders folders;
+    fs::create_directories(userHive(folders).parent_path());
+    fs::copy_file(fs::path(SLIDEMERE_FIXTURES) / "registry" / "regedit_export_utf16.reg", userHive(folders));
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 10);
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), -1);
+    EXPECT_EQ(registry.ReadString("FontName"), "Arial");
+    EXPECT_EQ(registry.ReadString("StartupDirectory"), "C:\\Users\\Ann \"Holiday\" Pictures");
+    EXPECT_EQ(registry.ReadString("Caption"), "Café Zürich");
+    EXPECT_EQ(registry.ReadString(""), "default text");
+    EXPECT_EQ(registry.GetDataType("SupportDir"), ValueType::ExpandString);
+    EXPECT_EQ(registry.ReadString("SupportDir"), "%ProgramFiles%\\Slidemere\\");
+    unsigned char colours[32] = {};
+    ASSERT_EQ(registry.ReadBinaryData("GradientColors", colours, 32), 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(colours[i], i);
+
+    // A write keeps everything else, and the file is UTF-8 from then on.
+    registry.WriteInteger("LastGroup", 2);
+    EXPECT_EQ(readBytes(userHive(folders)).rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
+    Registry again;
+    ASSERT_TRUE(again.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", false));
+    EXPECT_EQ(again.ReadInteger("Password Delay"), 5);
+    ASSERT_TRUE(again.OpenKey(kKey, false));
+    EXPECT_EQ(again.ReadString("Caption"), "Café Zürich");
+    EXPECT_EQ(again.ReadString("SupportDir"), "%ProgramFiles%\\Slidemere\\");
+    EXPECT_EQ(again.ReadInteger("LastGroup"), 2);
+}
+
+TEST(Registry, ReadsHandWrittenFilesInEitherHeaderWithCommentsAndRemovals)
+{
+    testsupport::ScopedUserFolders folders;
+    const std::string text =
+        "REGEDIT4\n"
+        "; a comment\n"
+        "[HKEY_CURRENT_USER\\Software\\Old]\n"
+        "\"Gone\"=dword:1\n"
+        "[-HKEY_CURRENT_USER\\Software\\Old]\n"
+        "\"Ignored\"=dword:2\n"
+        "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere\\]\n"
+        "\"Path\"=\"C:\\Photos\"\n"
+        "\"Spaced\" = dword:000000FF\n"
+        "\"Expand\"=hex(2):41,42,00\n"
+        "\"Dropped\"=\"x\"\n"
+        "\"Dropped\"=-\n"
+        "\"Wrapped\"=hex:01,\\\n"
+        "    02\n";
+    fs::create_directories(userHive(folders).parent_path());
+    std::ofstream(userHive(folders), std::ios::binary) << text;
+
+    Registry registry;
+    EXPECT_FALSE(registry.KeyExists("Software\\Old"));
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadString("Path"), "C:\\Photos") << "a lone backslash stands for itself";
+    EXPECT_EQ(registry.ReadInteger("Spaced"), 255);
+    EXPECT_EQ(registry.ReadString("Expand"), "AB") << "REGEDIT4 keeps expand strings in single bytes";
+    EXPECT_FALSE(registry.ValueExists("Dropped"));
+    char bytes[2];
+    ASSERT_EQ(registry.ReadBinaryData("Wrapped", bytes, 2), 2);
+    EXPECT_EQ(bytes[1], 2);
+}
+
+TEST(Registry, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
+{
+    struct Case {
+        const char* trait;
+        std::string text;
+        const char* line;
+    };
+    const std::string header = "Windows Registry Editor Version 5.00\r\n";
+    const std::string key = "[HKEY_CURRENT_USER\\X]\r\n";
+    const Case cases[] = {
+        {"no header", key, ":1:"},
+        {"bad dword", header + "\r\n" + key + "\"A\"=dword:12345678Z\r\n", ":4:"},
+        {"open string", header + key + "\"A\"=\"abc\r\n", ":3:"},
+        {"value before a key", header + "\"A\"=dword:1\r\n", ":2:"},
+        {"odd UTF-16 bytes", header + key + "\r\n\"A\"=hex(2):41\r\n", ":4:"},
+        {"bad hex byte", header + key + "\"A\"=hex:1,2\r\n", ":3:"},
+        {"stray text", header + key + "DisplayTime=10\r\n", ":3:"},
+        {"truncated key line", header + "[HKEY_CURRENT_USER\\X\r\n", ":2:"},
+        {"not text", "\xff\xfe\x41", ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedUserFolders folders;
+        fs::create_directories(userHive(folders).parent_path());
+        std::ofstream(userHive(folders), std::ios::binary) << c.text;
+        const std::string file = userHive(folders).string();
+
+        Registry registry;
+        const std::string readError = registryErrorOf([&] { registry.KeyExists("X"); });
+        EXPECT_NE(readError.find(file + c.line), std::string::npos) << c.trait << ": " << readError;
+        EXPECT_THROW(registry.OpenKey("Y", true), RegistryError) << c.trait;
+        EXPECT_THROW(registry.WriteInteger("A", 1), RegistryError) << c.trait;
+        EXPECT_EQ(readBytes(file), c.text) << c.trait;
+    }
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
+{
+    testsupport::ScopedUserFolders folders;
+    constexpr int kWrites = 40;
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(kKey, true));
+    }
+    folders.root().write("config/slidemere/user.reg.saving-Ab12Cd", "left by a writer that died");
+    folders.root().write("config/slidemere/user.reg.backup", "the user's own");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const std::string prefix = child == 0 ? "Child" : "Parent";
+    bool written = true;
+    try {
+        Registry registry;
+        registry.OpenKey(kKey, false);
+        for (int i = 0; i < kWrites; ++i)
+            registry.WriteInteger(prefix + std::to_string(i), i);
+    } catch (const RegistryError&) {
+        written = false;
+    }
+    if (child == 0)
+        _exit(written ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(registry.ReadInteger("Child" + std::to_string(i)), i);
+        EXPECT_EQ(registry.ReadInteger("Parent" + std::to_string(i)), i);
+    }
+    for (const auto& entry : fs::directory_iterator(userHive(folders).parent_path()))
+        EXPECT_TRUE(entry.path().filename() == "user.reg" || entry.path().filename() == "user.reg.lock"
+                    || entry.path().filename() == "user.reg.backup")
+            << "left behind: " << entry.path();
+    EXPECT_TRUE(fs::exists(userHive(folders).string() + ".backup"));
+}
+
+TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "dotfiles" / "user.reg";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << "Windows Registry Editor Version 5.00\r\n";
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders));
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 12);
+    EXPECT_TRUE(fs::is_symlink(userHive(folders)));
+    EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
+TEST(Registry, MachineHiveIsReadFromTheConfigDirsAndReadOnlyUnlessMadeWritable)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path second = folders.root().path() / "xdg2";
+    setenv("XDG_CONFIG_DIRS", ((folders.root().path() / "xdg").string() + ":" + second.string()).c_str(), 1);
+    fs::create_directories(second / "slidemere");
+    std::ofstream(second / "slidemere" / "machine.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Test]\r\n\"A\"=dword:00000007\r\n";
+    const std::string before = readBytes(second / "slidemere" / "machine.reg");
+
+    Registry machine(RootKey::LocalMachine);
+    ASSERT_TRUE(machine.OpenKey("SYSTEM\\Test", false));
+    EXPECT_EQ(machine.ReadInteger("A"), 7);
+    EXPECT_THROW(machine.WriteInteger("A", 8), RegistryError);
+    EXPECT_FALSE(machine.DeleteValue("Absent"));
+    EXPECT_THROW(machine.DeleteValue("A"), RegistryError);
+    EXPECT_FALSE(machine.OpenKey("SYSTEM\\New", true));
+    EXPECT_EQ(readBytes(second / "slidemere" / "machine.reg"), before);
+
+    Registry::SetMachineHiveWritable(true);
+    EXPECT_TRUE(machine.OpenKey("SYSTEM\\New", true));
+    machine.WriteExpandString("EventMessageFile", "Slidemere.scr");
+    Registry::SetMachineHiveWritable(false);
+    EXPECT_TRUE(fs::exists(folders.root().path() / "xdg" / "slidemere" / "machine.reg"));
+    EXPECT_EQ(readBytes(second / "slidemere" / "machine.reg"), before);
+}
+
+} // namespace
