@@ -130,10 +130,12 @@ struct Axis {
     std::vector<std::int16_t> weights;
 };
 
-Axis makeAxis(int sourceSize, int targetSize, ResampleFilter filter, double radius, int tapMultiple)
+// `span` is how many of the source's pixels the target covers: the source size, or less when the last pixel
+// of a reduced source stands for a partial block.
+Axis makeAxis(int sourceSize, double span, int targetSize, ResampleFilter filter, double radius, int tapMultiple)
 {
     const FilterFunction function = filterFunction(filter);
-    const double scale = static_cast<double>(targetSize) / sourceSize;
+    const double scale = targetSize / span;
     // Shrinking widens the filter so that every source pixel contributes; a radius other than the filter's
     // own stretches its shape to reach that far.
     const double stretch = std::max(1.0, 1.0 / scale) * radius / DefaultRadius(filter);
@@ -210,9 +212,9 @@ void verticalScalar(const std::uint8_t* const* rows, const std::int16_t* weights
 
 // ---- horizontal pass: one output pixel as a weighted sum of neighbouring pixels ----
 
-void horizontalScalar(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int width)
+void horizontalScalar(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int begin, int end)
 {
-    for (int i = 0; i < width; ++i) {
+    for (int i = begin; i < end; ++i) {
         const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
         const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
         int sum[4] = {kRounding, kRounding, kRounding, kRounding};
@@ -264,10 +266,10 @@ void verticalSse2(const std::uint8_t* const* rows, const std::int16_t* weights, 
     verticalSse2From(rows, weights, taps, out, 0, bytes);
 }
 
-void horizontalSse2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int width)
+void horizontalSse2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int begin, int end)
 {
     const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < width; ++i) {
+    for (int i = begin; i < end; ++i) {
         const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
         const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
         __m128i acc = _mm_set1_epi32(kRounding);
@@ -314,13 +316,13 @@ __attribute__((target("avx2"))) void verticalAvx2(const std::uint8_t* const* row
 }
 
 __attribute__((target("avx2"))) void horizontalAvx2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out,
-                                                      int width)
+                                                      int begin, int end)
 {
     // Within each lane: the four channels of two neighbouring pixels, paired channel by channel.
     const __m256i pairChannels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
                                                   3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m256i lanePairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    for (int i = 0; i < width; ++i) {
+    for (int i = begin; i < end; ++i) {
         const std::uint8_t* in = row + 4 * axis.first[static_cast<std::size_t>(i)];
         const std::int16_t* w = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
         __m256i acc = _mm256_setzero_si256();
@@ -344,7 +346,7 @@ __attribute__((target("avx2"))) void horizontalAvx2(const std::uint8_t* row, con
 struct Kernels {
     int tapMultiple;
     void (*vertical)(const std::uint8_t* const*, const std::int16_t*, int, std::uint8_t*, int);
-    void (*horizontal)(const std::uint8_t*, const Axis&, std::uint8_t*, int);
+    void (*horizontal)(const std::uint8_t*, const Axis&, std::uint8_t*, int, int);
 };
 
 void verticalPortable(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::uint8_t* out,
@@ -379,6 +381,151 @@ void limitToAlpha(QImage& image)
     }
 }
 
+// Shrinking by more than twice this gap first averages whole blocks of pixels, so the filter runs over a
+// picture at most about 1.75 times its target size. The block average lies far below the frequencies the
+// filter keeps (its response at half the target's Nyquist frequency is above 0.97), and it saves most of
+// the work of a large shrink.
+constexpr double kReducingGap = 1.75;
+
+int reduction(int sourceSize, int targetSize)
+{
+    return std::max(1, static_cast<int>(static_cast<double>(sourceSize) / targetSize / kReducingGap));
+}
+
+// A byte range to bring into the cache a piece at a time.
+struct Prefetch {
+    const std::uint8_t* from = nullptr;
+    const std::uint8_t* to = nullptr;
+
+    // Touches an even share of what is left, given how many steps remain.
+    void step(int stepsLeft)
+    {
+        if (from >= to || stepsLeft <= 0)
+            return;
+        const std::ptrdiff_t share = (to - from + stepsLeft - 1) / stepsLeft;
+        const std::uint8_t* until = from + share;
+#ifdef SLIDEMERE_X86
+        for (; from < until; from += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(from), _MM_HINT_T1);
+#else
+        from = until;
+#endif
+    }
+};
+
+// The rows the filter reads: the source's own, or block averages made on demand into a ring that holds as
+// many rows as one output row needs (output rows move down, so older rows are never asked for again).
+class SourceRows {
+public:
+    SourceRows(const QImage& input, int blockWidth, int blockHeight, int slotCount, bool vectorised)
+        : input_(input), blockWidth_(blockWidth), blockHeight_(blockHeight), vectorised_(vectorised),
+          width_((input.width() + blockWidth - 1) / blockWidth), height_((input.height() + blockHeight - 1) / blockHeight)
+    {
+        if (reduced()) {
+            ring_.resize(static_cast<std::size_t>(slotCount) * static_cast<std::size_t>(width_) * 4);
+            slotRow_.assign(static_cast<std::size_t>(slotCount), -1);
+        }
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool reduced() const { return blockWidth_ > 1 || blockHeight_ > 1; }
+
+    // The source bytes behind the rows below `end` that have not been read yet.
+    Prefetch newBytes(int end)
+    {
+        end = std::min(end, height_);
+        const int begin = std::max(prefetched_, 0);
+        if (end <= begin)
+            return {};
+        prefetched_ = end;
+        const int firstLine = begin * blockHeight_;
+        const int lastLine = std::min(end * blockHeight_, input_.height());
+        const std::uint8_t* from = input_.constScanLine(firstLine);
+        return {from, from + static_cast<std::ptrdiff_t>(lastLine - firstLine) * input_.bytesPerLine()};
+    }
+
+    const std::uint8_t* row(int r)
+    {
+        prefetched_ = std::max(prefetched_, r + 1);
+        if (!reduced())
+            return input_.constScanLine(r);
+        const std::size_t slot = static_cast<std::size_t>(r) % slotRow_.size();
+        std::uint8_t* out = &ring_[slot * static_cast<std::size_t>(width_) * 4];
+        if (slotRow_[slot] != r) {
+            average(r, out);
+            slotRow_[slot] = r;
+        }
+        return out;
+    }
+
+private:
+    void average(int r, std::uint8_t* out) const
+    {
+        const int top = r * blockHeight_;
+        const int bottom = std::min(top + blockHeight_, input_.height());
+#ifdef SLIDEMERE_X86
+        if (vectorised_ && blockWidth_ == 2 && bottom - top == 2) {
+            averageTwoByTwo(input_.constScanLine(top), input_.constScanLine(top + 1), out);
+            return;
+        }
+#endif
+        averageBlocks(top, bottom, 0, out);
+    }
+
+    // Any block size, blocks at the right and bottom edges cut short.
+    void averageBlocks(int top, int bottom, int fromColumn, std::uint8_t* out) const
+    {
+        const int sourceWidth = input_.width();
+        for (int x = fromColumn; x < width_; ++x) {
+            const int left = x * blockWidth_;
+            const int right = std::min(left + blockWidth_, sourceWidth);
+            int sum[4] = {0, 0, 0, 0};
+            for (int y = top; y < bottom; ++y) {
+                const std::uint8_t* in = input_.constScanLine(y);
+                for (int i = left; i < right; ++i)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += in[4 * i + c];
+            }
+            const int count = (right - left) * (bottom - top);
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+        }
+    }
+
+#ifdef SLIDEMERE_X86
+    void averageTwoByTwo(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        const int pairs = input_.width() / 2;
+        int x = 0;
+        // Four source pixels of each row give two averaged pixels.
+        for (; x + 2 <= pairs; x += 2) {
+            const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * x));
+            const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * x));
+            const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+            const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+            __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+            sum = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(sum, sum));
+        }
+        const int top = static_cast<int>((a - input_.constBits()) / input_.bytesPerLine());
+        averageBlocks(top, top + 2, x, out);
+    }
+#endif
+
+    const QImage& input_;
+    int blockWidth_;
+    int blockHeight_;
+    bool vectorised_;
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> ring_;
+    std::vector<int> slotRow_;
+    int prefetched_ = 0;
+};
+
 // The working format: 32 bits a pixel, alpha premultiplied when there is alpha, so transparent pixels lend
 // no colour to their neighbours.
 QImage workingCopy(const QImage& source)
@@ -407,28 +554,42 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     if (!(radius > 0.0))
         radius = DefaultRadius(filter);
     const QImage input = workingCopy(source);
-    const int sourceWidth = input.width();
-    const int sourceHeight = input.height();
+    const int blockWidth = reduction(input.width(), width);
+    const int blockHeight = reduction(input.height(), height);
 
     const Kernels kernel = kernels(choice);
-    const Axis across = makeAxis(sourceWidth, width, filter, radius, kernel.tapMultiple);
-    const Axis down = makeAxis(sourceHeight, height, filter, radius, 2);
+    const int reducedWidth = (input.width() + blockWidth - 1) / blockWidth;
+    const int reducedHeight = (input.height() + blockHeight - 1) / blockHeight;
+    const Axis across = makeAxis(reducedWidth, static_cast<double>(input.width()) / blockWidth, width, filter, radius,
+                                 kernel.tapMultiple);
+    const Axis down =
+        makeAxis(reducedHeight, static_cast<double>(input.height()) / blockHeight, height, filter, radius, 2);
+    SourceRows sourceRows(input, blockWidth, blockHeight, down.taps, choice != ResampleKernel::Portable);
 
     QImage target(width, height, input.format());
     if (target.isNull())
         return {};
 
     // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
-    std::vector<std::uint8_t> column(static_cast<std::size_t>(sourceWidth + across.taps) * 4 + 32, 0);
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(reducedWidth + across.taps) * 4 + 32, 0);
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(down.taps));
-    const int rowBytes = sourceWidth * 4;
+    const int rowBytes = reducedWidth * 4;
     for (int y = 0; y < height; ++y) {
         const int first = down.first[static_cast<std::size_t>(y)];
         for (int k = 0; k < down.taps; ++k)
-            rows[static_cast<std::size_t>(k)] = input.constScanLine(std::min(first + k, sourceHeight - 1));
+            rows[static_cast<std::size_t>(k)] = sourceRows.row(std::min(first + k, reducedHeight - 1));
         kernel.vertical(rows.data(), &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps)],
                         down.taps, column.data(), rowBytes);
-        kernel.horizontal(column.data(), across, target.scanLine(y), width);
+        // While this row is filtered from cached data, the memory brings in what the next row will read.
+        Prefetch ahead = y + 1 < height ? sourceRows.newBytes(down.first[static_cast<std::size_t>(y) + 1] + down.taps)
+                                        : Prefetch{};
+        std::uint8_t* out = target.scanLine(y);
+        constexpr int kChunk = 32;
+        const int chunks = (width + kChunk - 1) / kChunk;
+        for (int c = 0; c < chunks; ++c) {
+            kernel.horizontal(column.data(), across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
+            ahead.step(chunks - c);
+        }
     }
 
     if (input.hasAlphaChannel()) {

@@ -70,7 +70,7 @@ TEST(Resampler, AllInnerLoopsGiveTheSamePixels)
 {
     const QImage source = noise(203, 117, 7);
     for (ResampleFilter filter : kFilters)
-        for (QSize to : {QSize(61, 40), QSize(450, 300), QSize(203, 1)}) {
+        for (QSize to : {QSize(61, 40), QSize(50, 30), QSize(25, 14), QSize(450, 300), QSize(203, 1)}) {
             const QImage best = platform::detail::Resample(source, to.width(), to.height(), filter, 0,
                                                            ResampleKernel::Best);
             EXPECT_EQ(best, platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Sse2))

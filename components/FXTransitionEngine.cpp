@@ -1,0 +1,129 @@
+#include "components/FXTransitionEngine.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <QPainter>
+
+TFXHost DefaultFXHost()
+{
+    TFXHost host;
+    host.Clock = [] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    };
+    host.Sleep = [](std::uint32_t milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    };
+    host.ShowFrame = [](const QImage&) {};
+    host.ProcessMessages = [] {};
+    return host;
+}
+
+void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
+{
+    if (target.isNull() || source.isNull() || from.isEmpty())
+        return;
+    // Clip the source rectangle to the source, then the placed rectangle to the target.
+    QRect src = from.intersected(source.rect());
+    QPoint dst = to + (src.topLeft() - from.topLeft());
+    const QRect placed = QRect(dst, src.size()).intersected(target.rect());
+    if (placed.isEmpty())
+        return;
+    src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
+    dst = placed.topLeft();
+
+    if (target.format() == source.format() && target.depth() == 32) {
+        const auto bytes = static_cast<std::size_t>(src.width()) * 4;
+        for (int row = 0; row < src.height(); ++row) {
+            auto* out = target.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
+            const auto* in = source.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
+            std::memmove(out, in, bytes);
+        }
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(dst, source, src);
+}
+
+TFXTransitionRun::TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev,
+                                   int transEffect, int transSpeed, bool processMessages, const bool& cancelled,
+                                   TFXGenerator& generator)
+    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host), FTransEffect(transEffect),
+      FTransSpeed(transSpeed), FProcessMessages(processMessages), FCancelled(cancelled)
+{
+}
+
+void TFXTransitionRun::RestartClock()
+{
+    FStartTime = FHost.Clock();
+    FFrameTime = FStartTime;
+}
+
+std::int64_t TFXTransitionRun::Progress(double ratePerSecond) const
+{
+    return static_cast<std::int64_t>(static_cast<double>(Elapsed()) * ratePerSecond / 1000.0);
+}
+
+void TFXTransitionRun::Flip()
+{
+    ++FFrames;
+    FHost.ShowFrame(Work);
+    if (FProcessMessages && FHost.ProcessMessages)
+        FHost.ProcessMessages();
+    FHost.Sleep(1);
+    FFrameTime = FHost.Clock();
+}
+
+void TFXTransitionRun::ShowWork()
+{
+    FHost.ShowFrame(Work);
+}
+
+void TFXTransitionRun::DupCurrToWork(const QRect& r)
+{
+    FXCopyRect(Work, r.topLeft(), Curr, r);
+}
+
+int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup)
+{
+    run.RestartClock();
+    const TFXDispatchRow* row = DispatchRowFor(run.TransEffect());
+    const TFXRoutine routine = row != nullptr && lookup ? lookup(row->Routine) : nullptr;
+    // An image without area has nothing to animate; the final copy still completes it.
+    if (routine != nullptr && run.Width() > 0 && run.Height() > 0)
+        routine(run, EvaluateArgs(*row, run.Width(), run.Height()));
+    if (!run.Cancelled()) {
+        run.DupCurrToWork(run.Curr.rect());
+        if (run.Width() > 0 && run.Height() > 0)
+            run.ShowWork();
+    }
+    return run.Frames();
+}
+
+TSlideTransition::TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push)
+    : FWipe(wipe), FSlideIn(slideIn), FSlideOut(slideOut), FPush(push)
+{
+}
+
+void TSlideTransition::SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage)
+{
+    FWork = &work;
+    FNew = &newImage;
+    FOld = &oldImage;
+}
+
+void TSlideTransition::DrawFrame(const QRect& oldDest, const QRect& oldSource, const QRect& newDest,
+                                 const QRect& newSource, const QRect& reveal)
+{
+    if (FWork == nullptr)
+        return;
+    if (FSlideOut || FPush)
+        FXCopyRect(*FWork, oldDest.topLeft(), *FOld, oldSource);
+    if (FSlideIn || FPush)
+        FXCopyRect(*FWork, newDest.topLeft(), *FNew, newSource);
+    if (FWipe || FSlideOut)
+        FXCopyRect(*FWork, reveal.topLeft(), *FNew, reveal);
+}

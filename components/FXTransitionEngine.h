@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <boost/random/linear_congruential.hpp>
+
+#include "components/FXTransitionDispatch.h"
+
+// The transition engine: runs one transition frame by frame from the shown image to the new one.
+// Routines only compose frames; the clock, the screen, sleeping and message processing come from the host,
+// so tests and tools can drive a run with a fake clock and record every frame.
+
+using TFXGenerator = boost::random::minstd_rand;
+
+// What the engine needs from its surroundings.
+struct TFXHost {
+    std::function<std::uint32_t()> Clock;                  // milliseconds; wraps at 2^32
+    std::function<void(std::uint32_t milliseconds)> Sleep; // yields the processor between frames
+    std::function<void(const QImage& frame)> ShowFrame;    // puts a finished frame on the screen
+    std::function<void()> ProcessMessages;                 // runs waiting events, when asked to
+};
+
+// A steady millisecond clock, a thread sleep, and no screen or event loop.
+TFXHost DefaultFXHost();
+
+// Copies rectangle `from` of `source` to `to` in `target`; parts outside either image are clipped and an
+// empty rectangle copies nothing. Both images must have the same 32-bit format for the fast path.
+void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from);
+
+// The rectangle with exclusive right and bottom edges (l, t, r, b); empty when r <= l or b <= t.
+constexpr QRect FXRect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0);
+}
+
+// The state one run of a routine works on. Work is what the screen shows and the routine's drawing
+// surface, Curr the new image, Prev scratch for the old view.
+class TFXTransitionRun {
+public:
+    TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev, int transEffect,
+                     int transSpeed, bool processMessages, const bool& cancelled, TFXGenerator& generator);
+
+    QImage& Work;
+    const QImage& Curr;
+    QImage& Prev;
+    TFXGenerator& Generator;
+
+    int Width() const { return Work.width(); }
+    int Height() const { return Work.height(); }
+    int TransEffect() const { return FTransEffect; }
+    int TransSpeed() const { return FTransSpeed; }
+    bool Cancelled() const { return FCancelled; }
+
+    std::uint32_t StartTime() const { return FStartTime; }
+    std::uint32_t FrameTime() const { return FFrameTime; }
+    // Restarts the run's time, so that a routine's set-up does not count.
+    void RestartClock();
+    // Milliseconds from the start to the latest frame; a wrap of the clock does not disturb it.
+    std::uint32_t Elapsed() const { return FFrameTime - FStartTime; }
+    // Elapsed x rate / 1000, truncated toward zero: the whole units a routine has reached.
+    std::int64_t Progress(double ratePerSecond) const;
+
+    // Puts Work on the screen, processes messages when asked to, sleeps 1 ms and reads the clock into the
+    // frame time.
+    void Flip();
+    // Puts Work on the screen without counting a frame.
+    void ShowWork();
+    // Copies rectangle r of Curr into the same rectangle of Work.
+    void DupCurrToWork(const QRect& r);
+
+    int Frames() const { return FFrames; }
+
+private:
+    const TFXHost& FHost;
+    int FTransEffect;
+    int FTransSpeed;
+    bool FProcessMessages;
+    const bool& FCancelled;
+    std::uint32_t FStartTime = 0;
+    std::uint32_t FFrameTime = 0;
+    int FFrames = 0;
+};
+
+using TFXRoutine = void (*)(TFXTransitionRun& run, const TFXRoutineArgs& args);
+using TFXRoutineLookup = std::function<TFXRoutine(TFXRoutineId)>;
+
+// Runs a transition from Work to Curr: starts the clock, dispatches the transition number to its routine
+// (0, numbers above the catalogue and routines not present draw nothing) and, unless cancelled, completes
+// Work with Curr and shows it. Work, Curr and Prev must share one size.
+// Returns the number of frames the routine drew.
+int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup);
+
+// The record six routine families share to compose slide frames.
+class TSlideTransition {
+public:
+    TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push);
+
+    void SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage);
+    // Slide-out and push move the old picture (oldSource to oldDest); slide-in and push move the new one
+    // (newSource to newDest); wipe and slide-out uncover `reveal` of the new picture in place.
+    void DrawFrame(const QRect& oldDest, const QRect& oldSource, const QRect& newDest, const QRect& newSource,
+                   const QRect& reveal);
+
+private:
+    bool FWipe;
+    bool FSlideIn;
+    bool FSlideOut;
+    bool FPush;
+    QImage* FWork = nullptr;
+    const QImage* FNew = nullptr;
+    const QImage* FOld = nullptr;
+};

@@ -1,0 +1,174 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <boost/noncopyable.hpp>
+
+#include "components/FXTransitionCatalogue.h"
+#include "components/FXTransitionEngine.h"
+#include "components/KyvFXImageTypes.h"
+#include "components/KyvFXPicList.h"
+#include "platform/TColor.h"
+
+class QObject;
+class QPainter;
+class TKyvFXImage;
+class TKyvFrame;
+class TKyvGradient;
+
+// The FX image without a window: pictures of a picture list in a grid of cells over a gradient background,
+// placed, stretched, resampled and framed, and every change shown through a transition. It draws into
+// off-screen images only: Work is what the screen shows, Curr the target of a transition, Prev the
+// routines' scratch. The screen, the clock, sleeping and message processing are the host's (Host()).
+class TKyvFXImageCore : boost::noncopyable {
+public:
+    explicit TKyvFXImageCore(TKyvFXImage* owner = nullptr, QObject* gradientOwner = nullptr);
+    virtual ~TKyvFXImageCore();
+
+    // The surroundings: Clock, Sleep, ShowFrame (called by every transition frame) and ProcessMessages
+    // (called by every frame while ProcessMessages is on). Defaults: a steady clock, a thread sleep, no screen.
+    TFXHost& Host() { return FHost; }
+    // Asks the screen for a repaint of Work when a change was drawn without a transition.
+    std::function<void()> OnInvalidate;
+    // Told when the image gives itself a new size (auto size), so a window can follow.
+    std::function<void(int width, int height)> OnSizeChanged;
+    // Where transition numbers find their routines; the routine table unless replaced.
+    void SetRoutineLookup(TFXRoutineLookup lookup) { FRoutineLookup = std::move(lookup); }
+
+    // Fired around every change that shows pictures, with or without a transition.
+    std::function<void(TKyvFXImageCore& sender)> OnTransitionStart;
+    std::function<void(TKyvFXImageCore& sender)> OnTransitionStop;
+
+    // The control's size; the grid is laid out over it. Negative sizes count as 0.
+    int Width() const { return FSize.width(); }
+    int Height() const { return FSize.height(); }
+    // Takes a new size and renders Work for it. During a change the new size is kept and taken as soon as
+    // the change has ended; the result says whether it was taken at once.
+    bool Resize(int width, int height);
+
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value) { SetOption(0, value); }
+    bool GetKeepAspect() const { return FKeepAspect; }
+    void SetKeepAspect(bool value) { SetOption(1, value); }
+    bool GetProcessMessages() const { return FProcessMessages; }
+    void SetProcessMessages(bool value) { SetOption(2, value); }
+    // 0 AutoSize, 1 KeepAspect, 2 ProcessMessages; all but ProcessMessages re-render a loaded image.
+    void SetOption(int index, bool value);
+
+    // The gradient's first colour, or clBtnFace when it has none.
+    platform::TColor GetColor() const;
+    void SetColor(platform::TColor value);
+    bool GetDrawing() const { return FDrawing; }
+    TKyvGradient& GetGradient() { return *FGradient; }
+    TKyvFrame& GetFrame() { return *FFrame; }
+    TKyvFXPictureList& GetPictureList() { return *FPictureList; }
+
+    // The picture of item 0; an empty item is added first when the list is empty.
+    const QImage& GetPicture();
+    void SetPicture(const QImage& value);
+
+    TKyvFXImagePosition GetPosition() const { return FPosition; }
+    void SetPosition(TKyvFXImagePosition value);
+    TKyvFXImageStretch GetStretch() const { return FStretch; }
+    void SetStretch(TKyvFXImageStretch value);
+    int GetStretchPercent() const { return FStretchPercent; }
+    void SetStretchPercent(int value); // clamped to 1..100
+    TKyvFXStretchFilter GetStretchFilter() const { return FStretchFilter; }
+    void SetStretchFilter(TKyvFXStretchFilter value);
+    float GetStretchRadius() const { return FStretchRadius; }
+    void SetStretchRadius(float value); // negative values are ignored; 0 is the filter's own radius
+    TFXTransition GetTransEffect() const { return FTransEffect; }
+    void SetTransEffect(TFXTransition value) { FTransEffect = value; }
+    bool GetTransInProgress() const { return FTransInProgress; }
+    int GetTransSpeed() const { return FTransSpeed; }
+    void SetTransSpeed(int value); // clamped to 1..10
+    int GetFrameOverlap() const { return FFrameOverlap; }
+    void SetFrameOverlap(int value); // negative values are ignored
+    int GetPictureRows() const { return FPictureRows; }
+    int GetPictureCols() const { return FPictureCols; }
+    void SetPictureRows(int value) { SetPictureGrid(0, value); }
+    void SetPictureCols(int value) { SetPictureGrid(1, value); }
+    // 0 rows, 1 columns; values below 1 are ignored. The picture list follows with one re-render.
+    void SetPictureGrid(int index, int value);
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    // The re-render entry; dropped while updating or while a change is being shown.
+    void PictureChanged(void* sender = nullptr);
+    // True when some item holds a picture with a width and a height.
+    bool PictureLoaded() const;
+    // Ends a running transition at its next frame, leaving the frame it was at.
+    void Cancel() { FCancelled = true; }
+    bool Cancelled() const { return FCancelled; }
+    // Renders pending changes, then writes Work as a 24-bit BMP file; std::runtime_error on failure.
+    void SaveToFile(const QString& fileName);
+    void DupCurrToWork(const QRect& r);
+
+    // Copies the clip rectangle of Work to a painter, rendering pending updates first.
+    void Paint(QPainter& painter, const QRect& clip);
+
+    // Rendering.
+    void FillBackground(QImage& bitmap) const;
+    void InitBitmap(QImage& bitmap) const;
+    QRect DestRect(const QRect& cell, int index);
+    void LoadBitmap(QImage& bitmap);
+
+    const QImage& Work() const { return FWork; }
+    const QImage& Curr() const { return FCurr; }
+    const QImage& Prev() const { return FPrev; }
+    TFXGenerator& Generator() { return FGenerator; }
+
+protected:
+    // Runs the transition of TransEffect from Work to Curr between the start and stop events.
+    virtual void DoTransition();
+    void DoTransitionStart();
+    void DoTransitionStop();
+
+private:
+    class TChangeScope;
+    class TShowScope;
+
+    void SetSize(QSize size);
+    void ApplyPendingSize();
+    void DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target);
+    void Invalidate();
+    void ReRenderIfLoaded();
+
+    TFXHost FHost;
+    TFXRoutineLookup FRoutineLookup;
+    std::unique_ptr<TKyvGradient> FGradient;
+    std::unique_ptr<TKyvFrame> FFrame;
+    std::unique_ptr<TKyvFXPictureList> FPictureList;
+
+    QSize FSize{0, 0};
+    std::optional<QSize> FPendingSize;
+    bool FAutoSize = false;
+    bool FDrawing = false;
+    bool FKeepAspect = true;
+    bool FProcessMessages = false;
+    bool FTransInProgress = false;
+    TKyvFXImagePosition FPosition = fxTopLeft;
+    TKyvFXImageStretch FStretch = fxNone;
+    int FStretchPercent = 100;
+    TKyvFXStretchFilter FStretchFilter = filtOriginal;
+    float FStretchRadius = 0;
+    TFXTransition FTransEffect = fxtNone;
+    int FTransSpeed = 5;
+    int FFrameOverlap = 0;
+    int FPictureRows = 1;
+    int FPictureCols = 1;
+
+    int FUpdateCount = 0;
+    bool FChanging = false;
+    bool FCancelled = false;
+
+    QImage FCurr;
+    QImage FWork;
+    QImage FPrev;
+    TFXGenerator FGenerator;
+};

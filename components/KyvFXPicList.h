@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <boost/noncopyable.hpp>
+
+class TKyvFXImageCore;
+class TKyvFXPictureList;
+
+// One cell's picture. A picture "holds a graphic" when it is not a null image; every change of it is
+// reported to the owning list.
+class TKyvFXPictureItem : boost::noncopyable {
+public:
+    const QImage& Picture() const { return FPicture; }
+    void SetPicture(const QImage& picture);
+    // Copies the picture of `source`; a null source empties this item. Reports a change either way.
+    void Assign(const TKyvFXPictureItem* source);
+    bool HasGraphic() const { return !FPicture.isNull(); }
+    TKyvFXPictureList& Collection() const { return *FCollection; }
+
+private:
+    friend class TKyvFXPictureList;
+    explicit TKyvFXPictureItem(TKyvFXPictureList& collection) : FCollection(&collection) {}
+
+    TKyvFXPictureList* FCollection;
+    QImage FPicture;
+};
+
+// The pictures of one FX image, one item per grid cell in row-major order. Adding, deleting, clearing and
+// changing an item fire OnChange once, or once at the outermost EndUpdate when inside an update bracket.
+class TKyvFXPictureList : boost::noncopyable {
+public:
+    explicit TKyvFXPictureList(TKyvFXImageCore* owner = nullptr) : FOwner(owner) {}
+
+    TKyvFXImageCore* Owner() const { return FOwner; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+
+    // Appends an empty item.
+    TKyvFXPictureItem& Add();
+    // Appends an item holding a copy of `picture`.
+    TKyvFXPictureItem& AddPicture(const QImage& picture);
+    // The item or picture at `index`; std::out_of_range outside the list.
+    TKyvFXPictureItem& Items(int index);
+    const TKyvFXPictureItem& Items(int index) const;
+    const QImage& GetPicture(int index) const { return Items(index).Picture(); }
+    void SetPicture(int index, const QImage& picture) { Items(index).SetPicture(picture); }
+
+    // std::out_of_range outside the list.
+    void Delete(int index);
+    void Clear();
+    // Makes this list hold copies of the source's pictures, in order, with one change notice.
+    void Assign(const TKyvFXPictureList& source);
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+    // The list's update step: fires OnChange unless inside an update bracket.
+    void Update(TKyvFXPictureItem* item);
+
+    std::function<void(TKyvFXPictureList& sender)> OnChange;
+
+private:
+    void Changed() { Update(nullptr); }
+
+    TKyvFXImageCore* FOwner;
+    std::vector<std::unique_ptr<TKyvFXPictureItem>> FItems;
+    int FUpdateCount = 0;
+};

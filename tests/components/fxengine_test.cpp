@@ -1,0 +1,206 @@
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "components/FXTransitionEngine.h"
+
+namespace {
+
+constexpr QRgb OldColor = 0xFF102030;
+constexpr QRgb NewColor = 0xFFA0B0C0;
+
+QImage Solid(int w, int h, QRgb color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A wipe from the left at extent x speed / 4 pixels per second, as the edge routines pace themselves.
+void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs& args)
+{
+    const int extent = args.Values[0];
+    TSlideTransition slide(true, false, false, false);
+    slide.SetBitmaps(run.Work, run.Curr, run.Prev);
+    const double rate = extent * run.TransSpeed() * 0.25;
+    std::int64_t p = 0;
+    std::int64_t d = 0;
+    while (p < extent && !run.Cancelled()) {
+        const int h = run.Height();
+        slide.DrawFrame({}, {}, {}, {}, FXRect(static_cast<int>(p - d), 0, static_cast<int>(p), h));
+        run.Flip();
+        const auto next = run.Progress(rate);
+        d = next - p;
+        p = next;
+    }
+}
+
+TFXRoutine WipeOnly(TFXRoutineId id)
+{
+    return id == TFXRoutineId::Edge ? &TestWipe : nullptr;
+}
+
+// A clock that advances only when the engine sleeps, and records every frame shown.
+struct FakeScreen {
+    std::uint32_t now = 1000;
+    std::uint32_t step = 10;
+    std::vector<QImage> frames;
+    int cancelAfter = -1;
+    bool cancelled = false;
+    TFXHost host;
+
+    FakeScreen()
+    {
+        host.Clock = [this] { return now; };
+        host.Sleep = [this](std::uint32_t) { now += step; };
+        host.ShowFrame = [this](const QImage& frame) {
+            frames.push_back(frame.copy());
+            if (cancelAfter >= 0 && static_cast<int>(frames.size()) >= cancelAfter)
+                cancelled = true;
+        };
+        host.ProcessMessages = [] {};
+    }
+};
+
+int NewColumns(const QImage& frame)
+{
+    int columns = 0;
+    for (int x = 0; x < frame.width(); ++x)
+        columns += frame.pixel(x, 0) == NewColor ? 1 : 0;
+    return columns;
+}
+
+struct Bitmaps {
+    QImage work, curr, prev;
+    TFXGenerator generator{1};
+    Bitmaps(int w, int h) : work(Solid(w, h, OldColor)), curr(Solid(w, h, NewColor)), prev(Solid(w, h, 0)) {}
+};
+
+} // namespace
+
+TEST(FXEngine, TimedRunLastsFourSecondsOverSpeed)
+{
+    struct Case { int speed; int width; std::uint32_t start; };
+    const Case cases[] = {{1, 800, 1000}, {5, 800, 1000}, {10, 800, 1000}, {10, 37, 1000}, {5, 800, 0xFFFFFF00u}};
+    for (const auto& c : cases) {
+        FakeScreen screen;
+        screen.now = c.start;
+        Bitmaps b(c.width, 4);
+        TFXTransitionRun run(screen.host, b.work, b.curr, b.prev, fxtWipeLeft, c.speed, false, screen.cancelled,
+                             b.generator);
+        const int frames = RunTransition(run, WipeOnly);
+        const std::uint32_t duration = 4000 / static_cast<std::uint32_t>(c.speed);
+        EXPECT_EQ(static_cast<std::uint32_t>(frames), duration / screen.step) << c.speed;
+        ASSERT_EQ(screen.frames.size(), static_cast<std::size_t>(frames) + 1);
+        EXPECT_EQ(NewColumns(screen.frames.front()), 0) << "the first frame shows the old image";
+        for (std::size_t i = 1; i < screen.frames.size(); ++i)
+            ASSERT_GE(NewColumns(screen.frames[i]), NewColumns(screen.frames[i - 1]));
+        EXPECT_EQ(screen.frames.back(), b.curr);
+        EXPECT_EQ(b.work, b.curr);
+    }
+}
+
+TEST(FXEngine, CancelKeepsTheFrameItWasAt)
+{
+    FakeScreen screen;
+    screen.cancelAfter = 5;
+    Bitmaps b(200, 3);
+    TFXTransitionRun run(screen.host, b.work, b.curr, b.prev, fxtWipeLeft, 5, false, screen.cancelled,
+                         b.generator);
+    EXPECT_EQ(RunTransition(run, WipeOnly), 5);
+    ASSERT_EQ(screen.frames.size(), 5u);
+    EXPECT_EQ(b.work, screen.frames.back());
+    EXPECT_GT(NewColumns(b.work), 0);
+    EXPECT_LT(NewColumns(b.work), 200);
+}
+
+TEST(FXEngine, MissingRoutinesAndUnknownNumbersShowTheChangeAtOnce)
+{
+    for (int effect : {0, 1, 104, 202, 203, 255}) {
+        FakeScreen screen;
+        Bitmaps b(30, 20);
+        TFXTransitionRun run(screen.host, b.work, b.curr, b.prev, effect, 5, false, screen.cancelled, b.generator);
+        EXPECT_EQ(RunTransition(run, WipeOnly), 0) << effect;
+        ASSERT_EQ(screen.frames.size(), 1u) << effect;
+        EXPECT_EQ(b.work, b.curr) << effect;
+    }
+}
+
+TEST(FXEngine, TinyAndEmptyImagesFinish)
+{
+    struct Case { int w, h; std::size_t shown; };
+    const Case cases[] = {{1, 1, 41}, {1, 5000, 41}, {0, 10, 0}, {10, 0, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        FakeScreen screen;
+        Bitmaps b(c.w, c.h);
+        TFXTransitionRun run(screen.host, b.work, b.curr, b.prev, fxtWipeLeft, 10, true, screen.cancelled,
+                             b.generator);
+        RunTransition(run, WipeOnly);
+        EXPECT_EQ(screen.frames.size(), c.shown) << c.w << "x" << c.h;
+        EXPECT_EQ(b.work, b.curr);
+    }
+}
+
+TEST(FXEngine, FlipProcessesMessagesOnlyWhenAsked)
+{
+    for (bool process : {false, true}) {
+        FakeScreen screen;
+        int processed = 0;
+        screen.host.ProcessMessages = [&] { ++processed; };
+        Bitmaps b(40, 2);
+        TFXTransitionRun run(screen.host, b.work, b.curr, b.prev, fxtWipeLeft, 10, process, screen.cancelled,
+                             b.generator);
+        const int frames = RunTransition(run, WipeOnly);
+        EXPECT_EQ(processed, process ? frames : 0);
+    }
+}
+
+TEST(FXEngine, CopyRectClipsAtEveryEdge)
+{
+    struct Case { QPoint to; QRect from; int copied; };
+    const Case cases[] = {
+        {{0, 0}, {0, 0, 10, 10}, 100},
+        {{-5, 0}, {0, 0, 10, 10}, 50},
+        {{8, 8}, {0, 0, 10, 10}, 4},
+        {{0, 0}, {-3, -3, 10, 10}, 49},
+        {{0, 0}, {5, 5, 10, 10}, 25},
+        {{0, 0}, {0, 0, 0, 10}, 0},
+        {{20, 0}, {0, 0, 10, 10}, 0},
+    };
+    for (const auto& c : cases) {
+        QImage target = Solid(10, 10, OldColor);
+        const QImage source = Solid(10, 10, NewColor);
+        FXCopyRect(target, c.to, source, c.from);
+        int copied = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                copied += target.pixel(x, y) == NewColor ? 1 : 0;
+        EXPECT_EQ(copied, c.copied) << c.to.x() << "," << c.to.y();
+    }
+}
+
+TEST(FXEngine, SlideFrameMovesPicturesByManner)
+{
+    // Old image left half 1, right half 2; new image all 3. Push by 2 columns to the right.
+    QImage old = Solid(6, 1, 0xFF000001);
+    for (int x = 3; x < 6; ++x)
+        old.setPixel(x, 0, 0xFF000002);
+    const QImage fresh = Solid(6, 1, 0xFF000003);
+    struct Case { bool wipe, in, out, push; std::vector<QRgb> expected; };
+    const Case cases[] = {
+        {false, false, false, true, {3, 3, 1, 1, 1, 2}},
+        {false, true, false, false, {3, 3, 9, 9, 9, 9}},
+        {false, false, true, false, {3, 3, 1, 1, 1, 2}},
+        {true, false, false, false, {3, 3, 9, 9, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        QImage work = Solid(6, 1, 0xFF000009);
+        TSlideTransition slide(c.wipe, c.in, c.out, c.push);
+        slide.SetBitmaps(work, fresh, old);
+        slide.DrawFrame(FXRect(2, 0, 6, 1), FXRect(0, 0, 4, 1), FXRect(0, 0, 2, 1), FXRect(4, 0, 6, 1),
+                        FXRect(0, 0, 2, 1));
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(work.pixel(x, 0) & 0xFF, c.expected[static_cast<std::size_t>(x)]) << x;
+    }
+}
