@@ -1,0 +1,134 @@
+#include "saver/SaverFrm.h"
+#include "platform/SaverServices.h"
+#include "saver/ExceptionBox.h"
+#include "saver/Saverlib.h"
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+TSaverForm::TickSource& TestTickSource()
+{
+    static TSaverForm::TickSource source;
+    return source;
+}
+
+} // namespace
+
+void TSaverForm::SetTickSourceForTesting(TickSource source)
+{
+    TestTickSource() = std::move(source);
+}
+
+std::uint32_t TSaverForm::TickCount()
+{
+    if (TestTickSource())
+        return TestTickSource()();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+TSaverForm::TSaverForm(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+{
+    startTick = TickCount();
+    previousScreenSaverState = platform::SetScreenSaverRunning(true);
+    setGeometry(screen()->geometry());
+    setWindowState(Qt::WindowFullScreen);
+    HideCursor();
+    try {
+        const platform::ScreenSaverSettings settings = platform::ReadScreenSaverSettings();
+        passwordDelay = settings.passwordDelay;
+        mouseThreshold = settings.mouseThreshold;
+    } catch (const std::exception&) {
+        // Unreadable settings leave the defaults: the saver runs without a delay or a threshold.
+    }
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &TSaverForm::OnApplicationStateChanged);
+}
+
+TSaverForm::~TSaverForm()
+{
+    try {
+        platform::SetScreenSaverRunning(false);
+    } catch (const std::exception&) {
+        // Nothing to tell anyone while the form goes away.
+    }
+}
+
+bool TSaverForm::CloseQuery()
+{
+    const std::int64_t elapsed = static_cast<std::uint32_t>(TickCount() - startTick);
+    if (elapsed < std::int64_t{passwordDelay} * 1000 || passwordVerified || GetPlatform() == Platform::NT)
+        return true;
+    if (passwordDialogShowing)
+        return false;
+    return AskPassword();
+}
+
+bool TSaverForm::AskPassword()
+{
+    platform::PasswordVerifier* verifier = platform::GetPasswordVerifier();
+    if (!verifier)
+        return true;
+    passwordDialogShowing = true;
+    HideCursor();
+    bool accepted = false;
+    try {
+        accepted = verifier->Verify(static_cast<std::uintptr_t>(winId()));
+    } catch (...) {
+        passwordDialogShowing = false;
+        HideCursor();
+        throw;
+    }
+    passwordDialogShowing = false;
+    if (accepted)
+        passwordVerified = true;
+    else
+        cursorReferencePoint = QCursor::pos();
+    HideCursor();
+    return accepted;
+}
+
+void TSaverForm::HideCursor()
+{
+    setCursor(passwordDialogShowing ? Qt::ArrowCursor : Qt::BlankCursor);
+}
+
+bool TSaverForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && !passwordDialogShowing) {
+        CloseOnDeactivation();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TSaverForm::OnApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        CloseOnDeactivation();
+}
+
+void TSaverForm::CloseOnDeactivation()
+{
+    if (!passwordDialogShowing && isVisible())
+        close();
+}
+
+void TSaverForm::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close command is refused, as the system's close and screen-saver commands are.
+    bool allowed = false;
+    if (!event->spontaneous()) {
+        try {
+            allowed = CloseQuery();
+        } catch (const std::exception& error) {
+            ShowExceptionBox(error);
+        }
+    }
+    event->setAccepted(allowed);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+// The full-screen form every slide show derives from: it covers the screen on top of everything, keeps
+// the cursor hidden, closes when it loses activation and, on the platform family that wants it, asks
+// for the screen-saver password before it may close. It shows nothing itself.
+class TSaverForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSaverForm(QWidget* owner = nullptr);
+    ~TSaverForm() override;
+
+    // Whether the form may close now; asks for the password where the platform family wants it.
+    virtual bool CloseQuery();
+
+    // The millisecond tick count the password delay is measured with; tests put a fake clock in its
+    // place, an empty function restores the system's.
+    using TickSource = std::function<std::uint32_t()>;
+    static void SetTickSourceForTesting(TickSource source);
+    static std::uint32_t TickCount();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void OnApplicationStateChanged(Qt::ApplicationState state);
+    // Hides the cursor, except while the password dialog needs it.
+    void HideCursor();
+
+    std::uint32_t startTick = 0;
+    // Where the cursor stood when the form was shown or a password was last refused; mouse movement
+    // is measured from here.
+    QPoint cursorReferencePoint;
+    bool passwordDialogShowing = false;
+    // Set once the password was accepted; the form is closing from then on.
+    bool passwordVerified = false;
+    int passwordDelay = 0;  // seconds
+    int mouseThreshold = 0; // pixels
+    bool previousScreenSaverState = false;
+
+private:
+    void CloseOnDeactivation();
+    bool AskPassword();
+};
