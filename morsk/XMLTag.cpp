@@ -1,0 +1,170 @@
+#include "morsk/XMLTagImpl.h"
+
+#include <algorithm>
+
+namespace morsk {
+
+XMLTagImpl::~XMLTagImpl()
+{
+    // Releasing the children one level at a time keeps a deeply nested tree from using one
+    // nested destructor call per level of the stack.
+    XMLTagList pending;
+    pending.swap(children);
+    while (!pending.empty()) {
+        XMLTagPtr tag = std::move(pending.back());
+        pending.pop_back();
+        XMLTagImpl& child = *tag->impl_;
+        if (tag.use_count() == 1 && tag->impl_.use_count() == 1) {
+            for (XMLTagPtr& grandChild : child.children)
+                pending.push_back(std::move(grandChild));
+            child.children.clear();
+        } else {
+            // Someone still holds the child: it must not point at a parent that is gone.
+            child.parent = nullptr;
+        }
+    }
+}
+
+XMLTag::XMLTag() : impl_(std::make_shared<XMLTagImpl>()) {}
+
+XMLTag::XMLTag(const std::string& name, void* data) : impl_(std::make_shared<XMLTagImpl>())
+{
+    impl_->name = name;
+    impl_->data = data;
+}
+
+std::string XMLTag::name() const
+{
+    return impl_->name;
+}
+
+void XMLTag::setName(const std::string& name)
+{
+    impl_->name = name;
+}
+
+std::string XMLTag::text() const
+{
+    if (impl_->text.empty()) {
+        for (const XMLTagPtr& child : impl_->children)
+            if (child->isTextNode())
+                impl_->text = child->text();
+    }
+    return impl_->text;
+}
+
+void XMLTag::setText(const std::string& text)
+{
+    impl_->text = text;
+    if (impl_->name.empty())
+        return;
+    if (text.empty()) {
+        // Clearing removes the element text itself, so that text() stays empty and the element
+        // is written without it.
+        XMLTagList& children = impl_->children;
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](const XMLTagPtr& child) { return child->isTextNode(); }),
+                       children.end());
+        return;
+    }
+    for (const XMLTagPtr& child : impl_->children) {
+        if (child->isTextNode()) {
+            child->setText(text);
+            return;
+        }
+    }
+    auto node = std::make_shared<XMLTag>(std::string(), impl_->data);
+    node->impl_->attributes.emplace_back(textOnlyAttribute, "true");
+    node->impl_->text = text;
+    addChild(node);
+}
+
+std::string XMLTag::attribute(const std::string& name) const
+{
+    for (const Attribute& attribute : impl_->attributes)
+        if (attribute.first == name)
+            return attribute.second;
+    return std::string();
+}
+
+void XMLTag::setAttribute(const std::string& name, const std::string& value)
+{
+    for (Attribute& attribute : impl_->attributes) {
+        if (attribute.first == name) {
+            attribute.second = value;
+            return;
+        }
+    }
+    impl_->attributes.emplace_back(name, value);
+}
+
+void XMLTag::setAttributes(const AttributeList& attributes)
+{
+    impl_->attributes = attributes;
+}
+
+XMLTag::attribute_iterator XMLTag::attributesBegin() const
+{
+    return impl_->attributes.cbegin();
+}
+
+XMLTag::attribute_iterator XMLTag::attributesEnd() const
+{
+    return impl_->attributes.cend();
+}
+
+bool XMLTag::attributesEmpty() const
+{
+    return impl_->attributes.empty();
+}
+
+void XMLTag::addChild(const XMLTagPtr& child)
+{
+    child->impl_->parent = this;
+    child->impl_->data = impl_->data;
+    impl_->children.push_back(child);
+}
+
+XMLTag::child_iterator XMLTag::childrenBegin() const
+{
+    return impl_->children.cbegin();
+}
+
+XMLTag::child_iterator XMLTag::childrenEnd() const
+{
+    return impl_->children.cend();
+}
+
+bool XMLTag::childrenEmpty() const
+{
+    return impl_->children.empty();
+}
+
+XMLTag* XMLTag::parent() const
+{
+    return impl_->parent;
+}
+
+void* XMLTag::data() const
+{
+    return impl_->data;
+}
+
+void XMLTag::setData(void* data)
+{
+    std::vector<XMLTagImpl*> pending{impl_.get()};
+    while (!pending.empty()) {
+        XMLTagImpl* tag = pending.back();
+        pending.pop_back();
+        tag->data = data;
+        for (const XMLTagPtr& child : tag->children)
+            pending.push_back(child->impl_.get());
+    }
+}
+
+bool XMLTag::isTextNode() const
+{
+    return impl_->name.empty() && !impl_->attributes.empty() && impl_->attributes.front().first == textOnlyAttribute;
+}
+
+} // namespace morsk
