@@ -38,9 +38,9 @@ void oneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 
 QImage qtSmooth() { return camera().scaled(fitted(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }
 
-QImage ours(ResampleFilter filter, ResampleKernel kernel = ResampleKernel::Best)
+QImage ours(ResampleFilter filter, ResampleKernel kernel = ResampleKernel::Best, int threads = 1)
 {
-    return platform::detail::Resample(camera(), fitted().width(), fitted().height(), filter, 0, kernel);
+    return platform::detail::Resample(camera(), fitted().width(), fitted().height(), filter, 0, kernel, threads);
 }
 
 void QtSmooth(benchmark::State& state)
@@ -57,6 +57,13 @@ void Filter(benchmark::State& state)
     const auto kernel = static_cast<ResampleKernel>(state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(ours(filter, kernel));
+}
+
+// What the slide show gets: as many threads as the picture's size is worth, Qt with its whole pool.
+void Lanczos3AllThreads(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ours(ResampleFilter::Lanczos3, ResampleKernel::Best, 0));
 }
 
 double millisecondsOf(QImage (*work)())
@@ -90,6 +97,7 @@ void Lanczos3VersusQtSmooth(benchmark::State& state)
 
 BENCHMARK(Lanczos3VersusQtSmooth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(QtSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Lanczos3AllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Filter)
     ->ArgNames({"filter", "kernel"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0}})

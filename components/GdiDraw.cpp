@@ -9,13 +9,20 @@ namespace gdi {
 
 namespace {
 
-// Every routine writes whole 32-bit pixels, so other formats are brought to Format_RGB32 once.
+// The formats whose pixels are QRgb values as they stand.
+bool isQRgbFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Every routine writes whole QRgb pixels, so other formats are converted once.
 bool prepare(QImage& image)
 {
     if (image.isNull())
         return false;
-    if (image.depth() != 32)
-        image.convertTo(QImage::Format_RGB32);
+    if (!isQRgbFormat(image.format()))
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return true;
 }
 
@@ -30,7 +37,7 @@ const QRgb* row(const QImage& image, int y) { return reinterpret_cast<const QRgb
 // A source that is not a 32-bit picture is read through a converted copy of itself.
 QImage readable(const QImage& source)
 {
-    return source.depth() == 32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    return isQRgbFormat(source.format()) ? source : source.convertToFormat(QImage::Format_ARGB32);
 }
 
 void plot(QImage& image, int x, int y, QRgb color, const Rect& clip)
@@ -129,7 +136,7 @@ QRgb pixel(const QImage& image, int x, int y)
 {
     if (image.isNull() || !bounds(image).contains(x, y))
         return 0;
-    return image.depth() == 32 ? row(image, y)[x] : image.pixel(x, y);
+    return isQRgbFormat(image.format()) ? row(image, y)[x] : image.pixel(x, y);
 }
 
 void fillRect(QImage& image, const Rect& rect, QRgb color)
@@ -328,7 +335,7 @@ void copyRect(QImage& destination, const Rect& target, const QImage& source, QPo
         return;
     const Rect from{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
     // A copy within one picture reads from a snapshot so overlapping areas come out right.
-    const bool snapshot = &source == &destination || source.depth() != 32;
+    const bool snapshot = &source == &destination || !isQRgbFormat(source.format());
     const QImage pixels = snapshot ? readable(source.copy(from.toQRect())) : source;
     const int offsetX = snapshot ? 0 : from.left;
     const int offsetY = snapshot ? 0 : from.top;

@@ -7,7 +7,7 @@
 #include <QRect>
 
 // Drawing with the pixel rules of the classic desktop graphics layer, on 32-bit QImages (Format_RGB32 or
-// Format_ARGB32*; other formats are converted to Format_RGB32 first). Rectangles are (left, top, right,
+// Format_ARGB32*; an image of another format is converted to one of these first). Rectangles are (left, top, right,
 // bottom) with right and bottom exclusive; every routine clips to the image, so callers never check bounds.
 namespace gdi {
 

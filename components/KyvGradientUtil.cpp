@@ -258,8 +258,9 @@ void TKyvGradient::Paint(QImage& Canvas, const gdi::Rect& Rect) const
     const int n = FColors->Count();
     if (Canvas.isNull() || Rect.isEmpty() || FColors->Updating() || n == 0)
         return;
-    if (Canvas.depth() != 32)
-        Canvas.convertTo(QImage::Format_RGB32);
+    if (Canvas.format() != QImage::Format_RGB32 && Canvas.format() != QImage::Format_ARGB32 &&
+        Canvas.format() != QImage::Format_ARGB32_Premultiplied)
+        Canvas.convertTo(Canvas.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     std::vector<QRgb> colors;
     colors.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -140,50 +141,55 @@ Axis makeAxis(int sourceSize, double span, int targetSize, ResampleFilter filter
     // own stretches its shape to reach that far.
     const double stretch = std::max(1.0, 1.0 / scale) * radius / DefaultRadius(filter);
     const double support = DefaultRadius(filter) * stretch;
+    const int widest = std::min(sourceSize, static_cast<int>(std::ceil(2.0 * support)) + 3);
 
-    std::vector<std::vector<double>> windows(static_cast<std::size_t>(targetSize));
+    // First pass: each window normalised in floating point, all in one flat table.
+    std::vector<double> windows(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(widest), 0.0);
     std::vector<int> firsts(static_cast<std::size_t>(targetSize));
-    int taps = 1;
+    std::vector<int> lengths(static_cast<std::size_t>(targetSize));
     for (int i = 0; i < targetSize; ++i) {
         const double centre = (i + 0.5) / scale;
         const int low = static_cast<int>(std::floor(centre - support - 0.5));
         const int high = static_cast<int>(std::ceil(centre + support - 0.5));
         // Taps beyond an edge fold onto the edge pixel, so no outside colour bleeds in.
         const int first = std::clamp(low, 0, sourceSize - 1);
-        const int last = std::clamp(high, 0, sourceSize - 1);
-        std::vector<double>& window = windows[static_cast<std::size_t>(i)];
-        window.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+        const int length = std::min(std::clamp(high, 0, sourceSize - 1) - first + 1, widest);
+        double* window = &windows[static_cast<std::size_t>(i) * static_cast<std::size_t>(widest)];
         double sum = 0.0;
         for (int j = low; j <= high; ++j) {
-            const double w = function((j + 0.5 - centre) / stretch);
             if (std::fabs(j + 0.5 - centre) > support)
                 continue;
-            window[static_cast<std::size_t>(std::clamp(j, 0, sourceSize - 1) - first)] += w;
+            const double w = function((j + 0.5 - centre) / stretch);
+            window[std::min(std::clamp(j, 0, sourceSize - 1) - first, length - 1)] += w;
             sum += w;
         }
-        if (std::fabs(sum) < 1e-9) {
-            // A radius too small to reach any sample: take the nearest pixel.
-            std::fill(window.begin(), window.end(), 0.0);
-            const int nearest = std::clamp(static_cast<int>(std::floor(centre)), first, last);
-            window[static_cast<std::size_t>(nearest - first)] = 1.0;
-            sum = 1.0;
+        bool usable = sum > 1e-9;
+        for (int k = 0; k < length && usable; ++k)
+            usable = std::fabs(window[k] / sum) < 1.9;
+        if (usable) {
+            for (int k = 0; k < length; ++k)
+                window[k] /= sum;
+        } else {
+            // A radius too small to reach any sample (or weights too wild to hold): take the nearest pixel.
+            std::fill(window, window + length, 0.0);
+            window[std::clamp(static_cast<int>(std::floor(centre)) - first, 0, length - 1)] = 1.0;
         }
-        for (double& w : window)
-            w /= sum;
         firsts[static_cast<std::size_t>(i)] = first;
-        taps = std::max(taps, static_cast<int>(window.size()));
+        lengths[static_cast<std::size_t>(i)] = length;
     }
 
+    // Second pass: fixed point, every window padded to the same length.
+    const int taps = *std::max_element(lengths.begin(), lengths.end());
     Axis axis;
     axis.taps = (taps + tapMultiple - 1) / tapMultiple * tapMultiple;
     axis.first = std::move(firsts);
     axis.weights.assign(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(axis.taps), 0);
     for (int i = 0; i < targetSize; ++i) {
-        const std::vector<double>& window = windows[static_cast<std::size_t>(i)];
+        const double* window = &windows[static_cast<std::size_t>(i) * static_cast<std::size_t>(widest)];
         std::int16_t* out = &axis.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(axis.taps)];
         int total = 0;
-        std::size_t largest = 0;
-        for (std::size_t k = 0; k < window.size(); ++k) {
+        int largest = 0;
+        for (int k = 0; k < lengths[static_cast<std::size_t>(i)]; ++k) {
             out[k] = static_cast<std::int16_t>(std::lround(window[k] * kOne));
             total += out[k];
             if (std::abs(out[k]) > std::abs(out[largest]))
@@ -392,7 +398,7 @@ int reduction(int sourceSize, int targetSize)
     return std::max(1, static_cast<int>(static_cast<double>(sourceSize) / targetSize / kReducingGap));
 }
 
-// A byte range to bring into the cache a piece at a time.
+// A byte range to bring into the cache a little at a time.
 struct Prefetch {
     const std::uint8_t* from = nullptr;
     const std::uint8_t* to = nullptr;
@@ -541,56 +547,110 @@ QImage workingCopy(const QImage& source)
 
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius)
 {
-    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best);
+    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best, 0);
 }
+
+namespace {
+
+struct Plan {
+    const QImage& input;
+    int blockWidth;
+    int blockHeight;
+    int reducedWidth;
+    int reducedHeight;
+    Axis across;
+    Axis down;
+    Kernels kernel;
+    bool vectorised;
+};
+
+// Output rows [begin, end) of the target; bands of rows can run on separate threads.
+void resampleRows(const Plan& plan, std::uint8_t* targetBits, qsizetype targetStride, int width, int begin, int end)
+{
+    SourceRows sourceRows(plan.input, plan.blockWidth, plan.blockHeight, plan.down.taps, plan.vectorised);
+    // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
+    std::vector<std::uint8_t> column(static_cast<std::size_t>(plan.reducedWidth + plan.across.taps) * 4 + 32, 0);
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(plan.down.taps));
+    const int taps = plan.down.taps;
+    for (int y = begin; y < end; ++y) {
+        const int first = plan.down.first[static_cast<std::size_t>(y)];
+        for (int k = 0; k < taps; ++k)
+            rows[static_cast<std::size_t>(k)] = sourceRows.row(std::min(first + k, plan.reducedHeight - 1));
+        plan.kernel.vertical(rows.data(), &plan.down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(taps)],
+                             taps, column.data(), plan.reducedWidth * 4);
+        // While this row is filtered from cached data, the memory brings in what the next row will read.
+        Prefetch ahead =
+            y + 1 < end ? sourceRows.newBytes(plan.down.first[static_cast<std::size_t>(y) + 1] + taps) : Prefetch{};
+        std::uint8_t* out = targetBits + static_cast<qsizetype>(y) * targetStride;
+        constexpr int kChunk = 32;
+        const int chunks = (width + kChunk - 1) / kChunk;
+        for (int c = 0; c < chunks; ++c) {
+            plan.kernel.horizontal(column.data(), plan.across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
+            ahead.step(chunks - c);
+        }
+    }
+}
+
+// Bands are worth a thread only when the picture is large; the work is mostly memory traffic, so a few
+// threads already get what there is to get.
+int threadsFor(const QImage& input, int height, int requested)
+{
+    if (requested > 0)
+        return std::clamp(requested, 1, std::max(1, height));
+    constexpr qsizetype kPixelsPerThread = 2'000'000;
+    const qsizetype pixels = static_cast<qsizetype>(input.width()) * input.height();
+    const int hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int wanted = static_cast<int>(std::min<qsizetype>(pixels / kPixelsPerThread + 1, 4));
+    return std::clamp(std::min(wanted, hardware), 1, std::max(1, height / 16));
+}
+
+} // namespace
 
 namespace detail {
 
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel choice)
+                ResampleKernel choice, int threads)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
     if (!(radius > 0.0))
         radius = DefaultRadius(filter);
+    // A reach beyond this only blurs further while the weight tables grow with it.
+    constexpr double kLargestRadius = 64.0;
+    radius = std::min(radius, kLargestRadius);
     const QImage input = workingCopy(source);
     const int blockWidth = reduction(input.width(), width);
     const int blockHeight = reduction(input.height(), height);
-
     const Kernels kernel = kernels(choice);
     const int reducedWidth = (input.width() + blockWidth - 1) / blockWidth;
     const int reducedHeight = (input.height() + blockHeight - 1) / blockHeight;
-    const Axis across = makeAxis(reducedWidth, static_cast<double>(input.width()) / blockWidth, width, filter, radius,
-                                 kernel.tapMultiple);
-    const Axis down =
-        makeAxis(reducedHeight, static_cast<double>(input.height()) / blockHeight, height, filter, radius, 2);
-    SourceRows sourceRows(input, blockWidth, blockHeight, down.taps, choice != ResampleKernel::Portable);
+    const Plan plan{input,
+                    blockWidth,
+                    blockHeight,
+                    reducedWidth,
+                    reducedHeight,
+                    makeAxis(reducedWidth, static_cast<double>(input.width()) / blockWidth, width, filter, radius,
+                             kernel.tapMultiple),
+                    makeAxis(reducedHeight, static_cast<double>(input.height()) / blockHeight, height, filter, radius,
+                             2),
+                    kernel,
+                    choice != ResampleKernel::Portable};
 
     QImage target(width, height, input.format());
     if (target.isNull())
         return {};
+    std::uint8_t* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
 
-    // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
-    std::vector<std::uint8_t> column(static_cast<std::size_t>(reducedWidth + across.taps) * 4 + 32, 0);
-    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(down.taps));
-    const int rowBytes = reducedWidth * 4;
-    for (int y = 0; y < height; ++y) {
-        const int first = down.first[static_cast<std::size_t>(y)];
-        for (int k = 0; k < down.taps; ++k)
-            rows[static_cast<std::size_t>(k)] = sourceRows.row(std::min(first + k, reducedHeight - 1));
-        kernel.vertical(rows.data(), &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps)],
-                        down.taps, column.data(), rowBytes);
-        // While this row is filtered from cached data, the memory brings in what the next row will read.
-        Prefetch ahead = y + 1 < height ? sourceRows.newBytes(down.first[static_cast<std::size_t>(y) + 1] + down.taps)
-                                        : Prefetch{};
-        std::uint8_t* out = target.scanLine(y);
-        constexpr int kChunk = 32;
-        const int chunks = (width + kChunk - 1) / kChunk;
-        for (int c = 0; c < chunks; ++c) {
-            kernel.horizontal(column.data(), across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
-            ahead.step(chunks - c);
-        }
-    }
+    const int bands = threadsFor(input, height, threads);
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(bands - 1));
+    for (int band = 1; band < bands; ++band)
+        workers.emplace_back(resampleRows, std::cref(plan), bits, stride, width, band * height / bands,
+                             (band + 1) * height / bands);
+    resampleRows(plan, bits, stride, width, 0, height / bands);
+    for (std::thread& worker : workers)
+        worker.join();
 
     if (input.hasAlphaChannel()) {
         limitToAlpha(target);

@@ -11,17 +11,18 @@ enum class ResampleFilter { Box = 0, Triangle, Hermite, Bell, Spline, Lanczos3, 
 double DefaultRadius(ResampleFilter filter);
 
 // Resamples a picture to exactly width x height with a separable filter of the given radius (0 or less: the
-// filter's own; another radius stretches the filter's shape to reach that far). Shrinking widens the support
+// filter's own; another radius, up to 64, stretches the filter's shape to reach that far). Shrinking widens the support
 // by the scale so every source pixel contributes; edges clamp, so no colour bleeds in. A source with alpha
 // keeps it (Format_ARGB32, or Format_ARGB32_Premultiplied for a premultiplied source); any other source
 // gives Format_RGB32. A null image or an empty target gives a null image.
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius = 0.0);
 
 namespace detail {
-// The same with a chosen set of inner loops, so tests and benchmarks can compare them on one machine.
+// The same with a chosen set of inner loops and number of threads (0: as many as the picture's size is
+// worth), so tests and benchmarks can compare them on one machine.
 enum class ResampleKernel { Best, Sse2, Portable };
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel kernel);
+                ResampleKernel kernel, int threads = 0);
 } // namespace detail
 
 } // namespace platform

@@ -182,4 +182,20 @@ TEST(GdiDraw, StretchDoublesEachPixel)
         EXPECT_EQ(pixelsOf(image, colors[i]), pointsIn({2 + 2 * (i % 2), 2 + 2 * (i / 2), 4 + 2 * (i % 2), 4 + 2 * (i / 2)}));
 }
 
+TEST(GdiDraw, PicturesOfOtherFormatsAreDrawnInTheirOwnColours)
+{
+    for (QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_Indexed8}) {
+        QImage image(6, 4, format);
+        if (format == QImage::Format_Indexed8)
+            image.setColorTable({kBack, kInk});
+        image.fill(0);
+        gdi::fillRect(image, {1, 1, 3, 3}, kInk);
+        gdi::setPixel(image, 5, 3, kInk);
+        EXPECT_EQ(image.pixel(1, 1), kInk) << format;
+        EXPECT_EQ(image.pixel(5, 3), kInk) << format;
+        EXPECT_EQ(gdi::pixel(image, 2, 2), kInk) << format;
+        EXPECT_NE(image.pixel(0, 0), kInk) << format;
+    }
+}
+
 } // namespace

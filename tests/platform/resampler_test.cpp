@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,31 @@ TEST(Resampler, AllInnerLoopsGiveTheSamePixels)
             EXPECT_EQ(best,
                       platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Portable))
                 << static_cast<int>(filter);
+            EXPECT_EQ(best,
+                      platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Best, 3))
+                << static_cast<int>(filter);
+        }
+}
+
+TEST(Resampler, ARampStaysARampAtEveryScale)
+{
+    // Each output pixel takes the value the ramp has under its centre, also when a large shrink averages
+    // blocks first; only the pixels next to the edges may differ.
+    constexpr int kWidth = 701;
+    QImage ramp(kWidth, 6, QImage::Format_RGB32);
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < 6; ++y)
+            ramp.setPixel(x, y, qRgb(x * 255 / (kWidth - 1), 0, 0));
+    for (ResampleFilter filter : kFilters)
+        for (int width : {64, 100, 233, 350, 1400}) {
+            const QImage result = platform::Resample(ramp, width, 3, filter);
+            const double step = static_cast<double>(kWidth) / width;
+            const int margin = static_cast<int>(4 * std::max(1.0, 1.0 / step)) + 1;
+            for (int x = margin; x < width - margin; ++x) {
+                const double centre = (x + 0.5) * step - 0.5;
+                EXPECT_NEAR(qRed(result.pixel(x, 1)), centre * 255 / (kWidth - 1), 2.5)
+                    << "filter " << static_cast<int>(filter) << " width " << width << " at " << x;
+            }
         }
 }
 
@@ -146,6 +172,14 @@ TEST(Resampler, ALargerRadiusReachesFurther)
         EXPECT_GT(litPixels(platform::Resample(dot, 45, 45, filter, 2 * platform::DefaultRadius(filter))), own)
             << static_cast<int>(filter);
     }
+}
+
+TEST(Resampler, HugeOrMissingRadiusStillGivesThePicture)
+{
+    const QImage picture = filled(300, 200, qRgb(9, 99, 199));
+    for (double radius : {1e9, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -3.0})
+        EXPECT_TRUE(allPixels(platform::Resample(picture, 40, 30, ResampleFilter::Lanczos3, radius), qRgb(9, 99, 199)))
+            << radius;
 }
 
 TEST(Resampler, NullSourceOrEmptyTargetGivesANullPicture)

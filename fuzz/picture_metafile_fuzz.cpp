@@ -1,0 +1,27 @@
+#include <cstddef>
+#include <cstdint>
+
+#include <QGuiApplication>
+
+#include "platform/PictureReaders.h"
+
+// Arbitrary bytes through the metafile player, both as an old and as an enhanced metafile: a refusal is
+// the only acceptable failure. Text needs fonts, so a GUI application exists for the whole run.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "picture_metafile_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const char* extension : {"wmf", "emf"}) {
+        for (QSize target : {QSize(), QSize(7, 5)}) {
+            try {
+                platform::LoadPictureData(bytes, extension, "fuzz.wmf", target);
+            } catch (const platform::PictureLoadError&) {
+            }
+        }
+    }
+    return 0;
+}

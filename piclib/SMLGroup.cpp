@@ -1,0 +1,477 @@
+#include "piclib/SMLGroup.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <unordered_set>
+
+#include "morsk/object_pool.h"
+#include "piclib/SMLEventLog.h"
+#include "piclib/SMLXml.h"
+
+namespace {
+
+using IndexPool = morsk::object_pool<unsigned>;
+
+std::int32_t NowSeed()
+{
+    return static_cast<std::int32_t>(std::time(nullptr));
+}
+
+unsigned char FoldCapital(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+// Orders two keys by their first differing character, capitals folded; the direction applies to that
+// character only, so a key that starts the other comes first either way.
+bool FoldedBefore(const std::string& a, const std::string& b, bool ascending)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = FoldCapital(a[i]);
+        const unsigned char y = FoldCapital(b[i]);
+        if (x != y)
+            return ascending ? x < y : x > y;
+    }
+    return a.size() < b.size();
+}
+
+std::string PictureKey(const TSMPicture& picture, TSMSortKey key)
+{
+    if (key == skFullPath)
+        return picture.GetFile();
+    if (key == skDescription)
+        return picture.GetDescription();
+    return FileNamePart(picture.GetFile());
+}
+
+// Sorts list by a key computed once per entry, so long lists do not recompute keys in every comparison.
+template <typename List, typename KeyOf, typename Before>
+void SortByKey(List& list, KeyOf keyOf, Before before)
+{
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        keys.emplace_back(keyOf(list[i]), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    List sorted;
+    sorted.reserve(list.size());
+    for (const auto& entry : keys)
+        sorted.push_back(std::move(list[entry.second]));
+    list = std::move(sorted);
+}
+
+template <typename List>
+bool MoveEntry(List& list, unsigned from, unsigned to)
+{
+    if (from == to)
+        return true;
+    auto entry = std::move(list[from]);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, std::move(entry));
+    return true;
+}
+
+template <typename List>
+void ReserveForCount(const morsk::XMLTag& listTag, List& list)
+{
+    const std::uint32_t count = smxml::CountAttribute(listTag);
+    if (count == 0)
+        return;
+    // The count is a hint from the file: never reserve more than the entries that are really there.
+    const auto children = static_cast<std::size_t>(std::distance(listTag.childrenBegin(), listTag.childrenEnd()));
+    list.reserve(list.size() + std::min<std::size_t>(count, children));
+}
+
+void ReadFileList(const morsk::XMLTag& tag, TStrList& list, const char* entryName)
+{
+    ReserveForCount(tag, list);
+    smxml::ForEachChild(tag, [&](const morsk::XMLTag& child) {
+        if (child.name() == entryName)
+            list.push_back(child.attribute("file"));
+    });
+}
+
+void WriteFileList(morsk::XMLTag& group, const TStrList& list, const char* listName, const char* entryName)
+{
+    if (list.empty())
+        return;
+    morsk::XMLTag& listTag = smxml::AddChild(group, listName);
+    listTag.setAttribute("count", std::to_string(list.size()));
+    for (const std::string& path : list)
+        smxml::AddChild(listTag, entryName).setAttribute("file", path);
+}
+
+void ReportMissing(const std::string& path)
+{
+    ReportErrorEvent(SMEventSource, SMEventFileNotFound, SMEventCategoryGeneral, path.c_str());
+}
+
+} // namespace
+
+struct TSMGroup::TSMGroupImpl {
+    TSMGroupImpl(std::string groupName, bool groupOn) : name(std::move(groupName)), on(groupOn) {}
+
+    std::string name;
+    bool on;
+    TPictDList pictures;
+    TStrList sounds;
+    TStrList music;
+    // Pools are made by the first draw of their list and rebuilt when the list's length has changed.
+    std::optional<IndexPool> picturePool;
+    std::optional<IndexPool> soundPool;
+    std::optional<IndexPool> musicPool;
+    // The paths of each list, built by its first add so that filling a large group stays linear; dropped by
+    // every removal and rebuilt by the next add.
+    std::optional<std::unordered_set<std::string>> pictureFiles;
+    std::optional<std::unordered_set<std::string>> soundFiles;
+    std::optional<std::unordered_set<std::string>> musicFiles;
+
+    template <typename List>
+    unsigned Draw(const List& list, std::optional<IndexPool>& pool)
+    {
+        if (list.empty())
+            throw XSMEmptyList();
+        if (!pool || static_cast<std::size_t>(pool->size()) != list.size()) {
+            pool.emplace(NowSeed());
+            for (unsigned i = 0; i < list.size(); ++i)
+                pool->push(i);
+            pool->seed(NowSeed());
+        }
+        return pool->draw();
+    }
+
+    std::unordered_set<std::string>& PictureFiles()
+    {
+        if (!pictureFiles) {
+            pictureFiles.emplace();
+            pictureFiles->reserve(pictures.size());
+            for (const TSMPicture& picture : pictures)
+                pictureFiles->insert(picture.GetFile());
+        }
+        return *pictureFiles;
+    }
+
+    static bool AddUnique(TStrList& list, std::optional<std::unordered_set<std::string>>& index, const std::string& path)
+    {
+        if (!index)
+            index.emplace(list.begin(), list.end());
+        if (!index->insert(path).second)
+            return false;
+        list.push_back(path);
+        return true;
+    }
+};
+
+TSMGroup::TSMGroup() : TSMGroup("Default", true) {}
+
+TSMGroup::TSMGroup(const std::string& name) : TSMGroup(name, true) {}
+
+TSMGroup::TSMGroup(const std::string& name, bool on) : impl_(std::make_shared<TSMGroupImpl>(name, on)) {}
+
+TSMGroup::TSMGroup(const TSMGroup& other) : impl_(std::make_shared<TSMGroupImpl>(other.impl_->name, other.impl_->on))
+{
+    impl_->pictures = other.impl_->pictures;
+    impl_->sounds = other.impl_->sounds;
+    impl_->music = other.impl_->music;
+}
+
+TSMGroup::~TSMGroup() = default;
+
+const std::string& TSMGroup::GetName() const
+{
+    return impl_->name;
+}
+
+void TSMGroup::SetName(const std::string& name)
+{
+    impl_->name = name;
+}
+
+bool TSMGroup::IsOn() const
+{
+    return impl_->on;
+}
+
+void TSMGroup::SetOn(bool on)
+{
+    impl_->on = on;
+}
+
+unsigned TSMGroup::Count(TSMListType kind) const
+{
+    switch (kind) {
+    case ltPictures:
+        return static_cast<unsigned>(impl_->pictures.size());
+    case ltSounds:
+        return static_cast<unsigned>(impl_->sounds.size());
+    case ltMusic:
+        return static_cast<unsigned>(impl_->music.size());
+    default:
+        return 0;
+    }
+}
+
+bool TSMGroup::IsEmpty(TSMListType kind) const
+{
+    return Count(kind) == 0;
+}
+
+bool TSMGroup::IsValidIndex(unsigned index, TSMListType kind) const
+{
+    return index < Count(kind);
+}
+
+void TSMGroup::FillStrings(TStrList* target, TSMListType kind) const
+{
+    if (!target)
+        return;
+    target->clear();
+    switch (kind) {
+    case ltPictures:
+        target->reserve(impl_->pictures.size());
+        for (const TSMPicture& picture : impl_->pictures)
+            target->push_back(picture.GetFile());
+        break;
+    case ltSounds:
+        *target = impl_->sounds;
+        break;
+    case ltMusic:
+        *target = impl_->music;
+        break;
+    default:
+        break;
+    }
+}
+
+void TSMGroup::RemoveItem(unsigned index, TSMListType kind)
+{
+    if (!IsValidIndex(index, kind))
+        throw XSMOutOfRange();
+    switch (kind) {
+    case ltPictures:
+        impl_->pictures.erase(impl_->pictures.begin() + index);
+        impl_->pictureFiles.reset();
+        break;
+    case ltSounds:
+        impl_->sounds.erase(impl_->sounds.begin() + index);
+        impl_->soundFiles.reset();
+        break;
+    default:
+        impl_->music.erase(impl_->music.begin() + index);
+        impl_->musicFiles.reset();
+        break;
+    }
+}
+
+bool TSMGroup::MoveItem(unsigned from, unsigned to, TSMListType kind)
+{
+    if (!IsValidIndex(from, kind) || !IsValidIndex(to, kind))
+        return false;
+    switch (kind) {
+    case ltPictures:
+        return MoveEntry(impl_->pictures, from, to);
+    case ltSounds:
+        return MoveEntry(impl_->sounds, from, to);
+    default:
+        return MoveEntry(impl_->music, from, to);
+    }
+}
+
+void TSMGroup::Sort(TSMListType kind, bool ascending, TSMSortKey key)
+{
+    if (kind == ltPictures) {
+        if (key > skDescription)
+            return;
+        SortByKey(
+            impl_->pictures, [&](const TSMPicture& picture) { return PictureKey(picture, key); },
+            [&](const std::string& a, const std::string& b) { return FoldedBefore(a, b, ascending); });
+        return;
+    }
+    if (kind != ltSounds && kind != ltMusic)
+        return;
+    TStrList& list = kind == ltSounds ? impl_->sounds : impl_->music;
+    if (key == skFileName) {
+        SortByKey(
+            list, [](const std::string& path) { return FileNamePart(path); },
+            [&](const std::string& a, const std::string& b) { return FoldedBefore(a, b, ascending); });
+    } else if (key == skFullPath) {
+        if (ascending)
+            std::sort(list.begin(), list.end(), std::less<std::string>());
+        else
+            std::sort(list.begin(), list.end(), std::greater<std::string>());
+    }
+}
+
+bool TSMGroup::AddPicture(const TSMPicture& picture)
+{
+    if (!impl_->PictureFiles().insert(picture.GetFile()).second)
+        return false;
+    impl_->pictures.push_back(picture);
+    return true;
+}
+
+namespace {
+
+template <typename List>
+auto& EntryAt(List& list, unsigned index)
+{
+    if (index >= list.size())
+        throw XSMOutOfRange();
+    return list[index];
+}
+
+} // namespace
+
+bool TSMGroup::AddSound(const std::string& path)
+{
+    return TSMGroupImpl::AddUnique(impl_->sounds, impl_->soundFiles, path);
+}
+
+bool TSMGroup::AddMusic(const std::string& path)
+{
+    return TSMGroupImpl::AddUnique(impl_->music, impl_->musicFiles, path);
+}
+
+void TSMGroup::AppendNewPicture(TSMPicture picture)
+{
+    if (impl_->pictureFiles)
+        impl_->pictureFiles->insert(picture.GetFile());
+    impl_->pictures.push_back(std::move(picture));
+}
+
+void TSMGroup::AppendNewPath(TSMListType kind, std::string path)
+{
+    auto append = [&](TStrList& list, std::optional<std::unordered_set<std::string>>& index) {
+        if (index)
+            index->insert(path);
+        list.push_back(std::move(path));
+    };
+    if (kind == ltSounds)
+        append(impl_->sounds, impl_->soundFiles);
+    else if (kind == ltMusic)
+        append(impl_->music, impl_->musicFiles);
+}
+
+TSMPicture& TSMGroup::GetPicture(unsigned index)
+{
+    return EntryAt(impl_->pictures, index);
+}
+
+const TSMPicture& TSMGroup::GetPicture(unsigned index) const
+{
+    return EntryAt(impl_->pictures, index);
+}
+
+std::string& TSMGroup::GetSound(unsigned index)
+{
+    return EntryAt(impl_->sounds, index);
+}
+
+const std::string& TSMGroup::GetSound(unsigned index) const
+{
+    return EntryAt(impl_->sounds, index);
+}
+
+std::string& TSMGroup::GetMusic(unsigned index)
+{
+    return EntryAt(impl_->music, index);
+}
+
+const std::string& TSMGroup::GetMusic(unsigned index) const
+{
+    return EntryAt(impl_->music, index);
+}
+
+unsigned TSMGroup::RandomPicture()
+{
+    return impl_->Draw(impl_->pictures, impl_->picturePool);
+}
+
+unsigned TSMGroup::RandomSound()
+{
+    return impl_->Draw(impl_->sounds, impl_->soundPool);
+}
+
+unsigned TSMGroup::RandomMusic()
+{
+    return impl_->Draw(impl_->music, impl_->musicPool);
+}
+
+namespace {
+
+// Returns whether anything was removed.
+bool RemoveMissingFiles(TStrList& list)
+{
+    return std::erase_if(list, [](const std::string& path) {
+        if (PathExists(path))
+            return false;
+        ReportMissing(path);
+        return true;
+    }) != 0;
+}
+
+} // namespace
+
+void TSMGroup::Validate()
+{
+    const std::size_t before = impl_->pictures.size();
+    std::erase_if(impl_->pictures, [](TSMPicture& picture) {
+        if (!picture.HasFile()) {
+            ReportMissing(picture.GetFile());
+            return true;
+        }
+        if (!picture.HasValidSound()) {
+            ReportMissing(picture.GetSound());
+            picture.SetSound(std::string());
+        }
+        return false;
+    });
+    if (impl_->pictures.size() != before)
+        impl_->pictureFiles.reset();
+    if (RemoveMissingFiles(impl_->sounds))
+        impl_->soundFiles.reset();
+    if (RemoveMissingFiles(impl_->music))
+        impl_->musicFiles.reset();
+}
+
+void TSMGroup::ReadXML(const morsk::XMLTag& tag)
+{
+    if (tag.name() != "group")
+        return;
+    auto impl = std::make_shared<TSMGroupImpl>(tag.attribute("name"), smxml::IsExactly(tag, "on", "true"));
+    smxml::ForEachChild(tag, [&](const morsk::XMLTag& child) {
+        const std::string name = child.name();
+        if (name == "pictures") {
+            ReserveForCount(child, impl->pictures);
+            smxml::ForEachChild(child, [&](const morsk::XMLTag& entry) {
+                if (entry.name() != "picture")
+                    return;
+                impl->pictures.emplace_back();
+                impl->pictures.back().ReadXML(entry);
+            });
+        } else if (name == "sounds") {
+            ReadFileList(child, impl->sounds, "soundfile");
+        } else if (name == "music") {
+            ReadFileList(child, impl->music, "musicfile");
+        }
+    });
+    impl_ = std::move(impl);
+}
+
+void TSMGroup::WriteXML(morsk::XMLTag& tag) const
+{
+    tag.setName("group");
+    tag.setAttribute("name", impl_->name);
+    tag.setAttribute("on", impl_->on ? "true" : "false");
+    if (!impl_->pictures.empty()) {
+        morsk::XMLTag& pictures = smxml::AddChild(tag, "pictures");
+        pictures.setAttribute("count", std::to_string(impl_->pictures.size()));
+        for (const TSMPicture& picture : impl_->pictures)
+            picture.WriteXML(smxml::AddChild(pictures, "picture"));
+    }
+    WriteFileList(tag, impl_->sounds, "sounds", "soundfile");
+    WriteFileList(tag, impl_->music, "music", "musicfile");
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "piclib/SMLExceptions.h"
+#include "piclib/SMLGroup.h"
+#include "piclib/SMLPicFolder.h"
+#include "piclib/SMLText.h"
+
+// The configuration file's name, and the folder below the application-data folders that holds it.
+inline const std::string SMConfigFileName = "Slidemere.xml";
+inline const std::string SMConfigFolderName = "Slidemere";
+
+// The picture list of a program: its groups, picture folders and favourite folders (the latter only while
+// the program runs), loaded from and saved to the XML configuration file, with the random rotation of
+// groups for the slide show.
+class TSMPictureList {
+public:
+    TSMPictureList();
+    TSMPictureList(const TSMPictureList&) = delete;
+    TSMPictureList& operator=(const TSMPictureList&) = delete;
+    ~TSMPictureList();
+
+    // Reads "Slidemere.xml" from the current folder, else from userDataDir/Slidemere, else from
+    // commonDataDir/Slidemere. When none can be read the list keeps its content and gains a group "Default"
+    // (off) and the picture folder defaultFolder. A file that exists but cannot be read is reported to the
+    // event log and kept aside (renamed) before a save would replace it. Never throws.
+    void Load(const std::string& userDataDir, const std::string& commonDataDir, const std::string& defaultFolder);
+    // Writes the file back where it was read from, or to userDataDir/Slidemere/Slidemere.xml when nothing
+    // was read. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile.
+    void Save();
+    bool IsLoaded() const;
+    // The file that the last load opened or the last save wrote.
+    const std::string& ConfigPath() const;
+
+    unsigned GroupCount() const;
+    void GetGroupNames(TStrList* names) const;
+    TSMGroup& GetGroup(unsigned index); // XSMOutOfRange
+    int FindGroup(const std::string& name) const;
+    bool AddGroup(const std::string& name, bool on, int* newIndex = nullptr);
+    bool CopyGroup(unsigned index, const std::string& newName);
+    void DeleteGroup(unsigned index); // XSMOutOfRange; the last group stays
+    bool MoveGroup(unsigned index, signed char direction);
+    bool CopyGroupItem(unsigned srcGroup, unsigned item, unsigned dstGroup, TSMListType kind);
+    void MoveGroupItem(unsigned srcGroup, unsigned item, unsigned dstGroup, TSMListType kind);
+
+    bool AddFavDir(const std::string& path);
+    void DeleteFavDir(const std::string& path);
+    unsigned FavDirCount() const;
+    const std::string& GetFavDir(unsigned index) const; // XSMOutOfRange
+
+    bool AddPicFolder(const std::string& path);
+    bool RemovePicFolder(const std::string& path);
+    unsigned PicFolderCount() const;
+    TSMPicFolder& GetPicFolder(unsigned index); // XSMOutOfRange
+    bool MovePicFolder(unsigned from, unsigned to);
+    void SortPicFolders(bool ascending);
+
+    // Scans picture folder folderIndex with the ';'-separated mask texts and appends its groups that have
+    // pictures; an index past the end does nothing.
+    void AddFolderGroups(unsigned folderIndex, const std::string& pictureMasks, const std::string& soundMasks,
+                         const std::string& musicMasks);
+    // Validates every group against the disk (missing files are dropped and reported).
+    void ValidateGroups();
+    // The next group, in random order among the groups that were on and had pictures at the first call
+    // after a load; XSMNoGroups when there is none.
+    unsigned NextGroupIndex();
+
+private:
+    struct TSMPictureListImpl;
+    void ReadConfig();
+    void CheckGroupIndex(unsigned index) const;
+    std::shared_ptr<TSMPictureListImpl> impl_;
+};

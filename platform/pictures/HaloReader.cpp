@@ -1,0 +1,113 @@
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/pictures/PictureFormat.h"
+
+// Dr. Halo pictures: run-length encoded rows of palette indices in the .cut file, with the colours in a
+// .pal file of the same name beside it. Without that file the indices are shown as a grey ramp.
+namespace platform::pictures {
+namespace {
+
+constexpr std::size_t kPaletteBlock = 512;
+constexpr std::size_t kPaletteHeader = 40;
+
+// Rows: a 16-bit byte count, then codes: 0 ends the row; the low seven bits count pixels, repeated
+// from one byte when the high bit is set, copied from as many bytes when it is clear.
+void UnpackRow(ByteReader& in, std::uint8_t* out, int width)
+{
+    std::uint16_t length = in.u16le();
+    ByteReader row(in.take(length), length);
+    int x = 0;
+    while (!row.atEnd()) {
+        std::uint8_t code = row.u8();
+        if (code == 0)
+            break;
+        int count = code & 0x7f;
+        if (x + count > width)
+            Fail("run beyond the end of a row");
+        if (code & 0x80)
+            std::memset(out + x, row.u8(), std::size_t(count));
+        else
+            std::memcpy(out + x, row.take(std::uint64_t(count)), std::size_t(count));
+        x += count;
+    }
+}
+
+QByteArray CompanionPalette(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    QFileInfo picture(QString::fromStdString(path));
+    for (const char* suffix : {".pal", ".PAL", ".Pal"}) {
+        QFile file(picture.path() + "/" + picture.completeBaseName() + suffix);
+        if (file.size() > 0 && file.size() <= 64 * 1024 && file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return {};
+}
+
+// The palette file keeps 16-bit red, green and blue triples in 512-byte blocks; a triple never spans
+// two blocks, and each channel is scaled by its own maximum.
+std::vector<QRgb> ReadPalette(const QByteArray& bytes)
+{
+    ByteReader in(bytes);
+    if (in.u8() != 'A' || in.u8() != 'H')
+        Fail("the palette file is not a Dr. Halo palette");
+    in.skip(2 + 2 + 1 + 1 + 2 + 2);
+    int maxIndex = in.s16le();
+    int maxRed = in.s16le(), maxGreen = in.s16le(), maxBlue = in.s16le();
+    if (maxIndex < 0 || maxIndex > 255 || maxRed <= 0 || maxGreen <= 0 || maxBlue <= 0)
+        Fail("the palette file's header is damaged");
+    in.seek(kPaletteHeader);
+    std::vector<QRgb> palette(256, qRgb(0, 0, 0));
+    for (int i = 0; i <= maxIndex; ++i) {
+        if (kPaletteBlock - in.position() % kPaletteBlock < 6)
+            in.seek((in.position() / kPaletteBlock + 1) * kPaletteBlock);
+        auto channel = [&in](int maximum) { return std::clamp(in.s16le() * 255 / maximum, 0, 255); };
+        int red = channel(maxRed), green = channel(maxGreen), blue = channel(maxBlue);
+        palette[std::size_t(i)] = qRgb(red, green, blue);
+    }
+    return palette;
+}
+
+std::vector<QRgb> GreyRamp(const std::vector<std::uint8_t>& indices)
+{
+    int top = 1;
+    for (std::uint8_t index : indices)
+        top = std::max<int>(top, index);
+    std::vector<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i) {
+        int grey = std::min(255, i * 255 / top);
+        ramp[std::size_t(i)] = qRgb(grey, grey, grey);
+    }
+    return ramp;
+}
+
+} // namespace
+
+QImage ReadHalo(const PictureInput& input)
+{
+    ByteReader in(input.bytes);
+    int width = in.u16le();
+    int height = in.u16le();
+    in.u16le();
+    CheckDimensions(width, height);
+    std::vector<std::uint8_t> indices(std::size_t(width) * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        UnpackRow(in, indices.data() + std::size_t(y) * width, width);
+
+    QByteArray paletteFile = CompanionPalette(input.path);
+    std::vector<QRgb> palette = paletteFile.isEmpty() ? GreyRamp(indices) : ReadPalette(paletteFile);
+    QImage image = NewImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = palette[indices[std::size_t(y) * width + x]];
+    }
+    return image;
+}
+
+} // namespace platform::pictures

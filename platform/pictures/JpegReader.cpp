@@ -1,0 +1,222 @@
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/pictures/PictureFormat.h"
+
+// JPEG through libjpeg itself, so a picture shown small is decoded small: the DCT-domain scaling reads
+// only the coefficients it needs, which is most of the saving for photographs fitted to a screen.
+//
+// libjpeg reports fatal errors by calling error_exit, which must not return. Ours long-jumps back into
+// the small guarded functions below; they hold nothing with a destructor, so the jump skips only
+// libjpeg's own C frames, and the C++ code around them never sees a long jump.
+namespace platform::pictures {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void OnJpegError(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    manager->base.format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// A picture that stops early would otherwise come out grey at the bottom as if nothing were wrong.
+extern "C" void OnJpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        OnJpegError(info);
+}
+
+extern "C" void OnJpegOutput(j_common_ptr) {}
+
+struct Output {
+    unsigned char* bits;
+    std::size_t bytesPerLine;
+    unsigned char* scratch; // one row of the decoder's own colour space when it is not ours
+};
+
+bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(info, TRUE);
+    return true;
+}
+
+bool GuardedStart(jpeg_decompress_struct* info, ErrorManager* errors)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_calc_output_dimensions(info);
+    jpeg_start_decompress(info);
+    return true;
+}
+
+unsigned char Scale255(unsigned a, unsigned b) { return static_cast<unsigned char>((a * b + 127) / 255); }
+
+// Photoshop writes CMYK with the Adobe marker and the inks inverted; without the marker they are plain.
+void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned width, bool inverted)
+{
+    for (unsigned x = 0; x < width; ++x, cmyk += 4, out += 4) {
+        unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
+        unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
+        unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
+        unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        std::uint32_t pixel = 0xff000000u | (std::uint32_t(Scale255(c, k)) << 16)
+                              | (std::uint32_t(Scale255(m, k)) << 8) | Scale255(y, k);
+        std::memcpy(out, &pixel, 4);
+    }
+}
+
+bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, Output* output)
+{
+    if (setjmp(errors->jump))
+        return false;
+    bool cmyk = info->out_color_space == JCS_CMYK;
+    while (info->output_scanline < info->output_height) {
+        unsigned char* row = output->bits + output->bytesPerLine * info->output_scanline;
+        JSAMPROW target = cmyk ? output->scratch : row;
+        jpeg_read_scanlines(info, &target, 1);
+        if (cmyk)
+            CmykRowToRgb32(output->scratch, row, info->output_width, info->saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+class Decompressor {
+public:
+    explicit Decompressor(const QByteArray& bytes)
+    {
+        info_.err = jpeg_std_error(&errors_.base);
+        errors_.base.error_exit = OnJpegError;
+        errors_.base.emit_message = OnJpegMessage;
+        errors_.base.output_message = OnJpegOutput;
+        errors_.message[0] = '\0';
+        jpeg_create_decompress(&info_);
+        jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()));
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info_); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct& info() { return info_; }
+    ErrorManager& errors() { return errors_; }
+    [[noreturn]] void fail() const
+    {
+        Fail(errors_.message[0] ? std::string(errors_.message) : std::string("malformed JPEG data"));
+    }
+
+private:
+    jpeg_decompress_struct info_{};
+    ErrorManager errors_{};
+};
+
+// The camera's orientation from the Exif block (1 to 8; 1 when absent or unreadable): photographs taken
+// with the camera turned are stored sideways and would otherwise be shown so.
+int ExifOrientation(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14
+            || std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        ByteReader tiff(marker->data + 6, marker->data_length - 6);
+        try {
+            const std::uint8_t* order = tiff.take(2);
+            bool little = order[0] == 'I' && order[1] == 'I';
+            if (!little && !(order[0] == 'M' && order[1] == 'M'))
+                return 1;
+            auto u16 = [&] { return little ? tiff.u16le() : tiff.u16be(); };
+            auto u32 = [&] { return little ? tiff.u32le() : tiff.u32be(); };
+            u16();
+            tiff.seek(u32());
+            int entries = u16();
+            for (int i = 0; i < entries; ++i) {
+                std::uint16_t tag = u16();
+                tiff.skip(6); // type and count
+                std::uint16_t value = u16();
+                tiff.skip(2);
+                if (tag == 0x0112)
+                    return value >= 1 && value <= 8 ? value : 1;
+            }
+        } catch (const FormatError&) {
+            return 1; // a damaged Exif block does not spoil the picture
+        }
+    }
+    return 1;
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5; }
+
+QImage Upright(QImage image, int orientation)
+{
+    auto turned = [](const QImage& picture, int degrees) { return picture.transformed(QTransform().rotate(degrees)); };
+    switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return turned(image, 180);
+    case 4: return image.mirrored(false, true);
+    case 5: return turned(image, 90).mirrored(true, false);
+    case 6: return turned(image, 90);
+    case 7: return turned(image, 90).mirrored(false, true);
+    case 8: return turned(image, 270);
+    default: return image;
+    }
+}
+
+// The smallest eighth scale that still covers the target in both directions.
+unsigned ScaleNumerator(unsigned width, unsigned height, QSize target)
+{
+    if (!target.isValid() || target.isEmpty())
+        return 8;
+    for (unsigned numerator = 1; numerator < 8; ++numerator) {
+        unsigned scaledWidth = (width * numerator + 7) / 8;
+        unsigned scaledHeight = (height * numerator + 7) / 8;
+        if (scaledWidth >= unsigned(target.width()) && scaledHeight >= unsigned(target.height()))
+            return numerator;
+    }
+    return 8;
+}
+
+} // namespace
+
+QImage ReadJpeg(const PictureInput& input)
+{
+    Decompressor decompressor(input.bytes);
+    jpeg_decompress_struct& info = decompressor.info();
+    if (!GuardedReadHeader(&info, &decompressor.errors()))
+        decompressor.fail();
+    CheckDimensions(info.image_width, info.image_height);
+
+    int orientation = ExifOrientation(info);
+    QSize target = SwapsSides(orientation) ? input.targetSize.transposed() : input.targetSize;
+    info.scale_num = ScaleNumerator(info.image_width, info.image_height, target);
+    info.scale_denom = 8;
+    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+#else
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#endif
+    if (!GuardedStart(&info, &decompressor.errors()))
+        decompressor.fail();
+
+    QImage image = NewImage(info.output_width, info.output_height, QImage::Format_RGB32);
+    std::vector<unsigned char> scratch(cmyk ? std::size_t(info.output_width) * 4 : 0);
+    Output output{image.bits(), std::size_t(image.bytesPerLine()), scratch.data()};
+    if (!GuardedReadLines(&info, &decompressor.errors(), &output))
+        decompressor.fail();
+    return Upright(std::move(image), orientation);
+}
+
+} // namespace platform::pictures

@@ -1,0 +1,1090 @@
+#include <cmath>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/pictures/PictureFormat.h"
+
+// Windows metafiles, old (WMF, with or without the placeable header) and enhanced (EMF), played onto a
+// QPainter: the common drawing records (lines, shapes, polygons, paths), text, bitmaps and the device
+// context's state. Records this player does not know are skipped, as Windows skips them.
+//
+// A metafile is a program, so playing one is bounded: its picture is at most kMaxSide pixels on the
+// long side, and the painted area over all records is limited, so no file can keep the player busy.
+namespace platform::pictures {
+namespace {
+
+constexpr int kMaxSide = 2048;
+
+// ---- The device context: what the records set and later drawing uses
+
+struct FontSpec {
+    double height = 12;
+    double escapement = 0; // tenths of a degree, anticlockwise
+    int weight = 400;
+    bool italic = false, underline = false, strikeOut = false;
+    QString face;
+};
+
+using GdiObject = std::variant<std::monostate, QPen, QBrush, FontSpec>;
+
+struct DeviceContext {
+    QPen pen{QColor(Qt::black), 0};
+    QBrush brush{Qt::white};
+    FontSpec font;
+    QColor textColour{Qt::black};
+    QColor backColour{Qt::white};
+    bool opaqueBack = true;
+    Qt::FillRule fillRule = Qt::OddEvenFill;
+    unsigned textAlign = 0;
+    QPointF position;
+    int mapMode = 1;
+    QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
+    QTransform world;
+    std::optional<QPainterPath> clip; // in picture pixels
+};
+
+QColor ColourRef(std::uint32_t value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+QPen MakePen(int style, double width, QColor colour)
+{
+    if ((style & 15) == 5)
+        return QPen(Qt::NoPen);
+    QPen pen(colour, width);
+    pen.setCosmetic(width <= 0);
+    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                           Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+    int index = style & 15;
+    pen.setStyle(index < 7 ? kStyles[index] : Qt::SolidLine);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QBrush MakeBrush(int style, QColor colour, int hatch)
+{
+    switch (style) {
+    case 0: return QBrush(colour);
+    case 1: return QBrush(Qt::NoBrush);
+    case 2: {
+        static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
+    }
+    default: return QBrush(Qt::gray); // pattern brushes: their bitmaps are not kept
+    }
+}
+
+class Canvas {
+public:
+    Canvas(QSize size, QRectF picture) : image_(NewImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied))
+    {
+        image_.fill(Qt::transparent);
+        painter_.begin(&image_);
+        painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::TextAntialiasing);
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+        toImage_ = QTransform::fromScale(size.width() / picture.width(), size.height() / picture.height());
+        toImage_.translate(-picture.left(), -picture.top());
+        budget_ = double(size.width()) * size.height() * 64 + 1e7;
+    }
+
+    DeviceContext& dc() { return dc_; }
+    QImage finish()
+    {
+        painter_.end();
+        return image_;
+    }
+
+    void save() { saved_.push_back(dc_); }
+    void restore(int relative)
+    {
+        int levels = relative < 0 ? -relative : int(saved_.size()) - relative + 1;
+        for (int i = 0; i < levels && !saved_.empty(); ++i) {
+            dc_ = saved_.back();
+            saved_.pop_back();
+        }
+    }
+
+    // Logical units to device units follow the mapping mode; device units to picture pixels are fixed.
+    QTransform logicalToImage() const
+    {
+        QTransform mapping;
+        bool scaled = dc_.mapMode == 7 || dc_.mapMode == 8;
+        static const double kMillimetresPerUnit[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
+        if (dc_.mapMode >= 2 && dc_.mapMode <= 6) {
+            double sx = perMillimetre_.x() * kMillimetresPerUnit[dc_.mapMode];
+            double sy = -perMillimetre_.y() * kMillimetresPerUnit[dc_.mapMode];
+            mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+                                 dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+        } else if (scaled && dc_.windowExt.x() != 0 && dc_.windowExt.y() != 0) {
+            double sx = dc_.viewportExt.x() / dc_.windowExt.x();
+            double sy = dc_.viewportExt.y() / dc_.windowExt.y();
+            mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+                                 dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+        } else {
+            mapping = QTransform::fromTranslate(dc_.viewportOrg.x() - dc_.windowOrg.x(),
+                                                dc_.viewportOrg.y() - dc_.windowOrg.y());
+        }
+        return dc_.world * mapping * toImage_;
+    }
+
+    // Fixed mapping modes count in real lengths; the reference device says how many pixels a millimetre is.
+    void setDevicePixelsPerMillimetre(QPointF perMillimetre) { perMillimetre_ = perMillimetre; }
+
+    // Paths being built between BeginPath and EndPath collect geometry instead of drawing it.
+    std::optional<QPainterPath>& openPath() { return openPath_; }
+    QPainterPath& closedPath() { return closedPath_; }
+
+    void fill(const QPainterPath& path) { paint(path, Qt::NoPen, dc_.brush); }
+    void stroke(const QPainterPath& path) { paint(path, dc_.pen, Qt::NoBrush); }
+    void fillAndStroke(const QPainterPath& path) { paint(path, dc_.pen, dc_.brush); }
+    void fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, Qt::NoPen, brush); }
+
+    void lineTo(QPointF to)
+    {
+        QPainterPath path(dc_.position);
+        path.lineTo(to);
+        stroke(path);
+        dc_.position = to;
+    }
+
+    void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect)
+    {
+        // Fonts need the GUI application; a program without one still gets the picture, without text.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return;
+        QTransform transform = logicalToImage();
+        double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
+        double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
+        if (text.isEmpty() || deviceHeight < 0.5 || deviceHeight > 4.0 * image_.height() + 200)
+            return;
+        charge(deviceHeight * deviceHeight * text.size());
+        QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
+        font.setPixelSize(std::max(1, int(std::lround(height))));
+        font.setWeight(QFont::Weight(std::clamp(dc_.font.weight, 100, 900)));
+        font.setItalic(dc_.font.italic);
+        font.setUnderline(dc_.font.underline);
+        font.setStrikeOut(dc_.font.strikeOut);
+        QFontMetricsF metrics(font);
+        double width = metrics.horizontalAdvance(text);
+        double dx = (dc_.textAlign & 6) == 6 ? -width / 2 : (dc_.textAlign & 6) == 2 ? -width : 0;
+        double dy = (dc_.textAlign & 24) == 24 ? 0 : (dc_.textAlign & 8) ? -metrics.descent() : metrics.ascent();
+        bool updatePosition = dc_.textAlign & 1;
+        QPointF origin = updatePosition ? dc_.position : at;
+
+        beginDrawing(transform);
+        if (opaqueRect)
+            painter_.fillRect(*opaqueRect, dc_.backColour);
+        painter_.translate(origin);
+        // Logical y may run upwards; text is always drawn upright in the picture.
+        if (transform.m22() < 0)
+            painter_.scale(1, -1);
+        if (transform.m11() < 0)
+            painter_.scale(-1, 1);
+        painter_.rotate(-dc_.font.escapement / 10.0);
+        painter_.setFont(font);
+        if (dc_.opaqueBack && !opaqueRect)
+            painter_.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), dc_.backColour);
+        painter_.setPen(dc_.textColour);
+        painter_.drawText(QPointF(dx, dy), text);
+        endDrawing();
+        if (updatePosition)
+            dc_.position = origin + QPointF(width, 0);
+    }
+
+    void bitmap(QRectF target, const QImage& picture, QRectF source, std::uint32_t rop)
+    {
+        if (picture.isNull())
+            return;
+        QImage oriented = picture.mirrored(target.width() < 0, target.height() < 0);
+        if (target.width() < 0)
+            source.moveLeft(picture.width() - source.right());
+        if (target.height() < 0)
+            source.moveTop(picture.height() - source.bottom());
+        target = target.normalized();
+        QTransform transform = logicalToImage();
+        charge(transform.mapRect(target).width() * transform.mapRect(target).height());
+        beginDrawing(transform);
+        switch (rop) {
+        case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+        case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+        case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        default: break;
+        }
+        painter_.drawImage(target, oriented.convertToFormat(QImage::Format_ARGB32_Premultiplied), source);
+        endDrawing();
+    }
+
+    void intersectClip(QRectF logical)
+    {
+        QPainterPath path;
+        path.addRect(logical.normalized());
+        QPainterPath mapped = logicalToImage().map(path);
+        dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
+    }
+    void resetClip() { dc_.clip.reset(); }
+
+private:
+    void charge(double work)
+    {
+        budget_ -= std::max(work, 1.0);
+        if (budget_ < 0)
+            Fail("the metafile draws too much");
+    }
+
+    void beginDrawing(const QTransform& transform)
+    {
+        painter_.save();
+        if (dc_.clip)
+            painter_.setClipPath(*dc_.clip);
+        painter_.setTransform(transform);
+    }
+    void endDrawing() { painter_.restore(); }
+
+    void paint(const QPainterPath& path, const QPen& pen, const QBrush& brush)
+    {
+        if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+            return;
+        QTransform transform = logicalToImage();
+        QRectF area = transform.mapRect(path.controlPointRect()).intersected(QRectF(image_.rect()).adjusted(-2, -2, 2, 2));
+        charge(area.width() * area.height() + path.elementCount());
+        QPainterPath filled = path;
+        filled.setFillRule(dc_.fillRule);
+        beginDrawing(transform);
+        painter_.setPen(pen);
+        painter_.setBrush(brush);
+        painter_.drawPath(filled);
+        endDrawing();
+    }
+
+    QImage image_;
+    QPainter painter_;
+    QTransform toImage_;
+    QPointF perMillimetre_{96 / 25.4, 96 / 25.4};
+    std::optional<QPainterPath> openPath_;
+    QPainterPath closedPath_;
+    DeviceContext dc_;
+    std::vector<DeviceContext> saved_;
+    double budget_ = 0;
+};
+
+// The size the picture is drawn at: its own size, within kMaxSide, or just large enough to cover the
+// caller's target when that is smaller.
+QSize DrawingSize(QSizeF natural, QSize target)
+{
+    if (!(natural.width() >= 1 && natural.height() >= 1) || natural.width() > 1e9 || natural.height() > 1e9)
+        Fail("the metafile has no usable size");
+    double scale = std::min(1.0, kMaxSide / std::max(natural.width(), natural.height()));
+    if (target.isValid() && !target.isEmpty()) {
+        double cover = std::max(target.width() / natural.width(), target.height() / natural.height());
+        scale = std::min(scale, cover);
+    }
+    return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
+}
+
+QImage DecodeDib(const std::uint8_t* data, std::size_t size)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    return ReadBmp(PictureInput{bytes, QSize(), {}});
+}
+
+QPainterPath EllipsePath(QRectF box)
+{
+    QPainterPath path;
+    path.addEllipse(box.normalized());
+    return path;
+}
+
+// Arcs, chords and pies run anticlockwise from the radial through start to the radial through end.
+QPainterPath ArcPath(QRectF box, QPointF start, QPointF end, int kind)
+{
+    box = box.normalized();
+    QPointF centre = box.center();
+    auto angleOf = [&](QPointF p) {
+        return std::atan2(-(p.y() - centre.y()) * box.width(), (p.x() - centre.x()) * box.height()) * 180 / M_PI;
+    };
+    double from = angleOf(start);
+    double sweep = angleOf(end) - from;
+    if (sweep <= 0)
+        sweep += 360;
+    QPainterPath path;
+    if (kind == 2)
+        path.moveTo(centre);
+    else
+        path.arcMoveTo(box, from);
+    path.arcTo(box, from, sweep);
+    if (kind != 0)
+        path.closeSubpath();
+    return path;
+}
+
+// ---- Old metafiles
+
+class WmfPlayer {
+public:
+    WmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+
+    QImage play()
+    {
+        std::optional<QRectF> placed = readPlaceableHeader();
+        std::size_t headerAt = in_.position();
+        std::uint16_t type = in_.u16le();
+        std::uint16_t headerWords = in_.u16le();
+        if ((type != 1 && type != 2) || headerWords != 9)
+            Fail("not a Windows metafile");
+        in_.skip(2 + 4);
+        objects_.resize(in_.u16le());
+        in_.seek(headerAt + 18);
+        recordsAt_ = in_.position();
+
+        QRectF picture = placed ? *placed : windowFromRecords();
+        QSizeF natural = placed ? QSizeF(picture.width() * 96 / inch_, picture.height() * 96 / inch_)
+                                : QSizeF(std::abs(picture.width()), std::abs(picture.height()));
+        // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
+        Canvas canvas(DrawingSize(natural, target_), picture.normalized());
+        canvas.dc().mapMode = 8;
+        canvas.dc().windowOrg = picture.topLeft();
+        canvas.dc().windowExt = QPointF(picture.width(), picture.height());
+        canvas.dc().viewportOrg = picture.normalized().topLeft();
+        canvas.dc().viewportExt = QPointF(std::abs(picture.width()), std::abs(picture.height()));
+
+        in_.seek(recordsAt_);
+        while (in_.remaining() >= 6) {
+            std::uint32_t words = in_.u32le();
+            std::uint16_t function = in_.u16le();
+            if (function == 0)
+                break;
+            if (words < 3 || words > in_.remaining() / 2 + 3)
+                Fail("damaged record");
+            std::uint64_t paramBytes = (std::uint64_t(words) - 3) * 2;
+            ByteReader params(in_.take(paramBytes), std::size_t(paramBytes));
+            record(canvas, function, params);
+        }
+        return canvas.finish();
+    }
+
+private:
+    std::optional<QRectF> readPlaceableHeader()
+    {
+        if (in_.size() >= 22 && in_.u32le() == 0x9AC6CDD7) {
+            in_.u16le();
+            int left = in_.s16le(), top = in_.s16le(), right = in_.s16le(), bottom = in_.s16le();
+            inch_ = in_.u16le();
+            in_.skip(4 + 2);
+            if (inch_ == 0 || right == left || bottom == top)
+                Fail("damaged placeable header");
+            return QRectF(left, top, right - left, bottom - top);
+        }
+        in_.seek(0);
+        return std::nullopt;
+    }
+
+    // Without the placeable header the picture is what the window records describe.
+    QRectF windowFromRecords()
+    {
+        QPointF org(0, 0), ext(0, 0);
+        in_.seek(recordsAt_);
+        while (in_.remaining() >= 6) {
+            std::uint32_t words = in_.u32le();
+            std::uint16_t function = in_.u16le();
+            if (function == 0 || words < 3 || words > in_.remaining() / 2 + 3)
+                break;
+            ByteReader params(in_.take((std::uint64_t(words) - 3) * 2), std::size_t((words - 3) * 2));
+            if ((function == 0x020B || function == 0x020C) && params.size() >= 4) {
+                double y = params.s16le(), x = params.s16le();
+                (function == 0x020B ? org : ext) = QPointF(x, y);
+            }
+        }
+        if (ext.x() == 0 || ext.y() == 0)
+            Fail("the metafile does not say its size");
+        return QRectF(org.x(), org.y(), ext.x(), ext.y());
+    }
+
+    static QPointF Point(ByteReader& p)
+    {
+        double y = p.s16le();
+        return QPointF(p.s16le(), y);
+    }
+    static QPointF PointXY(ByteReader& p)
+    {
+        double x = p.s16le();
+        return QPointF(x, p.s16le());
+    }
+    static QRectF Box(ByteReader& p)
+    {
+        double bottom = p.s16le(), right = p.s16le(), top = p.s16le(), left = p.s16le();
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    static QPolygonF Points(ByteReader& p, int count)
+    {
+        if (count < 0 || std::uint64_t(count) * 4 > p.remaining())
+            Fail("damaged point list");
+        QPolygonF polygon;
+        polygon.reserve(count);
+        for (int i = 0; i < count; ++i)
+            polygon << PointXY(p);
+        return polygon;
+    }
+
+    void addObject(GdiObject object)
+    {
+        for (auto& slot : objects_)
+            if (!slot.used) {
+                slot = {std::move(object), true};
+                return;
+            }
+    }
+
+    void record(Canvas& canvas, std::uint16_t function, ByteReader& p)
+    {
+        DeviceContext& dc = canvas.dc();
+        switch (function) {
+        case 0x020B: dc.windowOrg = Point(p); break;
+        case 0x020C: dc.windowExt = Point(p); break;
+        case 0x0201: dc.backColour = ColourRef(p.u32le()); break;
+        case 0x0209: dc.textColour = ColourRef(p.u32le()); break;
+        case 0x0102: dc.opaqueBack = p.u16le() == 2; break;
+        case 0x0106: dc.fillRule = p.u16le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 0x012E: dc.textAlign = p.u16le(); break;
+        case 0x001E: canvas.save(); break;
+        case 0x0127: canvas.restore(p.s16le()); break;
+        case 0x02FA: {
+            int style = p.u16le();
+            double width = p.s16le();
+            p.s16le();
+            addObject(MakePen(style, width, ColourRef(p.u32le())));
+            break;
+        }
+        case 0x02FC: {
+            int style = p.u16le();
+            QColor colour = ColourRef(p.u32le());
+            addObject(MakeBrush(style, colour, p.remaining() >= 2 ? p.u16le() : 0));
+            break;
+        }
+        case 0x02FB: {
+            FontSpec font;
+            font.height = p.s16le();
+            p.s16le();
+            font.escapement = p.s16le();
+            p.s16le();
+            font.weight = p.s16le();
+            font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
+            p.skip(5);
+            std::size_t length = std::min<std::size_t>(p.remaining(), 32);
+            const std::uint8_t* face = p.take(length);
+            font.face = QString::fromLatin1(reinterpret_cast<const char*>(face), int(strnlen(reinterpret_cast<const char*>(face), length)));
+            addObject(font);
+            break;
+        }
+        case 0x00F7: case 0x01F9: case 0x0142: case 0x06FF:
+            // Palettes, pattern brushes and regions take a slot like any object.
+            addObject(function == 0x0142 || function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
+            break;
+        case 0x012D: select(dc, p.u16le()); break;
+        case 0x01F0: {
+            std::uint16_t index = p.u16le();
+            if (index < objects_.size())
+                objects_[index] = {};
+            break;
+        }
+        case 0x0214: dc.position = Point(p); break;
+        case 0x0213: canvas.lineTo(Point(p)); break;
+        case 0x041B: {
+            QPainterPath path;
+            path.addRect(Box(p).normalized());
+            canvas.fillAndStroke(path);
+            break;
+        }
+        case 0x061C: {
+            double height = p.s16le(), width = p.s16le();
+            QPainterPath path;
+            path.addRoundedRect(Box(p).normalized(), width / 2, height / 2);
+            canvas.fillAndStroke(path);
+            break;
+        }
+        case 0x0418: canvas.fillAndStroke(EllipsePath(Box(p))); break;
+        case 0x0817: case 0x081A: case 0x0830: {
+            QPointF end = Point(p), start = Point(p);
+            QRectF box = Box(p);
+            int kind = function == 0x0817 ? 0 : function == 0x081A ? 2 : 1;
+            QPainterPath path = ArcPath(box, start, end, kind);
+            kind == 0 ? canvas.stroke(path) : canvas.fillAndStroke(path);
+            break;
+        }
+        case 0x0324: case 0x0325: {
+            QPolygonF polygon = Points(p, p.s16le());
+            QPainterPath path;
+            path.addPolygon(polygon);
+            if (function == 0x0324) {
+                path.closeSubpath();
+                canvas.fillAndStroke(path);
+            } else {
+                canvas.stroke(path);
+            }
+            break;
+        }
+        case 0x0538: {
+            int count = p.u16le();
+            if (std::uint64_t(count) * 2 > p.remaining())
+                Fail("damaged polygon list");
+            std::vector<int> sizes(static_cast<std::size_t>(count));
+            for (int& size : sizes)
+                size = p.s16le();
+            QPainterPath path;
+            for (int size : sizes) {
+                path.addPolygon(Points(p, size));
+                path.closeSubpath();
+            }
+            canvas.fillAndStroke(path);
+            break;
+        }
+        case 0x041F: {
+            QColor colour = ColourRef(p.u32le());
+            QPointF at = Point(p);
+            QPainterPath path;
+            path.addRect(QRectF(at, QSizeF(1, 1)));
+            canvas.fillWith(path, colour);
+            break;
+        }
+        case 0x061D: {
+            std::uint32_t rop = p.u32le();
+            double height = p.s16le(), width = p.s16le();
+            QPointF at = Point(p);
+            QPainterPath path;
+            path.addRect(QRectF(at, QSizeF(width, height)).normalized());
+            QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
+            canvas.fillWith(path, brush);
+            break;
+        }
+        case 0x0416: canvas.intersectClip(Box(p)); break;
+        case 0x0521: {
+            int count = p.s16le();
+            if (count < 0 || std::uint64_t(count) > p.remaining())
+                Fail("damaged text record");
+            const std::uint8_t* text = p.take(std::uint64_t(count));
+            p.skip(std::uint64_t(count) % 2);
+            QPointF at = Point(p);
+            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), std::nullopt);
+            break;
+        }
+        case 0x0A32: {
+            QPointF at = Point(p);
+            int count = p.s16le();
+            std::uint16_t options = p.u16le();
+            std::optional<QRectF> opaque;
+            if (options & 6) {
+                double left = p.s16le(), top = p.s16le(), right = p.s16le(), bottom = p.s16le();
+                if (options & 2)
+                    opaque = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+            }
+            if (count < 0 || std::uint64_t(count) > p.remaining())
+                Fail("damaged text record");
+            const std::uint8_t* text = p.take(std::uint64_t(count));
+            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), opaque);
+            break;
+        }
+        case 0x0F43: { // StretchDIB
+            std::uint32_t rop = p.u32le();
+            p.u16le();
+            double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
+            double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
+            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            break;
+        }
+        case 0x0B41: { // DIBStretchBlt
+            std::uint32_t rop = p.u32le();
+            double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
+            double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
+            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            break;
+        }
+        case 0x0940: { // DIBBitBlt
+            std::uint32_t rop = p.u32le();
+            double srcY = p.s16le(), srcX = p.s16le(), height = p.s16le(), width = p.s16le();
+            double dstY = p.s16le(), dstX = p.s16le();
+            drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void select(DeviceContext& dc, std::uint16_t index)
+    {
+        if (index >= objects_.size())
+            return;
+        const GdiObject& object = objects_[index].object;
+        if (auto* pen = std::get_if<QPen>(&object))
+            dc.pen = *pen;
+        else if (auto* brush = std::get_if<QBrush>(&object))
+            dc.brush = *brush;
+        else if (auto* font = std::get_if<FontSpec>(&object))
+            dc.font = *font;
+    }
+
+    // Source rectangles of a bottom-up bitmap count their rows from the bottom.
+    void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
+    {
+        if (p.remaining() < 40)
+            return; // a blit without a bitmap only fills, which these pictures do not rely on
+        std::size_t size = p.remaining();
+        QImage dib = DecodeDib(p.take(size), size);
+        source.moveTop(dib.height() - source.top() - source.height());
+        canvas.bitmap(target, dib, source, rop);
+    }
+
+    struct Slot {
+        GdiObject object;
+        bool used = false;
+    };
+
+    ByteReader in_;
+    QSize target_;
+    int inch_ = 1440;
+    std::size_t recordsAt_ = 0;
+    std::vector<Slot> objects_;
+};
+
+// ---- Enhanced metafiles
+
+class EmfPlayer {
+public:
+    EmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+
+    QImage play()
+    {
+        std::uint32_t type = in_.u32le();
+        std::uint32_t size = in_.u32le();
+        if (type != 1 || size < 88 || size > in_.size())
+            Fail("not an enhanced metafile");
+        ByteReader header(in_.take(size - 8), size - 8);
+        QRectF bounds = Rect(header);
+        QRectF frame = Rect(header); // hundredths of a millimetre
+        header.skip(4 + 4 + 4 + 4);
+        objects_.resize(header.u16le());
+        header.skip(2 + 4 + 4 + 4);
+        double deviceX = header.s32le(), deviceY = header.s32le();
+        double millimetresX = header.s32le(), millimetresY = header.s32le();
+
+        QPointF perMillimetre(96 / 25.4, 96 / 25.4);
+        if (deviceX > 0 && deviceY > 0 && millimetresX > 0 && millimetresY > 0)
+            perMillimetre = QPointF(deviceX / millimetresX, deviceY / millimetresY);
+        QRectF picture(frame.left() / 100 * perMillimetre.x(), frame.top() / 100 * perMillimetre.y(),
+                       frame.width() / 100 * perMillimetre.x(), frame.height() / 100 * perMillimetre.y());
+        QSizeF natural(frame.width() / 100 * 96 / 25.4, frame.height() / 100 * 96 / 25.4);
+        if (!(picture.width() >= 1 && picture.height() >= 1)) {
+            picture = bounds.adjusted(0, 0, 1, 1);
+            natural = picture.size();
+        }
+        Canvas canvas(DrawingSize(natural, target_), picture);
+        canvas.setDevicePixelsPerMillimetre(perMillimetre);
+
+        while (in_.remaining() >= 8) {
+            std::uint32_t kind = in_.u32le();
+            std::uint32_t length = in_.u32le();
+            if (length < 8 || length - 8 > in_.remaining())
+                Fail("damaged record");
+            const std::uint8_t* start = in_.take(length - 8) - 8;
+            ByteReader record(start, length);
+            record.skip(8);
+            if (kind == 14)
+                break;
+            play(canvas, kind, record);
+        }
+        return canvas.finish();
+    }
+
+private:
+    static QRectF Rect(ByteReader& p)
+    {
+        double left = p.s32le(), top = p.s32le(), right = p.s32le(), bottom = p.s32le();
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    static QPointF Point(ByteReader& p)
+    {
+        double x = p.s32le();
+        return QPointF(x, p.s32le());
+    }
+    static QPointF ShortPoint(ByteReader& p)
+    {
+        double x = p.s16le();
+        return QPointF(x, p.s16le());
+    }
+
+    static QPolygonF Points(ByteReader& p, std::uint32_t count, bool shortPoints)
+    {
+        if (std::uint64_t(count) * (shortPoints ? 4 : 8) > p.remaining())
+            Fail("damaged point list");
+        QPolygonF polygon;
+        polygon.reserve(int(count));
+        for (std::uint32_t i = 0; i < count; ++i)
+            polygon << (shortPoints ? ShortPoint(p) : Point(p));
+        return polygon;
+    }
+
+    static std::optional<QTransform> Transform(ByteReader& p)
+    {
+        double m[6];
+        for (double& value : m) {
+            value = p.f32le();
+            if (!std::isfinite(value) || std::abs(value) > 1e6)
+                return std::nullopt;
+        }
+        return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    }
+
+    GdiObject* slot(std::uint32_t index)
+    {
+        return index < objects_.size() ? &objects_[index] : nullptr;
+    }
+
+    void store(std::uint32_t index, GdiObject object)
+    {
+        if (GdiObject* target = slot(index))
+            *target = std::move(object);
+    }
+
+    void select(DeviceContext& dc, std::uint32_t index)
+    {
+        if (index & 0x80000000u) {
+            switch (index & 0x7fffffffu) {
+            case 0: dc.brush = QBrush(Qt::white); break;
+            case 1: dc.brush = QBrush(QColor(0xc0, 0xc0, 0xc0)); break;
+            case 2: dc.brush = QBrush(QColor(0x80, 0x80, 0x80)); break;
+            case 3: dc.brush = QBrush(QColor(0x40, 0x40, 0x40)); break;
+            case 4: dc.brush = QBrush(Qt::black); break;
+            case 5: dc.brush = QBrush(Qt::NoBrush); break;
+            case 6: dc.pen = QPen(QColor(Qt::white), 0); break;
+            case 7: dc.pen = QPen(QColor(Qt::black), 0); break;
+            case 8: dc.pen = QPen(Qt::NoPen); break;
+            default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = FontSpec{}; break;
+            }
+            return;
+        }
+        GdiObject* object = slot(index);
+        if (!object)
+            return;
+        if (auto* pen = std::get_if<QPen>(object))
+            dc.pen = *pen;
+        else if (auto* brush = std::get_if<QBrush>(object))
+            dc.brush = *brush;
+        else if (auto* font = std::get_if<FontSpec>(object))
+            dc.font = *font;
+    }
+
+    // Inside a path bracket geometry is collected; outside it is drawn at once.
+    void shape(Canvas& canvas, const QPainterPath& path, bool filled)
+    {
+        if (canvas.openPath()) {
+            canvas.openPath()->addPath(path);
+            return;
+        }
+        filled ? canvas.fillAndStroke(path) : canvas.stroke(path);
+    }
+
+    void polyline(Canvas& canvas, const QPolygonF& points, bool fromCurrent, bool bezier, bool closed)
+    {
+        if (points.isEmpty())
+            return;
+        QPainterPath path;
+        int first = 0;
+        if (fromCurrent) {
+            path.moveTo(canvas.dc().position);
+        } else {
+            path.moveTo(points[0]);
+            first = 1;
+        }
+        if (bezier) {
+            for (int i = first; i + 2 < points.size(); i += 3)
+                path.cubicTo(points[i], points[i + 1], points[i + 2]);
+        } else {
+            for (int i = first; i < points.size(); ++i)
+                path.lineTo(points[i]);
+        }
+        if (closed)
+            path.closeSubpath();
+        if (fromCurrent)
+            canvas.dc().position = points.back();
+        if (canvas.openPath()) {
+            if (fromCurrent && !canvas.openPath()->isEmpty()) {
+                canvas.openPath()->connectPath(path);
+            } else {
+                canvas.openPath()->addPath(path);
+            }
+            return;
+        }
+        closed ? canvas.fillAndStroke(path) : canvas.stroke(path);
+    }
+
+    void polyPoly(Canvas& canvas, ByteReader& p, bool shortPoints, bool closed)
+    {
+        Rect(p);
+        std::uint32_t polygons = p.u32le();
+        std::uint32_t total = p.u32le();
+        if (std::uint64_t(polygons) * 4 > p.remaining())
+            Fail("damaged polygon list");
+        std::vector<std::uint32_t> counts(polygons);
+        std::uint64_t sum = 0;
+        for (auto& count : counts)
+            sum += count = p.u32le();
+        if (sum != total)
+            Fail("damaged polygon list");
+        QPainterPath path;
+        for (std::uint32_t count : counts) {
+            path.addPolygon(Points(p, count, shortPoints));
+            if (closed)
+                path.closeSubpath();
+        }
+        shape(canvas, path, closed);
+    }
+
+    QImage dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
+               std::uint32_t bitsSize)
+    {
+        if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > record.size()
+            || std::uint64_t(bitsAt) + bitsSize > record.size())
+            Fail("bitmap outside its record");
+        record.seek(bmiAt);
+        QByteArray packed(reinterpret_cast<const char*>(record.take(bmiSize)), qsizetype(bmiSize));
+        record.seek(bitsAt);
+        packed.append(reinterpret_cast<const char*>(record.take(bitsSize)), qsizetype(bitsSize));
+        return ReadBmp(PictureInput{packed, QSize(), {}});
+    }
+
+    void text(Canvas& canvas, ByteReader& p, bool wide)
+    {
+        Rect(p);
+        p.skip(4 + 4 + 4); // graphics mode, scales
+        QPointF at = Point(p);
+        std::uint32_t count = p.u32le();
+        std::uint32_t offset = p.u32le();
+        std::uint32_t options = p.u32le();
+        QRectF rectangle = Rect(p);
+        std::uint64_t bytes = std::uint64_t(count) * (wide ? 2 : 1);
+        if (count == 0)
+            return;
+        if (std::uint64_t(offset) + bytes > p.size())
+            Fail("text outside its record");
+        p.seek(offset);
+        const std::uint8_t* data = p.take(bytes);
+        QString string;
+        if (wide) {
+            string.resize(qsizetype(count));
+            for (std::uint32_t i = 0; i < count; ++i)
+                string[qsizetype(i)] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
+        } else {
+            string = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count));
+        }
+        std::optional<QRectF> opaque;
+        if (options & 2)
+            opaque = rectangle.normalized();
+        canvas.text(at, string, opaque);
+    }
+
+    void play(Canvas& canvas, std::uint32_t kind, ByteReader& p)
+    {
+        DeviceContext& dc = canvas.dc();
+        switch (kind) {
+        case 2: case 3: case 4: case 5: case 6:
+        case 85: case 86: case 87: case 88: case 89: {
+            bool shortPoints = kind >= 85;
+            int base = shortPoints ? int(kind) - 83 : int(kind);
+            Rect(p);
+            std::uint32_t count = p.u32le();
+            QPolygonF points = Points(p, count, shortPoints);
+            polyline(canvas, points, base == 5 || base == 6, base == 2 || base == 5, base == 3);
+            break;
+        }
+        case 7: polyPoly(canvas, p, false, false); break;
+        case 8: polyPoly(canvas, p, false, true); break;
+        case 90: polyPoly(canvas, p, true, false); break;
+        case 91: polyPoly(canvas, p, true, true); break;
+        case 9: { double x = p.s32le(); dc.windowExt = QPointF(x, p.s32le()); break; }
+        case 10: dc.windowOrg = Point(p); break;
+        case 11: { double x = p.s32le(); dc.viewportExt = QPointF(x, p.s32le()); break; }
+        case 12: dc.viewportOrg = Point(p); break;
+        case 15: {
+            QPointF at = Point(p);
+            QPainterPath pixel;
+            pixel.addRect(QRectF(at, QSizeF(1, 1)));
+            canvas.fillWith(pixel, ColourRef(p.u32le()));
+            break;
+        }
+        case 17: dc.mapMode = int(p.u32le()); break;
+        case 18: dc.opaqueBack = p.u32le() == 2; break;
+        case 19: dc.fillRule = p.u32le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 22: dc.textAlign = p.u32le(); break;
+        case 24: dc.textColour = ColourRef(p.u32le()); break;
+        case 25: dc.backColour = ColourRef(p.u32le()); break;
+        case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
+        case 30: canvas.intersectClip(Rect(p)); break;
+        case 33: canvas.save(); break;
+        case 34: canvas.restore(p.s32le()); break;
+        case 35: if (auto t = Transform(p)) dc.world = *t; break;
+        case 36: {
+            std::optional<QTransform> t = Transform(p);
+            std::uint32_t mode = p.u32le();
+            if (mode == 1)
+                dc.world = QTransform();
+            else if (t && mode == 2)
+                dc.world = *t * dc.world;
+            else if (t && mode == 3)
+                dc.world = dc.world * *t;
+            else if (t && mode == 4)
+                dc.world = *t;
+            break;
+        }
+        case 37: select(dc, p.u32le()); break;
+        case 38: {
+            std::uint32_t index = p.u32le();
+            int style = int(p.u32le());
+            double width = p.s32le();
+            p.s32le();
+            store(index, MakePen(style, width, ColourRef(p.u32le())));
+            break;
+        }
+        case 95: {
+            std::uint32_t index = p.u32le();
+            p.skip(16);
+            std::uint32_t style = p.u32le();
+            double width = p.u32le();
+            std::uint32_t brushStyle = p.u32le();
+            QColor colour = ColourRef(p.u32le());
+            bool geometric = style & 0x10000;
+            store(index, brushStyle == 1 ? QPen(Qt::NoPen) : MakePen(int(style), geometric ? width : 0, colour));
+            break;
+        }
+        case 39: {
+            std::uint32_t index = p.u32le();
+            int style = int(p.u32le());
+            QColor colour = ColourRef(p.u32le());
+            store(index, MakeBrush(style, colour, int(p.u32le())));
+            break;
+        }
+        case 93: case 94: store(p.u32le(), QBrush(Qt::gray)); break;
+        case 82: {
+            std::uint32_t index = p.u32le();
+            FontSpec font;
+            font.height = p.s32le();
+            p.s32le();
+            font.escapement = p.s32le();
+            p.s32le();
+            font.weight = p.s32le();
+            font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
+            p.skip(5);
+            const std::uint8_t* face = p.take(64);
+            for (int i = 0; i < 32 && (face[2 * i] | face[2 * i + 1]); ++i)
+                font.face += QChar(char16_t(face[2 * i] | (face[2 * i + 1] << 8)));
+            store(index, font);
+            break;
+        }
+        case 40: store(p.u32le(), std::monostate{}); break;
+        case 42: { QRectF box = Rect(p); QPainterPath path; path.addEllipse(box.normalized()); shape(canvas, path, true); break; }
+        case 43: { QRectF box = Rect(p); QPainterPath path; path.addRect(box.normalized()); shape(canvas, path, true); break; }
+        case 44: {
+            QRectF box = Rect(p);
+            double w = p.s32le(), h = p.s32le();
+            QPainterPath path;
+            path.addRoundedRect(box.normalized(), w / 2, h / 2);
+            shape(canvas, path, true);
+            break;
+        }
+        case 45: case 46: case 47: {
+            QRectF box = Rect(p);
+            QPointF start = Point(p), end = Point(p);
+            int arcKind = kind == 45 ? 0 : kind == 47 ? 2 : 1;
+            shape(canvas, ArcPath(box, start, end, arcKind), arcKind != 0);
+            break;
+        }
+        case 54: {
+            QPointF to = Point(p);
+            if (canvas.openPath()) {
+                canvas.openPath()->lineTo(to);
+                dc.position = to;
+            } else {
+                canvas.lineTo(to);
+            }
+            break;
+        }
+        case 59: canvas.openPath() = QPainterPath(dc.position); break;
+        case 60: if (canvas.openPath()) { canvas.closedPath() = *canvas.openPath(); canvas.openPath().reset(); } break;
+        case 61: if (canvas.openPath()) canvas.openPath()->closeSubpath(); break;
+        case 68: canvas.openPath().reset(); canvas.closedPath() = {}; break;
+        case 62: canvas.fill(canvas.closedPath()); canvas.closedPath() = {}; break;
+        case 63: canvas.fillAndStroke(canvas.closedPath()); canvas.closedPath() = {}; break;
+        case 64: canvas.stroke(canvas.closedPath()); canvas.closedPath() = {}; break;
+        case 75: {
+            std::uint32_t size = p.u32le();
+            if (p.u32le() == 5 && size == 0)
+                canvas.resetClip();
+            break;
+        }
+        case 83: text(canvas, p, false); break;
+        case 84: text(canvas, p, true); break;
+        case 81: { // StretchDIBits
+            Rect(p);
+            double x = p.s32le(), y = p.s32le(), sx = p.s32le(), sy = p.s32le(), sw = p.s32le(), sh = p.s32le();
+            std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
+            p.u32le();
+            std::uint32_t rop = p.u32le();
+            double w = p.s32le(), h = p.s32le();
+            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
+            QRectF source(sx, picture.height() - sy - sh, sw, sh);
+            canvas.bitmap(QRectF(x, y, w, h), picture, source, rop);
+            break;
+        }
+        case 76: case 77: { // BitBlt, StretchBlt
+            Rect(p);
+            double x = p.s32le(), y = p.s32le(), w = p.s32le(), h = p.s32le();
+            std::uint32_t rop = p.u32le();
+            double sx = p.s32le(), sy = p.s32le();
+            p.skip(24 + 4 + 4);
+            std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
+            double sw = w, sh = h;
+            if (kind == 77) {
+                sw = p.s32le();
+                sh = p.s32le();
+            }
+            if (bmiSize == 0) {
+                QPainterPath area;
+                area.addRect(QRectF(x, y, w, h).normalized());
+                QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
+                canvas.fillWith(area, brush);
+                break;
+            }
+            canvas.bitmap(QRectF(x, y, w, h), dib(p, bmiAt, bmiSize, bitsAt, bitsSize), QRectF(sx, sy, sw, sh), rop);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    ByteReader in_;
+    QSize target_;
+    std::vector<GdiObject> objects_;
+};
+
+} // namespace
+
+QImage ReadMetafile(const PictureInput& input)
+{
+    ByteReader probe(input.bytes);
+    if (probe.size() >= 44) {
+        probe.seek(40);
+        if (probe.u32le() == 0x464D4520)
+            return EmfPlayer(input.bytes, input.targetSize).play();
+    }
+    return WmfPlayer(input.bytes, input.targetSize).play();
+}
+
+} // namespace platform::pictures

@@ -1,0 +1,355 @@
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
+
+#include "platform/pictures/PictureFormat.h"
+
+// Paint Shop Pro documents of file format 4 and later (Paint Shop Pro 6 on). The composite image that
+// the program stores beside the layers is read when present; otherwise the visible raster layers are
+// merged with their opacity and transparency masks, which is what the program itself shows.
+namespace platform::pictures {
+namespace {
+
+constexpr char kSignature[] = "Paint Shop Pro Image File\n\x1a";
+constexpr std::size_t kSignatureSize = 32;
+
+enum BlockId : std::uint16_t {
+    kImageAttributes = 0,
+    kPalette = 2,
+    kLayerStart = 3,
+    kLayer = 4,
+    kChannel = 5,
+    kCompositeBank = 16,
+    kCompositeImage = 17,
+};
+
+enum Compression : std::uint16_t { kNone = 0, kRle = 1, kLz77 = 2 };
+
+enum ChannelType : std::uint16_t { kIndexed = 0, kRed = 1, kGreen = 2, kBlue = 3 };
+enum BitmapType : std::uint16_t { kImageBitmap = 0, kTransparencyMask = 1 };
+
+struct Block {
+    std::uint16_t id;
+    ByteReader body;
+};
+
+// Blocks start with "~BK\0", their kind and the length of what follows.
+std::optional<Block> NextBlock(ByteReader& in)
+{
+    if (in.remaining() < 10)
+        return std::nullopt;
+    if (std::memcmp(in.take(4), "~BK\0", 4) != 0)
+        Fail("damaged block header");
+    std::uint16_t id = in.u16le();
+    std::uint32_t length = in.u32le();
+    return Block{id, ByteReader(in.take(length), length)};
+}
+
+// A block's fixed fields sit in a chunk that begins with its own length, so later versions can add
+// fields that older readers skip.
+ByteReader Chunk(ByteReader& body)
+{
+    std::uint32_t length = body.u32le();
+    if (length < 4)
+        Fail("damaged chunk length");
+    return ByteReader(body.take(length - 4), length - 4);
+}
+
+struct Attributes {
+    std::int64_t width = 0, height = 0;
+    std::uint16_t compression = kNone;
+    int bitDepth = 24;
+    bool greyscale = false;
+};
+
+struct Channel {
+    std::uint16_t bitmapType;
+    std::uint16_t channelType;
+    std::vector<std::uint8_t> data;
+};
+
+std::vector<std::uint8_t> UnpackRle(ByteReader& in, std::uint32_t size)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    while (out.size() < size) {
+        std::uint8_t count = in.u8();
+        if (count > 128) {
+            std::size_t run = std::min<std::size_t>(count - 128u, size - out.size());
+            out.insert(out.end(), run, in.u8());
+        } else {
+            std::size_t run = std::min<std::size_t>(count, size - out.size());
+            const std::uint8_t* literal = in.take(count);
+            out.insert(out.end(), literal, literal + run);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Inflate(ByteReader& in, std::uint32_t compressedSize, std::uint32_t size)
+{
+    const std::uint8_t* source = in.take(compressedSize);
+    std::vector<std::uint8_t> out(size);
+    uLongf produced = size;
+    if (uncompress(out.data(), &produced, source, compressedSize) != Z_OK || produced != size)
+        Fail("damaged compressed channel");
+    return out;
+}
+
+class PaintShopPro {
+public:
+    explicit PaintShopPro(const QByteArray& bytes) : in_(bytes) {}
+
+    QImage read()
+    {
+        const std::uint8_t* signature = in_.take(kSignatureSize);
+        if (std::memcmp(signature, kSignature, sizeof kSignature - 1) != 0)
+            Fail("not a Paint Shop Pro file");
+        int major = in_.u16le();
+        in_.u16le();
+        if (major < 4)
+            Fail("Paint Shop Pro files before version 6 are not supported");
+
+        bool haveAttributes = false;
+        std::optional<ByteReader> layers;
+        while (auto block = NextBlock(in_)) {
+            if (block->id == kImageAttributes) {
+                readAttributes(block->body);
+                haveAttributes = true;
+            } else if (block->id == kPalette) {
+                readPalette(block->body);
+            } else if (block->id == kCompositeBank && haveAttributes) {
+                QImage composite = readCompositeBank(block->body);
+                if (!composite.isNull())
+                    return composite;
+            } else if (block->id == kLayerStart && haveAttributes) {
+                layers = block->body;
+            }
+        }
+        if (layers)
+            return mergeLayers(*layers);
+        Fail(haveAttributes ? "no image in the file" : "the image attributes are missing");
+    }
+
+private:
+    void readAttributes(ByteReader& body)
+    {
+        ByteReader chunk = Chunk(body);
+        a_.width = chunk.s32le();
+        a_.height = chunk.s32le();
+        chunk.skip(8 + 1); // resolution and its unit
+        a_.compression = chunk.u16le();
+        a_.bitDepth = chunk.u16le();
+        chunk.skip(2 + 4); // planes, colours
+        a_.greyscale = chunk.u8() != 0;
+        if (a_.compression > kLz77)
+            Fail("unsupported Paint Shop Pro compression " + std::to_string(a_.compression));
+        if (a_.bitDepth != 1 && a_.bitDepth != 4 && a_.bitDepth != 8 && a_.bitDepth != 24)
+            Fail("unsupported bit depth " + std::to_string(a_.bitDepth));
+        CheckDimensions(a_.width, a_.height);
+    }
+
+    void readPalette(ByteReader& body)
+    {
+        ByteReader chunk = Chunk(body);
+        std::uint32_t count = std::min<std::uint32_t>(chunk.u32le(), 256);
+        palette_.assign(256, qRgb(0, 0, 0));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* entry = body.take(4);
+            palette_[i] = qRgb(entry[2], entry[1], entry[0]);
+        }
+    }
+
+    Channel readChannel(ByteReader& body, std::uint64_t expectedPixels)
+    {
+        ByteReader chunk = Chunk(body);
+        std::uint32_t compressedSize = chunk.u32le();
+        std::uint32_t size = chunk.u32le();
+        Channel channel{chunk.u16le(), chunk.u16le(), {}};
+        if (size > expectedPixels * 2 + 4096)
+            Fail("channel larger than its bitmap");
+        if (a_.compression == kRle)
+            channel.data = UnpackRle(body, size);
+        else if (a_.compression == kLz77)
+            channel.data = Inflate(body, compressedSize, size);
+        else {
+            const std::uint8_t* raw = body.take(size);
+            channel.data.assign(raw, raw + size);
+        }
+        return channel;
+    }
+
+    std::vector<Channel> readChannels(ByteReader& body, std::uint64_t pixels)
+    {
+        std::vector<Channel> channels;
+        while (auto block = NextBlock(body))
+            if (block->id == kChannel)
+                channels.push_back(readChannel(block->body, pixels));
+            else if (block->id == kPalette)
+                readPalette(block->body);
+        return channels;
+    }
+
+    // Rows of 1, 4 and 8-bit bitmaps may be padded to four bytes, as in Windows bitmaps.
+    struct View {
+        const std::uint8_t* data;
+        std::size_t stride;
+        int depth;
+
+        std::uint8_t at(int x, int y) const
+        {
+            std::size_t bit = std::size_t(x) * depth;
+            std::uint8_t byte = data[stride * std::size_t(y) + bit / 8];
+            return depth == 8 ? byte : std::uint8_t((byte >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
+        }
+    };
+
+    static View ViewOf(const Channel& channel, int width, int height, int depth)
+    {
+        std::size_t plain = (std::size_t(width) * depth + 7) / 8;
+        std::size_t padded = (plain + 3) / 4 * 4;
+        std::size_t rows = std::size_t(height);
+        if (channel.data.size() < plain * rows)
+            Fail("channel shorter than its bitmap");
+        return View{channel.data.data(), channel.data.size() >= padded * rows ? padded : plain, depth};
+    }
+
+    // Paints a bitmap's channels into target at the given place, over what is there.
+    void paint(QImage& target, const std::vector<Channel>& channels, QRect place, int opacity)
+    {
+        const Channel* red = nullptr;
+        const Channel* green = nullptr;
+        const Channel* blue = nullptr;
+        const Channel* indexed = nullptr;
+        const Channel* mask = nullptr;
+        for (const Channel& c : channels) {
+            if (c.bitmapType == kTransparencyMask)
+                mask = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kRed)
+                red = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kGreen)
+                green = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kBlue)
+                blue = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kIndexed)
+                indexed = &c;
+        }
+        bool trueColour = red && green && blue;
+        if (!trueColour && !indexed)
+            Fail("a bitmap without colour channels");
+        int w = place.width(), h = place.height();
+        int depth = trueColour ? 8 : a_.bitDepth == 24 ? 8 : a_.bitDepth;
+        View r{}, g{}, b{}, i{}, m{};
+        if (trueColour) {
+            r = ViewOf(*red, w, h, 8), g = ViewOf(*green, w, h, 8), b = ViewOf(*blue, w, h, 8);
+        } else {
+            i = ViewOf(*indexed, w, h, depth);
+        }
+        if (mask)
+            m = ViewOf(*mask, w, h, 8);
+        for (int y = 0; y < h; ++y) {
+            int ty = place.top() + y;
+            if (ty < 0 || ty >= target.height())
+                continue;
+            auto* line = reinterpret_cast<QRgb*>(target.scanLine(ty));
+            for (int x = 0; x < w; ++x) {
+                int tx = place.left() + x;
+                if (tx < 0 || tx >= target.width())
+                    continue;
+                QRgb colour;
+                if (trueColour) {
+                    colour = qRgb(r.at(x, y), g.at(x, y), b.at(x, y));
+                } else {
+                    std::uint8_t v = i.at(x, y);
+                    colour = a_.greyscale || palette_.empty() ? qRgb(v, v, v) : palette_[v];
+                }
+                int alpha = (mask ? m.at(x, y) : 255) * opacity / 255;
+                line[tx] = Over(colour, alpha, line[tx]);
+            }
+        }
+    }
+
+    static QRgb Over(QRgb colour, int alpha, QRgb below)
+    {
+        int belowAlpha = qAlpha(below);
+        int outAlpha = alpha + belowAlpha * (255 - alpha) / 255;
+        if (outAlpha == 0)
+            return qRgba(0, 0, 0, 0);
+        auto mix = [&](int top, int bottom) {
+            return (top * alpha + bottom * belowAlpha * (255 - alpha) / 255) / outAlpha;
+        };
+        return qRgba(mix(qRed(colour), qRed(below)), mix(qGreen(colour), qGreen(below)),
+                     mix(qBlue(colour), qBlue(below)), outAlpha);
+    }
+
+    QImage readCompositeBank(ByteReader& body)
+    {
+        Chunk(body); // the number of composites, which the blocks themselves tell
+        while (auto block = NextBlock(body)) {
+            if (block->id != kCompositeImage)
+                continue;
+            ByteReader chunk = Chunk(block->body);
+            std::int64_t width = chunk.s32le();
+            std::int64_t height = chunk.s32le();
+            chunk.skip(2 + 2 + 2 + 4); // depth, compression, planes, colours
+            std::uint16_t kind = chunk.u16le();
+            if (kind != 0 || width != a_.width || height != a_.height)
+                continue; // a thumbnail
+            std::vector<Channel> channels = readChannels(block->body, std::uint64_t(width) * height);
+            QImage image = NewImage(width, height, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            paint(image, channels, QRect(0, 0, int(width), int(height)), 255);
+            return image;
+        }
+        return {};
+    }
+
+    QImage mergeLayers(ByteReader& body)
+    {
+        QImage image = NewImage(a_.width, a_.height, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        while (auto block = NextBlock(body)) {
+            if (block->id != kLayer)
+                continue;
+            ByteReader info = Chunk(block->body);
+            info.skip(info.u16le()); // name
+            info.u8();               // layer type
+            QRect layer = ReadRect(info);
+            QRect saved = ReadRect(info);
+            int opacity = info.u8();
+            info.u8(); // blend mode: every mode is drawn as normal
+            bool visible = info.u8() & 1;
+            ByteReader bitmapInfo = Chunk(block->body);
+            (void)bitmapInfo;
+            QRect place = saved.translated(layer.topLeft());
+            if (saved.isEmpty())
+                continue;
+            CheckDimensions(saved.width(), saved.height());
+            std::vector<Channel> channels =
+                readChannels(block->body, std::uint64_t(saved.width()) * std::uint64_t(saved.height()));
+            if (visible && !channels.empty())
+                paint(image, channels, place, opacity);
+        }
+        return image;
+    }
+
+    static QRect ReadRect(ByteReader& in)
+    {
+        std::int64_t left = in.s32le(), top = in.s32le(), right = in.s32le(), bottom = in.s32le();
+        if (right < left || bottom < top || right - left > kMaxPixels || bottom - top > kMaxPixels
+            || std::abs(left) > kMaxPixels || std::abs(top) > kMaxPixels)
+            Fail("damaged layer rectangle");
+        return QRect(int(left), int(top), int(right - left), int(bottom - top));
+    }
+
+    ByteReader in_;
+    Attributes a_;
+    std::vector<QRgb> palette_;
+};
+
+} // namespace
+
+QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input.bytes).read(); }
+
+} // namespace platform::pictures

@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <array>
+
+#include "platform/pictures/PictureFormat.h"
+
+// Kodak Photo CD image packs. The three smallest resolutions (Base/16, Base/4 and Base) are stored
+// uncompressed at fixed places; the larger ones need Huffman tables and are left out. The smallest
+// stored resolution that still covers the caller's target is read.
+namespace platform::pictures {
+namespace {
+
+struct Resolution {
+    std::uint32_t offset;
+    int width, height;
+};
+
+constexpr std::array<Resolution, 3> kResolutions{{
+    {0x2000, 192, 128},  // Base/16
+    {0xB800, 384, 256},  // Base/4
+    {0x30000, 768, 512}, // Base
+}};
+
+constexpr std::uint32_t kSignatureOffset = 0x800;
+constexpr std::uint32_t kOrientationOffset = 0xE02;
+
+Resolution Choose(QSize target, bool turned)
+{
+    if (!target.isValid() || target.isEmpty())
+        return kResolutions.back();
+    for (const Resolution& r : kResolutions) {
+        int width = turned ? r.height : r.width;
+        int height = turned ? r.width : r.height;
+        if (width >= target.width() && height >= target.height())
+            return r;
+    }
+    return kResolutions.back();
+}
+
+// PhotoYCC to RGB: luma and the two chroma differences were stored scaled and offset for film's range.
+QRgb YccToRgb(int y, int c1, int c2)
+{
+    double luma = 1.3584 * y;
+    double chroma1 = 2.2179 * (c1 - 156);
+    double chroma2 = 1.8215 * (c2 - 137);
+    auto clamp = [](double v) { return std::clamp(int(v + 0.5), 0, 255); };
+    return qRgb(clamp(luma + chroma2), clamp(luma - 0.194 * chroma1 - 0.509 * chroma2), clamp(luma + chroma1));
+}
+
+} // namespace
+
+QImage ReadPhotoCd(const PictureInput& input)
+{
+    ByteReader in(input.bytes);
+    in.seek(kSignatureOffset);
+    if (std::memcmp(in.take(7), "PCD_IPI", 7) != 0)
+        Fail("not a Photo CD image pack");
+    in.seek(kOrientationOffset);
+    int quarterTurns = in.u8() & 3;
+    Resolution r = Choose(input.targetSize, quarterTurns % 2 == 1);
+
+    // Each pair of rows: two rows of luma, then one row each of the two chroma channels at half width.
+    in.seek(r.offset);
+    const std::uint8_t* data = in.take(std::uint64_t(r.width) * r.height * 3 / 2);
+    QImage image = NewImage(r.width, r.height, QImage::Format_RGB32);
+    std::size_t pairBytes = std::size_t(r.width) * 3;
+    for (int y = 0; y < r.height; ++y) {
+        const std::uint8_t* pair = data + std::size_t(y / 2) * pairBytes;
+        const std::uint8_t* luma = pair + std::size_t(y % 2) * r.width;
+        const std::uint8_t* chroma1 = pair + 2 * std::size_t(r.width);
+        const std::uint8_t* chroma2 = chroma1 + r.width / 2;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < r.width; ++x)
+            line[x] = YccToRgb(luma[x], chroma1[x / 2], chroma2[x / 2]);
+    }
+    // The orientation counts quarter turns anticlockwise; undo them so the picture stands upright.
+    if (quarterTurns != 0) {
+        QTransform turn;
+        turn.rotate(-90.0 * quarterTurns);
+        image = image.transformed(turn);
+    }
+    return image;
+}
+
+} // namespace platform::pictures

@@ -1,0 +1,138 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// What every picture reader shares: the input it is given, the failure it raises, the pixel limit, and a
+// bounds-checked cursor over the file's bytes. Readers only ever see bytes through this cursor, so an
+// offset or count taken from a hostile file cannot read past the end.
+namespace platform::pictures {
+
+// A reader's own failure; the registry adds the file's name. The text is the reason alone.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void Fail(const std::string& reason) { throw FormatError(reason); }
+
+// Larger pictures are refused before anything is allocated for them.
+constexpr std::int64_t kMaxPixels = 100'000'000;
+
+// Throws unless both sides are positive and the area is within the pixel limit.
+void CheckDimensions(std::int64_t width, std::int64_t height);
+
+// A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
+QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
+
+// What a reader gets: the bytes, the size the caller will show it at (may be invalid) and, when the
+// picture came from a file, its path (some formats keep a companion file beside the picture).
+struct PictureInput {
+    const QByteArray& bytes;
+    QSize targetSize;
+    std::string path;
+};
+
+using ReaderFunction = QImage (*)(const PictureInput& input);
+
+class ByteReader {
+public:
+    explicit ByteReader(const QByteArray& bytes)
+        : data_(reinterpret_cast<const std::uint8_t*>(bytes.constData())), size_(std::size_t(bytes.size()))
+    {
+    }
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::size_t size() const { return size_; }
+    std::size_t position() const { return pos_; }
+    std::size_t remaining() const { return size_ - pos_; }
+    bool atEnd() const { return pos_ >= size_; }
+
+    void seek(std::uint64_t offset)
+    {
+        if (offset > size_)
+            Fail("offset beyond the end of the file");
+        pos_ = std::size_t(offset);
+    }
+    void skip(std::uint64_t count) { seek(std::uint64_t(pos_) + count); }
+
+    // The next count bytes, checked; the pointer stays valid as long as the bytes do.
+    const std::uint8_t* take(std::uint64_t count)
+    {
+        if (count > remaining())
+            Fail("truncated data");
+        const std::uint8_t* start = data_ + pos_;
+        pos_ += std::size_t(count);
+        return start;
+    }
+
+    std::uint8_t u8() { return *take(1); }
+    std::int8_t s8() { return std::int8_t(u8()); }
+    std::uint16_t u16le()
+    {
+        const std::uint8_t* p = take(2);
+        return std::uint16_t(p[0] | (p[1] << 8));
+    }
+    std::uint16_t u16be()
+    {
+        const std::uint8_t* p = take(2);
+        return std::uint16_t((p[0] << 8) | p[1]);
+    }
+    std::int16_t s16le() { return std::int16_t(u16le()); }
+    std::int16_t s16be() { return std::int16_t(u16be()); }
+    std::uint32_t u32le()
+    {
+        const std::uint8_t* p = take(4);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+               | (std::uint32_t(p[3]) << 24);
+    }
+    std::uint32_t u32be()
+    {
+        const std::uint8_t* p = take(4);
+        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
+               | std::uint32_t(p[3]);
+    }
+    std::int32_t s32le() { return std::int32_t(u32le()); }
+    std::int32_t s32be() { return std::int32_t(u32be()); }
+    float f32le()
+    {
+        std::uint32_t bits = u32le();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// The readers, one per format family.
+QImage ReadJpeg(const PictureInput& input);
+QImage ReadPng(const PictureInput& input);
+QImage ReadBmp(const PictureInput& input);
+QImage ReadIco(const PictureInput& input);
+QImage ReadTiff(const PictureInput& input);
+QImage ReadPortableAnymap(const PictureInput& input);
+QImage ReadTarga(const PictureInput& input);
+QImage ReadPcx(const PictureInput& input);
+QImage ReadSgi(const PictureInput& input);
+QImage ReadPhotoshop(const PictureInput& input);
+QImage ReadAutodesk(const PictureInput& input);
+QImage ReadPhotoCd(const PictureInput& input);
+QImage ReadHalo(const PictureInput& input);
+QImage ReadRla(const PictureInput& input);
+QImage ReadPaintShopPro(const PictureInput& input);
+QImage ReadMetafile(const PictureInput& input);
+QImage ReadEps(const PictureInput& input);
+
+// Qt's own reader for the named format, under the pixel and allocation limits.
+QImage ReadWithQt(const PictureInput& input, const char* format);
+
+} // namespace platform::pictures

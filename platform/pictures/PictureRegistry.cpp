@@ -1,0 +1,181 @@
+#include "platform/PictureReaders.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <new>
+
+#include <QFile>
+
+#include "platform/pictures/PictureFormat.h"
+
+namespace platform {
+namespace {
+
+using namespace pictures;
+
+struct FormatEntry {
+    const char* extension;
+    ReaderFunction reader;
+};
+
+// The order is the order of the picture file masks.
+constexpr std::array kFormats{
+    FormatEntry{"bmp", ReadBmp},           FormatEntry{"ico", ReadIco},
+    FormatEntry{"wmf", ReadMetafile},      FormatEntry{"emf", ReadMetafile},
+    FormatEntry{"jfif", ReadJpeg},         FormatEntry{"jpg", ReadJpeg},
+    FormatEntry{"jpe", ReadJpeg},          FormatEntry{"jpeg", ReadJpeg},
+    FormatEntry{"rle", ReadBmp},           FormatEntry{"dib", ReadBmp},
+    FormatEntry{"win", ReadTarga},         FormatEntry{"vst", ReadTarga},
+    FormatEntry{"vda", ReadTarga},         FormatEntry{"tga", ReadTarga},
+    FormatEntry{"icb", ReadTarga},         FormatEntry{"tiff", ReadTiff},
+    FormatEntry{"tif", ReadTiff},          FormatEntry{"fax", ReadTiff},
+    FormatEntry{"eps", ReadEps},           FormatEntry{"pcx", ReadPcx},
+    FormatEntry{"pcc", ReadPcx},           FormatEntry{"scr", ReadPcx},
+    FormatEntry{"rpf", ReadRla},           FormatEntry{"rla", ReadRla},
+    FormatEntry{"sgi", ReadSgi},           FormatEntry{"rgba", ReadSgi},
+    FormatEntry{"rgb", ReadSgi},           FormatEntry{"bw", ReadSgi},
+    FormatEntry{"psd", ReadPhotoshop},     FormatEntry{"pdd", ReadPhotoshop},
+    FormatEntry{"ppm", ReadPortableAnymap}, FormatEntry{"pgm", ReadPortableAnymap},
+    FormatEntry{"pbm", ReadPortableAnymap}, FormatEntry{"cel", ReadAutodesk},
+    FormatEntry{"pic", ReadAutodesk},      FormatEntry{"pcd", ReadPhotoCd},
+    FormatEntry{"cut", ReadHalo},          FormatEntry{"psp", ReadPaintShopPro},
+    FormatEntry{"png", ReadPng},
+};
+
+std::string Lowered(const std::string& text)
+{
+    std::string lowered = text;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lowered;
+}
+
+const FormatEntry* FindFormat(const std::string& extension)
+{
+    std::string key = Lowered(extension);
+    if (!key.empty() && key.front() == '.')
+        key.erase(0, 1);
+    for (const FormatEntry& entry : kFormats)
+        if (key == entry.extension)
+            return &entry;
+    return nullptr;
+}
+
+std::string ExtensionOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+[[noreturn]] void Refuse(const std::string& name, const std::string& reason)
+{
+    throw PictureLoadError(name + ": cannot read: " + reason);
+}
+
+// Callers draw on 32-bit pictures only; transparency decides between the two 32-bit forms.
+QImage ToThirtyTwoBits(QImage image)
+{
+    if (image.hasAlphaChannel())
+        return image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Decode(const PictureInput& input, const std::string& extension, const std::string& name)
+{
+    const FormatEntry* format = FindFormat(extension);
+    if (!format)
+        Refuse(name, "no picture reader for the extension \"" + extension + "\"");
+    if (input.bytes.isEmpty())
+        Refuse(name, "the file is empty");
+    try {
+        QImage image = format->reader(input);
+        if (image.isNull())
+            Fail("no picture in the file");
+        QImage converted = ToThirtyTwoBits(std::move(image));
+        if (converted.isNull())
+            Fail("out of memory");
+        return converted;
+    } catch (const FormatError& error) {
+        Refuse(name, error.what());
+    } catch (const std::bad_alloc&) {
+        Refuse(name, "out of memory");
+    } catch (const std::length_error&) {
+        Refuse(name, "out of memory");
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& PictureExtensions()
+{
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> list;
+        for (const FormatEntry& entry : kFormats)
+            list.emplace_back(entry.extension);
+        return list;
+    }();
+    return extensions;
+}
+
+bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
+
+QImage LoadPicture(const std::string& path, QSize targetSize)
+{
+    std::string extension = ExtensionOf(path);
+    if (!FindFormat(extension))
+        Refuse(path, "no picture reader for the extension \"" + extension + "\"");
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        Refuse(path, file.errorString().toStdString());
+    // Nothing larger could hold a picture within the pixel limit in any of the formats.
+    constexpr qint64 kMaxFileBytes = qint64(kMaxPixels) * 8 + (qint64(1) << 24);
+    if (file.size() > kMaxFileBytes)
+        Refuse(path, "the file is too large");
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        Refuse(path, "the file could not be read whole");
+    return Decode(PictureInput{bytes, targetSize, path}, extension, path);
+}
+
+QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
+                       QSize targetSize)
+{
+    return Decode(PictureInput{bytes, targetSize, {}}, extension, name);
+}
+
+namespace pictures {
+
+void CheckDimensions(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        Fail("invalid picture size " + std::to_string(width) + "x" + std::to_string(height));
+    if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
+        Fail("the picture is too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+}
+
+QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)
+{
+    CheckDimensions(width, height);
+    QImage image(int(width), int(height), format);
+    if (image.isNull())
+        Fail("out of memory");
+    return image;
+}
+
+} // namespace pictures
+} // namespace platform
+
+namespace platform::pictures {
+
+// Encapsulated PostScript needs a PostScript interpreter, which the slide show does not carry; the
+// extension stays registered so such files are recognised and refused with a reason.
+QImage ReadEps(const PictureInput&)
+{
+    Fail("EPS pictures are not supported");
+}
+
+} // namespace platform::pictures

@@ -1,0 +1,259 @@
+#include "piclib/SMLPicFolder.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "PiclibTestSupport.h"
+#include "support/TempDir.h"
+
+using piclibtest::Document;
+namespace fs = std::filesystem;
+
+namespace {
+
+TStrList Entries(const TSMGroup& group, TSMListType kind)
+{
+    TStrList list;
+    group.FillStrings(&list, kind);
+    return list;
+}
+
+TStrList Names(const TPictGroupDList& groups)
+{
+    TStrList names;
+    for (const auto& group : groups)
+        names.push_back(group->GetName());
+    return names;
+}
+
+struct Masks {
+    TStrList pictures, sounds, music;
+    Masks()
+    {
+        std::string p, s, m;
+        BuildFileMasks(p, s, m);
+        for (std::string* text : {&p, &s, &m})
+            ReplaceChar(*text, ';', ',');
+        pictures = SplitCommaText(p);
+        sounds = SplitCommaText(s);
+        music = SplitCommaText(m);
+    }
+};
+
+TPictGroupDList Scan(const TSMPicFolder& folder, const TStrList& pictures, const TStrList* sounds,
+                     const TStrList* music)
+{
+    TPictGroupDList groups;
+    folder.BuildGroups(groups, pictures, sounds, music);
+    return groups;
+}
+
+TEST(FileMasks, ComeFromTheReadersListWithoutEps)
+{
+    std::string pictures, sounds, music;
+    BuildFileMasks(pictures, sounds, music);
+    EXPECT_EQ(pictures.rfind("*.bmp;*.ico;", 0), 0u);
+    EXPECT_EQ(pictures.substr(pictures.size() - 6), ";*.png");
+    EXPECT_EQ(pictures.find("eps"), std::string::npos);
+    EXPECT_NE(pictures.find(";*.jpg;"), std::string::npos);
+    EXPECT_EQ(sounds, "*.wav");
+    EXPECT_EQ(music, "*.mid;*.rmi;*.mp3");
+}
+
+TEST(FileNames, StripExtensionAndCommaText)
+{
+    struct Case {
+        const char* path;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"/pics/holiday.2007.jpg", "holiday.2007"}, {"/pics.d/readme", "readme"}, {"a.jpg", "a"},
+        {"/p/.hidden", ""},                         {"/p/dir/", ""},              {"C:\\x\\y.jpg", "C:\\x\\y"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StripExtension(c.path), c.stripped) << c.path;
+
+    EXPECT_EQ(SplitCommaText("*.a,*.b"), (TStrList{"*.a", "*.b"}));
+    EXPECT_EQ(SplitCommaText("  *.a  *.b ,,\"x y\",\"q\"\"\","), (TStrList{"*.a", "*.b", "", "x y", "q\"", ""}));
+    EXPECT_TRUE(SplitCommaText("").empty());
+}
+
+TEST(FolderScan, MatchesEveryFileAgainstTheMasksInOrder)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"a.jpg", "b.WAV", "c.mid", "photo.JPG", "photo.eps", "notes.txt", "\xc3\xa9.jpg"})
+        dir.write(std::string("f/") + name, "x");
+    const std::string f = dir.str() + "/f";
+    const Masks all;
+    const TStrList star{"*"};
+    const TStrList waves{"*.wav"};
+    const TStrList general{"?.jpg", "*o*o*"};
+
+    struct Case {
+        const char* what;
+        const TStrList* pictures;
+        const TStrList* sounds;
+        const TStrList* music;
+        TStrList expectedPictures, expectedSounds, expectedMusic;
+    };
+    const Case cases[] = {
+        {"all three mask lists", &all.pictures, &all.sounds, &all.music,
+         {f + "/a.jpg", f + "/photo.JPG", f + "/\xc3\xa9.jpg"}, {f + "/b.WAV"}, {f + "/c.mid"}},
+        {"pictures only", &all.pictures, nullptr, nullptr, {f + "/a.jpg", f + "/photo.JPG", f + "/\xc3\xa9.jpg"}, {}, {}},
+        {"the first matching mask wins", &star, &waves, nullptr,
+         {f + "/a.jpg", f + "/b.WAV", f + "/c.mid", f + "/\xc3\xa9.jpg", f + "/notes.txt", f + "/photo.eps",
+          f + "/photo.JPG"},
+         {}, {}},
+        {"wildcards inside masks", &general, nullptr, nullptr,
+         {f + "/a.jpg", f + "/photo.eps", f + "/photo.JPG", f + "/\xc3\xa9.jpg"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        TSMPicFolder folder(f, true);
+        const TPictGroupDList groups = Scan(folder, *c.pictures, c.sounds, c.music);
+        ASSERT_EQ(Names(groups), TStrList{f}) << c.what;
+        TStrList pictures = Entries(*groups[0], ltPictures);
+        std::sort(pictures.begin(), pictures.end());
+        TStrList expected = c.expectedPictures;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pictures, expected) << c.what;
+        EXPECT_EQ(Entries(*groups[0], ltSounds), c.expectedSounds) << c.what;
+        EXPECT_EQ(Entries(*groups[0], ltMusic), c.expectedMusic) << c.what;
+    }
+
+    const TPictGroupDList groups = Scan(TSMPicFolder(f, false), all.pictures, &all.sounds, &all.music);
+    const TSMPicture& first = groups[0]->GetPicture(0);
+    EXPECT_EQ(first.GetFile(), f + "/a.jpg");
+    EXPECT_EQ(first.GetDescription(), "a");
+    EXPECT_EQ(first.GetSound(), SMRandomSound);
+}
+
+TEST(FolderScan, SubfolderGroupsComeInPreOrderSortedWithoutRegardToCase)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"F/top.jpg", "F/s2/x.png", "F/S1/T/deep.jpg", "F/S1/one.jpg", "F/s1b/none.txt"})
+        dir.write(file, "x");
+    fs::create_directories(dir.path() / "F" / "empty");
+    const std::string f = dir.str() + "/F";
+    const Masks masks;
+
+    TSMPicFolder folder(f, true);
+    folder.SetSubdirGroups(true);
+    const TPictGroupDList groups = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+    EXPECT_EQ(Names(groups), (TStrList{f, f + "/empty", f + "/S1", f + "/S1/T", f + "/s1b", f + "/s2"}));
+    EXPECT_EQ(Entries(*groups[0], ltPictures), TStrList{f + "/top.jpg"});
+    EXPECT_EQ(Entries(*groups[2], ltPictures), TStrList{f + "/S1/one.jpg"});
+    EXPECT_EQ(Entries(*groups[3], ltPictures), TStrList{f + "/S1/T/deep.jpg"});
+
+    folder.SetSubdirGroups(false);
+    const TPictGroupDList one = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+    EXPECT_EQ(Names(one), TStrList{f});
+    EXPECT_EQ(Entries(*one[0], ltPictures),
+              (TStrList{f + "/S1/one.jpg", f + "/S1/T/deep.jpg", f + "/s2/x.png", f + "/top.jpg"}));
+}
+
+TEST(FolderScan, SoundAndMusicFoldersFeedEveryGroupOnce)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"F/a.jpg", "F/b.wav", "F/S/c.jpg", "snd/x.wav", "snd/deep/y.WAV", "snd/skip.mid",
+                             "mus/m.mp3", "mus/n.wav"})
+        dir.write(file, "x");
+    const Masks masks;
+    const std::string f = dir.str() + "/F";
+    TSMPicFolder folder(f, true);
+    folder.SetSubdirGroups(true);
+    folder.SetSoundFolder(dir.str() + "/snd");
+    folder.SetMusicFolder(dir.str() + "/mus");
+
+    const TPictGroupDList groups = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+    ASSERT_EQ(Names(groups), (TStrList{f, f + "/S"}));
+    EXPECT_EQ(Entries(*groups[0], ltSounds), (TStrList{f + "/b.wav", dir.str() + "/snd/deep/y.WAV", dir.str() + "/snd/x.wav"}));
+    EXPECT_EQ(Entries(*groups[1], ltSounds), (TStrList{dir.str() + "/snd/deep/y.WAV", dir.str() + "/snd/x.wav"}));
+    for (const auto& group : groups)
+        EXPECT_EQ(Entries(*group, ltMusic), TStrList{dir.str() + "/mus/m.mp3"});
+
+    // Without sound masks the sound folder is not scanned at all.
+    const TPictGroupDList silent = Scan(folder, masks.pictures, nullptr, &masks.music);
+    EXPECT_TRUE(silent[0]->IsEmpty(ltSounds));
+}
+
+TEST(FolderScan, LinksAreFollowedButNeverBackIntoAFolderBeingScanned)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"F/a.jpg", "F/S/b.jpg", "other/c.jpg"})
+        dir.write(file, "x");
+    fs::create_directory_symlink(dir.path() / "F", dir.path() / "F" / "S" / "up");
+    fs::create_directory_symlink("..", dir.path() / "F" / "S" / "parent");
+    fs::create_directory_symlink(dir.path() / "other", dir.path() / "F" / "linked");
+    fs::create_symlink(dir.path() / "F" / "a.jpg", dir.path() / "F" / "alias.jpg");
+    fs::create_symlink(dir.path() / "gone.jpg", dir.path() / "F" / "dangling.jpg");
+    const std::string f = dir.str() + "/F";
+    const Masks masks;
+
+    TSMPicFolder folder(f, true);
+    folder.SetSubdirGroups(true);
+    const TPictGroupDList groups = Scan(folder, masks.pictures, nullptr, nullptr);
+    EXPECT_EQ(Names(groups), (TStrList{f, f + "/linked", f + "/S"}));
+    EXPECT_EQ(Entries(*groups[0], ltPictures), (TStrList{f + "/a.jpg", f + "/alias.jpg"}));
+    EXPECT_EQ(Entries(*groups[1], ltPictures), TStrList{f + "/linked/c.jpg"});
+    EXPECT_EQ(Entries(*groups[2], ltPictures), TStrList{f + "/S/b.jpg"});
+}
+
+TEST(FolderScan, EmptyOrMissingFoldersGiveOneEmptyGroup)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "empty");
+    const Masks masks;
+    for (const std::string& path : {dir.str() + "/empty", dir.str() + "/missing", std::string()}) {
+        TSMPicFolder folder(path, true);
+        folder.SetSubdirGroups(true);
+        folder.SetSoundFolder(dir.str() + "/missing");
+        const TPictGroupDList groups = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+        EXPECT_EQ(Names(groups), TStrList{path});
+        EXPECT_TRUE(groups[0]->IsEmpty(ltPictures));
+    }
+}
+
+TEST(PicFolder, ReadsAndWritesItsElement)
+{
+    struct Case {
+        const char* xml;
+        const char* path;
+        bool on, subdirGroups;
+        const char* sound;
+        const char* music;
+    };
+    const Case cases[] = {
+        {"<picfolder pics=\"/p\" on=\"true\" subdir_groups=\"yes\" sound=\"/s\" music=\"/m\"/>", "/p", true, true, "/s", "/m"},
+        {"<picfolder pics=\"/p\" on=\"yes\" subdir_groups=\"true\"/>", "/p", false, false, "", ""},
+        {"<picfolder/>", "", false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        Document doc(c.xml);
+        TSMPicFolder folder("/old", true);
+        folder.SetSoundFolder("/old-sound");
+        folder.ReadXML(doc.root());
+        EXPECT_EQ(folder.GetPath(), c.path) << c.xml;
+        EXPECT_EQ(folder.IsOn(), c.on) << c.xml;
+        EXPECT_EQ(folder.GetSubdirGroups(), c.subdirGroups) << c.xml;
+        EXPECT_EQ(folder.GetSoundFolder(), c.sound) << c.xml;
+        EXPECT_EQ(folder.GetMusicFolder(), c.music) << c.xml;
+    }
+    Document other("<folder pics=\"/x\"/>");
+    TSMPicFolder kept("/kept", true);
+    kept.ReadXML(other.root());
+    EXPECT_EQ(kept.GetPath(), "/kept");
+
+    testsupport::TempDir dir;
+    TSMPicFolder plain("/p&q", true);
+    EXPECT_EQ(piclibtest::WrittenElement(dir.path(), [&](morsk::XMLTag& tag) { plain.WriteXML(tag); }),
+              "<picfolder pics=\"/p&amp;q\" on=\"true\" subdir_groups=\"no\" />\r\n");
+    TSMPicFolder full("/p", false);
+    full.SetSubdirGroups(true);
+    full.SetMusicFolder("/m");
+    EXPECT_EQ(piclibtest::WrittenElement(dir.path(), [&](morsk::XMLTag& tag) { full.WriteXML(tag); }),
+              "<picfolder pics=\"/p\" on=\"false\" subdir_groups=\"yes\" music=\"/m\" />\r\n");
+    EXPECT_TRUE(TSMPicFolder("/B", true) < TSMPicFolder("/a", true));
+}
+
+} // namespace

@@ -1,0 +1,501 @@
+#include "piclib/SMLPicList.h"
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "PiclibTestSupport.h"
+#include "piclib/SMLEventLog.h"
+#include "piclib/SMReg.h"
+#include "support/TempDir.h"
+
+using piclibtest::EventCapture;
+using piclibtest::ReadBytes;
+using piclibtest::ScopedCurrentFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+TStrList GroupNames(const TSMPictureList& list)
+{
+    TStrList names;
+    list.GetGroupNames(&names);
+    return names;
+}
+
+TStrList FolderPaths(TSMPictureList& list)
+{
+    TStrList paths;
+    for (unsigned i = 0; i < list.PicFolderCount(); ++i)
+        paths.push_back(list.GetPicFolder(i).GetPath());
+    return paths;
+}
+
+TSMPictureList& WithGroups(TSMPictureList& list, const TStrList& names)
+{
+    for (const std::string& name : names)
+        list.AddGroup(name, true);
+    return list;
+}
+
+// A sandbox with its own current folder, user and common data folders, and settings record defaults.
+class PictureListFiles : public ::testing::Test {
+protected:
+    PictureListFiles() { GetRegistry()->RestoreDefaults(); }
+
+    std::string User() const { return dir_.str() + "/user"; }
+    std::string Common() const { return dir_.str() + "/common"; }
+    fs::path UserFile() const { return dir_.path() / "user/Slidemere/Slidemere.xml"; }
+    fs::path CommonFile() const { return dir_.path() / "common/Slidemere/Slidemere.xml"; }
+    fs::path CwdFile() const { return dir_.path() / "cwd/Slidemere.xml"; }
+
+    void Place(const fs::path& target, const std::string& bytes) const
+    {
+        fs::create_directories(target.parent_path());
+        dir_.write(fs::relative(target, dir_.path()).string(), bytes);
+    }
+
+    void Load(TSMPictureList& list) const { list.Load(User(), Common(), "/home/me/Pictures"); }
+
+    testsupport::TempDir dir_;
+
+private:
+    static fs::path MadeFolder(const fs::path& path)
+    {
+        fs::create_directories(path);
+        return path;
+    }
+
+    ScopedCurrentFolder cwd_{MadeFolder(dir_.path() / "cwd")};
+};
+
+TEST(PictureList, GroupsAreUniqueNamedAndTheLastOneStays)
+{
+    TSMPictureList list;
+    int index = -7;
+    EXPECT_TRUE(list.AddGroup("A", false, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(list.AddGroup("B", true, &index));
+    EXPECT_EQ(index, 1);
+    index = -7;
+    EXPECT_FALSE(list.AddGroup("A", true, &index));
+    EXPECT_FALSE(list.AddGroup("", true, &index));
+    EXPECT_EQ(index, -7);
+    EXPECT_TRUE(list.AddGroup("a", true));
+    EXPECT_EQ(list.FindGroup("a"), 2);
+    EXPECT_EQ(list.FindGroup("missing"), -1);
+    EXPECT_FALSE(list.GetGroup(0).IsOn());
+
+    EXPECT_FALSE(list.CopyGroup(3, "C"));
+    EXPECT_FALSE(list.CopyGroup(0, "B"));
+    EXPECT_FALSE(list.CopyGroup(0, ""));
+    list.GetGroup(0).AddPicture(TSMPicture("/p/1.jpg", "", ""));
+    EXPECT_TRUE(list.CopyGroup(0, "C"));
+    list.GetGroup(3).AddPicture(TSMPicture("/p/2.jpg", "", ""));
+    EXPECT_EQ(list.GetGroup(0).Count(ltPictures), 1u);
+    EXPECT_EQ(list.GetGroup(3).Count(ltPictures), 2u);
+
+    EXPECT_THROW(list.GetGroup(4), XSMOutOfRange);
+    EXPECT_THROW(list.DeleteGroup(4), XSMOutOfRange);
+    list.DeleteGroup(1);
+    EXPECT_EQ(GroupNames(list), (TStrList{"A", "a", "C"}));
+    list.DeleteGroup(0);
+    list.DeleteGroup(0);
+    list.DeleteGroup(0);
+    EXPECT_EQ(GroupNames(list), TStrList{"C"});
+}
+
+TEST(PictureList, MoveGroupSwapsWithANeighbour)
+{
+    struct Case {
+        unsigned index;
+        signed char direction;
+        bool moved;
+        TStrList expected;
+    };
+    const Case cases[] = {
+        {1, -1, true, {"B", "A", "C"}}, {1, 1, true, {"A", "C", "B"}},  {0, -1, false, {"A", "B", "C"}},
+        {2, 1, false, {"A", "B", "C"}}, {1, 2, false, {"A", "B", "C"}}, {3, -1, false, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        TSMPictureList list;
+        WithGroups(list, {"A", "B", "C"});
+        EXPECT_EQ(list.MoveGroup(c.index, c.direction), c.moved);
+        EXPECT_EQ(GroupNames(list), c.expected) << c.index << " " << int(c.direction);
+    }
+}
+
+TEST(PictureList, CopyAndMoveItemsBetweenGroups)
+{
+    TSMPictureList list;
+    WithGroups(list, {"A", "B"});
+    TSMGroup& a = list.GetGroup(0);
+    TSMGroup& b = list.GetGroup(1);
+    a.AddPicture(TSMPicture("/p/1.jpg", "one", "/s.wav"));
+    a.AddPicture(TSMPicture("/p/2.jpg", "", ""));
+    a.AddSound("/s.wav");
+    b.AddPicture(TSMPicture("/p/2.jpg", "", ""));
+
+    EXPECT_TRUE(list.CopyGroupItem(0, 0, 1, ltPictures));
+    EXPECT_EQ(b.GetPicture(1).GetDescription(), "one");
+    EXPECT_FALSE(list.CopyGroupItem(0, 0, 1, ltPictures));
+    EXPECT_TRUE(list.CopyGroupItem(0, 0, 1, ltSounds));
+    EXPECT_FALSE(list.CopyGroupItem(0, 0, 1, 7));
+    EXPECT_THROW(list.CopyGroupItem(0, 5, 1, ltPictures), XSMOutOfRange);
+    EXPECT_THROW(list.CopyGroupItem(0, 0, 2, ltPictures), XSMOutOfRange);
+
+    // The destination already holds it: the entry still leaves the source.
+    list.MoveGroupItem(0, 1, 1, ltPictures);
+    EXPECT_EQ(a.Count(ltPictures), 1u);
+    EXPECT_EQ(b.Count(ltPictures), 2u);
+    // Moving into its own group changes nothing.
+    list.MoveGroupItem(0, 0, 0, ltPictures);
+    list.MoveGroupItem(0, 0, 0, ltSounds);
+    EXPECT_EQ(a.Count(ltPictures), 1u);
+    EXPECT_EQ(a.Count(ltSounds), 1u);
+    EXPECT_THROW(list.MoveGroupItem(0, 3, 0, ltPictures), XSMOutOfRange);
+    EXPECT_THROW(list.MoveGroupItem(0, 3, 1, ltPictures), XSMOutOfRange);
+}
+
+TEST(PictureList, FavouritesAndPictureFolders)
+{
+    TSMPictureList list;
+    EXPECT_TRUE(list.AddFavDir("/a"));
+    EXPECT_FALSE(list.AddFavDir("/a"));
+    EXPECT_TRUE(list.AddFavDir("/b"));
+    list.DeleteFavDir("/a");
+    list.DeleteFavDir("/none");
+    EXPECT_EQ(list.FavDirCount(), 1u);
+    EXPECT_EQ(list.GetFavDir(0), "/b");
+    EXPECT_THROW(list.GetFavDir(1), XSMOutOfRange);
+
+    for (const char* path : {"/c", "/B", "/a", "/C"})
+        EXPECT_TRUE(list.AddPicFolder(path));
+    EXPECT_FALSE(list.AddPicFolder("/a"));
+    EXPECT_TRUE(list.GetPicFolder(0).IsOn());
+    EXPECT_THROW(list.GetPicFolder(4), XSMOutOfRange);
+    EXPECT_TRUE(list.MovePicFolder(0, 3));
+    EXPECT_EQ(FolderPaths(list), (TStrList{"/B", "/a", "/C", "/c"}));
+    EXPECT_TRUE(list.MovePicFolder(2, 2));
+    EXPECT_FALSE(list.MovePicFolder(0, 4));
+    list.SortPicFolders(true);
+    EXPECT_EQ(FolderPaths(list), (TStrList{"/B", "/C", "/a", "/c"}));
+    list.SortPicFolders(false);
+    EXPECT_EQ(FolderPaths(list), (TStrList{"/c", "/a", "/C", "/B"}));
+    EXPECT_TRUE(list.RemovePicFolder("/a"));
+    EXPECT_FALSE(list.RemovePicFolder("/a"));
+    EXPECT_EQ(list.PicFolderCount(), 3u);
+}
+
+TEST(PictureList, NextGroupDrawsTheGroupsThatQualifiedAtTheFirstDraw)
+{
+    TSMPictureList list;
+    WithGroups(list, {"off", "empty", "one", "two"});
+    list.GetGroup(0).SetOn(false);
+    list.GetGroup(0).AddPicture(TSMPicture("/p/0.jpg", "", ""));
+    EXPECT_THROW(list.NextGroupIndex(), XSMNoGroups);
+
+    list.GetGroup(2).AddPicture(TSMPicture("/p/2.jpg", "", ""));
+    list.GetGroup(3).AddPicture(TSMPicture("/p/3.jpg", "", ""));
+    std::set<unsigned> drawn;
+    for (int i = 0; i < 2; ++i)
+        drawn.insert(list.NextGroupIndex());
+    EXPECT_EQ(drawn, (std::set<unsigned>{2, 3}));
+
+    list.GetGroup(0).SetOn(true);
+    list.GetGroup(1).AddPicture(TSMPicture("/p/1.jpg", "", ""));
+    for (int i = 0; i < 20; ++i) {
+        const unsigned index = list.NextGroupIndex();
+        EXPECT_TRUE(index == 2 || index == 3);
+    }
+
+    TSMPictureList single;
+    WithGroups(single, {"only"});
+    single.GetGroup(0).AddPicture(TSMPicture("/p.jpg", "", ""));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(single.NextGroupIndex(), 0u);
+}
+
+TEST(PictureList, FolderGroupsWithPicturesAreAppended)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"F/a.jpg", "F/S/only.wav", "F/T/b.PNG", "G/x.wav"})
+        dir.write(file, "x");
+    std::string pictures, sounds, music;
+    BuildFileMasks(pictures, sounds, music);
+
+    TSMPictureList list;
+    WithGroups(list, {"mine"});
+    list.AddPicFolder(dir.str() + "/F");
+    list.AddPicFolder(dir.str() + "/G");
+    list.GetPicFolder(0).SetSubdirGroups(true);
+    list.AddFolderGroups(0, pictures, sounds, music);
+    list.AddFolderGroups(1, pictures, sounds, music);
+    list.AddFolderGroups(2, pictures, sounds, music);
+    EXPECT_EQ(GroupNames(list), (TStrList{"mine", dir.str() + "/F", dir.str() + "/F/T"}));
+    EXPECT_EQ(list.GetGroup(2).GetPicture(0).GetFile(), dir.str() + "/F/T/b.PNG");
+
+    list.AddFolderGroups(0, "\"*.none\"", "", "");
+    EXPECT_EQ(list.GroupCount(), 3u);
+}
+
+TEST(PictureList, ValidateGroupsChecksEveryGroup)
+{
+    TSMPictureList list;
+    WithGroups(list, {"A", "B"});
+    list.GetGroup(0).AddPicture(TSMPicture("/nowhere/a.jpg", "", ""));
+    list.GetGroup(1).AddMusic("/nowhere/b.mid");
+    EventCapture events;
+    list.ValidateGroups();
+    EXPECT_EQ(events.Insertions(SMEventFileNotFound), (std::vector<std::string>{"/nowhere/a.jpg", "/nowhere/b.mid"}));
+    EXPECT_TRUE(list.GetGroup(0).IsEmpty(ltPictures));
+}
+
+TEST_F(PictureListFiles, WithoutAnyFileTheDefaultsAreAddedAndSavedToTheUsersFolder)
+{
+    TSMPictureList list;
+    list.AddFavDir("/fav");
+    Load(list);
+    EXPECT_FALSE(list.IsLoaded());
+    EXPECT_EQ(GroupNames(list), TStrList{"Default"});
+    EXPECT_FALSE(list.GetGroup(0).IsOn());
+    EXPECT_EQ(FolderPaths(list), TStrList{"/home/me/Pictures"});
+    EXPECT_TRUE(list.GetPicFolder(0).IsOn());
+    EXPECT_EQ(list.FavDirCount(), 1u);
+
+    Load(list); // a second failed load adds nothing twice
+    EXPECT_EQ(list.GroupCount(), 1u);
+    EXPECT_EQ(list.PicFolderCount(), 1u);
+
+    list.Save();
+    EXPECT_EQ(list.ConfigPath(), UserFile().string());
+    EXPECT_EQ(ReadBytes(UserFile()),
+              "<?xml version=\"1.0\" ?>\r\n<config>\r\n<groups>\r\n<group name=\"Default\" on=\"false\" />\r\n"
+              "</groups>\r\n<picfolders>\r\n<picfolder pics=\"/home/me/Pictures\" on=\"true\" subdir_groups=\"no\" />\r\n"
+              "</picfolders>\r\n</config>\r\n");
+    EXPECT_EQ(fs::directory_iterator(UserFile().parent_path())->path(), UserFile()); // no temporary left
+}
+
+TEST_F(PictureListFiles, TheFirstPlaceThatHoldsAFileWinsAndIsSavedBackTo)
+{
+    const std::string config = "<config><groups><group name=\"%\" on=\"true\"/></groups></config>";
+    auto named = [&](const char* name) {
+        std::string text = config;
+        return text.replace(text.find('%'), 1, name);
+    };
+    struct Case {
+        bool inCwd, inUser, inCommon;
+        const char* expectedGroup;
+        std::string expectedPath;
+    };
+    const Case cases[] = {
+        {true, true, true, "cwd", "Slidemere.xml"},
+        {false, true, true, "user", UserFile().string()},
+        {false, false, true, "common", CommonFile().string()},
+    };
+    for (const Case& c : cases) {
+        fs::remove(CwdFile());
+        fs::remove(UserFile());
+        fs::remove(CommonFile());
+        if (c.inCwd)
+            Place(CwdFile(), named("cwd"));
+        if (c.inUser)
+            Place(UserFile(), named("user"));
+        if (c.inCommon)
+            Place(CommonFile(), named("common"));
+        TSMPictureList list;
+        list.AddFavDir("/fav");
+        Load(list);
+        EXPECT_TRUE(list.IsLoaded());
+        EXPECT_EQ(GroupNames(list), TStrList{c.expectedGroup});
+        EXPECT_EQ(list.FavDirCount(), 0u);
+        EXPECT_EQ(list.ConfigPath(), c.expectedPath);
+        list.AddGroup("added", true);
+        list.Save();
+        EXPECT_NE(ReadBytes(c.expectedPath).find("added"), std::string::npos) << c.expectedPath;
+        if (c.inUser && c.expectedPath != UserFile().string()) {
+            EXPECT_EQ(ReadBytes(UserFile()), named("user")); // only the file that was read is written
+        }
+    }
+}
+
+TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"malformed XML", "<config><groups></config>"},
+        {"another root", "<settings/>"},
+        {"an empty document", ""},
+        {"a byte-order mark", "\xEF\xBB\xBF<config/>"},
+        {"a count that is not a number", "<config><groups><group name=\"x\"><pictures count=\"many\"/></group></groups></config>"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(UserFile().parent_path());
+        Place(UserFile(), c.bytes);
+        EventCapture events;
+        TSMPictureList list;
+        Load(list);
+        EXPECT_FALSE(list.IsLoaded()) << c.what;
+        EXPECT_EQ(GroupNames(list), TStrList{"Default"}) << c.what;
+        EXPECT_EQ(events.Insertions(SMEventErrorReadingFile), std::vector<std::string>{UserFile().string()}) << c.what;
+
+        list.Save();
+        EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged"), c.bytes) << c.what;
+        EXPECT_NE(ReadBytes(UserFile()).find("Default"), std::string::npos) << c.what;
+    }
+    // A second damaged file does not push the first one out.
+    Place(UserFile(), "<broken");
+    TSMPictureList list;
+    Load(list);
+    list.Save();
+    EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged.1"), "<broken");
+}
+
+TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)
+{
+    const std::string fixture = ReadBytes(piclibtest::Fixture("config_every_element.xml"));
+    EventCapture events;
+    for (std::size_t size = 0; size < fixture.size(); size += 7) {
+        Place(UserFile(), fixture.substr(0, size));
+        TSMPictureList list;
+        Load(list);
+        EXPECT_TRUE(list.IsLoaded() || list.FindGroup("Default") >= 0) << size;
+    }
+}
+
+TEST_F(PictureListFiles, SettingsReadBeforeAFailureStay)
+{
+    Place(UserFile(), "<config><global_options><display_options preview=\"true\"/></global_options>"
+                      "<groups><group name=\"lost\"/></groups></config>");
+    TSMPictureList list;
+    Load(list);
+    EXPECT_TRUE(GetRegistry()->Preview);
+    EXPECT_EQ(GroupNames(list), TStrList{"Default"});
+}
+
+TEST_F(PictureListFiles, AWrittenFileReadsBackAndIsWrittenAgainByteForByte)
+{
+    const std::string fixture = ReadBytes(piclibtest::Fixture("config_every_element.xml"));
+    Place(UserFile(), fixture);
+    TSMPictureList list;
+    Load(list);
+    ASSERT_TRUE(list.IsLoaded());
+    EXPECT_EQ(GroupNames(list), (TStrList{"Holiday & Friends", "", "Music only"}));
+    const TSMGroup& holiday = list.GetGroup(0);
+    EXPECT_EQ(holiday.GetPicture(0).GetFile(), "/photos/2007/Beach <1>.jpg");
+    EXPECT_EQ(holiday.GetPicture(0).GetSound(), SMRandomSound);
+    EXPECT_EQ(holiday.GetPicture(0).GetDescription(), "Sun & sand: \"best\" day's end");
+    EXPECT_EQ(holiday.GetPicture(1).GetFile(), "/photos/2007/Caf\xc3\xa9 Z\xc3\xbcrich.JPG");
+    EXPECT_EQ(holiday.GetSound(1), "/sounds/O'Brien.wav");
+    EXPECT_EQ(FolderPaths(list), (TStrList{"/photos/incoming", "/photos/old & dusty"}));
+    EXPECT_EQ(list.GetPicFolder(0).GetSoundFolder(), "/sounds");
+    EXPECT_TRUE(list.GetPicFolder(0).GetSubdirGroups());
+
+    list.Save();
+    EXPECT_EQ(ReadBytes(UserFile()), fixture);
+}
+
+TEST_F(PictureListFiles, AwkwardTextReadsBackToTheSameFile)
+{
+    const std::string texts[] = {
+        " leading and trailing\t", "  ", "line\none", "cr\rlf\r\nmixed\n\r", "&lt; literally", "<>&'\"",
+        "\xc3\xa9\xff\x80 bytes", "tab\there", "]]> --> <!--",
+    };
+    TSMPictureList list;
+    Load(list);
+    for (const std::string& text : texts) {
+        int index = 0;
+        ASSERT_TRUE(list.AddGroup("g" + text, true, &index));
+        TSMGroup& group = list.GetGroup(static_cast<unsigned>(index));
+        group.AddPicture(TSMPicture("/p/" + text, text, text));
+        group.AddSound(text);
+    }
+    list.Save();
+    const std::string first = ReadBytes(UserFile());
+    TSMPictureList again;
+    Load(again);
+    ASSERT_TRUE(again.IsLoaded());
+    for (unsigned i = 0; i < std::size(texts); ++i) {
+        const TSMGroup& group = again.GetGroup(i + 1);
+        EXPECT_EQ(group.GetName(), "g" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetFile(), "/p/" + texts[i]);
+        EXPECT_EQ(group.GetPicture(0).GetSound(), texts[i]);
+        EXPECT_EQ(group.GetSound(0), texts[i]);
+    }
+    again.Save();
+    EXPECT_EQ(ReadBytes(UserFile()), first);
+}
+
+TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
+{
+    Place(CwdFile(), ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml")));
+    TSMPictureList list;
+    Load(list);
+    ASSERT_TRUE(list.IsLoaded());
+    EXPECT_EQ(GroupNames(list), (TStrList{"A", "A"}));
+    TStrList files;
+    list.GetGroup(0).FillStrings(&files, ltPictures);
+    EXPECT_EQ(files, (TStrList{"/p/1.jpg", "/p/2.jpg", "/p/1.jpg"}));
+    EXPECT_EQ(list.GetGroup(0).GetPicture(0).GetDescription(), "spaced out");
+    EXPECT_EQ(FolderPaths(list), TStrList{"/f"});
+    EXPECT_EQ(GetRegistry()->DisplayTime, 7);
+    EXPECT_EQ(GetRegistry()->GradientColors[1], 2);
+
+    list.Save();
+    const std::string first = ReadBytes(CwdFile());
+    EXPECT_EQ(first.find('\n'), first.find("\r\n") + 1);
+    TSMPictureList again;
+    Load(again);
+    again.Save();
+    EXPECT_EQ(ReadBytes(CwdFile()), first);
+}
+
+TEST_F(PictureListFiles, AFailedSaveLeavesTheOldFileAndNoTraces)
+{
+    Place(CwdFile(), "<config/>");
+    TSMPictureList list;
+    Load(list);
+    ASSERT_TRUE(list.IsLoaded());
+    // The file has turned into a folder: the new file cannot take its place.
+    fs::remove(CwdFile());
+    Place(CwdFile() / "keep.txt", "keep");
+    EXPECT_THROW(list.Save(), XSMCannotSaveFile);
+    EXPECT_EQ(ReadBytes(CwdFile() / "keep.txt"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(CwdFile().parent_path()), fs::directory_iterator()), 1);
+
+    // A file where the configuration folder should be: the folder cannot be made.
+    Place(dir_.path() / "user/Slidemere", "not a folder");
+    fs::remove_all(CwdFile());
+    TSMPictureList fresh;
+    Load(fresh);
+    EXPECT_THROW(fresh.Save(), XSMCannotCreateFolder);
+    EXPECT_EQ(ReadBytes(dir_.path() / "user/Slidemere"), "not a folder");
+}
+
+TEST_F(PictureListFiles, SavingMakesMissingFoldersAndKeepsTheFilesRightsAndLinks)
+{
+    TSMPictureList list;
+    list.Load(dir_.str() + "/deep/er/user", Common(), "/pics");
+    list.Save();
+    EXPECT_TRUE(fs::exists(dir_.path() / "deep/er/user/Slidemere/Slidemere.xml"));
+
+    Place(dir_.path() / "dotfiles/Slidemere.xml", "<config/>");
+    fs::permissions(dir_.path() / "dotfiles/Slidemere.xml", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(UserFile().parent_path());
+    fs::create_symlink(dir_.path() / "dotfiles/Slidemere.xml", UserFile());
+    TSMPictureList linked;
+    Load(linked);
+    ASSERT_TRUE(linked.IsLoaded());
+    linked.AddGroup("via link", true);
+    linked.Save();
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(ReadBytes(dir_.path() / "dotfiles/Slidemere.xml").find("via link"), std::string::npos);
+    EXPECT_EQ(fs::status(dir_.path() / "dotfiles/Slidemere.xml").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+} // namespace

@@ -1,0 +1,448 @@
+#include "piclib/SMReg.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "PiclibTestSupport.h"
+#include "components/Kyv3DLabel.h"
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "support/TempDir.h"
+
+using piclibtest::Document;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    Settings() { settings.RestoreDefaults(); }
+
+    void UseHive(const std::string& fixture) const
+    {
+        const fs::path hive = fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere" / "user.reg";
+        fs::create_directories(hive.parent_path());
+        fs::copy_file(piclibtest::Fixture(fixture), hive, fs::copy_options::overwrite_existing);
+    }
+
+    static platform::Registry& Key(platform::Registry& registry, const char* key = SMRegistryKey)
+    {
+        registry.OpenKey(key, true);
+        return registry;
+    }
+
+    testsupport::ScopedUserFolders folders;
+    TSMRegistry& settings = *GetRegistry();
+};
+
+TEST_F(Settings, DefaultsOfAFirstStart)
+{
+    settings.Load(); // no key at all
+    EXPECT_FALSE(settings.Preview);
+    EXPECT_EQ(settings.DisplayTime, 10);
+    EXPECT_EQ(settings.DisplaySequence, 0);
+    EXPECT_EQ(settings.GradientCount, 1);
+    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{}));
+    EXPECT_EQ(settings.FontName, "Arial");
+    EXPECT_EQ(settings.FontSize, 12);
+    EXPECT_EQ(settings.FontColor, 0xFFFFFF);
+    EXPECT_TRUE(settings.FontPos);
+    EXPECT_FALSE(settings.ClockPos);
+    EXPECT_EQ(settings.DescHorz, 1);
+    EXPECT_EQ(settings.FontShadowColor, 0x808080);
+    EXPECT_EQ(settings.FrameWidth, 12);
+    EXPECT_EQ(settings.FrameDepth, 6);
+    EXPECT_EQ(settings.StretchMethod, 7);
+    EXPECT_EQ(settings.StretchPercent, 100);
+    EXPECT_EQ(settings.PicturePosition, 4);
+    EXPECT_EQ(settings.MPRows, 1);
+    EXPECT_EQ(settings.TransSpeed, 5);
+    EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
+    EXPECT_EQ(settings.LastDisplayed, -1);
+    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+    EXPECT_EQ(settings.StartupDirectory, platform::ProgramFolder() + "/");
+}
+
+TEST_F(Settings, WithoutAKeyNothingIsValidated)
+{
+    settings.DisplayTime = 0;
+    settings.Load();
+    EXPECT_EQ(settings.DisplayTime, 0);
+}
+
+TEST_F(Settings, EarlierVersionsKeysAndValueNames)
+{
+    UseHive("legacy_tessilopro.reg");
+    settings.Load();
+    EXPECT_EQ(settings.DisplaySequence, 3);
+    EXPECT_EQ(settings.DisplayTime, 1);
+    EXPECT_TRUE(settings.ShowDescription);
+    EXPECT_EQ(settings.FontStyle, 5);
+    EXPECT_EQ(settings.GradientColors[0], 0x102030);
+    EXPECT_EQ(settings.GradientColors[1], 0x405060);
+    EXPECT_EQ(settings.GradientCount, 2);
+    EXPECT_EQ(settings.GradDir, 0);
+    EXPECT_EQ(settings.StretchType, 3);
+    EXPECT_EQ(settings.SupportDir, "/opt/tessilo/");
+    EXPECT_EQ(settings.FontName, "DejaVu Sans");
+    EXPECT_EQ(settings.TransBits[0], 0xFF);
+    EXPECT_EQ(settings.TransBits[1], 0x01);
+    EXPECT_EQ(settings.TransBits[2], 0);
+    EXPECT_EQ(settings.FontColor, 0xFFFFFF);
+
+    settings.RestoreDefaults();
+    UseHive("legacy_tessilo.reg");
+    settings.Load();
+    EXPECT_EQ(settings.DisplaySequence, 0);
+    EXPECT_EQ(settings.GradientCount, 8);
+    EXPECT_EQ(settings.GradientColors[0], 1);
+    EXPECT_EQ(settings.GradientColors[1], 2);
+    EXPECT_EQ(settings.GradientColors[2], 0);
+    EXPECT_EQ(settings.StretchType, 2);
+    EXPECT_EQ(settings.MPRows, 1);
+    EXPECT_EQ(settings.MPCols, TSMRegistry::MaxGridSize);
+    EXPECT_EQ(settings.PicturePosition, 4);
+    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+}
+
+TEST_F(Settings, TheCurrentKeyWinsAndKeepsWhatItLacks)
+{
+    UseHive("legacy_tessilopro.reg");
+    platform::Registry registry;
+    Key(registry).WriteInteger("LastDisplayed", 12);
+    registry.WriteInteger("LastGroup", 3);
+    settings.FontName = "from the file";
+    settings.Load();
+    EXPECT_EQ(settings.LastDisplayed, 12);
+    EXPECT_EQ(settings.DisplaySequence, 0);
+    EXPECT_EQ(settings.FontName, "from the file");
+}
+
+TEST_F(Settings, AValueOfAnotherTypeEndsTheReading)
+{
+    struct Case {
+        const char* what;
+        void (*write)(platform::Registry&);
+    };
+    const Case cases[] = {
+        {"a string for a number", [](platform::Registry& r) { r.WriteString("FontSize", "big"); }},
+        {"a number for a string", [](platform::Registry& r) { r.WriteInteger("FontName", 3); }},
+        {"more than 32 bytes of colours", [](platform::Registry& r) {
+             r.WriteInteger("GradientCount", 2);
+             const std::string bytes(33, '\x01');
+             r.WriteBinaryData("GradientColors", bytes.data(), 33);
+         }},
+    };
+    for (const Case& c : cases) {
+        settings.RestoreDefaults();
+        fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere");
+        platform::Registry registry;
+        Key(registry).WriteInteger("DisplayTime", 0);
+        registry.WriteBool("ShowClock", true);
+        c.write(registry);
+        registry.WriteInteger("MPRows", 3);
+        settings.Load();
+        EXPECT_TRUE(settings.ShowClock) << c.what;
+        EXPECT_EQ(settings.MPRows, 1) << c.what;
+        EXPECT_EQ(settings.DisplayTime, 1) << c.what; // validated all the same
+    }
+}
+
+TEST_F(Settings, ValidatePutsValuesInTheirRanges)
+{
+    struct Case {
+        int TSMRegistry::*field;
+        int value;
+        bool switchGroups;
+        int expected;
+    };
+    const Case cases[] = {
+        {&TSMRegistry::DisplayTime, 0, false, 1},
+        {&TSMRegistry::DisplayTime, -5, false, 1},
+        {&TSMRegistry::DisplayTime, 300, false, 300},
+        {&TSMRegistry::DisplayTime, 2147483647, false, TSMRegistry::MaxDisplayTime},
+        {&TSMRegistry::GroupSwitchTime, 0, false, 0},
+        {&TSMRegistry::GroupSwitchTime, 0, true, 1},
+        {&TSMRegistry::GroupSwitchTime, 1000000, true, TSMRegistry::MaxGroupSwitchTime},
+        {&TSMRegistry::MPRows, 0, false, 1},
+        {&TSMRegistry::MPCols, 5, false, 5},
+        {&TSMRegistry::MPCols, 100000, false, TSMRegistry::MaxGridSize},
+        {&TSMRegistry::GradientCount, 9, false, 8},
+        {&TSMRegistry::GradientCount, -1, false, 1},
+        {&TSMRegistry::TransSpeed, 0, false, 1},
+        {&TSMRegistry::DisplaySequence, 4, false, 0},
+        {&TSMRegistry::DisplaySequence, 3, false, 3},
+        {&TSMRegistry::GradDir, 7, false, 0},
+        {&TSMRegistry::DescHorz, -1, false, 1},
+        {&TSMRegistry::FontShadowPos, 9, false, 0},
+        {&TSMRegistry::FontShadowPos, 8, false, 8},
+        {&TSMRegistry::FrameType, 4, false, 0},
+        {&TSMRegistry::StretchMethod, 8, false, 7},
+        {&TSMRegistry::PicturePosition, 7, false, 4},
+        {&TSMRegistry::FontSize, 1000, false, 1000},
+    };
+    for (const Case& c : cases) {
+        settings.RestoreDefaults();
+        settings.SwitchGroups = c.switchGroups;
+        settings.*c.field = c.value;
+        settings.Validate();
+        EXPECT_EQ(settings.*c.field, c.expected) << c.value;
+    }
+}
+
+TEST_F(Settings, SaveWritesEveryValueWithItsTypeAndLoadReadsThemBack)
+{
+    settings.Preview = true;
+    settings.DisplayTime = 42;
+    settings.DisplaySequence = 2;
+    settings.GradientCount = 3;
+    settings.GradientColors = {1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8};
+    settings.FontName = "Caf\xc3\xa9";
+    settings.FontStyle = 0xFF;
+    settings.FontShadowPos = 3;
+    settings.StretchType = 1;
+    settings.MPCols = 4;
+    settings.SetTransBit(201, true);
+    settings.StartupDirectory = "/photos/";
+    settings.SupportDir = "/not/saved/";
+    settings.LastDisplayed = 99;
+    settings.Save();
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    struct Case {
+        const char* name;
+        platform::ValueType type;
+    };
+    const Case types[] = {
+        {"Preview", platform::ValueType::DWord},         {"DisplayTime", platform::ValueType::DWord},
+        {"FontStyle", platform::ValueType::DWord},       {"FontName", platform::ValueType::String},
+        {"StartupDirectory", platform::ValueType::String}, {"GradientColors", platform::ValueType::Binary},
+        {"TransBits", platform::ValueType::Binary},      {"TransSpeed", platform::ValueType::DWord},
+        {"SupportDir", platform::ValueType::None},       {"LastDisplayed", platform::ValueType::None},
+    };
+    for (const Case& c : types)
+        EXPECT_EQ(registry.GetDataType(c.name), c.type) << c.name;
+    EXPECT_EQ(registry.GetDataSize("GradientColors"), 32);
+    EXPECT_EQ(registry.ReadInteger("FontStyle"), 255);
+    registry.CloseKey();
+
+    // The values stand in the hive in the order they were written.
+    const std::string hive = piclibtest::ReadBytes(fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere/user.reg");
+    std::size_t last = 0;
+    for (const char* name : {"\"Preview\"", "\"GroupSwitchTime\"", "\"StartupDirectory\"", "\"LastAsWP\"",
+                             "\"FontName\"", "\"FontStyle\"", "\"GradientColors\"", "\"FrameOverlap\"",
+                             "\"StretchMethod\"", "\"TransBits\"", "\"TransSpeed\""}) {
+        const std::size_t at = hive.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+
+    settings.RestoreDefaults();
+    settings.Load();
+    EXPECT_TRUE(settings.Preview);
+    EXPECT_EQ(settings.DisplayTime, 42);
+    EXPECT_EQ(settings.DisplaySequence, 2);
+    EXPECT_EQ(settings.GradientCount, 3);
+    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8}));
+    EXPECT_EQ(settings.FontName, "Caf\xc3\xa9");
+    EXPECT_EQ(settings.FontStyle, 0xFF);
+    EXPECT_EQ(settings.FontShadowPos, 3);
+    EXPECT_EQ(settings.StretchType, 1);
+    EXPECT_EQ(settings.MPCols, 4);
+    EXPECT_TRUE(settings.GetTransBit(201));
+    EXPECT_EQ(settings.StartupDirectory, "/photos/");
+    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+    EXPECT_EQ(settings.LastDisplayed, -1);
+}
+
+TEST_F(Settings, TransitionBits)
+{
+    settings.SetTransBit(0, true);
+    EXPECT_EQ(settings.TransBits[0], 0x01);
+    settings.SetTransBit(201, true);
+    EXPECT_EQ(settings.TransBits[25], 0x02);
+    EXPECT_TRUE(settings.GetTransBit(201));
+    EXPECT_FALSE(settings.GetTransBit(200));
+    settings.SetTransBit(0, false);
+    EXPECT_EQ(settings.TransBits[0], 0);
+    settings.SetTransBit(256, true);
+    settings.SetTransBit(-1, true);
+    EXPECT_FALSE(settings.GetTransBit(256));
+    EXPECT_FALSE(settings.GetTransBit(-1));
+    int set = 0;
+    for (std::uint8_t byte : settings.TransBits)
+        set += __builtin_popcount(byte);
+    EXPECT_EQ(set, 1);
+}
+
+TEST_F(Settings, GlobalOptionsElementSetsTheFields)
+{
+    const std::string xml = piclibtest::ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml"));
+    const std::size_t start = xml.find("<global_options>");
+    const std::size_t end = xml.find("</global_options>") + std::string("</global_options>").size();
+    Document doc(xml.substr(start, end - start));
+    settings.ReadXML(doc.root());
+    EXPECT_EQ(settings.SupportDir, "/opt/slidemere/");
+    EXPECT_EQ(settings.StartupDirectory, "/photos");
+    EXPECT_TRUE(settings.Preview);
+    EXPECT_EQ(settings.DisplayTime, 7);
+    EXPECT_EQ(settings.DisplaySequence, 2);
+    EXPECT_TRUE(settings.SwitchGroups);
+    EXPECT_EQ(settings.GroupSwitchTime, 1); // validated: group switching is on
+    EXPECT_TRUE(settings.SoundEnabled);
+    EXPECT_FALSE(settings.LastAsWP);
+    EXPECT_TRUE(settings.ShowDescription);
+    EXPECT_FALSE(settings.FontPos);
+    EXPECT_EQ(settings.DescHorz, 2);
+    EXPECT_TRUE(settings.ShowClock);
+    EXPECT_TRUE(settings.ClockPos);
+    EXPECT_EQ(settings.ClockHorz, 0);
+    EXPECT_EQ(settings.FontName, "DejaVu Sans");
+    EXPECT_EQ(settings.FontSize, 20);
+    EXPECT_EQ(settings.FontColor, 255);
+    EXPECT_EQ(settings.FontStyle, 5);
+    EXPECT_EQ(settings.FontShadowPos, 3);
+    EXPECT_EQ(settings.FontShadowColor, 16711680);
+    EXPECT_EQ(settings.FontShadowSize, 4);
+    EXPECT_EQ(settings.Font3DType, 1);
+    EXPECT_EQ(settings.GradDir, 2);
+    EXPECT_EQ(settings.GradientCount, 3);
+    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(settings.FrameType, 2);
+    EXPECT_EQ(settings.FrameWidth, 10);
+    EXPECT_EQ(settings.FrameDepth, 4);
+    EXPECT_EQ(settings.FrameColor, 65280);
+    EXPECT_EQ(settings.FrameOverlap, 3);
+    EXPECT_EQ(settings.StretchType, 3);
+    EXPECT_TRUE(settings.Proportional);
+    EXPECT_EQ(settings.StretchPercent, 90);
+    EXPECT_EQ(settings.PicturePosition, 6);
+    EXPECT_EQ(settings.MPRows, 2);
+    EXPECT_EQ(settings.MPCols, 3);
+    EXPECT_TRUE(settings.UseTransitions);
+    EXPECT_EQ(settings.TransSpeed, 7);
+    EXPECT_EQ(settings.TransBits[0], 1);
+    EXPECT_EQ(settings.TransBits[1], 2);
+    EXPECT_EQ(settings.TransBits[31], 2);
+    EXPECT_EQ(settings.LastDisplayed, 41);
+
+    Document other("<options><display_options time=\"1\"/></options>");
+    settings.ReadXML(other.root());
+    EXPECT_EQ(settings.DisplayTime, 7);
+}
+
+TEST_F(Settings, GlobalOptionsNumbersAreStrict)
+{
+    struct Case {
+        const char* xml;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"<transitions on=\"true\" speed=\"1\" transitions=\"1,2\"/>", true},
+        {"<transitions on=\"true\" speed=\"1\" transitions=\"1,2,\"/>", false},
+        {"<transitions on=\"true\" speed=\"1\" transitions=\"\"/>", false},
+        {"<transitions on=\"true\" speed=\"1\"/>", false},
+        {"<transitions on=\"true\" speed=\"fast\" transitions=\"1\"/>", false},
+        {"<display_options preview=\"true\" sequence=\"1\" group_time=\"0\"/>", false},
+        {"<display_options preview=\"true\" time=\" 5 \" sequence=\"-0\" group_time=\"+2\"/>", true},
+        {"<gradient direction=\"1\" count=\"2\"><color/></gradient>", false},
+        {"<frame type=\"1\" width=\"2\" depth=\"3\" color=\"4\" overlap=\"1e3\"/>", false},
+        {"<layout stretch_type=\"0\" stretch_pct=\"5\" position=\"0\" rows=\"1\" cols=\"99999999999\"/>", false},
+    };
+    for (const Case& c : cases) {
+        settings.RestoreDefaults();
+        Document doc(std::string("<global_options>") + c.xml + "</global_options>");
+        if (c.reads)
+            EXPECT_NO_THROW(settings.ReadXML(doc.root())) << c.xml;
+        else
+            EXPECT_ANY_THROW(settings.ReadXML(doc.root())) << c.xml;
+    }
+
+    // A failure keeps what was read before it, brought into range.
+    settings.RestoreDefaults();
+    Document partial("<global_options><layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"5\" "
+                     "position=\"0\" rows=\"0\" cols=\"x\"/></global_options>");
+    EXPECT_ANY_THROW(settings.ReadXML(partial.root()));
+    EXPECT_TRUE(settings.Proportional);
+    EXPECT_EQ(settings.MPRows, 1);
+    EXPECT_EQ(settings.MPCols, 1);
+}
+
+TEST_F(Settings, TransitionListAndGradientValues)
+{
+    struct Case {
+        const char* transitions;
+        std::uint8_t first, second, last;
+    };
+    const Case cases[] = {
+        {"1,2", 1, 2, 2}, {"255", 255, 255, 255}, {"256", 0, 0, 0}, {"-1,7", 255, 7, 7}, {" 3 , 4 ", 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        Document doc(std::string("<global_options><transitions on=\"false\" speed=\"5\" transitions=\"") + c.transitions
+                     + "\"/></global_options>");
+        settings.ReadXML(doc.root());
+        EXPECT_EQ(settings.TransBits[0], c.first) << c.transitions;
+        EXPECT_EQ(settings.TransBits[1], c.second) << c.transitions;
+        EXPECT_EQ(settings.TransBits[31], c.last) << c.transitions;
+    }
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += std::to_string(i) + ",";
+    Document doc("<global_options><transitions on=\"false\" speed=\"5\" transitions=\"" + many
+                 + "\"/><gradient direction=\"9\" count=\"12\">"
+                   "<color rgb=\"1\"/><color rgb=\"2\"/><color rgb=\"3\"/><color rgb=\"4\"/><color rgb=\"5\"/>"
+                   "<color rgb=\"6\"/><color rgb=\"7\"/><color rgb=\"8\"/><color rgb=\"9\"/></gradient>"
+                   "<support_dir/></global_options>");
+    settings.ReadXML(doc.root());
+    EXPECT_EQ(settings.TransBits[31], 31);
+    EXPECT_EQ(settings.GradientCount, 8);
+    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(settings.GradDir, 0);
+    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+}
+
+TEST_F(Settings, LabelLooksFollowTheSettings)
+{
+    TKyv3DLabel description;
+    TKyv3DLabel clock;
+    settings.FontName = "DejaVu Sans";
+    settings.FontSize = 18;
+    settings.FontColor = 0x0000FF;
+    settings.FontStyle = 1 | 4 | 8;
+    settings.GradientColors[0] = 0x112233;
+    settings.FontShadowColor = 0x445566;
+    settings.FontShadowSize = 8;
+    settings.Font3DType = 1;
+    settings.FontShadowPos = 3;
+    settings.ApplyLabelStyle(&description, &clock);
+    for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(&description), static_cast<TKyvCustom3DLabel*>(&clock)}) {
+        EXPECT_EQ(label->Font().family(), "DejaVu Sans");
+        EXPECT_EQ(label->Font().pointSize(), 18);
+        EXPECT_TRUE(label->Font().bold());
+        EXPECT_FALSE(label->Font().italic());
+        EXPECT_TRUE(label->Font().underline());
+        EXPECT_EQ(label->FontColor(), 0x0000FF);
+        EXPECT_EQ(label->Color(), 0x112233);
+        EXPECT_TRUE(label->Transparent());
+        EXPECT_EQ(label->DepthColor(), 0x445566);
+        EXPECT_EQ(label->DepthSize(), 8);
+        EXPECT_EQ(label->DepthType(), dtBlock);
+        EXPECT_EQ(label->DepthDir(), dirRightBottom);
+    }
+
+    settings.FontShadowPos = 0;
+    settings.FontStyle = 2;
+    settings.ApplyLabelStyle(&description, &clock);
+    EXPECT_EQ(description.DepthSize(), 0);
+    EXPECT_EQ(clock.DepthSize(), 0);
+    EXPECT_EQ(clock.DepthDir(), dirRightBottom);
+    EXPECT_TRUE(clock.Font().italic());
+    EXPECT_FALSE(clock.Transparent());
+    settings.ApplyLabelStyle(nullptr, &clock);
+    settings.ApplyLabelStyle(&description, nullptr);
+}
+
+} // namespace

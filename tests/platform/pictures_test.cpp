@@ -1,0 +1,248 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "platform/PictureReaders.h"
+
+// Every fixture is the same 32x16 picture in another format: red, green / blue, white quarters.
+namespace {
+
+using platform::LoadPicture;
+using platform::LoadPictureData;
+using platform::PictureLoadError;
+
+const std::string kFixtures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
+
+enum class Tones { Colour, Grey, Bilevel };
+
+struct QuadCase {
+    const char* file;
+    Tones tones;
+    int tolerance;
+    bool transparentTopLeft = false;
+};
+
+struct Sample {
+    QPoint at;
+    QRgb colour;
+    QRgb grey;
+    QRgb bilevel;
+};
+
+// Grey is the luma of each colour; bi-level pictures were thresholded at half brightness.
+const Sample kSamples[] = {
+    {{4, 2}, qRgb(255, 0, 0), qRgb(76, 76, 76), qRgb(0, 0, 0)},
+    {{28, 2}, qRgb(0, 255, 0), qRgb(150, 150, 150), qRgb(255, 255, 255)},
+    {{4, 13}, qRgb(0, 0, 255), qRgb(29, 29, 29), qRgb(0, 0, 0)},
+    {{28, 13}, qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255)},
+};
+
+QRgb Expected(const Sample& sample, Tones tones)
+{
+    switch (tones) {
+    case Tones::Grey: return sample.grey;
+    case Tones::Bilevel: return sample.bilevel;
+    default: return sample.colour;
+    }
+}
+
+bool Near(QRgb actual, QRgb expected, int tolerance)
+{
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance
+           && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
+           && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+
+void ExpectQuad(const QImage& image, const QuadCase& c)
+{
+    ASSERT_EQ(image.size(), QSize(32, 16)) << c.file;
+    EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) << c.file;
+    for (const Sample& sample : kSamples) {
+        QRgb pixel = image.pixel(sample.at);
+        bool transparent = c.transparentTopLeft && sample.at == QPoint(4, 2);
+        if (transparent) {
+            EXPECT_EQ(qAlpha(pixel), 0) << c.file;
+            continue;
+        }
+        EXPECT_EQ(qAlpha(pixel), 255) << c.file;
+        QRgb expected = Expected(sample, c.tones);
+        EXPECT_TRUE(Near(pixel, expected, c.tolerance))
+            << c.file << " at " << sample.at.x() << "," << sample.at.y() << ": " << Hex(pixel) << " expected "
+            << Hex(expected);
+    }
+}
+
+QByteArray ReadFixture(const std::string& file)
+{
+    QFile in(QString::fromStdString(kFixtures + file));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
+    return in.readAll();
+}
+
+class QuadPictures : public ::testing::TestWithParam<QuadCase> {};
+
+TEST_P(QuadPictures, LoadToTheQuadFromFileAndFromMemory)
+{
+    const QuadCase& c = GetParam();
+    ExpectQuad(LoadPicture(kFixtures + c.file), c);
+
+    std::string file = c.file;
+    std::string extension = file.substr(file.find_last_of('.') + 1);
+    ExpectQuad(LoadPictureData(ReadFixture(file), extension, file), c);
+}
+
+const QuadCase kQuadCases[] = {
+    {"quad.png", Tones::Colour, 0},
+    {"quad_palette.png", Tones::Colour, 0},
+    {"quad_16bit.png", Tones::Colour, 0},
+    {"quad_alpha.png", Tones::Colour, 0, true},
+    {"quad_baseline.jpg", Tones::Colour, 24},
+    {"quad_progressive.jpg", Tones::Colour, 24},
+    {"quad_gray.jpg", Tones::Grey, 24},
+    {"quad_cmyk.jpg", Tones::Colour, 24},
+    {"quad_exif_turned.jpg", Tones::Colour, 24},
+    {"quad_24.bmp", Tones::Colour, 0},
+    {"quad_8.bmp", Tones::Colour, 0},
+    {"quad_os2.bmp", Tones::Colour, 0},
+    {"quad_packed.dib", Tones::Colour, 0},
+    {"quad_topdown.bmp", Tones::Colour, 0},
+    {"quad_4.bmp", Tones::Colour, 0},
+    {"quad_565.bmp", Tones::Colour, 8},
+    {"quad_alpha.bmp", Tones::Colour, 0, true},
+    {"quad_rle8.bmp", Tones::Colour, 0},
+    {"quad_rle4.bmp", Tones::Colour, 0},
+    {"quad.ico", Tones::Colour, 0},
+    {"quad.ppm", Tones::Colour, 0},
+    {"quad_plain.ppm", Tones::Colour, 0},
+    {"quad_16bit.ppm", Tones::Colour, 0},
+    {"quad.pgm", Tones::Grey, 2},
+    {"quad_plain.pgm", Tones::Grey, 2},
+    {"quad.pbm", Tones::Bilevel, 0},
+    {"quad_plain.pbm", Tones::Bilevel, 0},
+    {"quad_none.tif", Tones::Colour, 0},
+    {"quad_rle.tif", Tones::Colour, 0},
+    {"quad_lzw.tif", Tones::Colour, 0},
+    {"quad_zip.tif", Tones::Colour, 0},
+    {"quad_jpeg.tif", Tones::Colour, 24},
+    {"quad_fax3.fax", Tones::Bilevel, 0},
+    {"quad_fax4.tif", Tones::Bilevel, 0},
+    {"quad_24.tga", Tones::Colour, 0},
+    {"quad_rle.tga", Tones::Colour, 0},
+    {"quad_alpha.tga", Tones::Colour, 0, true},
+    {"quad_mapped.tga", Tones::Colour, 0},
+    {"quad_grey.tga", Tones::Grey, 2},
+    {"quad_topdown.tga", Tones::Colour, 0},
+    {"quad_24.pcx", Tones::Colour, 0},
+    {"quad_8.pcx", Tones::Colour, 0},
+    {"quad_1.pcx", Tones::Bilevel, 0},
+    {"quad_ega.pcx", Tones::Colour, 0},
+    {"quad_rle.sgi", Tones::Colour, 0},
+    {"quad_verbatim.rgb", Tones::Colour, 0},
+    {"quad_16bit.sgi", Tones::Colour, 0},
+    {"quad_alpha.rgba", Tones::Colour, 0, true},
+    {"quad_grey.bw", Tones::Grey, 2},
+    {"quad_rle.psd", Tones::Colour, 0},
+    {"quad_raw.psd", Tones::Colour, 0},
+    {"quad_16bit.psd", Tones::Colour, 0},
+    {"quad_grey.psd", Tones::Grey, 2},
+    {"quad_indexed.psd", Tones::Colour, 0},
+    {"quad_cmyk.pdd", Tones::Colour, 2},
+    {"quad.cel", Tones::Colour, 0},
+    {"quad.pic", Tones::Colour, 0},
+    {"quad.rla", Tones::Colour, 0},
+    {"quad_matte.rpf", Tones::Colour, 0, true},
+    {"quad_composite.psp", Tones::Colour, 0},
+    {"quad_indexed.psp", Tones::Colour, 0},
+    {"quad_layers.psp", Tones::Colour, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, QuadPictures, ::testing::ValuesIn(kQuadCases));
+
+// The palette lives in a file beside the picture, so only a picture loaded from its path has colours.
+TEST(HaloPictures, TakeTheirColoursFromThePaletteFileBesideThem)
+{
+    ExpectQuad(LoadPicture(kFixtures + "quad.cut"), {"quad.cut", Tones::Colour, 1});
+
+    QImage grey = LoadPicture(kFixtures + "quad_grey.cut");
+    ASSERT_EQ(grey.size(), QSize(32, 16));
+    const std::pair<QPoint, int> ramp[] = {{{4, 2}, 0}, {{28, 2}, 85}, {{4, 13}, 170}, {{28, 13}, 255}};
+    for (const auto& [at, level] : ramp)
+        EXPECT_EQ(grey.pixel(at), qRgb(level, level, level)) << at.x() << "," << at.y();
+
+    QImage fromMemory = LoadPictureData(ReadFixture("quad.cut"), "cut", "quad.cut");
+    EXPECT_EQ(fromMemory.pixel(28, 13), qRgb(255, 255, 255));
+}
+
+// The pack holds Base/16, Base/4 and Base; the smallest one that covers the target is read.
+TEST(PhotoCdPictures, ReadTheSmallestStoredResolutionThatCoversTheTarget)
+{
+    QByteArray pack = qUncompress(ReadFixture("quad.pcd.z"));
+    ASSERT_EQ(pack.size(), 788480);
+    struct Case {
+        QSize target;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QSize(), QSize(768, 512)},
+        {QSize(100, 60), QSize(192, 128)},
+        {QSize(300, 60), QSize(384, 256)},
+        {QSize(1920, 1080), QSize(768, 512)},
+    };
+    for (const Case& c : cases) {
+        QImage image = LoadPictureData(pack, "pcd", "quad.pcd", c.target);
+        ASSERT_EQ(image.size(), c.expected);
+        int w = image.width(), h = image.height();
+        const std::pair<QPoint, QRgb> quarters[] = {
+            {{w / 8, h / 8}, qRgb(255, 0, 0)},
+            {{w - w / 8, h / 8}, qRgb(0, 255, 0)},
+            {{w / 8, h - h / 8}, qRgb(0, 0, 255)},
+            {{w - w / 8, h - h / 8}, qRgb(255, 255, 255)},
+        };
+        for (const auto& [at, colour] : quarters)
+            EXPECT_TRUE(Near(image.pixel(at), colour, 48)) << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Metafiles are drawn, so their edges blend; the quarters' middles are exact. Each also writes "Hi" in
+// black inside the blue quarter.
+TEST(MetafilePictures, DrawTheirRecordsAtTheirOwnSizeOrJustCoveringTheTarget)
+{
+    struct Case {
+        const char* file;
+        QSize target;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"quad.wmf", QSize(), QSize(96, 48)},      {"quad_window.wmf", QSize(), QSize(96, 48)},
+        {"quad.emf", QSize(), QSize(96, 48)},      {"quad.wmf", QSize(48, 10), QSize(48, 24)},
+        {"quad.emf", QSize(1000, 1000), QSize(96, 48)},
+    };
+    for (const Case& c : cases) {
+        std::string file = c.file;
+        QImage image = LoadPictureData(ReadFixture(file), file.substr(file.size() - 3), file, c.target);
+        ASSERT_EQ(image.size(), c.expected) << file;
+        int w = image.width(), h = image.height();
+        const std::pair<QPoint, QRgb> quarters[] = {
+            {{w / 8, h / 8}, qRgb(255, 0, 0)},
+            {{w - w / 8, h / 8}, qRgb(0, 255, 0)},
+            {{w / 8, h - h / 8}, qRgb(0, 0, 255)},
+            {{w - w / 8, h - h / 8}, qRgb(255, 255, 255)},
+        };
+        for (const auto& [at, colour] : quarters)
+            EXPECT_TRUE(Near(image.pixel(at), colour, 8)) << file << " " << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+        if (c.target.isValid())
+            continue;
+        int dark = 0;
+        for (int y = h / 2; y < h; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                dark += qRed(image.pixel(x, y)) < 60 && qBlue(image.pixel(x, y)) < 60;
+        EXPECT_GT(dark, 5) << file << ": no text drawn";
+    }
+}
+
+} // namespace
