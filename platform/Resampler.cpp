@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <numbers>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -643,14 +645,30 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     const qsizetype stride = target.bytesPerLine();
 
     const int bands = threadsFor(input, height, threads);
+    // A band that fails (out of memory) is reported here, on the caller's thread, once all bands stopped.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
+    auto runBand = [&](int band) {
+        try {
+            resampleRows(plan, bits, stride, width, band * height / bands, (band + 1) * height / bands);
+        } catch (...) {
+            failures[static_cast<std::size_t>(band)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(bands - 1));
-    for (int band = 1; band < bands; ++band)
-        workers.emplace_back(resampleRows, std::cref(plan), bits, stride, width, band * height / bands,
-                             (band + 1) * height / bands);
-    resampleRows(plan, bits, stride, width, 0, height / bands);
+    workers.reserve(static_cast<std::size_t>(bands));
+    for (int band = 1; band < bands; ++band) {
+        try {
+            workers.emplace_back(runBand, band);
+        } catch (const std::system_error&) {
+            runBand(band);
+        }
+    }
+    runBand(0);
     for (std::thread& worker : workers)
         worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 
     if (input.hasAlphaChannel()) {
         limitToAlpha(target);
