@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <numbers>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -389,12 +391,17 @@ void limitToAlpha(QImage& image)
 
 // Shrinking by more than twice this gap first averages whole blocks of pixels, so the filter runs over a
 // picture at most about 1.75 times its target size. The block average lies far below the frequencies the
-// filter keeps (its response at half the target's Nyquist frequency is above 0.97), and it saves most of
-// the work of a large shrink.
+// filter keeps (its response at half the target's Nyquist frequency is above 0.97; fitting a camera
+// picture to a screen changes Lanczos3's result by 0.4 levels on average, 2 at most), and it saves most
+// of the work of a large shrink.
 constexpr double kReducingGap = 1.75;
 
-int reduction(int sourceSize, int targetSize)
+// The box filter is left alone: its hard edges would fall differently on averaged blocks, and its few taps
+// make it cheap anyway.
+int reduction(int sourceSize, int targetSize, ResampleFilter filter)
 {
+    if (filter == ResampleFilter::Box)
+        return 1;
     return std::max(1, static_cast<int>(static_cast<double>(sourceSize) / targetSize / kReducingGap));
 }
 
@@ -619,8 +626,8 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     constexpr double kLargestRadius = 64.0;
     radius = std::min(radius, kLargestRadius);
     const QImage input = workingCopy(source);
-    const int blockWidth = reduction(input.width(), width);
-    const int blockHeight = reduction(input.height(), height);
+    const int blockWidth = reduction(input.width(), width, filter);
+    const int blockHeight = reduction(input.height(), height, filter);
     const Kernels kernel = kernels(choice);
     const int reducedWidth = (input.width() + blockWidth - 1) / blockWidth;
     const int reducedHeight = (input.height() + blockHeight - 1) / blockHeight;
@@ -643,14 +650,30 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     const qsizetype stride = target.bytesPerLine();
 
     const int bands = threadsFor(input, height, threads);
+    // A band that fails (out of memory) is reported here, on the caller's thread, once all bands stopped.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
+    auto runBand = [&](int band) {
+        try {
+            resampleRows(plan, bits, stride, width, band * height / bands, (band + 1) * height / bands);
+        } catch (...) {
+            failures[static_cast<std::size_t>(band)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(bands - 1));
-    for (int band = 1; band < bands; ++band)
-        workers.emplace_back(resampleRows, std::cref(plan), bits, stride, width, band * height / bands,
-                             (band + 1) * height / bands);
-    resampleRows(plan, bits, stride, width, 0, height / bands);
+    workers.reserve(static_cast<std::size_t>(bands));
+    for (int band = 1; band < bands; ++band) {
+        try {
+            workers.emplace_back(runBand, band);
+        } catch (const std::system_error&) {
+            runBand(band);
+        }
+    }
+    runBand(0);
     for (std::thread& worker : workers)
         worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 
     if (input.hasAlphaChannel()) {
         limitToAlpha(target);

@@ -101,6 +101,19 @@ TEST(GdiDraw, PolygonAndEllipseFillCoverTheRectangleTheyOutline)
     EXPECT_EQ(image.pixel(4, 2), kBack);
 }
 
+TEST(GdiDraw, FillModeDecidesWhetherTheMiddleOfAStarIsInside)
+{
+    const std::array<QPoint, 5> star{QPoint(20, 0), QPoint(32, 38), QPoint(1, 14), QPoint(39, 14), QPoint(8, 38)};
+    QImage alternate = canvas(40, 40);
+    QImage winding = canvas(40, 40);
+    gdi::fillPolygon(alternate, star, kInk, gdi::PolyFillMode::Alternate);
+    gdi::fillPolygon(winding, star, kInk, gdi::PolyFillMode::Winding);
+    EXPECT_EQ(alternate.pixel(20, 22), kBack);
+    EXPECT_EQ(winding.pixel(20, 22), kInk);
+    EXPECT_EQ(alternate.pixel(20, 5), kInk);
+    EXPECT_EQ(winding.pixel(20, 5), kInk);
+}
+
 TEST(GdiDraw, RectGradientRunsFromFirstToLastColourMonotonically)
 {
     for (gdi::GradientMode mode : {gdi::GradientMode::Horizontal, gdi::GradientMode::Vertical}) {
