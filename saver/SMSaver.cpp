@@ -629,7 +629,8 @@ void TSMSaverForm::FormKeyHandler(int key)
     case Qt::Key_Down:
         tmSwitch->stop();
         multiSwitchTimer();
-        SetTimerOn(tmSwitch, !Closing() && groupsUsable);
+        // A step while paused stays paused.
+        SetTimerOn(tmSwitch, !paused && !Closing() && groupsUsable);
         break;
     default:
         close();

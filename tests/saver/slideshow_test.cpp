@@ -449,7 +449,7 @@ TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
 
 TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
 {
-    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png"}, {}}});
+    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png", "yellow.png"}, {}}});
     settings.DisplaySequence = 1;
     TestForm& f = Start();
     f.FormActivate();
@@ -459,10 +459,13 @@ TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
     EXPECT_TRUE(f.Paused());
     EXPECT_FALSE(f.tmSwitch->isActive());
     EXPECT_EQ(f.LastPictureIndex(), 0);
+    f.FormKeyHandler(Qt::Key_Right);
+    EXPECT_EQ(f.LastPictureIndex(), 1) << "a step while paused";
+    EXPECT_FALSE(f.tmSwitch->isActive()) << "stays paused";
     f.FormKeyHandler(Qt::Key_Space);
     EXPECT_FALSE(f.Paused());
     EXPECT_TRUE(f.tmSwitch->isActive());
-    EXPECT_EQ(f.LastPictureIndex(), 1);
+    EXPECT_EQ(f.LastPictureIndex(), 2);
 
     for (int key : {Qt::Key_Right, Qt::Key_Down}) {
         const int before = f.LastPictureIndex();
@@ -470,13 +473,14 @@ TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
         EXPECT_EQ(f.LastPictureIndex(), before + 1);
         EXPECT_TRUE(f.tmSwitch->isActive());
     }
-    EXPECT_EQ(ShownColour(), White);
+    EXPECT_EQ(ShownColour(), Yellow);
 
     f.FormKeyHandler(Qt::Key_A);
     EXPECT_FALSE(f.tmSwitch->isActive());
+    EXPECT_TRUE(f.Closing());
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
-    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 3);
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 4);
     EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
 }
 
