@@ -39,6 +39,7 @@ namespace {
 
 constexpr const char* WallpaperFileName = "Slidemere Wallpaper.bmp";
 constexpr int LabelMargin = 8;
+constexpr int ActivationGraceMs = 1000;
 
 // Exceptions never leave an event handler: what reaches here is traced and dropped.
 template <typename Action>
@@ -601,6 +602,7 @@ void TSMSaverForm::CentreLoadingCaption()
 
 void TSMSaverForm::FormActivate()
 {
+    activated = true;
     HideCursor();
     if (tmSwitch->isActive() || Closing() || switching)
         return;
@@ -724,6 +726,11 @@ void TSMSaverForm::showEvent(QShowEvent* event)
 {
     TSaverForm::showEvent(event);
     Guarded("TSMSaverForm::FormShow", [this] { FormShow(); });
+    // Some window systems never activate a window that asked for it; the show starts all the same.
+    QTimer::singleShot(ActivationGraceMs, this, [this] {
+        if (!activated)
+            Guarded("TSMSaverForm::FormActivate", [this] { FormActivate(); });
+    });
 }
 
 void TSMSaverForm::closeEvent(QCloseEvent* event)

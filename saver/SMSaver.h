@@ -121,6 +121,7 @@ private:
     // Set when the close was allowed; from then on nothing switches.
     bool closing = false;
     bool closed = false;
+    bool activated = false;
     // Work in progress below the event loop (a switch or a transition) that the form must outlive.
     int busyDepth = 0;
     bool deleteWhenIdle = false;
