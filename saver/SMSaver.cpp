@@ -116,6 +116,10 @@ TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit
 TSMSaverForm::~TSMSaverForm()
 {
     platform::Trace("TSMSaverForm::~TSMSaverForm: Entering");
+    // Stopping the music processes messages; nothing may switch in a form that is going away.
+    closing = true;
+    tmSwitch->stop();
+    GroupTimer->stop();
     Guarded("TSMSaverForm::~TSMSaverForm", [this] {
         if (settings.SoundEnabled) {
             StopMusic();
