@@ -91,6 +91,6 @@ void ApplyStretch(TKyvFXImageCore& image)
 
 void SetupSoundPlayer(platform::Mp3Player& player)
 {
-    // The decoder is part of the sound layer, so there is no module file to look for first.
+    // The decoder belongs to the sound layer, so there is no module file to look for first.
     player.Init();
 }

@@ -9,7 +9,7 @@ class TSMSoundKit {
 public:
     virtual ~TSMSoundKit() = default;
 
-    // Runs on the main thread when a MIDI piece that was started with notification on ends, whether it
+    // Runs on the main thread when a MIDI tune that was started with notification on ends, whether it
     // finished or was stopped.
     std::function<void()> OnMidiNotify;
 

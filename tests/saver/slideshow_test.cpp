@@ -55,7 +55,7 @@ public:
     }
     void CloseMidi() override { calls.push_back("close midi"); }
     bool MidiPlaying() const override { return midiPlaying; }
-    // The piece ends; the notice arrives through the event loop, as the system's does.
+    // The tune ends; the notice arrives through the event loop, as the system's does.
     void EndMidi()
     {
         if (midiPlaying && notifyOnEnd)
@@ -147,7 +147,7 @@ public:
     using TSMSaverForm::mouseThreshold;
 };
 
-struct GroupSpec {
+struct GroupConfig {
     std::string name;
     std::vector<std::string> pictures; // file names in the picture folder
     std::vector<std::string> music;
@@ -183,10 +183,10 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (pictures.path() / name).string(); }
 
-    void Configure(const std::vector<GroupSpec>& groups)
+    void Configure(const std::vector<GroupConfig>& groups)
     {
         std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<groups>\r\n";
-        for (const GroupSpec& group : groups) {
+        for (const GroupConfig& group : groups) {
             xml += "<group name=\"" + group.name + "\" on=\"true\">\r\n<pictures>\r\n";
             for (std::size_t i = 0; i < group.pictures.size(); ++i) {
                 const std::string description = i < group.descriptions.size() ? group.descriptions[i] : "";
@@ -557,7 +557,7 @@ TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
         EXPECT_NE(call.rfind("sound ", 0), 0u) << call;
 }
 
-TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewPiece)
+TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewTune)
 {
     Configure({{"one", {"red.png"}, {"tune.mid"}}, {"two", {"green.png"}, {"tune.mid"}}});
     settings.SoundEnabled = true;
@@ -567,7 +567,7 @@ TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewPiece)
     EXPECT_EQ(fake->Count("open midi " + PathOf("tune.mid")), 1);
     EXPECT_TRUE(fake->midiPlaying);
 
-    // The group timer waits for the piece to end; the end then changes the group.
+    // The group timer waits for the tune to end; the end then changes the group.
     const int group = f.CurrentGroup();
     f.GroupTimerTimer();
     EXPECT_TRUE(f.GroupSwitchWaiting());
@@ -583,7 +583,7 @@ TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewPiece)
     f.FormKeyHandler(Qt::Key_PageDown);
     QCoreApplication::processEvents();
     EXPECT_EQ(fake->Count("stop midi"), 1);
-    // The new group's music starts with that same switch, and the stopped piece's notice started none.
+    // The new group's music starts with that same switch, and the stopped tune's notice started none.
     EXPECT_EQ(fake->Count("play midi"), 3);
 }
 
