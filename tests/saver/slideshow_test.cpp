@@ -352,6 +352,21 @@ TEST_F(SlideShowTest, InOrderShowGoesOnWithThePictureAfterABrokenOne)
     EXPECT_EQ(events.entries.size(), 1u);
 }
 
+TEST_F(SlideShowTest, MissingPictureIsReportedAtTheStartAndLeftOut)
+{
+    EventCapture events;
+    Configure({{"colours", {"red.png", "gone.png", "green.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    ASSERT_EQ(events.entries.size(), 1u);
+    EXPECT_EQ(events.entries[0].eventId, SMEventFileNotFound);
+    EXPECT_EQ(events.entries[0].insertion, PathOf("gone.png"));
+    f.multiSwitchTimer();
+    f.multiSwitchTimer();
+    EXPECT_EQ(ShownColour(), Green);
+    EXPECT_EQ(events.entries.size(), 1u);
+}
+
 TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
 {
     EventCapture events;
