@@ -116,6 +116,10 @@ TEST(PictureLoading, EveryDamagedFixtureIsRefusedWithAReason)
         std::string message = ErrorOf([&] { LoadPicture(path); });
         EXPECT_EQ(message.rfind(path + ": cannot read: ", 0), 0u) << path << ": " << message;
         EXPECT_GT(message.size(), path.size() + 16) << message;
+        // Pictures above the pixel limit are refused before anything is allocated for them.
+        if (entry.path().stem() == "huge_dimensions") {
+            EXPECT_NE(message.find("too large"), std::string::npos) << message;
+        }
         ++seen;
     }
     EXPECT_GT(seen, 0);
