@@ -124,3 +124,31 @@ inline void ExpectSolidRuns(const std::vector<int>& effects)
         ExpectCancelKeepsPartialFrame(effect);
     }
 }
+
+// Whether pixel (x, y) shows the new picture in the frame drawn at `position`.
+using NewRegionRule = std::function<bool(int x, int y, int position)>;
+
+// Between two solid pictures, every frame but the final one shows the new picture exactly where `isNew`
+// says within `checked` (all of the frame when empty), for the position the routine reached at that frame
+// (extent x speed / 4 x factor units per second).
+inline void ExpectNewRegion(int effect, int w, int h, int extent, double factor, const NewRegionRule& isNew,
+                            QRect checked = {})
+{
+    checked = checked.isEmpty() ? QRect(0, 0, w, h) : checked.intersected(QRect(0, 0, w, h));
+    constexpr QRgb New = 0xFFC0A080;
+    TransitionRecorder recorder;
+    recorder.Run(effect, SolidImage(w, h, 0xFF203040), SolidImage(w, h, New));
+    const double rate = static_cast<double>(extent) * recorder.speed * 0.25 * factor;
+    ASSERT_GE(recorder.frames.size(), 2u) << effect;
+    for (std::size_t k = 0; k + 1 < recorder.frames.size(); ++k) {
+        const int position = static_cast<int>(recorder.PositionOfFrame(k, rate));
+        const QImage& frame = recorder.frames[k];
+        for (int y = checked.top(); y <= checked.bottom(); ++y)
+            for (int x = checked.left(); x <= checked.right(); ++x)
+                if ((frame.pixel(x, y) == New) != isNew(x, y, position)) {
+                    ADD_FAILURE() << "transition " << effect << " frame " << k << " position " << position
+                                  << ": pixel " << x << "," << y << " shows the wrong picture";
+                    return;
+                }
+    }
+}
