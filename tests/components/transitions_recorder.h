@@ -152,3 +152,18 @@ inline void ExpectNewRegion(int effect, int w, int h, int extent, double factor,
                 }
     }
 }
+
+// A picture whose column x holds the value base + x, so a frame tells which column of which picture it shows.
+inline QImage ColumnCoded(int w, int h, int base)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, 0xFF000000u | static_cast<QRgb>(base + x));
+    return image;
+}
+
+inline int CodeAt(const QImage& frame, int x, int y = 0)
+{
+    return static_cast<int>(frame.pixel(x, y) & 0xFFFFFF);
+}
