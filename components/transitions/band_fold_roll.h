@@ -11,7 +11,7 @@
 #include "components/FXTransitionEngine.h"
 
 // Routines of the band families (blinds, gates, checkerboards, interlace), the squeezing families (rotate,
-// fold, rotate sides) and the paper families (peel, roll), with the strip helpers they share.
+// fold, rotate sides) and the paper families (peel, roll), with the strip copies they share.
 
 void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args);

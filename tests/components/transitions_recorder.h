@@ -117,7 +117,9 @@ inline void ExpectCancelKeepsPartialFrame(int effect)
 inline void ExpectSolidRuns(const std::vector<int>& effects)
 {
     struct Size { int w, h, speed; };
-    const Size sizes[] = {{64, 48, 5}, {37, 23, 1}, {1, 1, 10}, {1, 300, 10}, {300, 1, 10}, {2, 2, 10}, {3, 5, 10}};
+    // A speed of 0 never reaches the control, which keeps 1 to 10; a run given one must still end.
+    const Size sizes[] = {{64, 48, 5}, {37, 23, 1}, {1, 1, 10}, {1, 300, 10}, {300, 1, 10}, {2, 2, 10}, {3, 5, 10},
+                          {5, 4, 0}};
     for (int effect : effects) {
         for (const auto& s : sizes)
             ExpectSolidRun(effect, s.w, s.h, s.speed);
