@@ -2,12 +2,12 @@
 
 namespace {
 
-// Holds `from` of `source` in `half`, reusing its memory when the size and format still fit.
-void Fill(QImage& half, const QImage& source, const QRect& from)
+// Holds `from` of `source` in `half`, in `format`, reusing its memory when the size and format still fit.
+void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format format)
 {
     const QSize size = from.intersected(source.rect()).size();
-    if (half.size() != size || half.format() != source.format())
-        half = QImage(size, source.format());
+    if (half.size() != size || half.format() != format)
+        half = QImage(size, format);
     FXCopyRect(half, QPoint(0, 0), source, from);
 }
 
@@ -34,8 +34,8 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
     // The halves either side of the centre line; with an odd size the middle line goes into neither.
     const int h = extent >> 1;
     const QImage& source = turningIn ? run.Curr : run.Work;
-    Fill(FirstHalf, source, band(0, h));
-    Fill(SecondHalf, source, band(extent - h, extent));
+    Fill(FirstHalf, source, band(0, h), run.Work.format());
+    Fill(SecondHalf, source, band(extent - h, extent), run.Work.format());
     run.RestartClock();
 
     const double rate = fxstrip::Rate(run, extent);

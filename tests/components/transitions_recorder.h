@@ -70,13 +70,15 @@ inline int CountColor(const QImage& frame, QRgb color)
 
 // Between two solid pictures a transition starts at the old one, only ever shows the two colours, never takes
 // back new picture it has shown, ends at the new one, and at a usual size takes 4 / speed seconds.
-inline void ExpectSolidRun(int effect, int w, int h, int speed = 5)
+// The new picture may come in another pixel format than the shown one.
+inline void ExpectSolidRun(int effect, int w, int h, int speed = 5,
+                           QImage::Format newFormat = QImage::Format_RGB32)
 {
     constexpr QRgb Old = 0xFF203040;
     constexpr QRgb New = 0xFFC0A080;
     TransitionRecorder recorder;
     recorder.speed = speed;
-    recorder.Run(effect, SolidImage(w, h, Old), SolidImage(w, h, New));
+    recorder.Run(effect, SolidImage(w, h, Old), SolidImage(w, h, New).convertToFormat(newFormat));
     const auto& frames = recorder.frames;
     SCOPED_TRACE(testing::Message() << "transition " << effect << " at " << w << "x" << h);
     ASSERT_GE(frames.size(), 2u);
@@ -123,6 +125,7 @@ inline void ExpectSolidRuns(const std::vector<int>& effects)
     for (int effect : effects) {
         for (const auto& s : sizes)
             ExpectSolidRun(effect, s.w, s.h, s.speed);
+        ExpectSolidRun(effect, 40, 30, 5, QImage::Format_RGB888);
         ExpectCancelKeepsPartialFrame(effect);
     }
 }
