@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "components/transitions/band_fold_roll.h"
+
 namespace {
 
 struct TRoutineSlot {
@@ -15,20 +17,20 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::Bitmask, nullptr},
     {TFXRoutineId::Pixelate, nullptr},
     {TFXRoutineId::Edge, nullptr},
-    {TFXRoutineId::Peel, nullptr},
+    {TFXRoutineId::Peel, &TransPeel},
     {TFXRoutineId::Split, nullptr},
     {TFXRoutineId::AllCorners, nullptr},
-    {TFXRoutineId::Blinds, nullptr},
-    {TFXRoutineId::Gate, nullptr},
-    {TFXRoutineId::Checkerboard, nullptr},
-    {TFXRoutineId::Interlace, nullptr},
+    {TFXRoutineId::Blinds, &TransBlinds},
+    {TFXRoutineId::Gate, &TransGate},
+    {TFXRoutineId::Checkerboard, &TransCheckerboard},
+    {TFXRoutineId::Interlace, &TransInterlace},
     {TFXRoutineId::Corners, nullptr},
     {TFXRoutineId::Mask, nullptr},
     {TFXRoutineId::Radar, nullptr},
     {TFXRoutineId::Puzzle, nullptr},
-    {TFXRoutineId::Roll, nullptr},
-    {TFXRoutineId::Rotate, nullptr},
-    {TFXRoutineId::RotateSides, nullptr},
+    {TFXRoutineId::Roll, &TransRoll},
+    {TFXRoutineId::Rotate, &TransRotate},
+    {TFXRoutineId::RotateSides, &TransRotateSides},
     {TFXRoutineId::SplitOpposites, nullptr},
     {TFXRoutineId::Bars, nullptr},
     {TFXRoutineId::Steps, nullptr},
