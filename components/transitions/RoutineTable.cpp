@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "components/transitions/MaskedReveal.h"
+
 namespace {
 
 struct TRoutineSlot {
@@ -12,8 +14,8 @@ struct TRoutineSlot {
 // One slot per family, in the order of TFXRoutineId.
 constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::None, nullptr},
-    {TFXRoutineId::Bitmask, nullptr},
-    {TFXRoutineId::Pixelate, nullptr},
+    {TFXRoutineId::Bitmask, &TransBitmask},
+    {TFXRoutineId::Pixelate, &TransPixelate},
     {TFXRoutineId::Edge, nullptr},
     {TFXRoutineId::Peel, nullptr},
     {TFXRoutineId::Split, nullptr},
@@ -23,9 +25,9 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::Checkerboard, nullptr},
     {TFXRoutineId::Interlace, nullptr},
     {TFXRoutineId::Corners, nullptr},
-    {TFXRoutineId::Mask, nullptr},
-    {TFXRoutineId::Radar, nullptr},
-    {TFXRoutineId::Puzzle, nullptr},
+    {TFXRoutineId::Mask, &TransMask},
+    {TFXRoutineId::Radar, &TransRadar},
+    {TFXRoutineId::Puzzle, &TransPuzzle},
     {TFXRoutineId::Roll, nullptr},
     {TFXRoutineId::Rotate, nullptr},
     {TFXRoutineId::RotateSides, nullptr},
