@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -27,6 +28,9 @@ struct TRecordedRun {
     int cancelAfter = -1; // frames shown before the run is cancelled; -1 never
     bool cancelled = false;
     std::vector<QImage> frames;
+    bool keepFrames = true;                         // off for large controls: use onFrame instead
+    std::function<void(const QImage&)> onFrame;     // sees every frame shown, the engine's last one included
+    int shown = 0;
     QImage work, curr, prev;
     TFXGenerator generator{7};
     int drawn = 0;
@@ -43,8 +47,12 @@ struct TRecordedRun {
         host.Clock = [this] { return now; };
         host.Sleep = [this](std::uint32_t) { now += step; };
         host.ShowFrame = [this](const QImage& frame) {
-            frames.push_back(frame.copy());
-            if (cancelAfter >= 0 && static_cast<int>(frames.size()) >= cancelAfter)
+            ++shown;
+            if (keepFrames)
+                frames.push_back(frame.copy());
+            if (onFrame)
+                onFrame(frame);
+            if (cancelAfter >= 0 && shown >= cancelAfter)
                 cancelled = true;
         };
         host.ProcessMessages = [] {};
