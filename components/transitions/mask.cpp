@@ -142,7 +142,10 @@ void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
     // The work image keeps every pixel already revealed, so painting the new picture over the current
     // region is enough: the revealed part can only grow.
     for (std::int64_t r = 0; r < shape.FinalSize && !run.Cancelled(); r = run.Progress(rate)) {
-        RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), !shape.KeepsOldInside());
+        // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals)
+        // still shows; later its one-pixel outline is not worth the cost of a second pass.
+        const bool outline = r == 0 && !shape.KeepsOldInside();
+        RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), outline);
         run.Flip();
     }
 }

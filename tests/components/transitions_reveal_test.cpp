@@ -40,10 +40,11 @@ TEST(RevealTransitions, GoFromOldToNewThroughTwoColoursOnly)
 TEST(RevealTransitions, TinyAndThinControlsFinish)
 {
     struct Case { int w, h; };
-    const Case cases[] = {{1, 1}, {1, 300}, {300, 1}, {2, 2}, {9, 3}};
+    const Case cases[] = {{1, 1}, {1, 300}, {300, 1}, {2, 2}, {9, 3}, {1, 10000}, {10000, 1}};
     for (int effect : RevealTransitions) {
         for (const auto& c : cases) {
             TRecordedRun r(c.w, c.h);
+            r.step = 100; // fewer frames: only the end matters here
             r.Run(effect, 10);
             EXPECT_EQ(r.work, r.curr) << effect << " at " << c.w << "x" << c.h;
             ASSERT_FALSE(r.frames.empty());
