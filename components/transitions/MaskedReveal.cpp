@@ -1,8 +1,15 @@
 #include "components/transitions/MaskedReveal.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
+
+int RevealSpeed(const TFXTransitionRun& run)
+{
+    return std::clamp(run.TransSpeed(), 1, 10);
+}
 
 bool SameRgb32(const QImage& a, const QImage& b)
 {

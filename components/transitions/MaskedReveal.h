@@ -12,6 +12,9 @@ void TransMask(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransRadar(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransPuzzle(TFXTransitionRun& run, const TFXRoutineArgs& args);
 
+// The run's speed within 1 (slowest) to 10 (fastest): a speed outside would stall or race the routines.
+int RevealSpeed(const TFXTransitionRun& run);
+
 // True when both images are 32-bit of one format and one size, so rows can be copied pixel for pixel.
 bool SameRgb32(const QImage& a, const QImage& b);
 

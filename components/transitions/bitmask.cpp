@@ -116,7 +116,7 @@ void TransBitmask(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const TPatternFamily* family = FindFamily(args.Resource);
     if (family == nullptr || !SameRgb32(run.Work, run.Curr))
         return;
-    const std::uint32_t delay = PatternDelay(run.TransSpeed());
+    const std::uint32_t delay = PatternDelay(RevealSpeed(run));
     for (const TPattern& pattern : family->Frames) {
         if (run.Cancelled())
             break;

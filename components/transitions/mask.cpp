@@ -137,7 +137,7 @@ void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
     const TShapeMask shape = MakeShapeMask(run.TransEffect(), run.Width(), run.Height());
     const double diagonal = std::sqrt(static_cast<double>(run.Width()) * run.Width() +
                                       static_cast<double>(run.Height()) * run.Height());
-    const double rate = diagonal * run.TransSpeed() * 0.0625;
+    const double rate = diagonal * RevealSpeed(run) * 0.0625;
     run.RestartClock();
     // The work image keeps every pixel already revealed, so painting the new picture over the current
     // region is enough: the revealed part can only grow.

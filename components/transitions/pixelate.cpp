@@ -25,7 +25,7 @@ void TransPixelate(TFXTransitionRun& run, const TFXRoutineArgs&)
     const int rows = (run.Height() >> 3) + 1;
     const int cells = cols * rows;
     // About 125 - 10 x speed frames; a control with fewer cells than that shows one cell per frame.
-    const int frameTarget = std::max(1, 125 - 10 * run.TransSpeed());
+    const int frameTarget = 125 - 10 * RevealSpeed(run);
     const int perFrame = std::max(1, cells / frameTarget);
     const int frames = cells / perFrame;
 

@@ -258,7 +258,7 @@ void TransPuzzle(TFXTransitionRun& run, const TFXRoutineArgs&)
     std::array<int, PieceCount> order{};
     std::iota(order.begin(), order.end(), 0);
     int remaining = PieceCount;
-    const int perFrame = std::max(1, run.TransSpeed());
+    const int perFrame = RevealSpeed(run);
     // No clock: the speed pieces per frame, and one more frame once all are gone.
     for (int counter = 0; counter < PieceCount + perFrame && !run.Cancelled(); counter += perFrame) {
         for (int i = 0; i < perFrame && remaining > 0; ++i) {

@@ -25,7 +25,7 @@ void TransRadar(TFXTransitionRun& run, const TFXRoutineArgs&)
     const double cx = (run.Width() >> 1) + 1;
     const double cy = (run.Height() >> 1) + 1;
     const double radius = std::trunc(std::sqrt(cx * cx + cy * cy));
-    const double speed = run.TransSpeed() + 5;
+    const double speed = RevealSpeed(run) + 5;
     const double step = pinwheel ? speed / 4 : speed;
     const double end = pinwheel ? 90 : 360;
     // Every wedge starts on a diagonal: the radar on the bottom right one, the pinwheel on all four.

@@ -64,3 +64,14 @@ TEST(RevealTransitions, CancelKeepsThePartlyDrawnFrame)
         EXPECT_LT(Count(r.work, NewColor), 64 * 48) << effect;
     }
 }
+
+TEST(RevealTransitions, SpeedsOutsideTheRangeStillFinish)
+{
+    for (int effect : RevealTransitions)
+        for (int speed : {-5, 0, 11, 1000}) {
+            TRecordedRun r(16, 12);
+            r.Run(effect, speed);
+            EXPECT_EQ(r.work, r.curr) << effect << " at speed " << speed;
+            EXPECT_LT(r.drawn, 2000) << effect << " at speed " << speed;
+        }
+}
