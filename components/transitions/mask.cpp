@@ -18,13 +18,14 @@ struct TShapeMask {
     std::int64_t FinalSize = 0;
     double Aspect = 0;
 
-    // The implode shapes keep the old picture inside a shrinking shape; the others show the new picture
-    // inside a growing one.
-    bool KeepsOldInside() const
+    // The imploding shapes shrink from the final size towards the centre.
+    bool Shrinks() const
     {
-        return Effect == fxtImplodeCircle || Effect == fxtImplodeDiamond || Effect == fxtImplodeStar ||
-               Effect == fxtJawsClose;
+        return Effect == fxtImplodeCircle || Effect == fxtImplodeDiamond || Effect == fxtImplodeStar;
     }
+    // These keep the old picture inside the shape (the closing jaws inside their polygon, which starts as
+    // the whole control); the others show the new picture inside it.
+    bool KeepsOldInside() const { return Shrinks() || Effect == fxtJawsClose; }
 };
 
 TShapeMask MakeShapeMask(int effect, int w, int h)
@@ -73,7 +74,7 @@ QPainterPath Shape(const TShapeMask& s, double r)
     const double w = s.W;
     const double h = s.H;
     const double m = static_cast<double>(s.FinalSize);
-    const double size = s.KeepsOldInside() && s.Effect != fxtJawsClose ? m - r : r;
+    const double size = s.Shrinks() ? m - r : r;
     const double ra = std::trunc(r * s.Aspect);
     QPainterPath path;
     switch (s.Effect) {
