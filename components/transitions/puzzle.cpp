@@ -187,34 +187,26 @@ void BuildMask(TPuzzleMask& mask, QSize size)
 {
     const double sx = size.width() / OutlineExtent;
     const double sy = size.height() / OutlineExtent;
-    // Painted in 32 bits, where Qt's solid fills are fastest; the blue channel carries the owner.
-    QImage owners(size, QImage::Format_RGB32);
-    owners.fill(qRgb(NoPiece, NoPiece, NoPiece));
-    QPainter painter(&owners);
+    mask.Owners = QImage(size, QImage::Format_Grayscale8);
+    mask.Owners.fill(NoPiece);
+    QPainter painter(&mask.Owners);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const auto& outline = PuzzleOutline();
     painter.setPen(Qt::NoPen);
     for (int piece = 0; piece < PieceCount; ++piece) {
         const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(piece)], sx, sy);
-        painter.setBrush(QColor(0, 0, piece));
+        painter.setBrush(QColor(piece, piece, piece));
         painter.drawPolygon(shape);
         mask.Bounds[static_cast<std::size_t>(piece)] =
-            shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(owners.rect());
+            shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(mask.Owners.rect());
     }
     // The lines between the pieces keep the old picture until the very end, as on a real jigsaw.
-    painter.setPen(QPen(QColor(0, 0, NoPiece), 0));
+    painter.setPen(QPen(QColor(NoPiece, NoPiece, NoPiece), 0));
     painter.setBrush(Qt::NoBrush);
     for (const QPolygonF& edge : PuzzleLines())
         painter.drawPolyline(Scaled(edge, sx, sy));
     painter.end();
-
-    mask.Owners = QImage(size, QImage::Format_Grayscale8);
-    for (int y = 0; y < size.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(owners.constScanLine(y));
-        std::uint8_t* out = mask.Owners.scanLine(y);
-        for (int x = 0; x < size.width(); ++x)
-            out[x] = static_cast<std::uint8_t>(qBlue(in[x]));
-    }
     WidenLines(mask.Owners, std::max(1, static_cast<int>(std::lround(OutlinePenWidth * std::min(sx, sy)))));
 }
 
