@@ -5,7 +5,7 @@
 #include "components/FXTransitionEngine.h"
 
 // The routines that reveal the new picture through a mask that only ever grows: 8 x 8 patterns,
-// scattered cells, growing and shrinking shapes, sweeping wedges and jigsaw pieces.
+// scattered cells, growing and shrinking shapes, sweeping wedges and jigsaw tiles.
 void TransBitmask(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransPixelate(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransMask(TFXTransitionRun& run, const TFXRoutineArgs& args);

@@ -117,7 +117,7 @@ QPainterPath Shape(const TShapeMask& s, double r)
     return path;
 }
 
-// The part of the control where the new picture shows at size r.
+// The region of the control where the new picture shows at size r.
 QPainterPath RevealedRegion(const TShapeMask& s, double r)
 {
     const QPainterPath shape = Shape(s, r);
@@ -141,7 +141,7 @@ void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
     const double rate = diagonal * RevealSpeed(run) * 0.0625;
     run.RestartClock();
     // The work image keeps every pixel already revealed, so painting the new picture over the current
-    // region is enough: the revealed part can only grow.
+    // region is enough: the revealed region can only grow.
     for (std::int64_t r = 0; r < shape.FinalSize && !run.Cancelled(); r = run.Progress(rate)) {
         // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals)
         // still shows; later its one-pixel outline is not worth the cost of a second pass.

@@ -18,18 +18,18 @@
 namespace {
 
 // The jigsaw is laid out on a square of OutlineExtent units that is stretched over the control: an outer
-// frame and 8 x 8 pieces between the grid lines, each edge inside the frame carrying one tab.
-constexpr int PieceCount = 64;
-constexpr int PiecesPerSide = 8;
+// frame and 8 x 8 tiles between the grid lines, each edge inside the frame carrying one tab.
+constexpr int TileCount = 64;
+constexpr int TilesPerSide = 8;
 constexpr double OutlineExtent = 3103;
 constexpr double OutlinePenWidth = 11;
-constexpr std::array<double, PiecesPerSide + 1> GridLines = {22, 404, 787, 1169, 1552, 1934, 2317, 2699, 3082};
+constexpr std::array<double, TilesPerSide + 1> GridLines = {22, 404, 787, 1169, 1552, 1934, 2317, 2699, 3082};
 
 // The side each inner edge's tab bulges to ('+' towards larger y for horizontal edges, larger x for
 // vertical ones), per grid line from the top (left), per column (row).
-constexpr std::array<std::string_view, PiecesPerSide - 1> HorizontalTabs = {
+constexpr std::array<std::string_view, TilesPerSide - 1> HorizontalTabs = {
     "+-+--+--", "-+-++-++", "-+------", "-+--+---", "-+-++-+-", "-+------", "-+------"};
-constexpr std::array<std::string_view, PiecesPerSide - 1> VerticalTabs = {
+constexpr std::array<std::string_view, TilesPerSide - 1> VerticalTabs = {
     "+++--+--", "+-+-++-+", "-+-+--+-", "++-+--+-", "+-+-++-+", "-+-+--+-", "++-+--+-"};
 
 // One jigsaw edge of nominal length 382.5 as cubic curves of (along, across) points, across positive on
@@ -84,8 +84,8 @@ QPolygonF InnerEdge(bool horizontal, int line, int from)
     return edge;
 }
 
-// An edge of piece (col, row) from its start corner to its end corner, clockwise round the piece.
-QPolygonF PieceSide(int col, int row, int side)
+// An edge of tile (col, row) from its start corner to its end corner, clockwise round the tile.
+QPolygonF TileSide(int col, int row, int side)
 {
     const auto g = [](int i) { return GridLines[static_cast<std::size_t>(i)]; };
     const auto reversed = [](QPolygonF edge) {
@@ -96,30 +96,30 @@ QPolygonF PieceSide(int col, int row, int side)
     case 0: // top, left to right
         return row == 0 ? QPolygonF({{g(col), g(0)}, {g(col + 1), g(0)}}) : InnerEdge(true, row, col);
     case 1: // right, top to bottom
-        return col == PiecesPerSide - 1 ? QPolygonF({{g(PiecesPerSide), g(row)}, {g(PiecesPerSide), g(row + 1)}})
+        return col == TilesPerSide - 1 ? QPolygonF({{g(TilesPerSide), g(row)}, {g(TilesPerSide), g(row + 1)}})
                                         : InnerEdge(false, col + 1, row);
     case 2: // bottom, right to left
-        return row == PiecesPerSide - 1 ? QPolygonF({{g(col + 1), g(PiecesPerSide)}, {g(col), g(PiecesPerSide)}})
+        return row == TilesPerSide - 1 ? QPolygonF({{g(col + 1), g(TilesPerSide)}, {g(col), g(TilesPerSide)}})
                                         : reversed(InnerEdge(true, row + 1, col));
     default: // left, bottom to top
         return col == 0 ? QPolygonF({{g(0), g(row + 1)}, {g(0), g(row)}}) : reversed(InnerEdge(false, col, row));
     }
 }
 
-// The outline of every piece in outline units, built once.
+// The outline of every tile in outline units, built once.
 const std::vector<QPolygonF>& PuzzleOutline()
 {
-    static const std::vector<QPolygonF> pieces = [] {
+    static const std::vector<QPolygonF> tiles = [] {
         std::vector<QPolygonF> all;
-        for (int piece = 0; piece < PieceCount; ++piece) {
+        for (int tile = 0; tile < TileCount; ++tile) {
             QPolygonF outline;
             for (int side = 0; side < 4; ++side)
-                outline << PieceSide(piece % PiecesPerSide, piece / PiecesPerSide, side);
+                outline << TileSide(tile % TilesPerSide, tile / TilesPerSide, side);
             all.push_back(outline);
         }
         return all;
     }();
-    return pieces;
+    return tiles;
 }
 
 // Every line of the outline once: the outer frame and each inner edge.
@@ -129,8 +129,8 @@ const std::vector<QPolygonF>& PuzzleLines()
         const double first = GridLines.front();
         const double last = GridLines.back();
         std::vector<QPolygonF> all{QPolygonF({{first, first}, {last, first}, {last, last}, {first, last}, {first, first}})};
-        for (int line = 1; line < PiecesPerSide; ++line)
-            for (int from = 0; from < PiecesPerSide; ++from) {
+        for (int line = 1; line < TilesPerSide; ++line)
+            for (int from = 0; from < TilesPerSide; ++from) {
                 all.push_back(InnerEdge(true, line, from));
                 all.push_back(InnerEdge(false, line, from));
             }
@@ -148,14 +148,14 @@ QPolygonF Scaled(const QPolygonF& polygon, double sx, double sy)
     return out;
 }
 
-// For each pixel of a control the piece it belongs to, or NoPiece on the outline and outside the frame.
-constexpr std::uint8_t NoPiece = 0xFF;
+// For each pixel of a control the tile it belongs to, or NoTile on the outline and outside the frame.
+constexpr std::uint8_t NoTile = 0xFF;
 struct TPuzzleMask {
     QImage Owners; // Format_Grayscale8, one byte per pixel
-    std::array<QRect, PieceCount> Bounds;
+    std::array<QRect, TileCount> Bounds;
 };
 
-// Widens every NoPiece pixel of `owners` to a square of side `width`: a pass along the rows, then one over
+// Widens every NoTile pixel of `owners` to a square of side `width`: a pass along the rows, then one over
 // whole rows, both streaming through memory.
 void WidenLines(QImage& owners, int width)
 {
@@ -169,7 +169,7 @@ void WidenLines(QImage& owners, int width)
         const std::uint8_t* in = owners.constScanLine(y);
         std::uint8_t* out = &line[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
         for (int x = 0; x < w; ++x)
-            if (in[x] == NoPiece)
+            if (in[x] == NoTile)
                 for (int d = std::max(0, x - after); d <= std::min(w - 1, x + before); ++d)
                     out[d] = 1;
     }
@@ -178,7 +178,7 @@ void WidenLines(QImage& owners, int width)
         for (int from = std::max(0, y - before); from <= std::min(h - 1, y + after); ++from) {
             const std::uint8_t* flags = &line[static_cast<std::size_t>(from) * static_cast<std::size_t>(w)];
             for (int x = 0; x < w; ++x)
-                out[x] = flags[x] != 0 ? NoPiece : out[x];
+                out[x] = flags[x] != 0 ? NoTile : out[x];
         }
     }
 }
@@ -188,21 +188,21 @@ void BuildMask(TPuzzleMask& mask, QSize size)
     const double sx = size.width() / OutlineExtent;
     const double sy = size.height() / OutlineExtent;
     mask.Owners = QImage(size, QImage::Format_Grayscale8);
-    mask.Owners.fill(NoPiece);
+    mask.Owners.fill(NoTile);
     QPainter painter(&mask.Owners);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const auto& outline = PuzzleOutline();
     painter.setPen(Qt::NoPen);
-    for (int piece = 0; piece < PieceCount; ++piece) {
-        const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(piece)], sx, sy);
-        painter.setBrush(QColor(piece, piece, piece));
+    for (int tile = 0; tile < TileCount; ++tile) {
+        const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(tile)], sx, sy);
+        painter.setBrush(QColor(tile, tile, tile));
         painter.drawPolygon(shape);
-        mask.Bounds[static_cast<std::size_t>(piece)] =
+        mask.Bounds[static_cast<std::size_t>(tile)] =
             shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(mask.Owners.rect());
     }
-    // The lines between the pieces keep the old picture until the very end, as on a real jigsaw.
-    painter.setPen(QPen(QColor(NoPiece, NoPiece, NoPiece), 0));
+    // The lines between the tiles keep the old picture until the very end, as on a real jigsaw.
+    painter.setPen(QPen(QColor(NoTile, NoTile, NoTile), 0));
     painter.setBrush(Qt::NoBrush);
     for (const QPolygonF& edge : PuzzleLines())
         painter.drawPolyline(Scaled(edge, sx, sy));
@@ -219,17 +219,17 @@ const TPuzzleMask& PuzzleMask(QSize size)
     return mask;
 }
 
-// Runs on from one puzzle to the next, so consecutive puzzles take their pieces in different orders.
+// Runs on from one puzzle to the next, so consecutive puzzles take their tiles in different orders.
 boost::random::minstd_rand& PuzzleGenerator()
 {
     static boost::random::minstd_rand generator(static_cast<std::uint32_t>(std::time(nullptr)));
     return generator;
 }
 
-void RevealPiece(QImage& work, const QImage& source, const TPuzzleMask& mask, int piece)
+void RevealTile(QImage& work, const QImage& source, const TPuzzleMask& mask, int tile)
 {
-    const QRect bounds = mask.Bounds[static_cast<std::size_t>(piece)];
-    const auto owner = static_cast<std::uint8_t>(piece);
+    const QRect bounds = mask.Bounds[static_cast<std::size_t>(tile)];
+    const auto owner = static_cast<std::uint8_t>(tile);
     for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
         const std::uint8_t* owners = mask.Owners.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(work.scanLine(y));
@@ -247,19 +247,19 @@ void TransPuzzle(TFXTransitionRun& run, const TFXRoutineArgs&)
     if (!SameRgb32(run.Work, run.Curr))
         return;
     const TPuzzleMask& mask = PuzzleMask(run.Work.size());
-    std::array<int, PieceCount> order{};
+    std::array<int, TileCount> order{};
     std::iota(order.begin(), order.end(), 0);
-    int remaining = PieceCount;
+    int remaining = TileCount;
     const int perFrame = RevealSpeed(run);
-    // No clock: the speed pieces per frame, and one more frame once all are gone.
-    for (int counter = 0; counter < PieceCount + perFrame && !run.Cancelled(); counter += perFrame) {
+    // No clock: the speed tiles per frame, and one more frame once all are gone.
+    for (int counter = 0; counter < TileCount + perFrame && !run.Cancelled(); counter += perFrame) {
         for (int i = 0; i < perFrame && remaining > 0; ++i) {
             --remaining;
             if (remaining > 0) {
                 const int j = boost::random::uniform_int_distribution<int>(0, remaining)(PuzzleGenerator());
                 std::swap(order[static_cast<std::size_t>(j)], order[static_cast<std::size_t>(remaining)]);
             }
-            RevealPiece(run.Work, run.Curr, mask, order[static_cast<std::size_t>(remaining)]);
+            RevealTile(run.Work, run.Curr, mask, order[static_cast<std::size_t>(remaining)]);
         }
         run.Flip();
     }

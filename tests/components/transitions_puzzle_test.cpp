@@ -4,19 +4,19 @@
 
 using namespace reveal_test;
 
-TEST(PuzzleTransition, SpeedPiecesPerFrameAndOneFrameMore)
+TEST(PuzzleTransition, SpeedTilesPerFrameAndOneFrameMore)
 {
     struct Case { int speed; int frames; };
     const Case cases[] = {{1, 65}, {5, 14}, {10, 8}};
     for (const auto& c : cases) {
         TRecordedRun r(32, 24);
-        r.step = 1000; // the clock plays no part
+        r.step = 1000; // the clock does not matter here
         r.Run(fxtPuzzle, c.speed);
         EXPECT_EQ(r.drawn, c.frames) << c.speed;
     }
 }
 
-TEST(PuzzleTransition, EveryPieceComesOnceAndTheLinesStayOld)
+TEST(PuzzleTransition, EveryTileComesOnceAndTheLinesStayOld)
 {
     TRecordedRun r(160, 120);
     r.Run(fxtPuzzle, 1);
@@ -24,7 +24,7 @@ TEST(PuzzleTransition, EveryPieceComesOnceAndTheLinesStayOld)
     int before = 0;
     for (int i = 0; i < 64; ++i) {
         const int now = Count(r.frames[static_cast<std::size_t>(i)], NewColor);
-        EXPECT_GT(now, before) << "frame " << i << " reveals a piece not shown before";
+        EXPECT_GT(now, before) << "frame " << i << " reveals a tile not shown before";
         before = now;
     }
     EXPECT_EQ(r.frames[64], r.frames[63]) << "the extra frame reveals nothing";

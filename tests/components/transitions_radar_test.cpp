@@ -25,7 +25,7 @@ TEST(RadarTransition, FramesFollowTheSpeedAlone)
     for (int effect : {fxtRadar, fxtRadarRev, fxtPinwheel, fxtPinwheelRev})
         for (const auto& c : cases) {
             TRecordedRun r(40, 30);
-            r.step = 1000; // the clock plays no part
+            r.step = 1000; // the clock does not matter here
             r.Run(effect, c.speed);
             EXPECT_EQ(r.drawn, c.frames) << effect << " at speed " << c.speed;
         }
