@@ -128,7 +128,8 @@ const std::vector<QPolygonF>& PuzzleLines()
     static const std::vector<QPolygonF> lines = [] {
         const double first = GridLines.front();
         const double last = GridLines.back();
-        std::vector<QPolygonF> all{QPolygonF({{first, first}, {last, first}, {last, last}, {first, last}, {first, first}})};
+        std::vector<QPolygonF> all{
+            QPolygonF({{first, first}, {last, first}, {last, last}, {first, last}, {first, first}})};
         for (int line = 1; line < TilesPerSide; ++line)
             for (int from = 0; from < TilesPerSide; ++from) {
                 all.push_back(InnerEdge(true, line, from));
