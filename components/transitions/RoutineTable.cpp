@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "components/transitions/MaskedReveal.h"
 #include "components/transitions/band_fold_roll.h"
 
 namespace {
@@ -14,8 +15,8 @@ struct TRoutineSlot {
 // One slot per family, in the order of TFXRoutineId.
 constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::None, nullptr},
-    {TFXRoutineId::Bitmask, nullptr},
-    {TFXRoutineId::Pixelate, nullptr},
+    {TFXRoutineId::Bitmask, &TransBitmask},
+    {TFXRoutineId::Pixelate, &TransPixelate},
     {TFXRoutineId::Edge, nullptr},
     {TFXRoutineId::Peel, &TransPeel},
     {TFXRoutineId::Split, nullptr},
@@ -25,9 +26,9 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::Checkerboard, &TransCheckerboard},
     {TFXRoutineId::Interlace, &TransInterlace},
     {TFXRoutineId::Corners, nullptr},
-    {TFXRoutineId::Mask, nullptr},
-    {TFXRoutineId::Radar, nullptr},
-    {TFXRoutineId::Puzzle, nullptr},
+    {TFXRoutineId::Mask, &TransMask},
+    {TFXRoutineId::Radar, &TransRadar},
+    {TFXRoutineId::Puzzle, &TransPuzzle},
     {TFXRoutineId::Roll, &TransRoll},
     {TFXRoutineId::Rotate, &TransRotate},
     {TFXRoutineId::RotateSides, &TransRotateSides},
