@@ -67,13 +67,19 @@ std::int64_t TFXTransitionRun::Progress(double ratePerSecond) const
     return static_cast<std::int64_t>(static_cast<double>(Elapsed()) * ratePerSecond / 1000.0);
 }
 
+// Frames are paced to one per timer tick: routines that count frames rather than time then last as long
+// as a 1 ms sleep made them last where the sleep took a whole tick, and no frame is drawn that the
+// screen cannot show anyway.
+constexpr std::uint32_t FramePeriodMs = 10;
+
 void TFXTransitionRun::Flip()
 {
     ++FFrames;
     FHost.ShowFrame(Work);
     if (FProcessMessages && FHost.ProcessMessages)
         FHost.ProcessMessages();
-    FHost.Sleep(1);
+    const std::uint32_t spent = FHost.Clock() - FFrameTime;
+    FHost.Sleep(spent < FramePeriodMs ? FramePeriodMs - spent : 1);
     FFrameTime = FHost.Clock();
 }
 

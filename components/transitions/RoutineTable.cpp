@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "components/transitions/MaskedReveal.h"
+#include "components/transitions/band_fold_roll.h"
+
 namespace {
 
 struct TRoutineSlot {
@@ -12,23 +15,23 @@ struct TRoutineSlot {
 // One slot per family, in the order of TFXRoutineId.
 constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::None, nullptr},
-    {TFXRoutineId::Bitmask, nullptr},
-    {TFXRoutineId::Pixelate, nullptr},
+    {TFXRoutineId::Bitmask, &TransBitmask},
+    {TFXRoutineId::Pixelate, &TransPixelate},
     {TFXRoutineId::Edge, nullptr},
-    {TFXRoutineId::Peel, nullptr},
+    {TFXRoutineId::Peel, &TransPeel},
     {TFXRoutineId::Split, nullptr},
     {TFXRoutineId::AllCorners, nullptr},
-    {TFXRoutineId::Blinds, nullptr},
-    {TFXRoutineId::Gate, nullptr},
-    {TFXRoutineId::Checkerboard, nullptr},
-    {TFXRoutineId::Interlace, nullptr},
+    {TFXRoutineId::Blinds, &TransBlinds},
+    {TFXRoutineId::Gate, &TransGate},
+    {TFXRoutineId::Checkerboard, &TransCheckerboard},
+    {TFXRoutineId::Interlace, &TransInterlace},
     {TFXRoutineId::Corners, nullptr},
-    {TFXRoutineId::Mask, nullptr},
-    {TFXRoutineId::Radar, nullptr},
-    {TFXRoutineId::Puzzle, nullptr},
-    {TFXRoutineId::Roll, nullptr},
-    {TFXRoutineId::Rotate, nullptr},
-    {TFXRoutineId::RotateSides, nullptr},
+    {TFXRoutineId::Mask, &TransMask},
+    {TFXRoutineId::Radar, &TransRadar},
+    {TFXRoutineId::Puzzle, &TransPuzzle},
+    {TFXRoutineId::Roll, &TransRoll},
+    {TFXRoutineId::Rotate, &TransRotate},
+    {TFXRoutineId::RotateSides, &TransRotateSides},
     {TFXRoutineId::SplitOpposites, nullptr},
     {TFXRoutineId::Bars, nullptr},
     {TFXRoutineId::Steps, nullptr},

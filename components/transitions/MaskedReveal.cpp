@@ -1,0 +1,31 @@
+#include "components/transitions/MaskedReveal.h"
+
+#include <algorithm>
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+
+int RevealSpeed(const TFXTransitionRun& run)
+{
+    return std::clamp(run.TransSpeed(), 1, 10);
+}
+
+bool SameRgb32(const QImage& a, const QImage& b)
+{
+    return a.depth() == 32 && a.format() == b.format() && a.size() == b.size();
+}
+
+void RevealArea(QImage& work, const QImage& source, const QPainterPath& area, bool outline)
+{
+    if (work.isNull() || source.isNull())
+        return;
+    QPainter painter(&work);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Copy the source as it is: its pixels replace the work pixels whatever their alpha.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QBrush texture(source);
+    painter.setPen(outline ? QPen(texture, 0) : QPen(Qt::NoPen));
+    painter.setBrush(texture);
+    painter.drawPath(area);
+}

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QPolygonF>
+
+#include "components/transitions/MaskedReveal.h"
+
+namespace {
+
+// The geometry of one shape-mask run: centre, final size and the control's aspect.
+struct TShapeMask {
+    int Effect = 0;
+    int W = 0;
+    int H = 0;
+    int Cx = 0;
+    int Cy = 0;
+    std::int64_t FinalSize = 0;
+    double Aspect = 0;
+
+    // The imploding shapes shrink from the final size towards the centre.
+    bool Shrinks() const
+    {
+        return Effect == fxtImplodeCircle || Effect == fxtImplodeDiamond || Effect == fxtImplodeStar;
+    }
+    // These keep the old picture inside the shape (the closing jaws inside their polygon, which starts as
+    // the whole control); the others show the new picture inside it.
+    bool KeepsOldInside() const { return Shrinks() || Effect == fxtJawsClose; }
+};
+
+TShapeMask MakeShapeMask(int effect, int w, int h)
+{
+    TShapeMask s;
+    s.Effect = effect;
+    s.W = w;
+    s.H = h;
+    s.Cx = (w >> 1) + 1;
+    s.Cy = (h >> 1) + 1;
+    s.Aspect = w > 0 ? static_cast<double>(h) / w : 0.0;
+    const double centreDistance = std::sqrt(static_cast<double>(s.Cx) * s.Cx + static_cast<double>(s.Cy) * s.Cy);
+    switch (effect) {
+    case fxtImplodeCircle:
+    case fxtExplodeCircle:
+        s.FinalSize = static_cast<std::int64_t>(centreDistance);
+        break;
+    case fxtImplodeDiamond:
+    case fxtExplodeDiamond:
+        s.FinalSize = static_cast<std::int64_t>(std::sqrt(2.0) * centreDistance);
+        break;
+    case fxtImplodeStar:
+    case fxtExplodeStar:
+        s.FinalSize = std::max(s.Cx, s.Cy);
+        break;
+    default:
+        s.FinalSize = std::min(s.Cx, s.Cy);
+        break;
+    }
+    return s;
+}
+
+QPolygonF Polygon(std::initializer_list<QPointF> points)
+{
+    QPolygonF polygon(points);
+    polygon << *points.begin();
+    return polygon;
+}
+
+// The shape for size r: the region of the new picture for the growing shapes, of the old one for the
+// shrinking ones.
+QPainterPath Shape(const TShapeMask& s, double r)
+{
+    const double cx = s.Cx;
+    const double cy = s.Cy;
+    const double w = s.W;
+    const double h = s.H;
+    const double m = static_cast<double>(s.FinalSize);
+    const double size = s.Shrinks() ? m - r : r;
+    const double ra = std::trunc(r * s.Aspect);
+    QPainterPath path;
+    switch (s.Effect) {
+    case fxtExplodeCircle:
+    case fxtImplodeCircle:
+        path.addEllipse(QRectF(cx - size, cy - size, 2 * size, 2 * size));
+        break;
+    case fxtExplodeDiamond:
+    case fxtImplodeDiamond:
+        path.addPolygon(Polygon({{cx, cy - size}, {cx - size, cy}, {cx, cy + size}, {cx + size, cy}}));
+        break;
+    case fxtExplodeStar:
+    case fxtImplodeStar:
+        path.addPolygon(Polygon({{cx, cy - m},
+                                 {cx - size, cy - size},
+                                 {cx - m, cy},
+                                 {cx - size, cy + size},
+                                 {cx, cy + m},
+                                 {cx + size, cy + size},
+                                 {cx + m, cy},
+                                 {cx + size, cy - size}}));
+        break;
+    case fxtJawsClose:
+        path.addPolygon(Polygon(
+            {{0, 0}, {cx, ra}, {w, 0}, {w - r, cy}, {w, h}, {cx, h - ra}, {0, h}, {r, cy}}));
+        break;
+    case fxtJawsOpen:
+        path.addPolygon(Polygon({{0, 0},
+                                 {cx, cy - ra},
+                                 {w, 0},
+                                 {cx + r, cy},
+                                 {w, h},
+                                 {cx, cy + ra},
+                                 {0, h},
+                                 {cx - r, cy}}));
+        break;
+    default:
+        break;
+    }
+    return path;
+}
+
+// The region of the control where the new picture shows at size r.
+QPainterPath RevealedRegion(const TShapeMask& s, double r)
+{
+    const QPainterPath shape = Shape(s, r);
+    if (!s.KeepsOldInside())
+        return shape;
+    // Everything outside the shape: the control's rectangle with the shape cut out.
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(QRectF(0, 0, s.W, s.H));
+    outside.addPath(shape);
+    return outside;
+}
+
+} // namespace
+
+void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
+{
+    const TShapeMask shape = MakeShapeMask(run.TransEffect(), run.Width(), run.Height());
+    const double diagonal = std::sqrt(static_cast<double>(run.Width()) * run.Width() +
+                                      static_cast<double>(run.Height()) * run.Height());
+    const double rate = diagonal * RevealSpeed(run) * 0.0625;
+    run.RestartClock();
+    // The work image keeps every pixel already revealed, so painting the new picture over the current
+    // region is enough: the revealed region can only grow.
+    for (std::int64_t r = 0; r < shape.FinalSize && !run.Cancelled(); r = run.Progress(rate)) {
+        // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals)
+        // still shows; later its one-pixel outline is not worth the cost of a second pass.
+        const bool outline = r == 0 && !shape.KeepsOldInside();
+        RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), outline);
+        run.Flip();
+    }
+}

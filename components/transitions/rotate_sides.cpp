@@ -1,0 +1,56 @@
+#include "components/transitions/band_fold_roll.h"
+
+namespace {
+
+// Holds `from` of `source` in `half`, in `format`, reusing its memory when the size and format still fit.
+void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format format)
+{
+    const QSize size = from.intersected(source.rect()).size();
+    if (half.size() != size || half.format() != format)
+        half = QImage(size, format);
+    FXCopyRect(half, QPoint(0, 0), source, from);
+}
+
+} // namespace
+
+// Both halves turn at once: the new halves in from the sides over the old picture, or the old halves away
+// to the sides while the new picture opens from the centre.
+void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
+{
+    // Kept between runs so that a transition does not allocate two pictures each time.
+    static QImage FirstHalf;
+    static QImage SecondHalf;
+
+    const int extent = std::max(args.Values[0], 1);
+    const int effect = run.TransEffect();
+    const bool columns = effect == fxtRotSidesInHorz || effect == fxtRotSidesOutHorz;
+    const bool turningIn = effect == fxtRotSidesInHorz || effect == fxtRotSidesInVert;
+    const int w = run.Width();
+    const int ht = run.Height();
+    const auto band = [&](int from, int to) {
+        return columns ? fxstrip::Columns(from, to, ht) : fxstrip::Rows(from, to, w);
+    };
+
+    // The halves either side of the centre line; with an odd size the middle line goes into neither.
+    const int h = extent >> 1;
+    const QImage& source = turningIn ? run.Curr : run.Work;
+    Fill(FirstHalf, source, band(0, h), run.Work.format());
+    Fill(SecondHalf, source, band(extent - h, extent), run.Work.format());
+    run.RestartClock();
+
+    const double rate = fxstrip::Rate(run, extent);
+    int b = 0;
+    while (b < extent && !run.Cancelled()) {
+        const int e = b >> 1;
+        if (turningIn) {
+            fxstrip::Squeeze(run.Work, band(0, e), FirstHalf);
+            fxstrip::Squeeze(run.Work, band(extent - e, extent), SecondHalf);
+        } else {
+            fxstrip::Squeeze(run.Work, band(0, h - e), FirstHalf);
+            fxstrip::Squeeze(run.Work, band(h + e, extent), SecondHalf);
+            run.DupCurrToWork(band(h - e, h + e));
+        }
+        run.Flip();
+        b = fxstrip::Position(run, rate, extent);
+    }
+}
