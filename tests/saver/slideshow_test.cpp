@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -646,6 +647,29 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
     EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 1);
+}
+
+TEST_F(SlideShowTest, FormClosedMidTransitionGoesOnlyOnceTheSwitchHasEnded)
+{
+    Configure({{"colours", {"red.png", "green.png"}, {}}});
+    settings.UseTransitions = true;
+    settings.SetTransBit(0, true);
+    Start();
+    QPointer<TestForm> f = form.release();
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    bool aliveAtStop = false;
+    f->PictureBox->Host().ShowFrame = [&](const QImage&) {
+        f->close();
+        // A deletion the close asked for would happen here, under the running transition.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    f->PictureBox->OnTransitionStop = [&](TKyvFXImageCore&) { aliveAtStop = !f.isNull(); };
+    f->multiSwitchTimer();
+    ASSERT_FALSE(f.isNull());
+    EXPECT_TRUE(aliveAtStop);
+    EXPECT_TRUE(f->Closing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
 }
 
 TEST_F(SlideShowTest, TracesMarkTheFormsSteps)
