@@ -24,7 +24,7 @@ constexpr int kMaxSide = 2048;
 
 // ---- The device context: what the records set and later drawing uses
 
-struct FontSpec {
+struct LogicalFont {
     double height = 12;
     double escapement = 0; // tenths of a degree, anticlockwise
     int weight = 400;
@@ -32,12 +32,12 @@ struct FontSpec {
     QString face;
 };
 
-using GdiObject = std::variant<std::monostate, QPen, QBrush, FontSpec>;
+using GdiObject = std::variant<std::monostate, QPen, QBrush, LogicalFont>;
 
 struct DeviceContext {
     QPen pen{QColor(Qt::black), 0};
     QBrush brush{Qt::white};
-    FontSpec font;
+    LogicalFont font;
     QColor textColour{Qt::black};
     QColor backColour{Qt::white};
     bool opaqueBack = true;
@@ -483,7 +483,7 @@ private:
             break;
         }
         case 0x02FB: {
-            FontSpec font;
+            LogicalFont font;
             font.height = p.s16le();
             p.s16le();
             font.escapement = p.s16le();
@@ -639,7 +639,7 @@ private:
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(&object))
             dc.brush = *brush;
-        else if (auto* font = std::get_if<FontSpec>(&object))
+        else if (auto* font = std::get_if<LogicalFont>(&object))
             dc.font = *font;
     }
 
@@ -781,7 +781,7 @@ private:
             case 6: dc.pen = QPen(QColor(Qt::white), 0); break;
             case 7: dc.pen = QPen(QColor(Qt::black), 0); break;
             case 8: dc.pen = QPen(Qt::NoPen); break;
-            default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = FontSpec{}; break;
+            default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = LogicalFont{}; break;
             }
             return;
         }
@@ -792,7 +792,7 @@ private:
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(object))
             dc.brush = *brush;
-        else if (auto* font = std::get_if<FontSpec>(object))
+        else if (auto* font = std::get_if<LogicalFont>(object))
             dc.font = *font;
     }
 
@@ -990,7 +990,7 @@ private:
         case 93: case 94: store(p.u32le(), QBrush(Qt::gray)); break;
         case 82: {
             std::uint32_t index = p.u32le();
-            FontSpec font;
+            LogicalFont font;
             font.height = p.s32le();
             p.s32le();
             font.escapement = p.s32le();
