@@ -3,6 +3,7 @@
 #include "saver/X11Windows.h"
 #include "stub/Config.h"
 #include "stub/ExpSaver.h"
+#include "stub/OstrelPreview.h"
 #include <QApplication>
 #include <memory>
 #include <stdexcept>
@@ -68,7 +69,7 @@ bool CreateModeForm(SaverMode mode)
         ChangePassword();
         return false;
     case SaverMode::Preview:
-        RunPreview(GetParentWindow(), previewBitmap);
+        ostrel::RunPreview(GetParentWindow(), previewBitmap);
         return false;
     case SaverMode::Run:
         RequireWidgets();
