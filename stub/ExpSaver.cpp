@@ -71,6 +71,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         connect(label, &TKyvCustom3DLabel::OnMouseDown, this, [this] { FormMouseBtnHandler(); });
         connect(label, &TKyvCustom3DLabel::OnMouseUp, this, [this] { FormMouseBtnHandler(); });
         connect(label, &TKyvCustom3DLabel::OnMouseMove, this, [this] { FormMouseMove(QCursor::pos()); });
+        label->setMouseTracking(true);
     }
 
     FSwitchTimer->setInterval(5000);
@@ -85,6 +86,8 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         FLoader.Load(saverFile);
     FLoader.ApplySettings(FPicViewer, FDescLabel, FClockLabel, true);
     FDescLabel->Loaded();
+    // The clock is placed by the width of its text.
+    FClockLabel->TimerFunc();
     FClockLabel->Loaded();
     PlaceLabels();
 
