@@ -205,7 +205,13 @@ void TExpSaverForm::SwitchTimerTimer()
     if (FSwitching || FClosing || FPicViewer->GetTransInProgress() || passwordVerified)
         return;
     FSwitching = true;
-    Switch();
+    try {
+        Switch();
+    } catch (const std::exception& error) {
+        FSwitching = false;
+        ShowExceptionBox(error);
+        return;
+    }
     FSwitching = false;
 }
 
