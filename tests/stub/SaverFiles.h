@@ -54,7 +54,9 @@ inline fs::path ExportSaver(const testsupport::TempDir& dir, const std::string& 
         const fs::path path = dir.path() / "pictures" / picture.fileName;
         fs::create_directories(path.parent_path());
         const std::string extension = path.extension().string().substr(1);
-        if (!MakePicture(picture.color).save(QString::fromStdString(path.string()), extension.c_str()))
+        // An invalid colour, or a format Qt cannot write, makes a file that is no picture.
+        if (!picture.color.isValid() ||
+            !MakePicture(picture.color).save(QString::fromStdString(path.string()), extension.c_str()))
             WriteAll(path, "not a picture");
         group.AddPicture(TSMPicture(path.string(), picture.description, ""));
     }

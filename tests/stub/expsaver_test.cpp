@@ -159,6 +159,22 @@ TEST_F(ExpSaverTest, TransitionsNeedTheSnapshotTheOptionAndAnEnabledTransition)
     }
 }
 
+TEST_F(ExpSaverTest, UndecodablePictureLeavesItsCellEmptyAndTheShowGoesOn)
+{
+    Export({}, {{"a.png", Qt::red, "A"}, {"broken.png", QColor(), "B"}});
+    Options("DisplayOrder=1\n");
+    auto form = Form();
+    const TKyvFXPictureList& cells = form->PicViewer()->GetPictureList();
+    form->SwitchTimerTimer();
+    EXPECT_FALSE(cells.GetPicture(0).isNull());
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    EXPECT_TRUE(cells.GetPicture(0).isNull());
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    EXPECT_EQ(cells.GetPicture(0), MakePicture(Qt::red));
+}
+
 TEST_F(ExpSaverTest, WithoutPicturesTheTimerNeverStarts)
 {
     saver = dir.write("stub", "#stub\n");
