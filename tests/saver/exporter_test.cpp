@@ -2,7 +2,10 @@
 #include "piclib/SMReg.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
+#include <QThread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +238,34 @@ TEST_F(ExporterTest, FailuresLeaveNoFileAndSayWhy)
         else
             EXPECT_FALSE(fs::exists(c.output));
     }
+}
+
+TEST_F(ExporterTest, DialogSeesProgressAndTheEndOnItsOwnThreadAndFreesTheExporter)
+{
+    TSMGroup group("g");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        group.AddPicture(TSMPicture(Picture(name, name).string(), "", ""));
+    QPointer<TExporter> exporter =
+        new TExporter(output.string(), group, "", "", nmDescriptions, stub.string());
+    std::vector<std::pair<int, int>> progress;
+    bool succeeded = false;
+    bool onMainThread = true;
+    QObject receiver;
+    QObject::connect(exporter, &TExporter::Progress, &receiver, [&](int done, int total) {
+        progress.emplace_back(done, total);
+        onMainThread = onMainThread && QThread::currentThread() == receiver.thread();
+    });
+    QObject::connect(exporter, &TExporter::ExportDone, &receiver, [&](bool ok, const QString&) { succeeded = ok; });
+    QObject::connect(exporter, &QThread::finished, exporter, &QObject::deleteLater);
+    QEventLoop loop;
+    QObject::connect(exporter, &QObject::destroyed, &loop, &QEventLoop::quit);
+    exporter->start();
+    loop.exec();
+
+    EXPECT_TRUE(exporter.isNull());
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST_F(ExporterTest, StubIsFoundInTheSupportFolder)
