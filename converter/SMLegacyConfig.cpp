@@ -119,6 +119,9 @@ private:
 
     void ReadEntry(const std::string& line)
     {
+        // A picture line that names no file is what is left of a damaged line.
+        if (section_ == secPictures && line.front() == ';')
+            return;
         if (list_.GroupCount() == 0 && section_ != secFavorites && section_ != secPicFolders)
             list_.AddGroup("Default", true, &currentGroup_);
         switch (section_) {
