@@ -56,6 +56,50 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find('.'));
     });
 
+// Everything the XML file holds, as one text to compare.
+std::string Described(TSMPictureList& list)
+{
+    std::string text;
+    for (unsigned g = 0; g < list.GroupCount(); ++g) {
+        TSMGroup& group = list.GetGroup(g);
+        text += "group " + group.GetName() + (group.IsOn() ? " on\n" : " off\n");
+        for (unsigned p = 0; p < group.Count(ltPictures); ++p) {
+            const TSMPicture& picture = group.GetPicture(p);
+            text += " " + picture.GetFile() + "|" + picture.GetDescription() + "|" + picture.GetSound() + "\n";
+        }
+        for (unsigned i = 0; i < group.Count(ltSounds); ++i)
+            text += " sound " + group.GetSound(i) + "\n";
+        for (unsigned i = 0; i < group.Count(ltMusic); ++i)
+            text += " music " + group.GetMusic(i) + "\n";
+    }
+    for (unsigned f = 0; f < list.PicFolderCount(); ++f) {
+        const TSMPicFolder& folder = list.GetPicFolder(f);
+        text += "folder " + folder.GetPath() + "|" + folder.GetSoundFolder() + "|" + folder.GetMusicFolder() +
+                (folder.IsOn() ? "|on" : "|off") + (folder.GetSubdirGroups() ? "|sub\n" : "\n");
+    }
+    return text;
+}
+
+TEST(ConvertedFiles, LoadBackIntoThePictureListAsTheyWereRead)
+{
+    for (const char* fixture : {"version0_pictures_only.cfg", "version1_groups.cfg", "version2_pro_music.cfg",
+                                "version6_sections.cfg", "damaged_lines.cfg"}) {
+        Sandbox sandbox;
+        sandbox.PlaceLegacyFile(Fixture(fixture));
+        TLegacyConversion conversion(sandbox.paths);
+        ASSERT_TRUE(conversion.MakeBackup() && conversion.WriteNewConfiguration()) << conversion.Error();
+
+        TSMPictureList read;
+        ImportLegacyText(read, Fixture(fixture));
+        CorrectRandomSounds(read);
+        TSMPictureList loaded;
+        loaded.Load(sandbox.paths.userDataDir, platform::CommonApplicationDataFolder(), "/nowhere");
+        EXPECT_TRUE(loaded.IsLoaded()) << fixture;
+        EXPECT_EQ(loaded.ConfigPath(), sandbox.paths.userXmlFile);
+        EXPECT_EQ(Described(loaded), Described(read)) << fixture;
+    }
+}
+
 TEST(LegacyReader, FavouriteFoldersAreReadButNotWritten)
 {
     TSMPictureList list;
