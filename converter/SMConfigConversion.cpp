@@ -82,24 +82,24 @@ bool TLegacyConversion::WriteNewConfiguration()
 {
     if (backupFile_.empty())
         return Fail("No backup was made.  Nothing was changed.");
+    const std::string notConverted = ".  Nothing was converted.";
     try {
         TSMPictureList list;
         const TStrList names = {FileNameOf(backupFile_), "TessiloPro.cfg", "Tessilo.cfg"};
-        if (!ImportLegacyConfig(list, paths_.backupFolder, names)) {
-            return FailAndRestore("The previous configuration file could not be read.  Nothing was converted.");
-        }
+        if (!ImportLegacyConfig(list, paths_.backupFolder, names))
+            return FailAndRestore("The previous configuration file could not be read" + notConverted);
         CorrectRandomSounds(list);
         // Written while this conversion ran, e.g. by the settings dialog: it is the newer configuration.
-        if (PathExists(paths_.userXmlFile)) {
-            return FailAndRestore("A configuration file " + paths_.userXmlFile + " appeared meanwhile.  It was left as it is.");
-        }
+        if (PathExists(paths_.userXmlFile))
+            return FailAndRestore("The configuration file " + paths_.userXmlFile + " appeared meanwhile" +
+                                  notConverted);
         SaveToFolder(list, paths_.userDataDir);
     } catch (const XSMCannotCreateFolder&) {
-        return FailAndRestore("The folder for " + paths_.userXmlFile + " could not be created.  Nothing was converted.");
+        return FailAndRestore("The folder of " + paths_.userXmlFile + " could not be created" + notConverted);
     } catch (const XSMCannotSaveFile&) {
-        return FailAndRestore("The configuration file " + paths_.userXmlFile + " could not be written.  Nothing was converted.");
+        return FailAndRestore("The configuration file " + paths_.userXmlFile + " could not be written" + notConverted);
     } catch (const std::exception& failure) {
-        return FailAndRestore(std::string("The conversion failed: ") + failure.what() + ".  Nothing was converted.");
+        return FailAndRestore(std::string("The conversion failed: ") + failure.what() + notConverted);
     }
     return true;
 }

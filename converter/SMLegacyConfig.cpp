@@ -17,7 +17,8 @@ struct TVersionText {
     const char* text;
     int number;
 };
-constexpr TVersionText VersionTexts[] = {{"4.2", 6}, {"4.1", 5}, {"4.0", 4}, {"3.0", 3}, {"2.0.0 PRO", 2}, {"2.0.0", 1}};
+constexpr TVersionText VersionTexts[] = {{"4.2", 6}, {"4.1", 5},         {"4.0", 4},
+                                        {"3.0", 3}, {"2.0.0 PRO", 2}, {"2.0.0", 1}};
 
 constexpr int FirstVersionWithGroups = 1;
 constexpr int VersionWithGroupMusic = 2;

@@ -108,7 +108,8 @@ TEST(Conversion, NothingReadableInTheBackupConvertsNothingAndPutsTheFileBack)
 TEST(Conversion, FailuresLeaveTheLegacyFileWhereItWasAndWriteNoXml)
 {
     enum class Obstacle { BackupFolderIsAFile, ConfigFolderIsAFile, XmlAppearsMeanwhile };
-    for (Obstacle obstacle : {Obstacle::BackupFolderIsAFile, Obstacle::ConfigFolderIsAFile, Obstacle::XmlAppearsMeanwhile}) {
+    for (Obstacle obstacle :
+         {Obstacle::BackupFolderIsAFile, Obstacle::ConfigFolderIsAFile, Obstacle::XmlAppearsMeanwhile}) {
         Sandbox sandbox;
         sandbox.PlaceLegacyFile(Legacy);
         const fs::path configFolder = fs::path(sandbox.paths.userXmlFile).parent_path();
