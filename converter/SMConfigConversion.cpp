@@ -93,7 +93,7 @@ bool TLegacyConversion::WriteNewConfiguration()
         if (PathExists(paths_.userXmlFile))
             return FailAndRestore("The configuration file " + paths_.userXmlFile + " appeared meanwhile" +
                                   notConverted);
-        SaveToFolder(list, paths_.userDataDir);
+        list.SaveToFolder(paths_.userDataDir);
     } catch (const XSMCannotCreateFolder&) {
         return FailAndRestore("The folder of " + paths_.userXmlFile + " could not be created" + notConverted);
     } catch (const XSMCannotSaveFile&) {

@@ -1,12 +1,5 @@
 #pragma once
 #include <string>
 
-#include "piclib/SMLPicList.h"
-
-// Writes the list's groups and picture folders to folder/Slidemere/Slidemere.xml, making the folder
-// "Slidemere" when missing, in the bytes the picture library writes. A file already there is replaced
-// only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile.
-void SaveToFolder(TSMPictureList& list, const std::string& folder);
-
-// The file SaveToFolder writes for folder.
+// The configuration file the picture list writes for a data folder: folder/Slidemere/Slidemere.xml.
 std::string ConfigFileInFolder(const std::string& folder);
