@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "components/transitions/StraightTransitions.h"
+
 namespace {
 
 struct TRoutineSlot {
@@ -14,9 +16,9 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::None, nullptr},
     {TFXRoutineId::Bitmask, nullptr},
     {TFXRoutineId::Pixelate, nullptr},
-    {TFXRoutineId::Edge, nullptr},
+    {TFXRoutineId::Edge, &TransEdge},
     {TFXRoutineId::Peel, nullptr},
-    {TFXRoutineId::Split, nullptr},
+    {TFXRoutineId::Split, &TransSplit},
     {TFXRoutineId::AllCorners, nullptr},
     {TFXRoutineId::Blinds, nullptr},
     {TFXRoutineId::Gate, nullptr},
@@ -29,7 +31,7 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::Roll, nullptr},
     {TFXRoutineId::Rotate, nullptr},
     {TFXRoutineId::RotateSides, nullptr},
-    {TFXRoutineId::SplitOpposites, nullptr},
+    {TFXRoutineId::SplitOpposites, &TransSplitOpposites},
     {TFXRoutineId::Bars, nullptr},
     {TFXRoutineId::Steps, nullptr},
     {TFXRoutineId::Snake, nullptr},

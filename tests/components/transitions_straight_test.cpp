@@ -1,0 +1,276 @@
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "components/FXTransitionEngine.h"
+#include "components/transitions/RoutineTable.h"
+
+namespace {
+
+constexpr QRgb OldColor = 0xFF203040;
+constexpr QRgb NewColor = 0xFFC0B0A0;
+constexpr std::uint32_t FrameStep = 10;
+
+QImage Solid(int w, int h, QRgb color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A picture whose every pixel tells where it came from: red and green carry x and y, blue which picture.
+QImage Numbered(int w, int h, int tag)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x, y, tag));
+    return image;
+}
+
+QRgb OldAt(int x, int y) { return qRgb(x, y, 1); }
+QRgb NewAt(int x, int y) { return qRgb(x, y, 2); }
+
+// The transitions that move or uncover the pictures along lines and rectangles.
+std::vector<int> StraightTransitions()
+{
+    const std::pair<int, int> ranges[] = {{6, 21}, {26, 41}, {145, 152}};
+    std::vector<int> numbers;
+    for (const auto& [first, last] : ranges)
+        for (int n = first; n <= last; ++n)
+            numbers.push_back(n);
+    return numbers;
+}
+
+// One transition driven by a clock that moves FrameStep milliseconds per frame; every frame is kept.
+struct Recording {
+    std::vector<QImage> frames;  // what the screen showed, the engine's final copy included
+    std::vector<std::uint32_t> times; // elapsed milliseconds at each frame
+    int routineFrames = 0;
+    std::uint32_t elapsed = 0;
+    QImage work;
+};
+
+struct RunOptions {
+    int speed = 5;
+    int cancelAfter = -1; // frames after which the run is cancelled
+    std::uint32_t seed = 1;
+};
+
+Recording Record(int transition, const QImage& oldImage, const QImage& newImage, const RunOptions& options = {})
+{
+    Recording rec;
+    const std::uint32_t start = 0xFFFFF000u; // the clock wraps during the run
+    std::uint32_t now = start;
+    bool cancelled = false;
+    TFXHost host;
+    host.Clock = [&] { return now; };
+    host.Sleep = [&](std::uint32_t) { now += FrameStep; };
+    host.ShowFrame = [&](const QImage& frame) {
+        rec.frames.push_back(frame.copy());
+        rec.times.push_back(now - start);
+        if (options.cancelAfter >= 0 && static_cast<int>(rec.frames.size()) >= options.cancelAfter)
+            cancelled = true;
+    };
+    host.ProcessMessages = [] {};
+    QImage work = oldImage.copy();
+    QImage prev(oldImage.size(), QImage::Format_RGB32);
+    prev.fill(0xFF000000);
+    TFXGenerator generator(options.seed);
+    TFXTransitionRun run(host, work, newImage, prev, transition, options.speed, true, cancelled, generator);
+    rec.routineFrames = RunTransition(run, &RoutineFor);
+    rec.elapsed = now - start;
+    rec.work = work;
+    return rec;
+}
+
+Recording RecordSolid(int transition, int w, int h, const RunOptions& options = {})
+{
+    return Record(transition, Solid(w, h, OldColor), Solid(w, h, NewColor), options);
+}
+
+struct ColorCount {
+    long long fresh = 0;   // pixels of the new colour
+    long long foreign = 0; // pixels of neither colour
+};
+
+ColorCount CountColors(const QImage& frame)
+{
+    ColorCount count;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            count.fresh += line[x] == NewColor ? 1 : 0;
+            count.foreign += line[x] != NewColor && line[x] != OldColor ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool IsRandomLines(int transition)
+{
+    return transition == 197 || transition == 198;
+}
+
+} // namespace
+
+TEST(StraightTransitions, GoFromTheOldPictureToTheNewOneWithoutOtherColours)
+{
+    struct Size { int w, h; };
+    const Size sizes[] = {{64, 48}, {47, 13}, {1, 1}, {1, 300}, {300, 1}};
+    for (int transition : StraightTransitions()) {
+        const TFXDispatchRow* row = DispatchRowFor(transition);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(RoutineFor(row->Routine), nullptr) << transition;
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(transition) + " at " + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            const Recording rec = RecordSolid(transition, size.w, size.h);
+            const long long all = static_cast<long long>(size.w) * size.h;
+            ASSERT_EQ(rec.frames.size(), static_cast<std::size_t>(rec.routineFrames) + 1);
+            long long before = 0;
+            bool mixed = false;
+            for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+                const ColorCount count = CountColors(rec.frames[i]);
+                ASSERT_EQ(count.foreign, 0) << "frame " << i;
+                ASSERT_GE(count.fresh, before) << "frame " << i;
+                before = count.fresh;
+                mixed = mixed || (count.fresh > 0 && count.fresh < all);
+            }
+            const ColorCount first = CountColors(rec.frames.front());
+            if (rec.routineFrames > 0 && IsRandomLines(transition)) {
+                EXPECT_LE(first.fresh * 8, all);
+            } else if (rec.routineFrames > 0) {
+                EXPECT_EQ(first.fresh, 0) << "the first frame shows the old picture";
+            }
+            EXPECT_EQ(CountColors(rec.frames.back()).fresh, all);
+            EXPECT_EQ(rec.work, Solid(size.w, size.h, NewColor));
+            if (size.w == 64) {
+                EXPECT_TRUE(mixed) << "the change is animated";
+            }
+        }
+    }
+}
+
+TEST(StraightTransitions, CancelKeepsThePartialFrame)
+{
+    for (int transition : StraightTransitions()) {
+        SCOPED_TRACE(transition);
+        RunOptions options;
+        options.cancelAfter = 4;
+        const Recording rec = RecordSolid(transition, 64, 48, options);
+        // The frame in progress is finished (a slat is completed), then the routine returns.
+        EXPECT_LE(rec.frames.size(), 5u);
+        EXPECT_EQ(rec.work, rec.frames.back());
+        EXPECT_NE(rec.work, Solid(64, 48, NewColor));
+    }
+}
+
+TEST(StraightTransitions, DurationFollowsTheSpeed)
+{
+    struct Case { int transition; int w, h; int speed; std::uint32_t ms; };
+    const Case cases[] = {
+        // From an edge, from the centre line and in opposite bands: 4 / speed seconds whatever the size.
+        {6, 800, 2, 1, 4000}, {9, 2, 600, 10, 400}, {18, 37, 3, 5, 800}, {20, 3, 5000, 5, 800},
+        {26, 800, 2, 5, 800}, {29, 2, 601, 2, 2000}, {40, 33, 2, 10, 400}, {145, 80, 60, 4, 1000},
+        {152, 3, 999, 5, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        RunOptions options;
+        options.speed = c.speed;
+        const Recording rec = RecordSolid(c.transition, c.w, c.h, options);
+        EXPECT_GE(rec.elapsed, c.ms);
+        EXPECT_LT(rec.elapsed, c.ms + 2 * FrameStep);
+    }
+}
+
+// At 100 pixels per second along an 80-pixel lane the new picture has come in i pixels in frame i; each
+// column (or row) of every frame shows exactly the pixel the manner of movement puts there.
+TEST(StraightTransitions, EdgeMannersPlaceEachPixel)
+{
+    enum Manner { Wipe, SlideIn, SlideOut, Push };
+    struct Case { int transition; Manner manner; bool rows; bool fromEnd; };
+    const Case cases[] = {
+        {6, Wipe, false, false},     {7, Wipe, false, true},       {8, Wipe, true, false},
+        {9, Wipe, true, true},       {10, SlideIn, false, false},  {11, SlideIn, false, true},
+        {12, SlideIn, true, false},  {13, SlideIn, true, true},    {14, SlideOut, false, true},
+        {15, SlideOut, false, false}, {16, SlideOut, true, true},  {17, SlideOut, true, false},
+        {18, Push, false, true},     {19, Push, false, false},     {20, Push, true, true},
+        {21, Push, true, false},
+    };
+    constexpr int Length = 80;
+    constexpr int Across = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        const int w = c.rows ? Across : Length;
+        const int h = c.rows ? Length : Across;
+        const Recording rec = Record(c.transition, Numbered(w, h, 1), Numbered(w, h, 2));
+        ASSERT_EQ(rec.routineFrames, 80);
+        for (int p = 0; p < rec.routineFrames; p += 7) {
+            const QImage& frame = rec.frames[static_cast<std::size_t>(p)];
+            for (int along = 0; along < Length; ++along) {
+                // Positions counted from the edge at which the new picture enters.
+                const int a = c.fromEnd ? Length - 1 - along : along;
+                const bool isNew = a < p;
+                int source = a;
+                if (isNew && (c.manner == SlideIn || c.manner == Push))
+                    source = Length - p + a;
+                if (!isNew && (c.manner == SlideOut || c.manner == Push))
+                    source = a - p;
+                source = c.fromEnd ? Length - 1 - source : source;
+                for (int k = 0; k < Across; ++k) {
+                    const int x = c.rows ? k : along;
+                    const int y = c.rows ? along : k;
+                    const QRgb expected = c.rows ? (isNew ? NewAt(k, source) : OldAt(k, source))
+                                                 : (isNew ? NewAt(source, k) : OldAt(source, k));
+                    ASSERT_EQ(frame.pixel(x, y), expected) << "frame " << p << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Which columns of row 0 (or rows of column 0) are new in each frame, for the split and the opposite bands.
+TEST(StraightTransitions, SplitsAndOppositeBandsMirrorTheirHalves)
+{
+    struct Case { int transition; int w, h; };
+    const Case cases[] = {{26, 81, 2}, {28, 81, 2}, {27, 2, 81}, {29, 2, 81}, {145, 80, 4}, {146, 4, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        const Recording rec = RecordSolid(c.transition, c.w, c.h);
+        const bool rows = c.h > c.w;
+        const int length = rows ? c.h : c.w;
+        const int half = length / 2;
+        ASSERT_GT(rec.routineFrames, 10);
+        for (int i = 0; i < rec.routineFrames; ++i) {
+            const QImage& frame = rec.frames[static_cast<std::size_t>(i)];
+            const int p = static_cast<int>(rec.times[static_cast<std::size_t>(i)] * half * 5 / 4 / 1000);
+            for (int a = 0; a < length; ++a) {
+                const QRgb first = rows ? frame.pixel(0, a) : frame.pixel(a, 0);
+                const QRgb last = rows ? frame.pixel(c.w - 1, a) : frame.pixel(a, c.h - 1);
+                switch (c.transition) {
+                case 26: case 27: // from the centre line outwards; the wider second half ends a line short
+                    ASSERT_EQ(first == NewColor, a >= half - p && a < half + p) << i << " " << a;
+                    break;
+                case 28: case 29: // from both edges inwards, equally wide
+                    ASSERT_EQ(first == NewColor, a < p || a >= length - p) << i << " " << a;
+                    break;
+                default: { // the first band from the start, the second from the end, at the pace of the extent
+                    const int q = static_cast<int>(rec.times[static_cast<std::size_t>(i)] * length * 5 / 4 / 1000);
+                    ASSERT_EQ(first == NewColor, a < q) << i << " " << a;
+                    ASSERT_EQ(last == NewColor, a >= length - q) << i << " " << a;
+                }
+                }
+                if (c.transition < 145) {
+                    ASSERT_EQ(first, last) << "halves move across the whole image";
+                }
+            }
+        }
+    }
+}
