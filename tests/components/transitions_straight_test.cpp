@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,7 +40,7 @@ QRgb NewAt(int x, int y) { return qRgb(x, y, 2); }
 // The transitions that move or uncover the pictures along lines and rectangles.
 std::vector<int> StraightTransitions()
 {
-    const std::pair<int, int> ranges[] = {{6, 21}, {26, 41}, {145, 152}};
+    const std::pair<int, int> ranges[] = {{6, 21}, {26, 47}, {66, 87}, {91, 96}, {145, 152}};
     std::vector<int> numbers;
     for (const auto& [first, last] : ranges)
         for (int n = first; n <= last; ++n)
@@ -179,6 +180,9 @@ TEST(StraightTransitions, DurationFollowsTheSpeed)
         {6, 800, 2, 1, 4000}, {9, 2, 600, 10, 400}, {18, 37, 3, 5, 800}, {20, 3, 5000, 5, 800},
         {26, 800, 2, 5, 800}, {29, 2, 601, 2, 2000}, {40, 33, 2, 10, 400}, {145, 80, 60, 4, 1000},
         {152, 3, 999, 5, 800},
+        // Along the diagonal: 6 / speed seconds per diagonal for one corner, 8 / speed for all four.
+        {66, 80, 60, 5, 960}, {85, 60, 80, 5, 720}, {95, 300, 1, 10, 600}, {42, 80, 60, 5, 640},
+        {96, 80, 60, 1, 3200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transition);
@@ -271,6 +275,126 @@ TEST(StraightTransitions, SplitsAndOppositeBandsMirrorTheirHalves)
                     ASSERT_EQ(first, last) << "halves move across the whole image";
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// Positions of the corner routines in a frame shown `ms` after the start.
+struct Diagonal {
+    int c, d;
+};
+
+Diagonal DiagonalAt(std::uint32_t ms, int w, int h, double divisor)
+{
+    const double rate = std::sqrt(static_cast<double>(w * w + h * h)) * 5 / divisor;
+    const int c = static_cast<int>(ms * rate / 1000);
+    return {c, c * h / w};
+}
+
+bool In(int x, int y, int left, int top, int right, int bottom)
+{
+    return x >= left && x < right && y >= top && y < bottom;
+}
+
+bool IsAllCorners(int transition)
+{
+    return (transition >= 42 && transition <= 47) || transition == 82 || transition == 87 || transition == 91 ||
+           transition == 96;
+}
+
+} // namespace
+
+// Which pixels show the new picture in each frame: c x d at a corner, all but what the old picture keeps,
+// four corners, a cross, the centre or a border.
+TEST(StraightTransitions, CornerShapesFollowTheDiagonal)
+{
+    using Shape = std::function<bool(int x, int y, int c, int d, int w, int h)>;
+    const auto corner = [](bool right, bool bottom) -> Shape {
+        return [=](int x, int y, int c, int d, int w, int h) {
+            return In(x, y, right ? w - c : 0, bottom ? h - d : 0, right ? w : c, bottom ? h : d);
+        };
+    };
+    const auto closingOn = [](bool right, bool bottom) -> Shape {
+        return [=](int x, int y, int c, int d, int w, int h) {
+            return !In(x, y, right ? c : 0, bottom ? d : 0, right ? w : w - c, bottom ? h : h - d);
+        };
+    };
+    const Shape corners = [](int x, int y, int c, int d, int w, int h) {
+        return (x < c || x >= w - c) && (y < d || y >= h - d);
+    };
+    const Shape cross = [](int x, int y, int c, int d, int w, int h) {
+        return (x >= w / 2 - c && x < w / 2 + c) || (y >= h / 2 - d && y < h / 2 + d);
+    };
+    const Shape centre = [](int x, int y, int c, int d, int w, int h) {
+        return In(x, y, w / 2 - c, h / 2 - d, w / 2 + c, h / 2 + d);
+    };
+    const Shape border = [](int x, int y, int c, int d, int w, int h) {
+        return !In(x, y, c, d, w - c, h - d);
+    };
+    struct Case { int transition; Shape shape; };
+    std::vector<Case> cases = {{42, corners}, {44, corners}, {43, cross}, {45, cross}, {46, centre},
+                               {91, centre}, {96, centre}, {47, border}, {82, border}, {87, border}};
+    for (int i = 0; i < 4; ++i) {
+        const bool right = (i & 1) != 0;
+        const bool bottom = (i & 2) != 0;
+        for (int first : {66, 74, 92})
+            cases.push_back({first + i, corner(right, bottom)});
+        for (int first : {70, 78, 83})
+            cases.push_back({first + i, closingOn(right, bottom)});
+    }
+    struct Size { int w, h; };
+    for (const Size size : {Size{40, 30}, Size{23, 37}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.transition) + " at " + std::to_string(size.w));
+            const Recording rec = RecordSolid(c.transition, size.w, size.h);
+            ASSERT_GT(rec.routineFrames, 10);
+            for (int i = 0; i < rec.routineFrames; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const Diagonal p = DiagonalAt(rec.times[at], size.w, size.h, IsAllCorners(c.transition) ? 8 : 6);
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x)
+                        ASSERT_EQ(rec.frames[at].pixel(x, y) == NewColor, c.shape(x, y, p.c, p.d, size.w, size.h))
+                            << "frame " << i << " at " << x << "," << y << " c=" << p.c << " d=" << p.d;
+            }
+        }
+    }
+}
+
+// Where the moving pictures come from: the new one slides in from the far side, the old one keeps its
+// content while it moves by the frame's own step, also where source and target overlap.
+TEST(StraightTransitions, CornerSlidesCarryThePictures)
+{
+    constexpr int W = 80;
+    constexpr int H = 60;
+    constexpr int HW = W / 2;
+    constexpr int HH = H / 2;
+    using Source = std::function<QRgb(int x, int y, int c, int d)>; // 0: not checked
+    struct Case { int transition; Source source; };
+    const Case cases[] = {
+        {74, [](int x, int y, int c, int d) { return x < c && y < d ? NewAt(W - c + x, H - d + y) : 0; }},
+        {77, [](int x, int y, int c, int d) { return x >= W - c && y >= H - d ? NewAt(x - W + c, y - H + d) : 0; }},
+        {78, [](int x, int y, int c, int d) { return x < W - c && y < H - d ? OldAt(x + c, y + d) : 0; }},
+        {81, [](int x, int y, int c, int d) { return x >= c && y >= d ? OldAt(x - c, y - d) : 0; }},
+        {44, [](int x, int y, int c, int d) { return x < c && y < d ? NewAt(HW - c + x, HH - d + y) : 0; }},
+        {45, [](int x, int y, int c, int d) { return x >= HW + c && y >= HH + d ? OldAt(x - c, y - d) : 0; }},
+        {46, [](int x, int y, int c, int d) { return In(x, y, HW, HH, HW + c, HH + d) ? NewAt(x + HW - c, y + HH - d) : 0; }},
+        {47, [](int x, int y, int c, int d) { return In(x, y, c, d, HW, HH) ? OldAt(x - c, y - d) : 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        const Recording rec = Record(c.transition, Numbered(W, H, 1), Numbered(W, H, 2));
+        for (int i = 0; i < rec.routineFrames; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const Diagonal p = DiagonalAt(rec.times[at], W, H, IsAllCorners(c.transition) ? 8 : 6);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const QRgb expected = c.source(x, y, p.c, p.d);
+                    if (expected != 0) {
+                        ASSERT_EQ(rec.frames[at].pixel(x, y), expected) << "frame " << i << " at " << x << "," << y;
+                    }
+                }
         }
     }
 }
