@@ -32,10 +32,10 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::Rotate, nullptr},
     {TFXRoutineId::RotateSides, nullptr},
     {TFXRoutineId::SplitOpposites, &TransSplitOpposites},
-    {TFXRoutineId::Bars, nullptr},
-    {TFXRoutineId::Steps, nullptr},
-    {TFXRoutineId::Snake, nullptr},
-    {TFXRoutineId::Lines, nullptr},
+    {TFXRoutineId::Bars, &TransBars},
+    {TFXRoutineId::Steps, &TransSteps},
+    {TFXRoutineId::Snake, &TransSnake},
+    {TFXRoutineId::Lines, &TransLines},
 }};
 
 constexpr bool SlotsInIdOrder()

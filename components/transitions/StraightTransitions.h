@@ -41,7 +41,9 @@ enum class TSide : std::uint8_t { Start, End };
 inline QRect LaneRect(TAxis axis, std::int64_t from, std::int64_t to, int acrossFrom, int acrossTo)
 {
     // Positions past the image are clipped by the copies anyway; bounding them keeps the sums in range.
-    const auto bounded = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24)); };
+    const auto bounded = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
+    };
     return axis == TAxis::Columns ? FXRect(bounded(from), acrossFrom, bounded(to), acrossTo)
                                   : FXRect(acrossFrom, bounded(from), acrossTo, bounded(to));
 }

@@ -40,7 +40,7 @@ QRgb NewAt(int x, int y) { return qRgb(x, y, 2); }
 // The transitions that move or uncover the pictures along lines and rectangles.
 std::vector<int> StraightTransitions()
 {
-    const std::pair<int, int> ranges[] = {{6, 21}, {26, 47}, {66, 87}, {91, 96}, {145, 152}};
+    const std::pair<int, int> ranges[] = {{6, 21}, {26, 47}, {66, 87}, {91, 96}, {145, 168}, {181, 198}};
     std::vector<int> numbers;
     for (const auto& [first, last] : ranges)
         for (int n = first; n <= last; ++n)
@@ -61,6 +61,7 @@ struct RunOptions {
     int speed = 5;
     int cancelAfter = -1; // frames after which the run is cancelled
     std::uint32_t seed = 1;
+    std::uint32_t frameStep = FrameStep; // milliseconds between frames
 };
 
 Recording Record(int transition, const QImage& oldImage, const QImage& newImage, const RunOptions& options = {})
@@ -71,7 +72,7 @@ Recording Record(int transition, const QImage& oldImage, const QImage& newImage,
     bool cancelled = false;
     TFXHost host;
     host.Clock = [&] { return now; };
-    host.Sleep = [&](std::uint32_t) { now += FrameStep; };
+    host.Sleep = [&](std::uint32_t) { now += options.frameStep; };
     host.ShowFrame = [&](const QImage& frame) {
         rec.frames.push_back(frame.copy());
         rec.times.push_back(now - start);
@@ -183,6 +184,12 @@ TEST(StraightTransitions, DurationFollowsTheSpeed)
         // Along the diagonal: 6 / speed seconds per diagonal for one corner, 8 / speed for all four.
         {66, 80, 60, 5, 960}, {85, 60, 80, 5, 720}, {95, 300, 1, 10, 600}, {42, 80, 60, 5, 640},
         {96, 80, 60, 1, 3200},
+        // Slats: 1 / speed seconds each, and a frame that completes it.
+        {161, 64, 48, 1, 8080}, {168, 40, 30, 5, 1680},
+        // Staircases: 8 / speed seconds, the closing ones 4 / speed.
+        {181, 96, 48, 5, 1600}, {184, 2, 600, 10, 800}, {189, 96, 48, 5, 800}, {181, 5, 40, 5, 1600},
+        // Snake: 8 bands of about 1 / (2 x speed) seconds, then one frame beyond the last.
+        {195, 80, 64, 5, 970},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transition);
@@ -379,7 +386,9 @@ TEST(StraightTransitions, CornerSlidesCarryThePictures)
         {81, [](int x, int y, int c, int d) { return x >= c && y >= d ? OldAt(x - c, y - d) : 0; }},
         {44, [](int x, int y, int c, int d) { return x < c && y < d ? NewAt(HW - c + x, HH - d + y) : 0; }},
         {45, [](int x, int y, int c, int d) { return x >= HW + c && y >= HH + d ? OldAt(x - c, y - d) : 0; }},
-        {46, [](int x, int y, int c, int d) { return In(x, y, HW, HH, HW + c, HH + d) ? NewAt(x + HW - c, y + HH - d) : 0; }},
+        {46, [](int x, int y, int c, int d) {
+             return In(x, y, HW, HH, HW + c, HH + d) ? NewAt(x + HW - c, y + HH - d) : 0;
+         }},
         {47, [](int x, int y, int c, int d) { return In(x, y, c, d, HW, HH) ? OldAt(x - c, y - d) : 0; }},
     };
     for (const auto& c : cases) {
@@ -397,4 +406,204 @@ TEST(StraightTransitions, CornerSlidesCarryThePictures)
                 }
         }
     }
+}
+
+namespace {
+
+// How far the new colour reaches into a band: the pixels of [from, to) across and [0, length) along, with
+// along positions counted from `fromEnd`'s side. -1 when the new pixels are not one run from that side.
+int RunFrom(const QImage& frame, bool alongRows, int from, int to, int length, bool fromEnd)
+{
+    int reach = -1;
+    for (int across = from; across < to; ++across) {
+        int run = 0;
+        while (run < length) {
+            const int along = fromEnd ? length - 1 - run : run;
+            const QRgb pixel = alongRows ? frame.pixel(across, along) : frame.pixel(along, across);
+            if (pixel != NewColor)
+                break;
+            ++run;
+        }
+        for (int rest = run; rest < length; ++rest) {
+            const int along = fromEnd ? length - 1 - rest : rest;
+            const QRgb pixel = alongRows ? frame.pixel(across, along) : frame.pixel(along, across);
+            if (pixel == NewColor)
+                return -1;
+        }
+        if (reach >= 0 && run != reach)
+            return -1;
+        reach = run;
+    }
+    return reach;
+}
+
+} // namespace
+
+// The slats are taken one after the other: those before the moving one are complete, those after untouched.
+TEST(StraightTransitions, SlatsMoveOneAfterTheOther)
+{
+    for (int transition = 153; transition <= 168; ++transition) {
+        SCOPED_TRACE(transition);
+        const bool sideways = ((transition - 153) % 4) < 2;
+        const int w = 64;
+        const int h = 48;
+        const int across = sideways ? h : w;
+        const Recording rec = RecordSolid(transition, w, h);
+        int active = 0;
+        for (const QImage& frame : rec.frames) {
+            int complete = 0;
+            bool untouchedAfter = true;
+            for (int slat = 0; slat < 8; ++slat) {
+                QRect area = sideways ? FXRect(0, slat * across / 8, w, (slat + 1) * across / 8)
+                                      : FXRect(slat * across / 8, 0, (slat + 1) * across / 8, h);
+                const ColorCount count = CountColors(frame.copy(area));
+                const long long all = static_cast<long long>(area.width()) * area.height();
+                if (slat == complete && count.fresh == all)
+                    ++complete;
+                else if (slat > complete && count.fresh > 0)
+                    untouchedAfter = false;
+            }
+            ASSERT_TRUE(untouchedAfter);
+            ASSERT_GE(complete, active);
+            active = complete;
+        }
+        EXPECT_EQ(active, 8);
+    }
+}
+
+TEST(StraightTransitions, CancelledSlatsEndWithTheSlatInProgress)
+{
+    // 21 frames per slat at 64 pixels: cancelling in the 70th frame stops in slat 3 of 0 to 7.
+    RunOptions options;
+    options.cancelAfter = 70;
+    const Recording rec = RecordSolid(161, 64, 48, options);
+    EXPECT_EQ(rec.frames.size(), 71u);
+    EXPECT_EQ(CountColors(rec.work.copy(0, 0, 64, 24)).fresh, 64 * 24);
+    EXPECT_EQ(CountColors(rec.work.copy(0, 24, 64, 24)).fresh, 0);
+}
+
+// Band k of a staircase shows P - k x (step width) pixels of the new picture once P has passed k + 1 step
+// widths, the first band from the start; the closing variants add a mirrored staircase from the other side.
+// Slow frames that move P by more than a step width at a time change nothing of that.
+TEST(StraightTransitions, StepsFormAStaircase)
+{
+    struct Stair { bool mirrored, fromEnd; };
+    struct Case { int transition; bool alongRows; std::vector<Stair> stairs; };
+    const Case cases[] = {
+        {181, false, {{false, false}}},
+        {182, false, {{false, true}}},
+        {183, true, {{false, false}}},
+        {186, false, {{true, true}}},
+        {187, true, {{true, false}}},
+        {189, false, {{false, false}, {true, true}}},
+        {192, true, {{false, true}, {true, false}}},
+    };
+    constexpr int E = 96;
+    constexpr int A = 48;
+    constexpr int StepWidth = E / 12;
+    struct Pace { int speed; std::uint32_t frameStep; };
+    for (const Pace pace : {Pace{5, 10}, Pace{10, 70}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.transition) + " every " + std::to_string(pace.frameStep) + " ms");
+            const int w = c.alongRows ? A : E;
+            const int h = c.alongRows ? E : A;
+            RunOptions options;
+            options.speed = pace.speed;
+            options.frameStep = pace.frameStep;
+            const Recording rec = RecordSolid(c.transition, w, h, options);
+            ASSERT_GT(rec.routineFrames, 5);
+            for (int i = 0; i < rec.routineFrames; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const int p = static_cast<int>(rec.times[at] * E * static_cast<std::uint32_t>(pace.speed) / 4 / 1000);
+                QImage expected = Solid(w, h, OldColor);
+                for (int band = 0; band < 12; ++band) {
+                    const bool started = band == 0 || p / StepWidth > band;
+                    const int reach = started ? std::clamp(p - band * StepWidth, 0, E) : 0;
+                    for (const Stair& stair : c.stairs) {
+                        const int y0 = band * A / 12;
+                        const int y1 = (band + 1) * A / 12;
+                        const int from = stair.mirrored ? A - y1 : y0;
+                        const int to = stair.mirrored ? A - y0 : y1;
+                        const int a0 = stair.fromEnd ? E - reach : 0;
+                        const QRect r =
+                            c.alongRows ? FXRect(from, a0, to, a0 + reach) : FXRect(a0, from, a0 + reach, to);
+                        FXCopyRect(expected, r.topLeft(), Solid(w, h, NewColor), r);
+                    }
+                }
+                ASSERT_EQ(rec.frames[at], expected) << "frame " << i << " at P = " << p;
+            }
+        }
+    }
+}
+
+// The bands fill in order, each from the end opposite to the one before.
+TEST(StraightTransitions, SnakeTurnsAtEveryBand)
+{
+    struct Case { int transition; bool columns; bool reversed; bool firstFromEnd; };
+    const Case cases[] = {
+        {193, true, false, true},   // columns left to right, the first from the bottom up
+        {194, true, true, false},   // right to left, the first from the top down
+        {195, false, false, true},  // rows top to bottom, the first from the right
+        {196, false, true, false},  // bottom to top, the first from the left
+    };
+    constexpr int W = 64;
+    constexpr int H = 48;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        const Recording rec = RecordSolid(c.transition, W, H);
+        const int span = c.columns ? W : H;
+        const int length = c.columns ? H : W;
+        int reached = 0;
+        for (int i = 0; i < rec.routineFrames; ++i) {
+            const QImage& frame = rec.frames[static_cast<std::size_t>(i)];
+            int complete = 0;
+            for (int order = 0; order < 8; ++order) {
+                const int slot = c.reversed ? 7 - order : order;
+                const bool fromEnd = c.firstFromEnd == (order % 2 == 0);
+                const int reach = RunFrom(frame, c.columns, slot * span / 8, (slot + 1) * span / 8, length, fromEnd);
+                ASSERT_GE(reach, 0) << "frame " << i << " band " << order;
+                if (order > complete) {
+                    ASSERT_EQ(reach, 0) << "frame " << i << " band " << order;
+                }
+                complete += reach == length && order == complete ? 1 : 0;
+            }
+            ASSERT_GE(complete, reached);
+            reached = complete;
+        }
+        EXPECT_EQ(reached, 8);
+    }
+}
+
+TEST(StraightTransitions, RandomLinesShowOneLinePerFrameAtAnySpeed)
+{
+    for (int transition : {197, 198}) {
+        SCOPED_TRACE(transition);
+        const bool rows = transition == 197;
+        const int w = 64;
+        const int h = 48;
+        const int lineLength = rows ? w : h;
+        RunOptions slow;
+        slow.speed = 1;
+        slow.seed = 7;
+        RunOptions fast = slow;
+        fast.speed = 10;
+        const Recording rec = RecordSolid(transition, w, h, slow);
+        long long before = 0;
+        for (int i = 0; i < rec.routineFrames; ++i) {
+            const long long now = CountColors(rec.frames[static_cast<std::size_t>(i)]).fresh;
+            const long long added = now - before;
+            ASSERT_EQ(added % lineLength, 0);
+            ASSERT_GE(added / lineLength, 1);
+            ASSERT_LE(added / lineLength, 6);
+            before = now;
+        }
+        EXPECT_LE(static_cast<long long>(w) * h - before, 6LL * lineLength) << "one line is left";
+        EXPECT_EQ(RecordSolid(transition, w, h, fast).frames, rec.frames) << "the pace is the frames'";
+        RunOptions otherSeed = slow;
+        otherSeed.seed = 8;
+        EXPECT_NE(RecordSolid(transition, w, h, otherSeed).frames, rec.frames);
+    }
+    // One pixel is one line, left to the final copy.
+    EXPECT_EQ(RecordSolid(197, 10, 1).routineFrames, 0);
+    EXPECT_EQ(RecordSolid(198, 1, 10).routineFrames, 0);
 }
