@@ -77,6 +77,12 @@ inline void DrawLane(TSlideTransition& slide, const TLane& lane, std::int64_t po
                         rect(s1 - p, s1 - p + step));
 }
 
+// An image without area has nothing to animate; the engine's final copy is all it needs.
+inline bool HasArea(const TFXTransitionRun& run)
+{
+    return run.Width() > 0 && run.Height() > 0;
+}
+
 // The speed the routines pace themselves by; out-of-range values would stall or rush the clock.
 inline int Speed(const TFXTransitionRun& run)
 {

@@ -45,7 +45,7 @@ void TransBars(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const auto* variant = std::find_if(BarsVariants.begin(), BarsVariants.end(),
                                        [&run](const TBarsVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == BarsVariants.end())
+    if (variant == BarsVariants.end() || !HasArea(run))
         return;
     SnapshotOld(run);
     TSlideTransition slide = SlideFor(variant->Manner);

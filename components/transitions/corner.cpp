@@ -150,7 +150,7 @@ struct TCornerGeometry {
 void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     TCornerVariant variant{};
-    if (!CornerVariantOf(run.TransEffect(), variant))
+    if (!CornerVariantOf(run.TransEffect(), variant) || !HasArea(run))
         return;
     if (args.Values[0] != 0)
         SnapshotOld(run);
@@ -277,6 +277,8 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
 // shrink along the diagonal until they meet in the middle.
 void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
+    if (!HasArea(run))
+        return;
     if (args.Values[0] != 0)
         SnapshotOld(run);
     const int hw = run.Width() >> 1;

@@ -41,7 +41,7 @@ void TransEdge(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const auto* variant = std::find_if(EdgeVariants.begin(), EdgeVariants.end(),
                                        [&run](const TEdgeVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == EdgeVariants.end())
+    if (variant == EdgeVariants.end() || !HasArea(run))
         return;
     SnapshotOld(run);
     TSlideTransition slide = SlideFor(variant->Manner);

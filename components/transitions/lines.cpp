@@ -24,6 +24,8 @@ int Draw(TFXGenerator& generator, int low, int high)
 // frames, not of the clock; the line left over is shown by the final copy.
 void TransLines(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
+    if (!fxstraight::HasArea(run))
+        return;
     const int extent = args.Values[0];
     const bool rows = run.TransEffect() == fxtHorzRandomLines;
     std::vector<TLine> lines;

@@ -29,7 +29,8 @@ void TransSnake(TFXTransitionRun& run, const TFXRoutineArgs&)
     const int effect = run.TransEffect();
     const bool columns = effect == fxtSnakeLeft || effect == fxtSnakeRight;
     const bool reversed = effect == fxtSnakeRight || effect == fxtSnakeBottom;
-    if (!columns && effect != fxtSnakeTop && effect != fxtSnakeBottom)
+    // A band of no length would never end.
+    if ((!columns && effect != fxtSnakeTop && effect != fxtSnakeBottom) || !HasArea(run))
         return;
     // The first band turns the entry before it is drawn.
     TSnakeEntry entry = effect == fxtSnakeLeft    ? FromTop

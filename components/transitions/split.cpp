@@ -43,7 +43,7 @@ void TransSplit(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const auto* variant = std::find_if(SplitVariants.begin(), SplitVariants.end(),
                                        [&run](const TSplitVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == SplitVariants.end())
+    if (variant == SplitVariants.end() || !HasArea(run))
         return;
     SnapshotOld(run);
     TSlideTransition slide = SlideFor(variant->Manner);

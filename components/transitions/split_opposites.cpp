@@ -34,7 +34,7 @@ void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const auto* variant =
         std::find_if(OppositesVariants.begin(), OppositesVariants.end(),
                      [&run](const TOppositesVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == OppositesVariants.end())
+    if (variant == OppositesVariants.end() || !HasArea(run))
         return;
     SnapshotOld(run);
     TSlideTransition slide = SlideFor(variant->Manner);

@@ -53,7 +53,7 @@ void TransSteps(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const auto* variant = std::find_if(StepsVariants.begin(), StepsVariants.end(),
                                        [&run](const TStepsVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == StepsVariants.end())
+    if (variant == StepsVariants.end() || !HasArea(run))
         return;
     const std::int64_t extent = args.Values[0];
     const int across = args.Values[1];

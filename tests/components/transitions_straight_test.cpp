@@ -159,6 +159,31 @@ TEST(StraightTransitions, GoFromTheOldPictureToTheNewOneWithoutOtherColours)
     }
 }
 
+// Called directly on an image without area (the engine never does so), a routine returns at once.
+TEST(StraightTransitions, ImagesWithoutAreaEndAtOnce)
+{
+    struct Size { int w, h; };
+    for (int transition : StraightTransitions()) {
+        for (const Size size : {Size{0, 0}, Size{0, 10}, Size{10, 0}}) {
+            std::uint32_t now = 0;
+            int frames = 0;
+            bool cancelled = false;
+            TFXHost host;
+            host.Clock = [&] { return now; };
+            host.Sleep = [&](std::uint32_t) { now += FrameStep; };
+            host.ShowFrame = [&](const QImage&) { cancelled = ++frames > 1000; };
+            QImage work = Solid(size.w, size.h, OldColor);
+            const QImage curr = Solid(size.w, size.h, NewColor);
+            QImage prev = work.copy();
+            TFXGenerator generator(1);
+            TFXTransitionRun run(host, work, curr, prev, transition, 5, false, cancelled, generator);
+            const TFXDispatchRow* row = DispatchRowFor(transition);
+            RoutineFor(row->Routine)(run, EvaluateArgs(*row, size.w, size.h));
+            EXPECT_EQ(frames, 0) << transition << " at " << size.w << "x" << size.h;
+        }
+    }
+}
+
 TEST(StraightTransitions, CancelKeepsThePartialFrame)
 {
     for (int transition : StraightTransitions()) {
