@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "components/FXTransitionEngine.h"
+#include "components/KyvFXImageCore.h"
 #include "components/transitions/RoutineTable.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST(StraightTransitions, GoFromTheOldPictureToTheNewOneWithoutOtherColours)
             }
             const ColorCount first = CountColors(rec.frames.front());
             if (rec.routineFrames > 0 && IsRandomLines(transition)) {
-                EXPECT_LE(first.fresh * 8, all);
+                EXPECT_LE(first.fresh, 6LL * (transition == 197 ? size.w : size.h)) << "one line at most";
             } else if (rec.routineFrames > 0) {
                 EXPECT_EQ(first.fresh, 0) << "the first frame shows the old picture";
             }
@@ -631,4 +632,26 @@ TEST(StraightTransitions, RandomLinesShowOneLinePerFrameAtAnySpeed)
     // One pixel is one line, left to the final copy.
     EXPECT_EQ(RecordSolid(197, 10, 1).routineFrames, 0);
     EXPECT_EQ(RecordSolid(198, 1, 10).routineFrames, 0);
+}
+
+// The FX image finds every family through its own routine table and animates the change.
+TEST(StraightTransitions, TheImageRunsThemThroughItsRoutineTable)
+{
+    for (int transition : {6, 26, 145, 42, 66, 153, 181, 193, 197}) {
+        SCOPED_TRACE(transition);
+        TKyvFXImageCore image;
+        std::uint32_t now = 0;
+        std::vector<QImage> frames;
+        image.Host().Clock = [&] { return now; };
+        image.Host().Sleep = [&](std::uint32_t) { now += FrameStep; };
+        image.Host().ShowFrame = [&](const QImage& frame) { frames.push_back(frame.copy()); };
+        image.Resize(64, 48);
+        image.SetPicture(Solid(64, 48, OldColor));
+        image.SetTransEffect(static_cast<TFXTransition>(transition));
+        frames.clear();
+        image.SetPicture(Solid(64, 48, NewColor));
+        ASSERT_GT(frames.size(), 5u);
+        EXPECT_LE(CountColors(frames[1]).fresh * 8, 64 * 48) << "the first frame is mostly old";
+        EXPECT_EQ(image.Work(), Solid(64, 48, NewColor));
+    }
 }
