@@ -81,7 +81,7 @@ public:
             pixelOffset = in_.position();
         in_.seek(pixelOffset);
         if (l_.compression == kRle8 || l_.compression == kRle4)
-            return indexedImage(unpackRle());
+            return unpackRle();
         return plainImage();
     }
 
@@ -215,15 +215,16 @@ private:
         return qRgba(l_.red.value(value), l_.green.value(value), l_.blue.value(value), a);
     }
 
-    // Runs beyond a row's end are cut off; pixels a delta skips keep colour 0.
-    std::vector<std::uint8_t> unpackRle()
+    // Runs beyond a row's end are cut off; pixels a delta or an early end skips keep colour 0.
+    QImage unpackRle()
     {
-        std::vector<std::uint8_t> indices(std::size_t(l_.width * l_.height), 0);
+        QImage image = NewImage(l_.width, l_.height, QImage::Format_RGB32);
+        image.fill(l_.palette[0]);
         bool four = l_.compression == kRle4;
         std::int64_t x = 0, y = 0;
         auto put = [&](std::uint8_t index) {
             if (x < l_.width && y < l_.height)
-                indices[std::size_t(y * l_.width + x)] = index;
+                reinterpret_cast<QRgb*>(image.scanLine(rowOf(y)))[x] = l_.palette[index];
             ++x;
         };
         while (y < l_.height) {
@@ -251,18 +252,6 @@ private:
                 for (int i = 0; i < value; ++i)
                     put(four ? std::uint8_t(i % 2 ? literal[i / 2] & 15 : literal[i / 2] >> 4) : literal[i]);
             }
-        }
-        return indices;
-    }
-
-    QImage indexedImage(const std::vector<std::uint8_t>& indices) const
-    {
-        QImage image = NewImage(l_.width, l_.height, QImage::Format_RGB32);
-        for (std::int64_t stored = 0; stored < l_.height; ++stored) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(rowOf(stored)));
-            const std::uint8_t* row = indices.data() + stored * l_.width;
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = l_.palette[row[x]];
         }
         return image;
     }

@@ -95,6 +95,9 @@ QImage ReadHalo(const PictureInput& input)
     int height = in.u16le();
     in.u16le();
     CheckDimensions(width, height);
+    // Every row holds at least its length; each byte of a run makes at most 127 pixels.
+    if (in.remaining() < std::uint64_t(height) * 2 || std::uint64_t(width) * height > in.remaining() * 127)
+        Fail("truncated data");
     std::vector<std::uint8_t> indices(std::size_t(width) * std::size_t(height), 0);
     for (int y = 0; y < height; ++y)
         UnpackRow(in, indices.data() + std::size_t(y) * width, width);

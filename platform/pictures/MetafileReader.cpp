@@ -24,7 +24,7 @@ constexpr int kMaxSide = 2048;
 
 // ---- The device context: what the records set and later drawing uses
 
-struct FontSpec {
+struct LogicalFont {
     double height = 12;
     double escapement = 0; // tenths of a degree, anticlockwise
     int weight = 400;
@@ -32,12 +32,12 @@ struct FontSpec {
     QString face;
 };
 
-using GdiObject = std::variant<std::monostate, QPen, QBrush, FontSpec>;
+using GdiObject = std::variant<std::monostate, QPen, QBrush, LogicalFont>;
 
 struct DeviceContext {
     QPen pen{QColor(Qt::black), 0};
     QBrush brush{Qt::white};
-    FontSpec font;
+    LogicalFont font;
     QColor textColour{Qt::black};
     QColor backColour{Qt::white};
     bool opaqueBack = true;
@@ -145,6 +145,13 @@ public:
     std::optional<QPainterPath>& openPath() { return openPath_; }
     QPainterPath& closedPath() { return closedPath_; }
 
+    void charge(double work)
+    {
+        budget_ -= std::max(work, 1.0);
+        if (budget_ < 0)
+            Fail("the metafile draws too much");
+    }
+
     void fill(const QPainterPath& path) { paint(path, Qt::NoPen, dc_.brush); }
     void stroke(const QPainterPath& path) { paint(path, dc_.pen, Qt::NoBrush); }
     void fillAndStroke(const QPainterPath& path) { paint(path, dc_.pen, dc_.brush); }
@@ -235,13 +242,6 @@ public:
     void resetClip() { dc_.clip.reset(); }
 
 private:
-    void charge(double work)
-    {
-        budget_ -= std::max(work, 1.0);
-        if (budget_ < 0)
-            Fail("the metafile draws too much");
-    }
-
     void beginDrawing(const QTransform& transform)
     {
         painter_.save();
@@ -290,6 +290,17 @@ QSize DrawingSize(QSizeF natural, QSize target)
         scale = std::min(scale, cover);
     }
     return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
+}
+
+// Decoding a bitmap costs its area whatever is later drawn of it, so it is charged before decoding.
+double DibArea(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader header(data, size);
+    std::uint32_t headerSize = header.u32le();
+    if (headerSize == 12)
+        return double(header.u16le()) * header.u16le();
+    double width = header.s32le();
+    return std::abs(width * header.s32le());
 }
 
 QImage DecodeDib(const std::uint8_t* data, std::size_t size)
@@ -472,7 +483,7 @@ private:
             break;
         }
         case 0x02FB: {
-            FontSpec font;
+            LogicalFont font;
             font.height = p.s16le();
             p.s16le();
             font.escapement = p.s16le();
@@ -628,7 +639,7 @@ private:
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(&object))
             dc.brush = *brush;
-        else if (auto* font = std::get_if<FontSpec>(&object))
+        else if (auto* font = std::get_if<LogicalFont>(&object))
             dc.font = *font;
     }
 
@@ -638,7 +649,9 @@ private:
         if (p.remaining() < 40)
             return; // a blit without a bitmap only fills, which these pictures do not rely on
         std::size_t size = p.remaining();
-        QImage dib = DecodeDib(p.take(size), size);
+        const std::uint8_t* data = p.take(size);
+        canvas.charge(DibArea(data, size));
+        QImage dib = DecodeDib(data, size);
         source.moveTop(dib.height() - source.top() - source.height());
         canvas.bitmap(target, dib, source, rop);
     }
@@ -688,6 +701,7 @@ public:
         }
         Canvas canvas(DrawingSize(natural, target_), picture);
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
+        canvas_ = &canvas;
 
         while (in_.remaining() >= 8) {
             std::uint32_t kind = in_.u32le();
@@ -767,7 +781,7 @@ private:
             case 6: dc.pen = QPen(QColor(Qt::white), 0); break;
             case 7: dc.pen = QPen(QColor(Qt::black), 0); break;
             case 8: dc.pen = QPen(Qt::NoPen); break;
-            default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = FontSpec{}; break;
+            default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = LogicalFont{}; break;
             }
             return;
         }
@@ -778,7 +792,7 @@ private:
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(object))
             dc.brush = *brush;
-        else if (auto* font = std::get_if<FontSpec>(object))
+        else if (auto* font = std::get_if<LogicalFont>(object))
             dc.font = *font;
     }
 
@@ -855,7 +869,9 @@ private:
             || std::uint64_t(bitsAt) + bitsSize > record.size())
             Fail("bitmap outside its record");
         record.seek(bmiAt);
-        QByteArray packed(reinterpret_cast<const char*>(record.take(bmiSize)), qsizetype(bmiSize));
+        const std::uint8_t* info = record.take(bmiSize);
+        canvas_->charge(DibArea(info, bmiSize));
+        QByteArray packed(reinterpret_cast<const char*>(info), qsizetype(bmiSize));
         record.seek(bitsAt);
         packed.append(reinterpret_cast<const char*>(record.take(bitsSize)), qsizetype(bitsSize));
         return ReadBmp(PictureInput{packed, QSize(), {}});
@@ -974,7 +990,7 @@ private:
         case 93: case 94: store(p.u32le(), QBrush(Qt::gray)); break;
         case 82: {
             std::uint32_t index = p.u32le();
-            FontSpec font;
+            LogicalFont font;
             font.height = p.s32le();
             p.s32le();
             font.escapement = p.s32le();
@@ -1071,6 +1087,7 @@ private:
 
     ByteReader in_;
     QSize target_;
+    Canvas* canvas_ = nullptr;
     std::vector<GdiObject> objects_;
 };
 

@@ -98,10 +98,17 @@ QImage ReadPcx(const PictureInput& input)
     if (!trueColour && !indexed)
         Fail("unsupported PCX layout: " + std::to_string(bits) + " bits in " + std::to_string(h.planes) + " planes");
     CheckDimensions(h.width, h.height);
-    if (std::int64_t(h.bytesPerLine) * 8 < h.width * bits)
+    std::int64_t neededPerLine = (h.width * bits + 7) / 8;
+    if (h.bytesPerLine < neededPerLine)
         Fail("rows shorter than the picture's width");
+    // Writers pad rows to an even length at most; anything longer is a damaged header.
+    if (h.bytesPerLine > neededPerLine + 2)
+        Fail("rows longer than the picture's width");
 
     std::uint64_t rowBytes = std::uint64_t(h.bytesPerLine) * h.planes;
+    // A run code and its byte make at most 63 bytes, so a short file cannot hold a large picture.
+    if (rowBytes * std::uint64_t(h.height) > std::uint64_t(in.remaining()) * 32)
+        Fail("truncated data");
     std::vector<std::uint8_t> data = Unpack(in, rowBytes * std::uint64_t(h.height));
 
     std::vector<QRgb> palette;

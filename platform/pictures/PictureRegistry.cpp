@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include <QFile>
@@ -84,6 +85,32 @@ QImage ToThirtyTwoBits(QImage image)
     return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
+bool StartsWith(const QByteArray& bytes, qsizetype at, const char* magic, qsizetype length)
+{
+    return bytes.size() >= at + length && std::memcmp(bytes.constData() + at, magic, std::size_t(length)) == 0;
+}
+
+// The reader whose format the content unmistakably announces, if any. Pictures are often saved under
+// the wrong extension (a PNG named .jpg); such a file still loads when its own reader fails it.
+ReaderFunction ReaderByContent(const QByteArray& bytes)
+{
+    if (StartsWith(bytes, 0, "\xff\xd8\xff", 3))
+        return ReadJpeg;
+    if (StartsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8))
+        return ReadPng;
+    if (StartsWith(bytes, 0, "BM", 2) && bytes.size() >= 18 && (bytes[14] == 12 || bytes[14] == 40 || bytes[14] == 108 || bytes[14] == 124))
+        return ReadBmp;
+    if (StartsWith(bytes, 0, "II*\0", 4) || StartsWith(bytes, 0, "MM\0*", 4))
+        return ReadTiff;
+    if (StartsWith(bytes, 0, "8BPS", 4))
+        return ReadPhotoshop;
+    if (StartsWith(bytes, 0, "Paint Shop Pro Image File\n\x1a", 27))
+        return ReadPaintShopPro;
+    if (StartsWith(bytes, 0, "\xd7\xcd\xc6\x9a", 4) || StartsWith(bytes, 40, " EMF", 4))
+        return ReadMetafile;
+    return nullptr;
+}
+
 QImage Decode(const PictureInput& input, const std::string& extension, const std::string& name)
 {
     const FormatEntry* format = FindFormat(extension);
@@ -92,7 +119,15 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
     if (input.bytes.isEmpty())
         Refuse(name, "the file is empty");
     try {
-        QImage image = format->reader(input);
+        QImage image;
+        try {
+            image = format->reader(input);
+        } catch (const FormatError&) {
+            ReaderFunction other = ReaderByContent(input.bytes);
+            if (!other || other == format->reader)
+                throw;
+            image = other(input);
+        }
         if (image.isNull())
             Fail("no picture in the file");
         QImage converted = ToThirtyTwoBits(std::move(image));

@@ -146,6 +146,9 @@ private:
     // Packets may run across rows; only the picture's own pixel count bounds them.
     std::vector<std::uint8_t> unpack(std::uint64_t count)
     {
+        // A packet of one header byte and one pixel makes at most 128 pixels.
+        if (count > std::uint64_t(in_.remaining()) / (1u + bytesPerPixel_) * 128 + 128)
+            Fail("truncated data");
         std::vector<std::uint8_t> out;
         out.reserve(std::size_t(count * bytesPerPixel_));
         std::uint64_t done = 0;

@@ -54,6 +54,30 @@ TEST(PictureLoading, ChoosesTheReaderByTheExtensionInAnyLetterCase)
     EXPECT_EQ(image.size(), QSize(32, 16));
 }
 
+QByteArray ReadFixture(const std::string& file)
+{
+    QFile in(QString::fromStdString(kFixtures + file));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
+    return in.readAll();
+}
+
+TEST(PictureLoading, APictureUnderAnotherFormatsExtensionLoadsByItsContent)
+{
+    struct Case {
+        const char* fixture;
+        const char* extension;
+    };
+    const Case cases[] = {{"quad.png", "jpg"}, {"quad_baseline.jpg", "bmp"}, {"quad_24.bmp", "pcx"},
+                          {"quad_lzw.tif", "tga"}, {"quad_rle.psd", "png"}, {"quad.emf", "wmf"},
+                          {"quad.wmf", "emf"}};
+    for (const Case& c : cases) {
+        QImage image = LoadPictureData(ReadFixture(c.fixture), c.extension, c.fixture);
+        EXPECT_FALSE(image.isNull()) << c.fixture << " as " << c.extension;
+    }
+    std::string message = ErrorOf([] { LoadPictureData(ReadFixture("quad_24.pcx"), "jpg", "quad.jpg"); });
+    EXPECT_EQ(message.rfind("quad.jpg: cannot read: Not a JPEG file", 0), 0u) << message;
+}
+
 TEST(PictureLoading, RefusalsNameTheFileAndTheReason)
 {
     struct Case {
@@ -92,6 +116,10 @@ TEST(PictureLoading, EveryDamagedFixtureIsRefusedWithAReason)
         std::string message = ErrorOf([&] { LoadPicture(path); });
         EXPECT_EQ(message.rfind(path + ": cannot read: ", 0), 0u) << path << ": " << message;
         EXPECT_GT(message.size(), path.size() + 16) << message;
+        // Pictures above the pixel limit are refused before anything is allocated for them.
+        if (entry.path().stem() == "huge_dimensions") {
+            EXPECT_NE(message.find("too large"), std::string::npos) << message;
+        }
         ++seen;
     }
     EXPECT_GT(seen, 0);
