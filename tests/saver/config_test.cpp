@@ -18,7 +18,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QProgressBar>
+#include <QThread>
 #include <QTreeWidget>
+#include <QStackedWidget>
 
 #include <deque>
 #include <filesystem>
@@ -558,6 +561,332 @@ TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
     dialog.MusicFolderBrowse->click();
     EXPECT_EQ(GetPictureList().GetPicFolder(1).GetMusicFolder(), "/music/jazz");
     EXPECT_EQ(GetPictureList().GetPicFolder(0).GetMusicFolder(), "");
+}
+
+TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    dialog.sbTime->setValue(120);
+    dialog.SwitchGroupsBox->setChecked(true);
+    dialog.SwitchGroupsTime->setValue(15);
+    dialog.SetLastBox->setChecked(true);
+    dialog.CmdDOFromRand->click();
+    dialog.SoundOnBox->setChecked(true);
+    EXPECT_EQ(settings.DisplayTime, 120);
+    EXPECT_TRUE(settings.SwitchGroups);
+    EXPECT_EQ(settings.GroupSwitchTime, 15);
+    EXPECT_TRUE(settings.LastAsWP);
+    EXPECT_EQ(settings.DisplaySequence, 3);
+    EXPECT_TRUE(settings.SoundEnabled);
+
+    // Switching the preview off forgets what it showed.
+    dialog.cbPreview->setChecked(true);
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    dialog.cbPreview->setChecked(false);
+    EXPECT_FALSE(settings.Preview);
+    EXPECT_EQ(dialog.lblSize->text(), "");
+    EXPECT_EQ(dialog.Impl().previewedFile, "");
+}
+
+TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
+{
+    testsupport::TempDir dir;
+    const QString broken = QString::fromStdString(dir.write("broken.jpg", "not a picture").string());
+    GetRegistry()->Preview = true;
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteBool("Preview", true);
+    }
+    TSMConfigForm& dialog = Open();
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
+    EXPECT_FALSE(dialog.imgPreview->PictureLoaded());
+    dialog.lblSize->setText("unchanged");
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "unchanged");
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    EXPECT_TRUE(dialog.imgPreview->PictureLoaded());
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
+}
+
+TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabDescription);
+    ASSERT_FALSE(dialog.cbDisplayFilename->isChecked());
+    ASSERT_FALSE(dialog.cbDisplayClock->isChecked());
+
+    // Changing a look while both captions are off turns the descriptions on.
+    dialog.sbBold->click();
+    EXPECT_TRUE(dialog.cbDisplayFilename->isChecked());
+    EXPECT_TRUE(settings.ShowDescription);
+    EXPECT_EQ(settings.FontStyle, 1);
+    EXPECT_TRUE(dialog.FontSample->isVisible());
+    dialog.cbDisplayFilename->setChecked(false);
+    EXPECT_FALSE(settings.ShowDescription);
+    EXPECT_FALSE(dialog.cbDisplayFilename->isChecked());
+
+    dialog.cbDisplayFilename->setChecked(true);
+    dialog.sbDescRight->click();
+    dialog.sbDescBottom->click();
+    dialog.sbTransparent->click();
+    dialog.sbFontSize->setValue(20);
+    EXPECT_EQ(settings.DescHorz, 2);
+    EXPECT_FALSE(settings.FontPos);
+    EXPECT_EQ(settings.FontStyle, 1 | 8);
+    EXPECT_EQ(settings.FontSize, 20);
+    EXPECT_EQ(dialog.FontSample->x(), dialog.SampleBack->width() - dialog.FontSample->width() - 2);
+    EXPECT_EQ(dialog.FontSample->y(), dialog.SampleBack->height() - dialog.FontSample->height());
+
+    dialog.shadowPosGroup->button(4)->click();
+    EXPECT_EQ(settings.FontShadowPos, 4);
+    dialog.sbClockLeft->click();
+    EXPECT_EQ(settings.ClockHorz, 0);
+}
+
+TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
+{
+    TSMRegistry& settings = *GetRegistry();
+    settings.GradientCount = 3;
+    settings.GradientColors = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
+    // The dialog loads the settings from the registry; these reach it through there.
+    settings.Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabColors);
+    ASSERT_EQ(dialog.ColPickBox->count(), 3);
+
+    dialog.ColPickBox->setCurrentRow(0);
+    dialog.ActDelColorExecute(dialog.ActDelColor);
+    EXPECT_EQ(settings.GradientCount, 2);
+    EXPECT_EQ(settings.GradientColors[0], 0x22);
+    EXPECT_EQ(settings.GradientColors[1], 0x33);
+    EXPECT_EQ(dialog.ColPickBox->count(), 2);
+    dialog.ActAddColorExecute(dialog.ActAddColor);
+    EXPECT_EQ(dialog.cbColor->Color(), 0x33);
+    EXPECT_EQ(dialog.ColPickBox->item(2)->text(), "Gradient Color 2");
+    for (int i = 0; i < 10; ++i)
+        dialog.ActAddColorExecute(dialog.ActAddColor);
+    EXPECT_EQ(dialog.ColPickBox->count(), 8);
+    EXPECT_EQ(settings.GradientCount, 8);
+    dialog.cbColor->PickColor(0x123456);
+    EXPECT_EQ(settings.GradientColors[7], 0x123456);
+
+    dialog.FrameTypeBox->setCurrentIndex(2);
+    EXPECT_EQ(settings.FrameType, 2);
+    EXPECT_EQ(dialog.FrameOptPages->currentWidget(), dialog.RaisedFramePage);
+    dialog.RaisedFrameWidth->setValue(20);
+    dialog.RaisedFrameDepth->setValue(9);
+    dialog.OverlapBox->setValue(16);
+    dialog.RaisedFrameWidth->setValue(10);
+    EXPECT_EQ(settings.FrameWidth, 10);
+    EXPECT_EQ(settings.FrameDepth, 5);
+    EXPECT_EQ(settings.FrameOverlap, 10);
+    EXPECT_TRUE(dialog.ColorPreview->PictureLoaded());
+    dialog.FrameTypeBox->setCurrentIndex(0);
+    EXPECT_FALSE(dialog.ColorPreview->PictureLoaded());
+    EXPECT_FALSE(dialog.FrameOptPages->isVisible());
+}
+
+TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabSize);
+    dialog.PRowBox->setValue(2);
+    dialog.PColBox->setValue(3);
+    EXPECT_EQ(settings.MPRows, 2);
+    EXPECT_EQ(settings.MPCols, 3);
+    TKyvFXPictureList& cells = dialog.SizePreview->GetPictureList();
+    ASSERT_EQ(cells.Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(cells.GetPicture(i), dialog.Impl().sampleBitmaps[static_cast<std::size_t>(i % 2)]);
+    dialog.StretchSlider->setValue(40);
+    EXPECT_EQ(settings.StretchPercent, 40);
+    EXPECT_EQ(dialog.StretchLabel->text(), "Stretch Percent = 40%");
+    dialog.rgStretchOpts->button(3)->click();
+    dialog.cbStretchMethod->setCurrentIndex(5);
+    dialog.picPosGroup->button(6)->click();
+    EXPECT_EQ(settings.StretchType, 3);
+    EXPECT_EQ(settings.StretchMethod, 5);
+    EXPECT_EQ(settings.PicturePosition, 6);
+}
+
+TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabTransition);
+    QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(0);
+    ASSERT_GT(category->childCount(), 1);
+    EXPECT_LT(category->text(0), dialog.tvEffects->topLevelItem(1)->text(0));
+    auto bit = [&settings](const QTreeWidgetItem* node) {
+        return settings.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
+    };
+
+    dialog.tvEffectsClick(category->child(0));
+    EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(bit(category->child(0)));
+    EXPECT_TRUE(dialog.cbTransition->isChecked());
+    EXPECT_TRUE(settings.UseTransitions);
+    // A partly checked category clicked becomes unchecked with all of its transitions.
+    dialog.tvEffectsClick(category);
+    EXPECT_EQ(category->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(bit(category->child(0)));
+    dialog.tvEffectsClick(category);
+    for (int t = 0; t < category->childCount(); ++t)
+        EXPECT_TRUE(bit(category->child(t)));
+    EXPECT_EQ(category->checkState(0), Qt::Checked);
+    dialog.tvEffectsClick(category->child(1));
+    EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(dialog.cbTransition->isChecked());
+
+    dialog.CmdSelNoTrans->click();
+    EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
+    EXPECT_FALSE(settings.UseTransitions);
+    dialog.CmdSelAllTrans->click();
+    EXPECT_TRUE(settings.UseTransitions);
+    for (int n = 1; n <= 202; ++n)
+        ASSERT_TRUE(settings.GetTransBit(n - 1)) << n;
+    EXPECT_FALSE(settings.GetTransBit(202));
+
+    dialog.TransSpeedBar->setValue(9);
+    EXPECT_EQ(settings.TransSpeed, 9);
+    EXPECT_EQ(dialog.FXPreview->GetTransSpeed(), 9);
+}
+
+TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
+{
+    GetRegistry()->SetTransBit(0, true);
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    int checked = 0;
+    for (int c = 0; c < dialog.tvEffects->topLevelItemCount(); ++c) {
+        const QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(c);
+        for (int t = 0; t < category->childCount(); ++t)
+            if (category->child(t)->checkState(0) == Qt::Checked) {
+                ++checked;
+                EXPECT_EQ(category->child(t)->data(0, Qt::UserRole).toInt(), 1);
+                EXPECT_EQ(category->checkState(0), category->childCount() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+            }
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
+{
+    TSMConfigForm& dialog = Open();
+    const int fixedItems = dialog.FavDirMenu->actions().size();
+    for (const char* folder : {"/photos/a", "/photos/b", "/photos/a"}) {
+        browsedFolder = folder;
+        dialog.AddDirItem->trigger();
+    }
+    ASSERT_EQ(dialog.FavDirMenu->actions().size(), fixedItems + 2);
+    dialogScript = [](QDialog& dialog) {
+        auto* rows = dialog.findChild<QListWidget*>();
+        rows->item(1)->setSelected(true);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialog.DelDirItem->trigger();
+    EXPECT_EQ(GetPictureList().FavDirCount(), 1u);
+    EXPECT_EQ(GetPictureList().GetFavDir(0), "/photos/a");
+    EXPECT_EQ(dialog.FavDirMenu->actions().last()->text(), "/photos/a");
+
+    browsedFolder = "/photos/start";
+    dialog.SetStartDir->trigger();
+    EXPECT_EQ(GetRegistry()->StartupDirectory, "/photos/start");
+}
+
+struct FinderCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<int> batches;
+};
+
+class FileFinder : public ::testing::TestWithParam<FinderCase> {};
+
+std::vector<QStringList> RunFinder(const QString& root, const QString& masks)
+{
+    TFileFind finder(root, masks, 5);
+    std::vector<QStringList> batches;
+    QObject::connect(&finder, &TFileFind::Found, [&batches](const QStringList& paths) { batches.push_back(paths); });
+    finder.start();
+    finder.wait();
+    QApplication::processEvents();
+    return batches;
+}
+
+TEST_P(FileFinder, HandsOverWhenAFolderEndsWithABatchWaitingAndTheRestAtTheEnd)
+{
+    testsupport::TempDir tree;
+    for (const std::string& file : GetParam().files)
+        tree.write(file, "x");
+    tree.write("notes.txt", "x");
+    const std::vector<QStringList> batches = RunFinder(QString::fromStdString(tree.str()), "*.JPG;*.PNG");
+    std::vector<int> sizes;
+    int total = 0;
+    for (const QStringList& batch : batches) {
+        sizes.push_back(static_cast<int>(batch.size()));
+        total += static_cast<int>(batch.size());
+        for (const QString& path : batch)
+            EXPECT_TRUE(path.startsWith(QString::fromStdString(tree.str()) + "/"));
+    }
+    EXPECT_EQ(sizes, GetParam().batches);
+    EXPECT_EQ(total, static_cast<int>(GetParam().files.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, FileFinder,
+    ::testing::Values(FinderCase{"three_in_the_root", {"a.jpg", "b.png", "c.JPG"}, {3}},
+                      FinderCase{"seven_in_a_subfolder",
+                                 {"sub/1.jpg", "sub/2.jpg", "sub/3.jpg", "sub/4.jpg", "sub/5.jpg", "sub/6.jpg",
+                                  "sub/7.jpg", "z.png"},
+                                 {7, 1}},
+                      FinderCase{"nothing", {}, {}}),
+    [](const ::testing::TestParamInfo<FinderCase>& info) { return std::string(info.param.name); });
+
+TEST(FileFinderMasks, SplitsTheMaskTextAndFindsNothingInAMissingFolder)
+{
+    TFileFind finder("/no/such/folder", "*.JPG;*.PNG, *.gif", 5);
+    EXPECT_EQ(finder.Masks(), QStringList({"*.JPG", "*.PNG", "*.gif"}));
+    EXPECT_TRUE(RunFinder("/no/such/folder", "*.*").empty());
+}
+
+TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
+{
+    testsupport::TempDir tree;
+    tree.write("deep/one.png", "x");
+    tree.write("two.jpg", "x");
+    tree.write("three.wav", "x");
+    TSMConfigForm& dialog = Open();
+    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.BrowserPages->setCurrentIndex(1);
+    dialog.UpdateActions();
+    ASSERT_TRUE(dialog.ActSearch->isEnabled());
+    dialog.ActSearch->trigger();
+    EXPECT_TRUE(dialog.SearchAnim->isVisible());
+    for (int i = 0; i < 500 && dialog.Impl().fileFinder; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(dialog.Impl().fileFinder, nullptr);
+    EXPECT_FALSE(dialog.SearchAnim->isVisible());
+    QStringList names;
+    for (const QString& row : Rows(dialog.FoundFilesBox))
+        names << row.mid(row.lastIndexOf('/') + 1);
+    EXPECT_EQ(names, QStringList({"one.png", "two.jpg"}));
+
+    // Found files are added to the group shown.
+    dialog.FoundFilesBox->item(1)->setSelected(true);
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    EXPECT_EQ(GroupPictures(0).back(), tree.str() + "/two.jpg");
 }
 
 } // namespace
