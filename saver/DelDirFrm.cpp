@@ -9,7 +9,8 @@
 #include "piclib/SMLPicList.h"
 
 TDelFavDirForm::TDelFavDirForm(TSMPictureList& pictureList, QWidget* owner)
-    : QDialog(owner), pictureList(pictureList)
+    : QDialog(owner)
+    , pictureList(pictureList)
 {
     setWindowTitle(QStringLiteral("Remove Favorite Directory"));
     DirBox = new TKyvListBox(this);

@@ -118,7 +118,7 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
     prompts.ShowHelp = [owner](const QString& helpFile, int context) {
         if (!QFileInfo::exists(helpFile)) {
             QMessageBox::information(owner, QApplication::applicationDisplayName(),
-                                     QStringLiteral("The help file %1 is not installed.").arg(helpFile));
+                QStringLiteral("The help file %1 is not installed.").arg(helpFile));
             return;
         }
         QUrl url = QUrl::fromLocalFile(helpFile);
@@ -150,8 +150,11 @@ void TSMConfigFormImpl::LoadSampleBitmaps()
 }
 
 TSMConfigForm::TSMConfigForm(QWidget* owner)
-    : QDialog(owner), impl(std::make_shared<TSMConfigFormImpl>()), pictureList(GetPictureList()),
-      settings(*GetRegistry()), sound(MakeSystemSoundKit())
+    : QDialog(owner)
+    , impl(std::make_shared<TSMConfigFormImpl>())
+    , pictureList(GetPictureList())
+    , settings(*GetRegistry())
+    , sound(MakeSystemSoundKit())
 {
     Prompts = DefaultPrompts(this);
     UserInfo = new TKyvUserInformation(this);
@@ -179,7 +182,7 @@ TSMConfigForm::~TSMConfigForm()
 void TSMConfigForm::LoadConfiguration()
 {
     pictureList.Load(UserInfo->AppDataDir().toStdString(), UserInfo->CommonAppDataDir().toStdString(),
-                     UserInfo->MyPictures().toStdString());
+        UserInfo->MyPictures().toStdString());
     settings.Load();
 }
 
@@ -220,8 +223,8 @@ void TSMConfigForm::BuildForm()
     CmdHelp = new QPushButton(QStringLiteral("&Help"), this);
     for (QPushButton* button : {CmdOk, CmdCancel, CmdHelp})
         button->setAutoDefault(false);
-    connect(CmdOk, &QPushButton::clicked, this, [this] { sbOkClick(CmdOk); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { sbOkClick(CmdCancel); });
+    connect(CmdOk, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdOk); }); });
+    connect(CmdCancel, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdCancel); }); });
     connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
     SearchAnim = new QProgressBar(this);
     SearchAnim->setRange(0, 0);
@@ -263,9 +266,9 @@ QWidget* TSMConfigForm::BuildAboutPage()
     layout->addWidget(picture);
     const QString version = QCoreApplication::applicationVersion();
     for (const QString& line : {QStringLiteral("Slidemere picture slide-show screen saver"),
-                                QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
-                                QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
-                                QStringLiteral("Copyright (c) Corvane")}) {
+             QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
+             QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
+             QStringLiteral("Copyright (c) Corvane")}) {
         auto* label = new QLabel(line, page);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
@@ -295,15 +298,12 @@ QWidget* TSMConfigForm::BuildAboutPage()
 void TSMConfigForm::ShowPage(int index)
 {
     using Handler = void (TSMConfigForm::*)(QObject*);
-    static constexpr Handler firstShow[] = {&TSMConfigForm::tabImagesShow,     &TSMConfigForm::tabDescriptionShow,
-                                            &TSMConfigForm::tabColorsShow,     &TSMConfigForm::tabSizeShow,
-                                            &TSMConfigForm::tabTransitionShow, &TSMConfigForm::tabGroupsShow,
-                                            nullptr};
-    static constexpr Handler everyShow[] = {
-        &TSMConfigForm::tabImagesEveryShow, &TSMConfigForm::tabDescriptionEveryShow,
-        &TSMConfigForm::tabColorsEveryShow, &TSMConfigForm::tabSizeEveryShow,
-        &TSMConfigForm::tabTransitionEveryShow, &TSMConfigForm::tabGroupsEveryShow,
-        nullptr};
+    static constexpr Handler firstShow[]
+        = {&TSMConfigForm::tabImagesShow, &TSMConfigForm::tabDescriptionShow, &TSMConfigForm::tabColorsShow,
+            &TSMConfigForm::tabSizeShow, &TSMConfigForm::tabTransitionShow, &TSMConfigForm::tabGroupsShow, nullptr};
+    static constexpr Handler everyShow[] = {&TSMConfigForm::tabImagesEveryShow, &TSMConfigForm::tabDescriptionEveryShow,
+        &TSMConfigForm::tabColorsEveryShow, &TSMConfigForm::tabSizeEveryShow, &TSMConfigForm::tabTransitionEveryShow,
+        &TSMConfigForm::tabGroupsEveryShow, nullptr};
     if (index < 0 || index >= static_cast<int>(pageShown.size()))
         return;
     try {
@@ -410,9 +410,10 @@ void TSMConfigForm::sbOkClick(QObject* sender)
 {
     if (!sender)
         return;
-    if (impl->exporter &&
-        Ask(QMessageBox::Question, QStringLiteral("Export in progress. Are you sure you want to exit?"),
-            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (impl->exporter
+        && Ask(QMessageBox::Question, QStringLiteral("Export in progress. Are you sure you want to exit?"),
+               QMessageBox::Ok | QMessageBox::Cancel)
+            != QMessageBox::Ok)
         return;
     if (impl->fileFinder)
         StopSearch();
@@ -467,23 +468,23 @@ void TSMConfigForm::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-QMessageBox::StandardButton TSMConfigForm::Ask(QMessageBox::Icon icon, const QString& text,
-                                               QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton TSMConfigForm::Ask(
+    QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
     return Prompts.Ask(icon, text, buttons);
 }
 
-QAction* TSMConfigForm::MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,
-                                          const std::function<void(QAction*)>& handler)
+QAction* TSMConfigForm::MakeGroupMenuItem(
+    QMenu* menu, const QString& caption, int tag, const std::function<void(QAction*)>& handler)
 {
     auto* item = new QAction(caption, menu);
     SetTag(item, tag);
-    QObject::connect(item, &QAction::triggered, item, [item, handler] { handler(item); });
+    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
     return item;
 }
 
-void TSMConfigForm::PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
-                                     int horizontalPlace, bool visible)
+void TSMConfigForm::PlaceSampleLabel(
+    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop, int horizontalPlace, bool visible)
 {
     const int top = atTop ? 2 : areaHeight - label->height();
     int left = label->x();
@@ -511,9 +512,9 @@ void TSMConfigForm::RefreshLabelSamples()
 {
     settings.ApplyLabelStyle(FontSample, ClockSample);
     PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
-                     settings.ShowDescription);
+        settings.ShowDescription);
     PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
-                     settings.ShowClock);
+        settings.ShowClock);
 }
 
 void TSMConfigForm::FoundFiles(const QStringList& paths)

@@ -73,8 +73,8 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     CmdFavoriteDir->setText(QStringLiteral("Favorites"));
     CmdFavoriteDir->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
     CmdFavoriteDir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    CmdFavoriteDir->setToolTip(QStringLiteral(
-        "Click the folder to return to Slidemere's folder,\nor click the arrow to select one of your favorite folders"));
+    CmdFavoriteDir->setToolTip(QStringLiteral("Click the folder to return to Slidemere's folder,\nor click the arrow "
+                                              "to select one of your favorite folders"));
     CmdFavoriteDir->setPopupMode(QToolButton::MenuButtonPopup);
     FavDirMenu = new QMenu(CmdFavoriteDir);
     AddDirItem = FavDirMenu->addAction(QStringLiteral("Add folder..."));
@@ -82,10 +82,11 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     SetStartDir = FavDirMenu->addAction(QStringLiteral("Set startup folder..."));
     FavDirMenu->addSeparator();
     CmdFavoriteDir->setMenu(FavDirMenu);
-    connect(CmdFavoriteDir, &QToolButton::clicked, this, [this] { CmdFavoriteDirClick(CmdFavoriteDir); });
-    connect(AddDirItem, &QAction::triggered, this, [this] { AddDirItemClick(AddDirItem); });
-    connect(DelDirItem, &QAction::triggered, this, [this] { DelDirItemClick(DelDirItem); });
-    connect(SetStartDir, &QAction::triggered, this, [this] { SetStartDirClick(SetStartDir); });
+    connect(CmdFavoriteDir, &QToolButton::clicked, this,
+        [this] { RunGuarded([&] { CmdFavoriteDirClick(CmdFavoriteDir); }); });
+    connect(AddDirItem, &QAction::triggered, this, [this] { RunGuarded([&] { AddDirItemClick(AddDirItem); }); });
+    connect(DelDirItem, &QAction::triggered, this, [this] { RunGuarded([&] { DelDirItemClick(DelDirItem); }); });
+    connect(SetStartDir, &QAction::triggered, this, [this] { RunGuarded([&] { SetStartDirClick(SetStartDir); }); });
     layout->addWidget(CmdFavoriteDir, 0, Qt::AlignLeft);
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
@@ -97,11 +98,11 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     for (int column = 1; column < folderModel->columnCount(); ++column)
         tvDirectory->hideColumn(column);
     tvDirectory->header()->hide();
-    connect(tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    SetSelectedFolder(folderModel->filePath(current));
-            });
+    connect(
+        tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (current.isValid())
+                SetSelectedFolder(folderModel->filePath(current));
+        });
 
     BrowserPages = new QTabWidget(splitter);
     BrowserPages->setTabPosition(QTabWidget::South);
@@ -116,20 +117,23 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     lvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFileList->installEventFilter(this);
-    connect(lvFileList, &QListView::clicked, this, [this] { lvFileListClick(lvFileList); });
-    connect(lvFileList, &QListView::doubleClicked, this, [this] { CmdAddPicClick(lvFileList); });
+    connect(lvFileList, &QListView::clicked, this, [this] { RunGuarded([&] { lvFileListClick(lvFileList); }); });
+    connect(lvFileList, &QListView::doubleClicked, this, [this] { RunGuarded([&] { CmdAddPicClick(lvFileList); }); });
     browserLayout->addWidget(lvFileList);
     FinderTab = new QWidget;
     auto* finderLayout = new QVBoxLayout(FinderTab);
     finderLayout->setContentsMargins(0, 0, 0, 0);
     FoundFilesBox = new TKyvListBox(FinderTab);
     FoundFilesBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(FoundFilesBox, &QListWidget::itemClicked, this, [this] { FoundFilesBoxClick(FoundFilesBox); });
-    connect(FoundFilesBox, &QListWidget::itemDoubleClicked, this, [this] { CmdAddPicClick(FoundFilesBox); });
+    connect(FoundFilesBox, &QListWidget::itemClicked, this,
+        [this] { RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); }); });
+    connect(FoundFilesBox, &QListWidget::itemDoubleClicked, this,
+        [this] { RunGuarded([&] { CmdAddPicClick(FoundFilesBox); }); });
     finderLayout->addWidget(FoundFilesBox);
     BrowserPages->addTab(BrowserTab, QStringLiteral("File Browser"));
     BrowserPages->addTab(FinderTab, QStringLiteral("File Finder"));
-    connect(BrowserPages, &QTabWidget::currentChanged, this, [this] { BrowserPagesChange(BrowserPages); });
+    connect(BrowserPages, &QTabWidget::currentChanged, this,
+        [this] { RunGuarded([&] { BrowserPagesChange(BrowserPages); }); });
 
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QHBoxLayout(lower);
@@ -183,7 +187,8 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     layout->addWidget(lblSize);
     WallpaperBtn = new QPushButton(QStringLiteral("Set as Wallpaper"), panel);
     WallpaperBtn->setToolTip(QStringLiteral("Set your wallpaper to the selected picture"));
-    connect(WallpaperBtn, &QPushButton::clicked, this, [this] { WallpaperBtnClick(WallpaperBtn); });
+    connect(
+        WallpaperBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { WallpaperBtnClick(WallpaperBtn); }); });
     layout->addWidget(WallpaperBtn);
 
     auto* addRow = new QHBoxLayout;
@@ -236,14 +241,14 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     layout->addStretch(1);
 
     for (QCheckBox* box : {cbPreview, SwitchGroupsBox, SetLastBox})
-        connect(box, &QCheckBox::toggled, this, [this, box] { ChangeDisplayOpt(box); });
+        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { ChangeDisplayOpt(box); }); });
     for (QSpinBox* box : {sbTime, SwitchGroupsTime})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { ChangeDisplayOpt(box); });
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { ChangeDisplayOpt(box); }); });
     connect(dispOrderGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
         if (checked)
             ChangeDisplayOpt(button);
     });
-    connect(SoundOnBox, &QCheckBox::toggled, this, [this] { SoundOnBoxClick(SoundOnBox); });
+    connect(SoundOnBox, &QCheckBox::toggled, this, [this] { RunGuarded([&] { SoundOnBoxClick(SoundOnBox); }); });
     return panel;
 }
 
@@ -292,7 +297,7 @@ void TSMConfigForm::AddDirItemClick(QObject*)
         return;
     if (pictureList.AddFavDir(folder.toStdString())) {
         QAction* entry = FavDirMenu->addAction(folder);
-        connect(entry, &QAction::triggered, this, [this, entry] { ItemFavDirClick(entry); });
+        connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
     }
 }
 
@@ -336,7 +341,7 @@ void TSMConfigForm::FillFavDirMenu()
     }
     for (unsigned i = 0; i < pictureList.FavDirCount(); ++i) {
         QAction* entry = FavDirMenu->addAction(QString::fromStdString(pictureList.GetFavDir(i)));
-        connect(entry, &QAction::triggered, this, [this, entry] { ItemFavDirClick(entry); });
+        connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
     }
 }
 
@@ -370,8 +375,8 @@ bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
     // Walking the list with the keyboard shows each row as a click does.
     if (watched == lbImageList && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
-            key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End
+            || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
             lbImageListClick(lbImageList);
     }
     if (watched == lvFileList) {
@@ -491,8 +496,8 @@ void TSMConfigForm::WallpaperBtnClick(QObject*)
     try {
         TKyvFXImageCore wallpaper;
         wallpaper.BeginUpdate();
-        const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
-                                                              : QSize(1024, 768);
+        const QSize screen
+            = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
         wallpaper.Resize(screen.width(), screen.height());
         wallpaper.SetStretchPercent(settings.StretchPercent);
         wallpaper.SetStretchFilter(static_cast<TKyvFXStretchFilter>(settings.StretchMethod));

@@ -151,17 +151,23 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
         int row, column;
     };
     static const Direction directions[] = {
-        {"o", "No 3D", 1, 1},           {"\u2196", "3D to upper-left", 0, 0}, {"\u2199", "3D to bottom-left", 2, 0},
-        {"\u2198", "3D to bottom-right", 2, 2}, {"\u2197", "3D to upper-right", 0, 2}, {"\u2190", "3D to left", 1, 0},
-        {"\u2191", "3D to top", 0, 1},  {"\u2192", "3D to right", 1, 2},      {"\u2193", "3D to bottom", 2, 1},
+        {"o", "No 3D", 1, 1},
+        {"\u2196", "3D to upper-left", 0, 0},
+        {"\u2199", "3D to bottom-left", 2, 0},
+        {"\u2198", "3D to bottom-right", 2, 2},
+        {"\u2197", "3D to upper-right", 0, 2},
+        {"\u2190", "3D to left", 1, 0},
+        {"\u2191", "3D to top", 0, 1},
+        {"\u2192", "3D to right", 1, 2},
+        {"\u2193", "3D to bottom", 2, 1},
     };
     for (int tag = 0; tag < 9; ++tag) {
         const Direction& direction = directions[tag];
-        QToolButton* button =
-            StyleButton(depthBox, QString::fromUtf8(direction.caption), QString::fromLatin1(direction.hint), tag);
+        QToolButton* button
+            = StyleButton(depthBox, QString::fromUtf8(direction.caption), QString::fromLatin1(direction.hint), tag);
         shadowPosGroup->addButton(button, tag);
         depthLayout->addWidget(button, direction.row, direction.column);
-        connect(button, &QToolButton::clicked, this, [this, button] { ShadowPosClick(button); });
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { ShadowPosClick(button); }); });
     }
     ShadowColor = new TColorButton(depthBox);
     ShadowSize = SpinEdit(depthBox, 0, TKyvCustom3DLabel::kMaxDepthSize);
@@ -185,17 +191,17 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
     layout->setRowStretch(4, 1);
 
     for (QCheckBox* box : {cbDisplayFilename, cbDisplayClock})
-        connect(box, &QCheckBox::toggled, this, [this, box] { FontChange(box); });
-    connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { FontChange(cbFontName); });
-    connect(sbFontSize, &QSpinBox::valueChanged, this, [this] { FontChange(sbFontSize); });
-    connect(ShadowSize, &QSpinBox::valueChanged, this, [this] { FontChange(ShadowSize); });
-    connect(DepthEffect, &QComboBox::currentIndexChanged, this, [this] { FontChange(DepthEffect); });
+        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { FontChange(box); }); });
+    connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(cbFontName); }); });
+    connect(sbFontSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(sbFontSize); }); });
+    connect(ShadowSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(ShadowSize); }); });
+    connect(
+        DepthEffect, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(DepthEffect); }); });
     for (TColorButton* button : {cbFontColor, ShadowColor})
-        connect(button, &TColorButton::ColorChanged, this, [this, button] { FontChange(button); });
+        connect(button, &TColorButton::ColorChanged, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
     for (QToolButton* button : {sbBold, sbItalic, sbUnderline, sbTransparent, sbDescTop, sbDescBottom, sbDescLeft,
-                                sbDescCenter, sbDescRight, sbClockTop, sbClockBottom, sbClockLeft, sbClockCenter,
-                                sbClockRight})
-        connect(button, &QToolButton::clicked, this, [this, button] { FontChange(button); });
+             sbDescCenter, sbDescRight, sbClockTop, sbClockBottom, sbClockLeft, sbClockCenter, sbClockRight})
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
     return page;
 }
 
@@ -204,8 +210,9 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     auto* gradBox = new QGroupBox(QStringLiteral("Gradient Type"), page);
-    rgGradDir = RadioGroup(gradBox, {QStringLiteral("None"), QStringLiteral("Horizontal"), QStringLiteral("Vertical"),
-                                     QStringLiteral("Center"), QStringLiteral("Rectangular")});
+    rgGradDir = RadioGroup(gradBox,
+        {QStringLiteral("None"), QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Center"),
+            QStringLiteral("Rectangular")});
     layout->addWidget(gradBox, 0, 0, 2, 1);
 
     auto* colourBox = new QGroupBox(QStringLiteral("Colors"), page);
@@ -262,15 +269,18 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     layout->addWidget(ColorPreview, 2, 1, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgGradDir, &QButtonGroup::idClicked, this, [this] { ColorChange(rgGradDir); });
-    connect(cbColor, &TColorButton::ColorChanged, this, [this] { ColorChange(cbColor); });
-    connect(ColPickBox, &QListWidget::currentRowChanged, this, [this] { ColPickBoxClick(ColPickBox); });
-    connect(FrameTypeBox, &QComboBox::currentIndexChanged, this, [this] { FrameTypeBoxChange(FrameTypeBox); });
-    connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { OverlapBoxChange(OverlapBox); });
+    connect(rgGradDir, &QButtonGroup::idClicked, this, [this] { RunGuarded([&] { ColorChange(rgGradDir); }); });
+    connect(cbColor, &TColorButton::ColorChanged, this, [this] { RunGuarded([&] { ColorChange(cbColor); }); });
+    connect(ColPickBox, &QListWidget::currentRowChanged, this,
+        [this] { RunGuarded([&] { ColPickBoxClick(ColPickBox); }); });
+    connect(FrameTypeBox, &QComboBox::currentIndexChanged, this,
+        [this] { RunGuarded([&] { FrameTypeBoxChange(FrameTypeBox); }); });
+    connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { OverlapBoxChange(OverlapBox); }); });
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth, RaisedFrameDepth})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { FrameOptionsChange(box); });
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { FrameOptionsChange(box); }); });
     for (TColorButton* button : {SolidFrameColor, RaisedFrameColor})
-        connect(button, &TColorButton::ColorChanged, this, [this, button] { FrameOptionsChange(button); });
+        connect(button, &TColorButton::ColorChanged, this,
+            [this, button] { RunGuarded([&] { FrameOptionsChange(button); }); });
     return page;
 }
 
@@ -279,11 +289,12 @@ QWidget* TSMConfigForm::BuildLayoutPage()
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     auto* stretchBox = new QGroupBox(QStringLiteral("Picture Stretching"), page);
-    rgStretchOpts = RadioGroup(stretchBox, {QStringLiteral("Do not shrink or stretch pictures"),
-                                            QStringLiteral("Shrink pictures to fit screen"),
-                                            QStringLiteral("Stretch pictures to fill screen"),
-                                            QStringLiteral("Shrink and stretch pictures to fill screen")});
-    cbProportional = new QCheckBox(QStringLiteral("Maintain aspect ratio when shrinking and/or stretching?"), stretchBox);
+    rgStretchOpts = RadioGroup(stretchBox,
+        {QStringLiteral("Do not shrink or stretch pictures"), QStringLiteral("Shrink pictures to fit screen"),
+            QStringLiteral("Stretch pictures to fill screen"),
+            QStringLiteral("Shrink and stretch pictures to fill screen")});
+    cbProportional
+        = new QCheckBox(QStringLiteral("Maintain aspect ratio when shrinking and/or stretching?"), stretchBox);
     stretchBox->layout()->addWidget(cbProportional);
     StretchSlider = new QSlider(Qt::Horizontal, stretchBox);
     StretchSlider->setRange(1, 100);
@@ -291,8 +302,8 @@ QWidget* TSMConfigForm::BuildLayoutPage()
     StretchLabel = new QLabel(stretchBox);
     cbStretchMethod = new QComboBox(stretchBox);
     cbStretchMethod->addItems({QStringLiteral("Box"), QStringLiteral("Triangle"), QStringLiteral("Hermite"),
-                               QStringLiteral("Bell"), QStringLiteral("Spline"), QStringLiteral("Lanczos"),
-                               QStringLiteral("Mitchell"), QStringLiteral("Original")});
+        QStringLiteral("Bell"), QStringLiteral("Spline"), QStringLiteral("Lanczos"), QStringLiteral("Mitchell"),
+        QStringLiteral("Original")});
     stretchBox->layout()->addWidget(StretchLabel);
     stretchBox->layout()->addWidget(StretchSlider);
     stretchBox->layout()->addWidget(cbStretchMethod);
@@ -307,17 +318,21 @@ QWidget* TSMConfigForm::BuildLayoutPage()
         int row, column;
     };
     static const Position positions[] = {
-        {"\u2196", "Top Left", 0, 0},    {"\u2197", "Top Right", 0, 2},  {"\u2199", "Bottom Left", 2, 0},
-        {"\u2198", "Bottom Right", 2, 2}, {"o", "Center", 1, 1},         {"?", "Random Corner or Center", 0, 1},
+        {"\u2196", "Top Left", 0, 0},
+        {"\u2197", "Top Right", 0, 2},
+        {"\u2199", "Bottom Left", 2, 0},
+        {"\u2198", "Bottom Right", 2, 2},
+        {"o", "Center", 1, 1},
+        {"?", "Random Corner or Center", 0, 1},
         {"??", "Random Pixel", 2, 1},
     };
     for (int tag = 0; tag < 7; ++tag) {
         const Position& position = positions[tag];
-        QToolButton* button =
-            StyleButton(positionBox, QString::fromUtf8(position.caption), QString::fromLatin1(position.hint), tag);
+        QToolButton* button
+            = StyleButton(positionBox, QString::fromUtf8(position.caption), QString::fromLatin1(position.hint), tag);
         picPosGroup->addButton(button, tag);
         positionLayout->addWidget(button, position.row, position.column);
-        connect(button, &QToolButton::clicked, this, [this, button] { PicPosClick(button); });
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { PicPosClick(button); }); });
     }
     layout->addWidget(positionBox, 0, 1);
 
@@ -335,12 +350,16 @@ QWidget* TSMConfigForm::BuildLayoutPage()
     layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgStretchOpts, &QButtonGroup::idClicked, this, [this] { StretchOptsChange(rgStretchOpts); });
-    connect(cbProportional, &QCheckBox::toggled, this, [this] { StretchOptsChange(cbProportional); });
-    connect(StretchSlider, &QSlider::valueChanged, this, [this] { StretchOptsChange(StretchSlider); });
-    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this, [this] { StretchOptsChange(cbStretchMethod); });
+    connect(rgStretchOpts, &QButtonGroup::idClicked, this,
+        [this] { RunGuarded([&] { StretchOptsChange(rgStretchOpts); }); });
+    connect(
+        cbProportional, &QCheckBox::toggled, this, [this] { RunGuarded([&] { StretchOptsChange(cbProportional); }); });
+    connect(
+        StretchSlider, &QSlider::valueChanged, this, [this] { RunGuarded([&] { StretchOptsChange(StretchSlider); }); });
+    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this,
+        [this] { RunGuarded([&] { StretchOptsChange(cbStretchMethod); }); });
     for (QSpinBox* box : {PRowBox, PColBox})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { PicLayoutChange(box); });
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { PicLayoutChange(box); }); });
     return page;
 }
 
@@ -425,9 +444,8 @@ void TSMConfigForm::FontChange(QObject* sender)
     settings.FontShadowColor = ShadowColor->Color();
     settings.FontShadowSize = ShadowSize->value();
     settings.Font3DType = DepthEffect->currentIndex();
-    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? 1 : 0) | (sbItalic->isChecked() ? 2 : 0) |
-                                                   (sbUnderline->isChecked() ? 4 : 0) |
-                                                   (sbTransparent->isChecked() ? 8 : 0));
+    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? 1 : 0) | (sbItalic->isChecked() ? 2 : 0)
+        | (sbUnderline->isChecked() ? 4 : 0) | (sbTransparent->isChecked() ? 8 : 0));
     RefreshLabelSamples();
 }
 
@@ -460,7 +478,9 @@ void TSMConfigForm::tabColorsShow(QObject* sender)
     tabColorsEveryShow(sender);
 }
 
-void TSMConfigForm::tabColorsEveryShow(QObject*) {}
+void TSMConfigForm::tabColorsEveryShow(QObject*)
+{
+}
 
 void TSMConfigForm::ColorChange(QObject*)
 {
@@ -503,7 +523,8 @@ void TSMConfigForm::ActDelColorExecute(QObject*)
     // its colour, which a colour added again shows.
     settings.GradientCount = entries - 1;
     for (int slot = chosen; slot + 1 < entries; ++slot)
-        settings.GradientColors[static_cast<std::size_t>(slot)] = settings.GradientColors[static_cast<std::size_t>(slot) + 1];
+        settings.GradientColors[static_cast<std::size_t>(slot)]
+            = settings.GradientColors[static_cast<std::size_t>(slot) + 1];
     {
         const QSignalBlocker blocker(ColPickBox);
         delete ColPickBox->takeItem(entries - 1);

@@ -5,7 +5,6 @@
 void ExportToSaver(TSMConfigForm& form, const TSMExportRequest& request)
 {
     form.Prompts.Ask(QMessageBox::Information,
-                     QStringLiteral("Exporting \"%1\" to a standalone saver is not available in this version.")
-                         .arg(request.name),
-                     QMessageBox::Ok);
+        QStringLiteral("Exporting \"%1\" to a standalone saver is not available in this version.").arg(request.name),
+        QMessageBox::Ok);
 }

@@ -54,27 +54,34 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     buttons->addStretch(1);
     layout->addLayout(buttons);
     for (QPushButton* button :
-         {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport, CmdMoveGroupUp, CmdMoveGroupDown})
+        {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport, CmdMoveGroupUp, CmdMoveGroupDown})
         button->setEnabled(false);
 
-    connect(GroupOptList, &QListWidget::currentRowChanged, this, [this] { GroupOptListClick(GroupOptList); });
-    connect(GroupOptList, &QListWidget::itemClicked, this, [this] { GroupOptListClick(GroupOptList); });
+    connect(GroupOptList, &QListWidget::currentRowChanged, this,
+        [this] { RunGuarded([&] { GroupOptListClick(GroupOptList); }); });
+    connect(GroupOptList, &QListWidget::itemClicked, this,
+        [this] { RunGuarded([&] { GroupOptListClick(GroupOptList); }); });
     connect(GroupOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         GroupOptList->setCurrentRow(row);
-        GroupOptListClickCheck(GroupOptList);
+        RunGuarded([&] { GroupOptListClickCheck(GroupOptList); });
     });
-    connect(FoldersOptList, &QListWidget::itemClicked, this, [this] { FoldersOptListClick(FoldersOptList); });
+    connect(FoldersOptList, &QListWidget::itemClicked, this,
+        [this] { RunGuarded([&] { FoldersOptListClick(FoldersOptList); }); });
     connect(FoldersOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         FoldersOptList->setCurrentRow(row);
-        FoldersOptListClickCheck(FoldersOptList);
+        RunGuarded([&] { FoldersOptListClickCheck(FoldersOptList); });
     });
-    connect(CmdAddGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdAddGroup); });
-    connect(CmdCopyGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdCopyGroup); });
-    connect(CmdRenameGroup, &QPushButton::clicked, this, [this] { CmdRenameGroupClick(CmdRenameGroup); });
-    connect(CmdDeleteGroup, &QPushButton::clicked, this, [this] { CmdDelGroupClick(CmdDeleteGroup); });
-    connect(CmdMoveGroupUp, &QPushButton::clicked, this, [this] { CmdMoveGroupClick(CmdMoveGroupUp); });
-    connect(CmdMoveGroupDown, &QPushButton::clicked, this, [this] { CmdMoveGroupClick(CmdMoveGroupDown); });
-    connect(CmdExport, &QPushButton::clicked, this, [this] { CmdExportClick(CmdExport); });
+    connect(CmdAddGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdAddGroupClick(CmdAddGroup); }); });
+    connect(CmdCopyGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdAddGroupClick(CmdCopyGroup); }); });
+    connect(CmdRenameGroup, &QPushButton::clicked, this,
+        [this] { RunGuarded([&] { CmdRenameGroupClick(CmdRenameGroup); }); });
+    connect(
+        CmdDeleteGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdDelGroupClick(CmdDeleteGroup); }); });
+    connect(CmdMoveGroupUp, &QPushButton::clicked, this,
+        [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupUp); }); });
+    connect(CmdMoveGroupDown, &QPushButton::clicked, this,
+        [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupDown); }); });
+    connect(CmdExport, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdExportClick(CmdExport); }); });
     // The export takes the list that had the focus before the button took it.
     CmdExport->setFocusPolicy(Qt::NoFocus);
     return page;
@@ -84,7 +91,7 @@ void TSMConfigForm::GroupOptListClick(QObject*)
 {
     const bool hasRow = GroupOptList->currentRow() >= 0;
     for (QPushButton* button :
-         {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdMoveGroupUp, CmdMoveGroupDown, CmdExport})
+        {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdMoveGroupUp, CmdMoveGroupDown, CmdExport})
         button->setEnabled(hasRow);
 }
 
@@ -117,8 +124,8 @@ void TSMConfigForm::CmdAddGroupClick(QObject* sender)
         return;
     QString name = QStringLiteral("New Group");
     if (!Prompts.InputQuery(copy ? QStringLiteral("Copy Group") : QStringLiteral("Add Blank Group"),
-                            QStringLiteral("Enter the name of the new group"), name) ||
-        name.isEmpty())
+            QStringLiteral("Enter the name of the new group"), name)
+        || name.isEmpty())
         return;
     const bool added = copy ? pictureList.CopyGroup(static_cast<unsigned>(source), name.toStdString())
                             : pictureList.AddGroup(name.toStdString(), true);
@@ -163,7 +170,8 @@ void TSMConfigForm::CmdDelGroupClick(QObject*)
         return;
     }
     if (Ask(QMessageBox::Question, QStringLiteral("Are you sure you want to delete the selected group?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     pictureList.DeleteGroup(static_cast<unsigned>(row));
     delete GroupOptList->takeItem(row);

@@ -74,43 +74,42 @@ void TSMConfigForm::MakeActions()
     };
     static const Row rows[] = {
         {&TSMConfigForm::ActGotoDirectory, "Go to folder", 0, "", "Change to selected item's folder",
-         QStyle::SP_DirLinkIcon, &TSMConfigForm::CmdGotoClick},
+            QStyle::SP_DirLinkIcon, &TSMConfigForm::CmdGotoClick},
         {&TSMConfigForm::ActMoveToTop, "Top", 1, "ListMoveControl", "Move selected item(s) to top",
-         QStyle::SP_MediaSkipBackward, &TSMConfigForm::CmdMovePicClick},
+            QStyle::SP_MediaSkipBackward, &TSMConfigForm::CmdMovePicClick},
         {&TSMConfigForm::ActMoveUp, "Up", 10, "ListMoveControl", "Move selected item(s) up", QStyle::SP_ArrowUp,
-         &TSMConfigForm::CmdMovePicClick},
-        {&TSMConfigForm::ActMoveDown, "Down", 11, "ListMoveControl", "Move selected item(s) down",
-         QStyle::SP_ArrowDown, &TSMConfigForm::CmdMovePicClick},
+            &TSMConfigForm::CmdMovePicClick},
+        {&TSMConfigForm::ActMoveDown, "Down", 11, "ListMoveControl", "Move selected item(s) down", QStyle::SP_ArrowDown,
+            &TSMConfigForm::CmdMovePicClick},
         {&TSMConfigForm::ActMoveToBottom, "Bottom", 2, "ListMoveControl", "Move selected item(s) to bottom",
-         QStyle::SP_MediaSkipForward, &TSMConfigForm::CmdMovePicClick},
+            QStyle::SP_MediaSkipForward, &TSMConfigForm::CmdMovePicClick},
         {&TSMConfigForm::ActListSelectAll, "All", 60, "ListSelectControl", "Select all items in list",
-         QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectPicsClick},
+            QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectPicsClick},
         {&TSMConfigForm::ActListSelectNone, "None", 61, "ListSelectControl", "Clear list selections",
-         QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectPicsClick},
+            QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectPicsClick},
         {&TSMConfigForm::ActListSelectInv, "Invert", 62, "ListSelectControl", "Invert list selections",
-         QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectPicsClick},
+            QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectPicsClick},
         {&TSMConfigForm::ActAdd, "Add", 0, "", "Add selected file(s) to list", QStyle::SP_ArrowRight,
-         &TSMConfigForm::CmdAddPicClick},
+            &TSMConfigForm::CmdAddPicClick},
         {&TSMConfigForm::ActRemove, "Remove", 1, "", "Remove selected item(s) from list", QStyle::SP_ArrowLeft,
-         &TSMConfigForm::CmdRemovePicClick},
+            &TSMConfigForm::CmdRemovePicClick},
         {&TSMConfigForm::ActFileSelectAll, "All", 50, "ListSelectControl", "Select all files",
-         QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectFilesClick},
+            QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectFilesClick},
         {&TSMConfigForm::ActFileSelectNone, "None", 51, "ListSelectControl", "Clear file selections",
-         QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectFilesClick},
+            QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectFilesClick},
         {&TSMConfigForm::ActFileSelectInv, "Invert", 52, "ListSelectControl", "Invert file selections",
-         QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectFilesClick},
+            QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectFilesClick},
         {&TSMConfigForm::ActSearch, "Search", 0, "", "Search for files", QStyle::SP_FileDialogContentsView,
-         &TSMConfigForm::CmdFindFilesClick},
+            &TSMConfigForm::CmdFindFilesClick},
         {&TSMConfigForm::ActAddColor, "Add", 0, "ColorControl", "Add a new color", QStyle::SP_FileDialogNewFolder,
-         &TSMConfigForm::ActAddColorExecute},
-        {&TSMConfigForm::ActDelColor, "Remove", 0, "ColorControl", "Remove selected color",
-         QStyle::SP_TrashIcon, &TSMConfigForm::ActDelColorExecute},
-        {&TSMConfigForm::ActPlay, "Play", 0, "SoundControl", "", QStyle::SP_MediaPlay,
-         &TSMConfigForm::ActPlayExecute},
+            &TSMConfigForm::ActAddColorExecute},
+        {&TSMConfigForm::ActDelColor, "Remove", 0, "ColorControl", "Remove selected color", QStyle::SP_TrashIcon,
+            &TSMConfigForm::ActDelColorExecute},
+        {&TSMConfigForm::ActPlay, "Play", 0, "SoundControl", "", QStyle::SP_MediaPlay, &TSMConfigForm::ActPlayExecute},
         {&TSMConfigForm::ActStop, "Stop", 0, "SoundControl", "Stop", QStyle::SP_MediaStop,
-         &TSMConfigForm::ActStopExecute},
-        {&TSMConfigForm::ActSortList, "Sort", 0, "ListMoveControl", "Sort the list",
-         QStyle::SP_FileDialogDetailedView, &TSMConfigForm::ActSortListExecute},
+            &TSMConfigForm::ActStopExecute},
+        {&TSMConfigForm::ActSortList, "Sort", 0, "ListMoveControl", "Sort the list", QStyle::SP_FileDialogDetailedView,
+            &TSMConfigForm::ActSortListExecute},
     };
     for (const Row& row : rows) {
         auto* action = new QAction(style()->standardIcon(row.icon), QString::fromLatin1(row.caption), this);
@@ -118,21 +117,21 @@ void TSMConfigForm::MakeActions()
         action->setProperty("Category", QString::fromLatin1(row.category));
         SetTag(action, row.tag);
         const auto execute = row.execute;
-        connect(action, &QAction::triggered, this, [this, action, execute] { (this->*execute)(action); });
+        connect(action, &QAction::triggered, this,
+            [this, action, execute] { RunGuarded([&] { (this->*execute)(action); }); });
         this->*row.member = action;
         addAction(action);
     }
     ActPlay->setVisible(false);
     ActStop->setVisible(false);
-    for (QAction* action :
-         {ActPlay, ActStop, ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActAdd,
-          ActRemove, ActDelColor})
+    for (QAction* action : {ActPlay, ActStop, ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom,
+             ActAdd, ActRemove, ActDelColor})
         action->setEnabled(false);
 
     // The actions' enabled states follow the dialog's state while the user works, as idle updates do.
     auto* idle = new QTimer(this);
     idle->setInterval(150);
-    connect(idle, &QTimer::timeout, this, &TSMConfigForm::UpdateActions);
+    connect(idle, &QTimer::timeout, this, [this] { RunGuarded([&] { UpdateActions(); }); });
     idle->start();
 }
 
@@ -159,7 +158,7 @@ QWidget* TSMConfigForm::BuildListPanel()
     for (QToolButton* button : {CmdShowFolders, CmdShowPics, CmdShowMidi, CmdShowSounds}) {
         views->addButton(button);
         header->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, button] { CmdShowListClick(button); });
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { CmdShowListClick(button); }); });
     }
     layout->addLayout(header);
 
@@ -169,20 +168,27 @@ QWidget* TSMConfigForm::BuildListPanel()
     connect(tbImageGroups, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0)
             return;
-        tbImageGroupsChanging();
-        tbImageGroupsChange();
+        RunGuarded([&] {
+            tbImageGroupsChanging();
+            tbImageGroupsChange();
+        });
     });
     layout->addWidget(tbImageGroups);
 
     auto* listRow = new QHBoxLayout;
     lbImageList = new TKyvDropListBox(panel);
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(lbImageList, &QListWidget::itemClicked, this, [this] { lbImageListClick(lbImageList); });
+    connect(
+        lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
     lbImageList->installEventFilter(this);
-    connect(lbImageList, &QListWidget::itemDoubleClicked, this, [this] { CmdRemovePicClick(lbImageList); });
-    connect(lbImageList, &TKyvDropListBox::OnDroppingFile, this,
-            [this](const QString& file, bool& accept) { lbImageListDroppingFile(lbImageList, file, accept); },
-            Qt::DirectConnection);
+    connect(lbImageList, &QListWidget::itemDoubleClicked, this,
+        [this] { RunGuarded([&] { CmdRemovePicClick(lbImageList); }); });
+    connect(
+        lbImageList, &TKyvDropListBox::OnDroppingFile, this,
+        [this](const QString& file, bool& accept) {
+            RunGuarded([&] { lbImageListDroppingFile(lbImageList, file, accept); });
+        },
+        Qt::DirectConnection);
     listRow->addWidget(lbImageList, 1);
     auto* tools = new QToolBar(panel);
     tools->setOrientation(Qt::Vertical);
@@ -205,7 +211,8 @@ QWidget* TSMConfigForm::BuildListPanel()
     auto* folderLayout = new QGridLayout(FolderOptsPanel);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     SubfolderGroups = new QCheckBox(QStringLiteral("Subfolders as separate groups?"), FolderOptsPanel);
-    connect(SubfolderGroups, &QCheckBox::clicked, this, [this] { SubfolderGroupsClick(SubfolderGroups); });
+    connect(SubfolderGroups, &QCheckBox::clicked, this,
+        [this] { RunGuarded([&] { SubfolderGroupsClick(SubfolderGroups); }); });
     SFolderLabel = new QLabel(QStringLiteral("&Sound Folder:"), FolderOptsPanel);
     SoundFolderBox = EditWithBrowse(FolderOptsPanel, 2, SoundFolderBrowse);
     MFolderLabel = new QLabel(QStringLiteral("&Music Folder:"), FolderOptsPanel);
@@ -226,7 +233,8 @@ QWidget* TSMConfigForm::BuildListPanel()
     DescLabel = new QLabel(QStringLiteral("&Description:"), OptPanel);
     edDisplayText = new QLineEdit(OptPanel);
     edDisplayText->setToolTip(QStringLiteral("Enter a description for the selected picture(s)"));
-    connect(edDisplayText, &QLineEdit::textChanged, this, [this] { edDisplayTextChange(edDisplayText); });
+    connect(edDisplayText, &QLineEdit::textChanged, this,
+        [this] { RunGuarded([&] { edDisplayTextChange(edDisplayText); }); });
     SFileLabel = new QLabel(QStringLiteral("&Sound File:"), OptPanel);
     SoundFileBox = EditWithBrowse(OptPanel, 1, SoundFileBrowse);
     SoundFileBox->setToolTip(QStringLiteral("Select a sound file to play when this picture is displayed,\n"
@@ -235,7 +243,8 @@ QWidget* TSMConfigForm::BuildListPanel()
     CmdRandSound->setText(QStringLiteral("?"));
     CmdRandSound->setToolTip(
         QStringLiteral("Play a random sound from this group's Sound List\nwhenever this picture is displayed"));
-    connect(CmdRandSound, &QToolButton::clicked, this, [this] { CmdRandSoundClick(CmdRandSound); });
+    connect(
+        CmdRandSound, &QToolButton::clicked, this, [this] { RunGuarded([&] { CmdRandSoundClick(CmdRandSound); }); });
     optLayout->addWidget(DescLabel, 0, 0);
     optLayout->addWidget(edDisplayText, 0, 1, 1, 3);
     optLayout->addWidget(SFileLabel, 1, 0);
@@ -249,17 +258,17 @@ QWidget* TSMConfigForm::BuildListPanel()
     SFolderLabel->setBuddy(SoundFolderBox);
     MFolderLabel->setBuddy(MusicFolderBox);
     for (QLineEdit* box : {SoundFileBox, SoundFolderBox, MusicFolderBox})
-        connect(box, &QLineEdit::textChanged, this, [this, box] { SoundFileBoxChange(box); });
+        connect(box, &QLineEdit::textChanged, this, [this, box] { RunGuarded([&] { SoundFileBoxChange(box); }); });
     connect(SoundFileBrowse, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QString(), SoundFileBox->text(),
+        const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->text(),
             QStringLiteral("Sound Files (*.wav);;Midi Files (*.mid *.rmi);;All Files (*)"));
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return;
         SoundFileBoxAfterDialog(SoundFileBox);
         SoundFileBox->setText(file);
     });
-    for (auto [box, browse] : {std::pair{SoundFolderBox, SoundFolderBrowse}, std::pair{MusicFolderBox, MusicFolderBrowse}})
+    for (auto [box, browse] :
+        {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
         connect(browse, &QToolButton::clicked, this, [this, box] {
             QString folder;
             if (!Prompts.BrowseFolder(box->text(), folder))
@@ -268,10 +277,10 @@ QWidget* TSMConfigForm::BuildListPanel()
             box->setText(folder);
         });
     for (QWidget* control : {static_cast<QWidget*>(edDisplayText), static_cast<QWidget*>(SoundFileBox),
-                             static_cast<QWidget*>(SoundFileBrowse), static_cast<QWidget*>(CmdRandSound),
-                             static_cast<QWidget*>(SubfolderGroups), static_cast<QWidget*>(SoundFolderBox),
-                             static_cast<QWidget*>(SoundFolderBrowse), static_cast<QWidget*>(MusicFolderBox),
-                             static_cast<QWidget*>(MusicFolderBrowse)})
+             static_cast<QWidget*>(SoundFileBrowse), static_cast<QWidget*>(CmdRandSound),
+             static_cast<QWidget*>(SubfolderGroups), static_cast<QWidget*>(SoundFolderBox),
+             static_cast<QWidget*>(SoundFolderBrowse), static_cast<QWidget*>(MusicFolderBox),
+             static_cast<QWidget*>(MusicFolderBrowse)})
         control->setEnabled(false);
 
     CopyMenu = new QMenu(this);
@@ -307,7 +316,8 @@ void TSMConfigForm::RefillImageList()
     if (impl->listKind == 3) {
         for (unsigned i = 0; i < pictureList.PicFolderCount(); ++i)
             rows.push_back(pictureList.GetPicFolder(i).GetPath());
-    } else if (const int group = CurrentGroupIndex(); group >= 0 && static_cast<unsigned>(group) < pictureList.GroupCount()) {
+    } else if (const int group = CurrentGroupIndex();
+               group >= 0 && static_cast<unsigned>(group) < pictureList.GroupCount()) {
         pictureList.GetGroup(static_cast<unsigned>(group)).FillStrings(&rows, static_cast<TSMListType>(impl->listKind));
     }
     for (const std::string& row : rows)
@@ -327,11 +337,11 @@ void TSMConfigForm::SetSubmenuEntryEnabled(int index, bool enabled)
 void TSMConfigForm::SetListEditsEnabled(bool pictureEdits, bool folderEdits)
 {
     for (QWidget* control : {static_cast<QWidget*>(edDisplayText), static_cast<QWidget*>(SoundFileBox),
-                             static_cast<QWidget*>(SoundFileBrowse), static_cast<QWidget*>(CmdRandSound)})
+             static_cast<QWidget*>(SoundFileBrowse), static_cast<QWidget*>(CmdRandSound)})
         control->setEnabled(pictureEdits);
     for (QWidget* control : {static_cast<QWidget*>(SubfolderGroups), static_cast<QWidget*>(SoundFolderBox),
-                             static_cast<QWidget*>(SoundFolderBrowse), static_cast<QWidget*>(MusicFolderBox),
-                             static_cast<QWidget*>(MusicFolderBrowse)})
+             static_cast<QWidget*>(SoundFolderBrowse), static_cast<QWidget*>(MusicFolderBox),
+             static_cast<QWidget*>(MusicFolderBrowse)})
         control->setEnabled(folderEdits);
 }
 
@@ -428,7 +438,8 @@ void TSMConfigForm::lbImageListClick(QObject*)
         if (!shown.IsValidIndex(static_cast<unsigned>(row), ltPictures))
             return;
         if (selected.size() == 1) {
-            const TSMPicture& picture = pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
+            const TSMPicture& picture
+                = pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
             SetListEditsEnabled(true, false);
             edDisplayText->setText(QString::fromStdString(picture.GetDescription()));
             SoundFileBox->setText(QString::fromStdString(picture.GetSound()));
@@ -453,8 +464,9 @@ void TSMConfigForm::edDisplayTextChange(QObject*)
     if (group < 0)
         return;
     for (int row : SelectedRows())
-        pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row)).SetDescription(
-            Std(edDisplayText->text()));
+        pictureList.GetGroup(static_cast<unsigned>(group))
+            .GetPicture(static_cast<unsigned>(row))
+            .SetDescription(Std(edDisplayText->text()));
 }
 
 void TSMConfigForm::SoundFileBoxAfterDialog(QObject* sender)
@@ -607,7 +619,7 @@ void TSMConfigForm::CmdMovePicClick(QObject* sender)
         else if (CurrentGroupIndex() >= 0)
             moved = pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
                         .MoveItem(static_cast<unsigned>(i), static_cast<unsigned>(target),
-                                  static_cast<TSMListType>(impl->listKind));
+                            static_cast<TSMListType>(impl->listKind));
         if (!moved)
             continue;
         QListWidgetItem* item = lbImageList->takeItem(i);
@@ -630,7 +642,7 @@ void TSMConfigForm::ActSortListExecute(QObject*)
     else if (CurrentGroupIndex() >= 0)
         pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
             .Sort(static_cast<TSMListType>(impl->listKind), dialog.Ascending(),
-                  static_cast<TSMSortKey>(dialog.SortKey()));
+                static_cast<TSMSortKey>(dialog.SortKey()));
     RefillImageList();
 }
 
@@ -670,12 +682,12 @@ void TSMConfigForm::ItemMoveClick(QObject* sender)
             continue;
         }
         if (TagOf(entry) == 1) {
-            pictureList.CopyGroupItem(static_cast<unsigned>(source), static_cast<unsigned>(row),
-                                      static_cast<unsigned>(destination), kind);
+            pictureList.CopyGroupItem(
+                static_cast<unsigned>(source), static_cast<unsigned>(row), static_cast<unsigned>(destination), kind);
             ++row;
         } else {
-            pictureList.MoveGroupItem(static_cast<unsigned>(source), static_cast<unsigned>(row),
-                                      static_cast<unsigned>(destination), kind);
+            pictureList.MoveGroupItem(
+                static_cast<unsigned>(source), static_cast<unsigned>(row), static_cast<unsigned>(destination), kind);
             delete lbImageList->takeItem(row);
         }
     }

@@ -52,7 +52,8 @@ class TEffectsTree : public QTreeWidget {
 public:
     std::function<void(QTreeWidgetItem*)> OnCheckClick;
 
-    explicit TEffectsTree(QWidget* parent) : QTreeWidget(parent)
+    explicit TEffectsTree(QWidget* parent)
+        : QTreeWidget(parent)
     {
         setItemDelegate(new CheckDelegate(this));
     }
@@ -60,16 +61,20 @@ public:
 private:
     class CheckDelegate : public QStyledItemDelegate {
     public:
-        explicit CheckDelegate(TEffectsTree* tree) : QStyledItemDelegate(tree), tree(tree) {}
+        explicit CheckDelegate(TEffectsTree* tree)
+            : QStyledItemDelegate(tree)
+            , tree(tree)
+        {
+        }
 
-        bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) override
+        bool editorEvent(
+            QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
         {
             const QEvent::Type type = event->type();
             if (type == QEvent::KeyPress)
                 return true;
-            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-                type != QEvent::MouseButtonDblClick)
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+                && type != QEvent::MouseButtonDblClick)
                 return false;
             QStyleOptionViewItem item(option);
             initStyleOption(&item, index);
@@ -127,12 +132,16 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(0, 1);
 
-    connect(cbTransition, &QCheckBox::toggled, this, [this] { ChangeDisplayOpt(cbTransition); });
-    connect(TransSpeedBar, &QSlider::valueChanged, this, [this] { ChangeDisplayOpt(TransSpeedBar); });
-    connect(CmdSelAllTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelAllTrans); });
-    connect(CmdSelNoTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelNoTrans); });
-    tree->OnCheckClick = [this](QTreeWidgetItem* node) { tvEffectsClick(node); };
-    connect(tvEffects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) { tvEffectsDblClick(node); });
+    connect(cbTransition, &QCheckBox::toggled, this, [this] { RunGuarded([&] { ChangeDisplayOpt(cbTransition); }); });
+    connect(
+        TransSpeedBar, &QSlider::valueChanged, this, [this] { RunGuarded([&] { ChangeDisplayOpt(TransSpeedBar); }); });
+    connect(
+        CmdSelAllTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelAllTrans); }); });
+    connect(
+        CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
+    tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
+    connect(tvEffects, &QTreeWidget::itemDoubleClicked, this,
+        [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); });
     return page;
 }
 

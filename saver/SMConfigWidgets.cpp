@@ -3,6 +3,21 @@
 #include <QColorDialog>
 #include <QPixmap>
 
+#include <exception>
+
+#include "saver/ExceptionBox.h"
+
+void RunGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowExceptionBox(error);
+    } catch (...) {
+        ShowExceptionBox(QStringLiteral("An unexpected error occurred."));
+    }
+}
+
 void SetTag(QObject* object, int tag)
 {
     object->setProperty("Tag", tag);
@@ -13,7 +28,8 @@ int TagOf(const QObject* object)
     return object ? object->property("Tag").toInt() : 0;
 }
 
-TColorButton::TColorButton(QWidget* parent) : QPushButton(parent)
+TColorButton::TColorButton(QWidget* parent)
+    : QPushButton(parent)
 {
     setIconSize(QSize(32, 12));
     ShowSwatch();

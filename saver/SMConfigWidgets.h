@@ -6,6 +6,12 @@
 
 class QObject;
 
+#include <functional>
+
+// Runs an event handler of the dialog so that no exception reaches the event loop: it is shown in the
+// application's exception box instead.
+void RunGuarded(const std::function<void()>& handler);
+
 // Handlers that serve several controls tell them apart by a number each control carries.
 void SetTag(QObject* object, int tag);
 int TagOf(const QObject* object);

@@ -18,7 +18,8 @@ QRadioButton* AddChoice(QGroupBox* box, const QString& caption, bool checked)
 
 } // namespace
 
-TSortOptsForm::TSortOptsForm(QWidget* owner) : QDialog(owner)
+TSortOptsForm::TSortOptsForm(QWidget* owner)
+    : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Sort Options"));
     rgSortOrder = new QGroupBox(QStringLiteral("Sort Order:"), this);

@@ -7,7 +7,9 @@
 #include "piclib/SMLText.h"
 
 TFileFind::TFileFind(const QString& root, const QString& maskText, int batchSize, QObject* parent)
-    : QThread(parent), root(root), batchSize(batchSize)
+    : QThread(parent)
+    , root(root)
+    , batchSize(batchSize)
 {
     std::string commaText = maskText.toStdString();
     ReplaceChar(commaText, ';', ',');
@@ -26,9 +28,8 @@ void TFileFind::Search(const QString& folder)
 {
     const QString separator = folder.endsWith('/') ? QString() : QStringLiteral("/");
     // Links to folders are not followed: a link back up the tree would make the search endless.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         if (isInterruptionRequested())
             break;
