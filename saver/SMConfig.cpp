@@ -160,6 +160,12 @@ TSMConfigForm::TSMConfigForm(QWidget* owner)
     UserInfo = new TKyvUserInformation(this);
     BuildForm();
     LoadConfiguration();
+    // The Pictures page writes these with its own options before the Transitions page was ever shown, so
+    // they must hold the stored values from the start.
+    impl->filling = true;
+    cbTransition->setChecked(settings.UseTransitions);
+    TransSpeedBar->setValue(settings.TransSpeed);
+    impl->filling = false;
     sound->OnMidiNotify = [this] { ActStopExecute(nullptr); };
     sound->SetupMp3();
     lblSize->setText(QString());

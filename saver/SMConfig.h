@@ -181,6 +181,8 @@ public:
     void StopSearch();
     void SearchTerminated();
     void PreviewFile(const QString& path);
+    // Keeps the dialog responsive while a picture decodes for the preview.
+    void PreviewProgress();
     void ClearPreview();
     QString SelectedFolder() const;
     void SetSelectedFolder(const QString& folder);

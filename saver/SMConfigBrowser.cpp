@@ -24,7 +24,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <QPointer>
+#include <QThread>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "components/KyvFXImage.h"
@@ -377,11 +382,11 @@ bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End
             || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-            lbImageListClick(lbImageList);
+            RunGuarded([this] { lbImageListClick(lbImageList); });
     }
     if (watched == lvFileList) {
         if (event->type() == QEvent::KeyRelease)
-            lvFileListKeyUp(lvFileList, static_cast<QKeyEvent*>(event)->key());
+            RunGuarded([this, event] { lvFileListKeyUp(lvFileList, static_cast<QKeyEvent*>(event)->key()); });
         else if (event->type() == QEvent::FocusIn && !lvFileList->selectionModel()->hasSelection()) {
             const QModelIndex first = fileModel->index(0, 0, lvFileList->rootIndex());
             if (first.isValid())
@@ -479,15 +484,32 @@ void TSMConfigForm::PreviewFile(const QString& path)
     if (!settings.Preview || path.toStdString() == impl->previewedFile)
         return;
     const BusyCursor busy;
-    impl->previewedFile = path.toStdString();
+    const std::string file = path.toStdString();
+    impl->previewedFile = file;
+    std::future<QImage> decoding = std::async(std::launch::async, [file] { return platform::LoadPicture(file); });
+    const QPointer<TSMConfigForm> alive(this);
+    while (decoding.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        PreviewProgress();
+        if (!alive)
+            return;
+    }
+    // Another file was pointed at while this one decoded; the preview shows that one.
+    if (impl->previewedFile != file)
+        return;
     try {
-        const QImage picture = platform::LoadPicture(path.toStdString());
+        const QImage picture = decoding.get();
         lblSize->setText(QStringLiteral("%1 X %2").arg(picture.width()).arg(picture.height()));
         imgPreview->SetPicture(picture);
     } catch (...) {
         imgPreview->SetPicture(QImage());
         lblSize->setText(QStringLiteral("Error loading picture"));
     }
+}
+
+void TSMConfigForm::PreviewProgress()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
 }
 
 void TSMConfigForm::WallpaperBtnClick(QObject*)

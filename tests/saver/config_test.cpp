@@ -565,8 +565,11 @@ TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
 
 TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
 {
-    TSMConfigForm& dialog = Open();
     TSMRegistry& settings = *GetRegistry();
+    settings.UseTransitions = true;
+    settings.TransSpeed = 8;
+    settings.Save();
+    TSMConfigForm& dialog = Open();
     dialog.sbTime->setValue(120);
     dialog.SwitchGroupsBox->setChecked(true);
     dialog.SwitchGroupsTime->setValue(15);
@@ -579,6 +582,9 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     EXPECT_TRUE(settings.LastAsWP);
     EXPECT_EQ(settings.DisplaySequence, 3);
     EXPECT_TRUE(settings.SoundEnabled);
+    // The transition options, written by the same handler, keep their stored values.
+    EXPECT_TRUE(settings.UseTransitions);
+    EXPECT_EQ(settings.TransSpeed, 8);
 
     // Switching the preview off forgets what it showed.
     dialog.cbPreview->setChecked(true);
