@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
 #include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
@@ -272,6 +273,26 @@ TEST_F(ConfigDialog, AFailedSaveShowsTheErrorKeepsTheDialogAndLeavesTheRegistry)
     EXPECT_FALSE(dialog.Closed());
     platform::Registry registry;
     EXPECT_FALSE(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"));
+}
+
+TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
+{
+    TSMConfigForm& dialog = Open();
+    QObject exporter;
+    dialog.Impl().exporter = &exporter;
+    dialog.sbTime->setValue(33);
+    answer = QMessageBox::Cancel;
+    dialog.CmdOk->click();
+    EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?"}));
+    EXPECT_FALSE(dialog.Closed());
+    EXPECT_FALSE(platform::Registry().KeyExists(SMRegistryKey));
+    answer = QMessageBox::Ok;
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 33);
+    dialog.Impl().exporter = nullptr;
 }
 
 TEST_F(ConfigDialog, HelpFollowsThePageOnceThePageChanged)
@@ -620,6 +641,22 @@ TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
     EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
 }
 
+TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    GetRegistry()->Preview = true;
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    dialog.WallpaperBtn->click();
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_EQ(messages, QStringList({"Unable to set the picture as your wallpaper"}));
+    const QImage saved(QString::fromStdString(platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp")));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->size());
+}
+
 TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
 {
     TSMConfigForm& dialog = Open();
@@ -814,6 +851,11 @@ struct FinderCase {
     std::vector<std::string> files;
     std::vector<int> batches;
 };
+
+void PrintTo(const FinderCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class FileFinder : public ::testing::TestWithParam<FinderCase> {};
 
