@@ -337,6 +337,8 @@ void TSMConfigForm::tabImagesShow(QObject* sender)
     FillFavDirMenu();
 
     impl->filling = true;
+    // Without a startup folder the browser starts where the user's pictures are.
+    SetSelectedFolder(UserInfo->MyPictures());
     SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
     cbPreview->setChecked(settings.Preview);
     sbTime->setValue(settings.DisplayTime);

@@ -178,6 +178,11 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     CmdPlay->setDefaultAction(ActPlay);
     CmdStop = new QToolButton(panel);
     CmdStop->setDefaultAction(ActStop);
+    // A button follows its action's enabled state by itself, but not whether the action is shown.
+    for (auto [button, action] : {std::pair{CmdPlay, ActPlay}, std::pair{CmdStop, ActStop}}) {
+        button->setVisible(action->isVisible());
+        connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
+    }
     playRow->addStretch(1);
     playRow->addWidget(CmdPlay);
     playRow->addWidget(CmdStop);
@@ -434,6 +439,8 @@ void TSMConfigForm::CmdFindFilesClick(QObject*)
         StopSearch();
         return;
     }
+    if (SelectedFolder().isEmpty())
+        return;
     FoundFilesBox->clear();
     SearchAnim->show();
     const QString masks = QString::fromStdString(impl->fileMasks[static_cast<std::size_t>(impl->listKind)]).toUpper();

@@ -504,8 +504,10 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     EXPECT_EQ(dialog.lbImageList->count(), 6);
 
     // A dropped file goes to the list of the view shown, and the list box adds no row by itself.
+    EXPECT_FALSE(dialog.CmdPlay->isVisible());
     dialog.CmdShowSounds->click();
     EXPECT_EQ(dialog.ListPanel->text(), "Sounds");
+    EXPECT_TRUE(dialog.CmdPlay->isVisible());
     dialog.lbImageList->WMDropFiles({"/s/bark.wav", "/s/tune.mid"});
     EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/s/meow.wav", "/s/bark.wav"}));
     EXPECT_EQ(cats.Count(ltSounds), 2u);
