@@ -338,6 +338,7 @@ void TSMConfigForm::tabImagesShow(QObject* sender)
 
     impl->filling = true;
     // Without a startup folder the browser starts where the user's pictures are.
+    SetSelectedFolder(QDir::homePath());
     SetSelectedFolder(UserInfo->MyPictures());
     SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
     cbPreview->setChecked(settings.Preview);

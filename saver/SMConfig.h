@@ -145,6 +145,7 @@ public:
     void SoundFileBoxChange(QObject* sender);
     void CmdRandSoundClick(QObject* sender);
     void SubfolderGroupsClick(QObject* sender);
+    void DescLabelClick(QObject* sender);
     void CmdAddPicClick(QObject* sender);
     void lbImageListDroppingFile(QObject* sender, const QString& fileName, bool& accept);
     void CmdRemovePicClick(QObject* sender);

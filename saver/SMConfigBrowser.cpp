@@ -382,6 +382,8 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
+        DescLabelClick(watched);
     // Walking the list with the keyboard shows each row as a click does.
     if (watched == lbImageList && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -253,6 +253,8 @@ QWidget* TSMConfigForm::BuildListPanel()
     optLayout->addWidget(CmdRandSound, 1, 3);
     layout->addWidget(OptPanel);
 
+    for (QLabel* label : {DescLabel, SFileLabel, SFolderLabel, MFolderLabel})
+        label->installEventFilter(this);
     DescLabel->setBuddy(edDisplayText);
     SFileLabel->setBuddy(SoundFileBox);
     SFolderLabel->setBuddy(SoundFolderBox);
@@ -522,6 +524,16 @@ void TSMConfigForm::SubfolderGroupsClick(QObject*)
         return;
     for (int row : SelectedRows())
         pictureList.GetPicFolder(static_cast<unsigned>(row)).SetSubdirGroups(SubfolderGroups->isChecked());
+}
+
+void TSMConfigForm::DescLabelClick(QObject* sender)
+{
+    auto* label = qobject_cast<QLabel*>(sender);
+    auto* edit = label ? qobject_cast<QLineEdit*>(label->buddy()) : nullptr;
+    if (!edit || !edit->isEnabled())
+        return;
+    edit->setFocus();
+    edit->selectAll();
 }
 
 void TSMConfigForm::CmdAddPicClick(QObject*)
