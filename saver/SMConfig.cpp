@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -216,6 +217,11 @@ void TSMConfigForm::BuildForm()
     pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
     pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
     pcMain->addTab(tabAbout, QStringLiteral("&About"));
+    const QStyle::StandardPixmap pageIcons[] = {QStyle::SP_DirOpenIcon, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_DesktopIcon, QStyle::SP_FileDialogListView, QStyle::SP_BrowserReload, QStyle::SP_DirIcon,
+        QStyle::SP_MessageBoxInformation};
+    for (int page = 0; page < pcMain->count(); ++page)
+        pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
     pcMain->setCurrentIndex(0);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
