@@ -95,6 +95,14 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
     sbItalic = StyleButton(fontBox, QStringLiteral("I"), QStringLiteral("Italic"));
     sbUnderline = StyleButton(fontBox, QStringLiteral("U"), QStringLiteral("Underline"));
     sbTransparent = StyleButton(fontBox, QStringLiteral("T"), QStringLiteral("Transparent Background"));
+    // Each style button shows the style it stands for.
+    for (auto [button, style] : {std::pair{sbBold, 0}, std::pair{sbItalic, 1}, std::pair{sbUnderline, 2}}) {
+        QFont look = button->font();
+        look.setBold(style == 0);
+        look.setItalic(style == 1);
+        look.setUnderline(style == 2);
+        button->setFont(look);
+    }
     fontLayout->addWidget(cbFontName, 0, 0, 1, 4);
     fontLayout->addWidget(sbFontSize, 0, 4);
     fontLayout->addWidget(cbFontColor, 0, 5);
