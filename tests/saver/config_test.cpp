@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +26,7 @@
 #include <QTreeWidget>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +524,36 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     dialog.ActAdd->trigger();
     EXPECT_EQ(GetPictureList().PicFolderCount(), 3u);
     EXPECT_EQ(dialog.lbImageList->count(), 3);
+}
+
+TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
+{
+    testsupport::TempDir tree;
+    for (const char* file : {"b.PNG", "a.jpg", "tune.mid", "notes.txt"})
+        tree.write(file, "x");
+    TSMConfigForm& dialog = Open();
+    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    auto shownFiles = [&dialog](int expected) {
+        const QModelIndex root = dialog.lvFileList->rootIndex();
+        for (int i = 0; i < 500 && dialog.fileModel->rowCount(root) != expected; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return dialog.fileModel->rowCount(root);
+    };
+    ASSERT_EQ(shownFiles(2), 2);
+    dialog.ActFileSelectAll->trigger();
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    const std::vector<std::string> pictures = GroupPictures(0);
+    ASSERT_EQ(pictures.size(), 7u);
+    std::vector<std::string> added(pictures.end() - 2, pictures.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{tree.str() + "/a.jpg", tree.str() + "/b.PNG"}));
+
+    // The folder view shows pictures, sounds and music together.
+    dialog.CmdShowFolders->click();
+    EXPECT_EQ(shownFiles(3), 3);
 }
 
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
