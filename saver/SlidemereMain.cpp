@@ -1,6 +1,9 @@
 #include "saver/SlidemereMain.h"
 #include "platform/NamedMutex.h"
 #include "saver/ExceptionBox.h"
+#include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/SMSaver.h"
 #include "saver/SaverFrm.h"
 #include "saver/X11Windows.h"
 #include <QApplication>
@@ -12,22 +15,6 @@
 namespace {
 
 constexpr int previewBitmap = 100;
-
-// Black and closed by any key or button, so that run mode can always be left.
-class BlankSaverForm : public TSaverForm {
-public:
-    BlankSaverForm()
-    {
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent*) override { close(); }
-    void mousePressEvent(QMouseEvent*) override { close(); }
-};
 
 void RequireWidgets()
 {
@@ -77,18 +64,21 @@ void RunMode(int argc, char** argv, SaverMode mode)
 
 } // namespace
 
-void PreparePictureList() {}
+void PreparePictureList()
+{
+    GetPictureList();
+}
 
 QWidget* CreateConfigForm()
 {
     RequireWidgets();
-    return nullptr;
+    return new TSMConfigForm;
 }
 
 QWidget* CreateSaverForm()
 {
     RequireWidgets();
-    return new BlankSaverForm;
+    return new TSMSaverForm;
 }
 
 bool CreateModeForm(SaverMode mode)

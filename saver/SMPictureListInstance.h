@@ -1,0 +1,6 @@
+#pragma once
+
+class TSMPictureList;
+
+// The program's picture list: made empty on the first call, destroyed when the program ends.
+TSMPictureList& GetPictureList();

@@ -1,0 +1,652 @@
+// The slide-show form without a screen: switching, groups, music, keys, mouse and closing, with a
+// recording sound kit and a transition clock that the test drives.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/Kyv3DClockLabel.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvFXImageLayout.h"
+#include "piclib/SMLEventLog.h"
+#include "piclib/SMReg.h"
+#include "platform/EventLog.h"
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "saver/SMSaver.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QRgb Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
+
+// Records what the slide show asks of its players; music "plays" until it is stopped.
+class FakeSound : public TSMSoundKit {
+public:
+    void SetMidiNotify(bool notify) override { midiNotify = notify; }
+    void OpenMidi(const std::string& fileName) override { calls.push_back("open midi " + fileName); }
+    void PlayMidi() override
+    {
+        notifyOnEnd = midiNotify;
+        midiPlaying = true;
+        calls.push_back("play midi");
+    }
+    void StopMidi() override
+    {
+        calls.push_back("stop midi");
+        EndMidi();
+    }
+    void CloseMidi() override { calls.push_back("close midi"); }
+    bool MidiPlaying() const override { return midiPlaying; }
+    // The piece ends; the notice arrives through the event loop, as the system's does.
+    void EndMidi()
+    {
+        if (midiPlaying && notifyOnEnd)
+            QTimer::singleShot(0, [this] {
+                if (OnMidiNotify)
+                    OnMidiNotify();
+            });
+        midiPlaying = false;
+    }
+
+    void SetupMp3() override { calls.push_back("setup mp3"); }
+    bool Mp3Usable() const override { return mp3Usable; }
+    void ReleaseMp3() override { calls.push_back("release mp3"); }
+    void OpenMp3(const std::string& fileName) override { calls.push_back("open mp3 " + fileName); }
+    void PlayMp3() override
+    {
+        mp3Playing = true;
+        calls.push_back("play mp3");
+    }
+    void StopMp3() override
+    {
+        mp3Playing = false;
+        calls.push_back("stop mp3");
+    }
+    void CloseMp3() override {}
+    bool Mp3Playing() const override { return mp3Playing; }
+
+    void PlaySound(const std::string& fileName) override { calls.push_back("sound " + fileName); }
+    void StopSounds() override { calls.push_back("stop sounds"); }
+
+    int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+
+    std::vector<std::string> calls;
+    bool mp3Usable = true;
+    bool midiPlaying = false;
+    bool mp3Playing = false;
+    bool midiNotify = false;
+    bool notifyOnEnd = false;
+};
+
+// A wipe from the left, eight columns a frame, standing in for every transition.
+void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs&)
+{
+    for (int x = 8; x <= run.Width() && !run.Cancelled(); x += 8) {
+        run.DupCurrToWork(QRect(0, 0, x, run.Height()));
+        run.Flip();
+    }
+}
+
+class EventCapture : public platform::EventLogSink {
+public:
+    EventCapture() { platform::SetEventLogSink(this); }
+    ~EventCapture() override { platform::SetEventLogSink(nullptr); }
+    void write(const platform::EventLogEntry& entry) override { entries.push_back(entry); }
+    std::vector<platform::EventLogEntry> entries;
+};
+
+// Collects the trace lines written while it lives.
+class TraceCapture {
+public:
+    TraceCapture()
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("slidemere.trace=true"));
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (context.category && std::string(context.category) == "slidemere.trace")
+                lines().push_back(text.toStdString());
+        });
+    }
+    ~TraceCapture() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+    int Count(const std::string& line) const
+    {
+        return static_cast<int>(std::count(lines().begin(), lines().end(), line));
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+class TestForm : public TSMSaverForm {
+public:
+    using TSMSaverForm::TSMSaverForm;
+    using TSMSaverForm::cursorReferencePoint;
+    using TSMSaverForm::mouseThreshold;
+};
+
+struct GroupSpec {
+    std::string name;
+    std::vector<std::string> pictures; // file names in the picture folder
+    std::vector<std::string> music;
+    std::vector<std::string> descriptions = {};
+};
+
+class SlideShowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetRegistry()->RestoreDefaults();
+        Picture("red.png", Red);
+        Picture("green.png", Green);
+        Picture("blue.png", Blue);
+        Picture("white.png", White);
+        Picture("yellow.png", Yellow);
+        pictures.write("broken.png", "this is no picture");
+        pictures.write("tune.mid", "MThd");
+        pictures.write("song.mp3", "ID3");
+        pictures.write("ding.wav", "RIFF");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        GetRegistry()->RestoreDefaults();
+    }
+
+    void Picture(const std::string& name, QRgb colour)
+    {
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString((pictures.path() / name).string())));
+    }
+    std::string PathOf(const std::string& name) const { return (pictures.path() / name).string(); }
+
+    void Configure(const std::vector<GroupSpec>& groups)
+    {
+        std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<groups>\r\n";
+        for (const GroupSpec& group : groups) {
+            xml += "<group name=\"" + group.name + "\" on=\"true\">\r\n<pictures>\r\n";
+            for (std::size_t i = 0; i < group.pictures.size(); ++i) {
+                const std::string description = i < group.descriptions.size() ? group.descriptions[i] : "";
+                xml += "<picture file=\"" + PathOf(group.pictures[i]) + "\" sound=\"" + sound + "\">" +
+                       description + "</picture>\r\n";
+            }
+            xml += "</pictures>\r\n<sounds>";
+            if (withSounds)
+                xml += "<soundfile file=\"" + PathOf("ding.wav") + "\"/>";
+            xml += "</sounds>\r\n<music>";
+            for (const std::string& music : group.music)
+                xml += "<musicfile file=\"" + PathOf(music) + "\"/>";
+            xml += "</music>\r\n</group>\r\n";
+        }
+        xml += "</groups>\r\n</config>\r\n";
+        const fs::path file = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << xml;
+    }
+
+    // Makes the form with a small picture box, a transition clock that moves 10 ms a reading and a plain wipe.
+    TestForm& Start(int width = 80, int height = 60)
+    {
+        auto kit = std::make_unique<FakeSound>();
+        fake = kit.get();
+        form = std::make_unique<TestForm>(nullptr, std::move(kit));
+        form->PictureBox->Host().Clock = [this] { return clock += 10; };
+        form->PictureBox->Host().Sleep = [](std::uint32_t) {};
+        form->PictureBox->SetRoutineLookup([](TFXRoutineId) { return &TestWipe; });
+        form->PictureBox->Resize(width, height);
+        return *form;
+    }
+
+    QRgb CellColour(int cell) const
+    {
+        const TKyvFXImage& box = *form->PictureBox;
+        const QRect r = CellRect(cell, box.GetPictureRows(), box.GetPictureCols(), box.Width(), box.Height());
+        return box.Work().pixel(r.center());
+    }
+    QRgb ShownColour() const { return CellColour(0); }
+
+    // Closes the message box that the form may open, keeping its text.
+    void AnswerMessageBoxes()
+    {
+        QTimer::singleShot(0, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages.push_back(box->text().toStdString());
+                box->accept();
+            }
+        });
+    }
+
+    testsupport::ScopedUserFolders folders;
+    testsupport::TempDir pictures;
+    TSMRegistry& settings = *GetRegistry();
+    std::unique_ptr<TestForm> form;
+    FakeSound* fake = nullptr;
+    std::uint32_t clock = 0;
+    std::string sound;
+    bool withSounds = false;
+    std::vector<std::string> messages;
+};
+
+TEST_F(SlideShowTest, InOrderGridShowsConsecutivePicturesAndGoesOnAfterTheLastCell)
+{
+    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png", "yellow.png"}, {}}});
+    settings.DisplaySequence = 1;
+    settings.MPRows = 2;
+    settings.MPCols = 2;
+    settings.ShowDescription = true;
+    settings.ShowClock = true;
+    TestForm& f = Start();
+    EXPECT_FALSE(settings.ShowDescription) << "a grid shows no caption";
+
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.CellIndices(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(CellColour(0), Red);
+    EXPECT_EQ(CellColour(1), Green);
+    EXPECT_EQ(CellColour(2), Blue);
+    EXPECT_EQ(CellColour(3), White);
+    EXPECT_FALSE(f.lblFilename->isVisibleTo(&f));
+    EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.CellIndices(), (std::vector<int>{4, 0, 1, 2}));
+    EXPECT_EQ(CellColour(0), Yellow);
+    EXPECT_EQ(f.LastPictureIndex(), 2);
+}
+
+TEST_F(SlideShowTest, StartPictureFollowsTheDisplayOrder)
+{
+    struct Case {
+        int sequence;
+        int lastDisplayed;
+        QRgb first;
+    };
+    const Case cases[] = {
+        {1, 7, Red},    // in order: always the first
+        {2, -1, Red},   // from the last displayed, never saved
+        {2, 1, Blue},   // the one after the last displayed
+        {2, 2, Red},    // after the last picture comes the first
+        {2, 40, Blue},  // a stale index wraps round the group
+    };
+    Configure({{"colours", {"red.png", "green.png", "blue.png"}, {}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sequence) + " / " + std::to_string(c.lastDisplayed));
+        settings.DisplaySequence = c.sequence;
+        settings.LastDisplayed = c.lastDisplayed;
+        Start().multiSwitchTimer();
+        EXPECT_EQ(ShownColour(), c.first);
+    }
+}
+
+TEST_F(SlideShowTest, RandomOrderShowsEveryPictureOncePerRound)
+{
+    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png"}, {}}});
+    settings.DisplaySequence = 0;
+    TestForm& f = Start();
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        f.multiSwitchTimer();
+        shown.push_back(f.LastPictureIndex());
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(SlideShowTest, BrokenPictureIsReportedOnceAndNeverShown)
+{
+    EventCapture events;
+    Configure({{"colours", {"red.png", "broken.png", "green.png"}, {}}});
+    settings.DisplaySequence = 1;
+    settings.MPRows = 1;
+    settings.MPCols = 2;
+    TestForm& f = Start();
+    std::vector<QRgb> shown;
+    for (int i = 0; i < 4; ++i) {
+        f.multiSwitchTimer();
+        shown.push_back(CellColour(0));
+        shown.push_back(CellColour(1));
+    }
+    ASSERT_EQ(events.entries.size(), 1u);
+    EXPECT_EQ(events.entries[0].eventId, SMEventErrorReadingFile);
+    EXPECT_EQ(events.entries[0].insertion, PathOf("broken.png"));
+    EXPECT_EQ(events.entries[0].source, "Slidemere");
+    for (QRgb colour : shown)
+        EXPECT_TRUE(colour == Red || colour == Green) << std::hex << colour;
+    EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
+}
+
+TEST_F(SlideShowTest, InOrderShowGoesOnWithThePictureAfterABrokenOne)
+{
+    EventCapture events;
+    Configure({{"colours", {"red.png", "broken.png", "green.png", "blue.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    std::vector<QRgb> shown;
+    for (int i = 0; i < 4; ++i) {
+        f.multiSwitchTimer();
+        shown.push_back(ShownColour());
+    }
+    EXPECT_EQ(shown, (std::vector<QRgb>{Red, Green, Blue, Red}));
+    EXPECT_EQ(events.entries.size(), 1u);
+}
+
+TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
+{
+    EventCapture events;
+    Configure({{"bad", {"broken.png"}, {}}, {"good", {"blue.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    for (int i = 0; i < 4; ++i) {
+        f.multiSwitchTimer();
+        EXPECT_EQ(ShownColour(), Blue);
+        EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
+    }
+    EXPECT_EQ(events.entries.size(), 1u);
+    EXPECT_TRUE(f.GroupsUsable());
+}
+
+TEST_F(SlideShowTest, NothingLoadableShowsNoPicturesConfigured)
+{
+    EventCapture events;
+    Configure({{"bad", {"broken.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    f.FormActivate();
+    EXPECT_FALSE(f.GroupsUsable());
+    EXPECT_EQ(f.LoadingCap->text(), "No Pictures Configured");
+    EXPECT_FALSE(f.tmSwitch->isActive());
+    EXPECT_TRUE(f.Armed());
+    EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
+    f.multiSwitchTimer();
+    EXPECT_EQ(events.entries.size(), 1u);
+}
+
+TEST_F(SlideShowTest, NoGroupAtAllArmsAtOnce)
+{
+    Configure({});
+    TestForm& f = Start();
+    EXPECT_EQ(f.CurrentGroup(), -1);
+    EXPECT_TRUE(f.Armed());
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.LoadingCap->text(), "No Pictures Configured");
+}
+
+TEST_F(SlideShowTest, NoSwitchRunsInsideAnotherOrAfterTheClose)
+{
+    TraceCapture traces;
+    Configure({{"colours", {"red.png", "green.png", "blue.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    // Arrives while the first switch processes messages after its first cell.
+    QTimer::singleShot(0, &f, [&] { f.multiSwitchTimer(); });
+    f.multiSwitchTimer();
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer - Exiting"), 1);
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress"), 1);
+    EXPECT_EQ(f.LastPictureIndex(), 0);
+
+    f.close();
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.LastPictureIndex(), 0);
+    EXPECT_EQ(ShownColour(), Red);
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress"), 2);
+}
+
+TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
+{
+    struct Case {
+        int displayTime;
+        int groupTime;
+        bool switchGroups;
+        int switchInterval;
+        int groupInterval;
+    };
+    const Case cases[] = {
+        {1, 0, true, 1000, 0},
+        {300, 2, true, 300000, 120000},
+        {TSMRegistry::MaxDisplayTime, TSMRegistry::MaxGroupSwitchTime, true, 2147483000, 2147460000},
+        {5, 3, false, 5000, 180000},
+        {INT_MAX, INT_MAX, true, INT_MAX, INT_MAX},
+        {-5, -1, true, 0, 0},
+    };
+    Configure({{"colours", {"red.png", "green.png"}, {}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.displayTime);
+        settings.DisplayTime = c.displayTime;
+        settings.GroupSwitchTime = c.groupTime;
+        settings.SwitchGroups = c.switchGroups;
+        TestForm& f = Start();
+        f.FormActivate();
+        EXPECT_EQ(f.tmSwitch->interval(), c.switchInterval);
+        EXPECT_EQ(f.GroupTimer->interval(), c.groupInterval);
+        EXPECT_EQ(f.tmSwitch->isActive(), c.switchInterval > 0);
+        EXPECT_EQ(f.GroupTimer->isActive(), c.switchGroups && c.groupInterval > 0);
+        f.FormKeyHandler(Qt::Key_PageDown); // turns the group timer on whatever the settings say
+        EXPECT_EQ(f.GroupTimer->isActive(), c.groupInterval > 0);
+    }
+}
+
+TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
+{
+    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png"}, {}}});
+    settings.DisplaySequence = 1;
+    TestForm& f = Start();
+    f.FormActivate();
+    EXPECT_EQ(f.LastPictureIndex(), 0);
+
+    f.FormKeyHandler(Qt::Key_Space);
+    EXPECT_TRUE(f.Paused());
+    EXPECT_FALSE(f.tmSwitch->isActive());
+    EXPECT_EQ(f.LastPictureIndex(), 0);
+    f.FormKeyHandler(Qt::Key_Space);
+    EXPECT_FALSE(f.Paused());
+    EXPECT_TRUE(f.tmSwitch->isActive());
+    EXPECT_EQ(f.LastPictureIndex(), 1);
+
+    for (int key : {Qt::Key_Right, Qt::Key_Down}) {
+        const int before = f.LastPictureIndex();
+        f.FormKeyHandler(key);
+        EXPECT_EQ(f.LastPictureIndex(), before + 1);
+        EXPECT_TRUE(f.tmSwitch->isActive());
+    }
+    EXPECT_EQ(ShownColour(), White);
+
+    f.FormKeyHandler(Qt::Key_A);
+    EXPECT_FALSE(f.tmSwitch->isActive());
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 3);
+    EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
+}
+
+TEST_F(SlideShowTest, MouseMovesCloseOnlyWhenArmedAndBeyondTheThreshold)
+{
+    struct Case {
+        QPoint move;
+        bool closes;
+    };
+    const Case cases[] = {{{3, 2}, false}, {{5, 0}, false}, {{0, -5}, false}, {{3, 3}, true}, {{-6, 0}, true}};
+    Configure({{"colours", {"red.png"}, {}}});
+    const QPoint origin(100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.move.x()) + "," + std::to_string(c.move.y()));
+        TestForm& f = Start();
+        f.mouseThreshold = 5;
+        QCursor::setPos(origin);
+        f.FormShow();
+        QCursor::setPos(origin + QPoint(50, 50));
+        f.FormMouseMove();
+        EXPECT_FALSE(f.Closing()) << "nothing closes before the first picture has loaded";
+        f.multiSwitchTimer();
+        QCursor::setPos(origin + c.move);
+        f.FormMouseMove();
+        EXPECT_EQ(f.Closing(), c.closes);
+    }
+}
+
+TEST_F(SlideShowTest, CaptionAppearsAfterTheTransitionAndSoundPlays)
+{
+    withSounds = true;
+    sound = "&lt;Random&gt;";
+    Configure({{"colours", {"red.png", "green.png"}, {}, {"Sea &amp; sky", ""}}});
+    settings.DisplaySequence = 1;
+    settings.ShowDescription = true;
+    settings.ShowClock = true;
+    settings.SoundEnabled = true;
+    settings.UseTransitions = true;
+    settings.SetTransBit(0, true);
+    TestForm& f = Start();
+    QString captionAtStart = "unset";
+    bool clockAtStart = true;
+    f.PictureBox->OnTransitionStart = [&](TKyvFXImageCore&) {
+        f.PictureBoxTransitionStart();
+        captionAtStart = f.lblFilename->Caption();
+        clockAtStart = f.ClockLabel->isVisibleTo(&f);
+    };
+
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.lblFilename->Caption(), "Sea & sky");
+    EXPECT_TRUE(f.lblFilename->isVisibleTo(&f));
+    EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+    EXPECT_EQ(f.PictureBox->GetTransEffect(), fxtNone);
+    EXPECT_EQ(ShownColour(), Red);
+    EXPECT_EQ(fake->Count("sound " + PathOf("ding.wav")), 1);
+
+    f.multiSwitchTimer();
+    EXPECT_EQ(captionAtStart, "");
+    EXPECT_FALSE(clockAtStart);
+    EXPECT_EQ(ShownColour(), Green);
+    EXPECT_FALSE(f.lblFilename->isVisibleTo(&f)) << "an empty description hides the caption";
+    EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+}
+
+TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
+{
+    sound = "&lt;Random&gt;";
+    Configure({{"colours", {"red.png"}, {}}});
+    settings.SoundEnabled = true;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    EXPECT_EQ(f.CurrentPicture().GetSound(), "");
+    for (const std::string& call : fake->calls)
+        EXPECT_NE(call.rfind("sound ", 0), 0u) << call;
+}
+
+TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewPiece)
+{
+    Configure({{"one", {"red.png"}, {"tune.mid"}}, {"two", {"green.png"}, {"tune.mid"}}});
+    settings.SoundEnabled = true;
+    settings.GroupSwitchTime = 1;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    EXPECT_EQ(fake->Count("open midi " + PathOf("tune.mid")), 1);
+    EXPECT_TRUE(fake->midiPlaying);
+
+    // The group timer waits for the piece to end; the end then changes the group.
+    const int group = f.CurrentGroup();
+    f.GroupTimerTimer();
+    EXPECT_TRUE(f.GroupSwitchWaiting());
+    EXPECT_FALSE(f.GroupTimer->isActive());
+    fake->EndMidi();
+    QCoreApplication::processEvents();
+    EXPECT_NE(f.CurrentGroup(), group);
+    EXPECT_TRUE(f.GroupTimer->isActive());
+    EXPECT_EQ(fake->Count("play midi"), 1);
+
+    f.multiSwitchTimer();
+    EXPECT_EQ(fake->Count("play midi"), 2);
+    f.FormKeyHandler(Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake->Count("stop midi"), 1);
+    // The new group's music starts with that same switch, and the stopped piece's notice started none.
+    EXPECT_EQ(fake->Count("play midi"), 3);
+}
+
+TEST_F(SlideShowTest, NoMusicAtAllWithoutTheMp3Decoder)
+{
+    Configure({{"one", {"red.png"}, {"tune.mid", "song.mp3"}}});
+    settings.SoundEnabled = true;
+    auto& f = Start();
+    fake->mp3Usable = false;
+    f.multiSwitchTimer();
+    EXPECT_EQ(fake->Count("play midi") + fake->Count("play mp3"), 0);
+    fake->mp3Usable = true;
+    f.multiSwitchTimer();
+    EXPECT_EQ(fake->Count("play midi") + fake->Count("play mp3"), 1);
+}
+
+TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
+{
+    Configure({{"colours", {"red.png", "green.png"}, {}}});
+    settings.DisplaySequence = 1;
+    settings.LastAsWP = true;
+    settings.UseTransitions = true;
+    settings.SetTransBit(0, true);
+    settings.TransSpeed = 1;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    int frames = 0;
+    f.PictureBox->Host().ShowFrame = [&](const QImage&) {
+        if (++frames == 4) {
+            AnswerMessageBoxes();
+            f.close();
+        }
+    };
+    f.multiSwitchTimer();
+    ASSERT_GE(frames, 4);
+    const QImage saved(QString::fromStdString(TSMSaverForm::WallpaperPath()));
+    ASSERT_FALSE(saved.isNull());
+    const QImage expected = f.PictureBox->Curr();
+    EXPECT_EQ(saved.size(), expected.size());
+    for (const QPoint p : {QPoint(40, 30), QPoint(33, 25), QPoint(46, 35), QPoint(2, 2)})
+        EXPECT_EQ(saved.pixel(p) & 0xFFFFFF, expected.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
+    EXPECT_EQ(saved.pixel(40, 30) & 0xFFFFFF, Green & 0xFFFFFF);
+    // Without a desktop to take it the wallpaper cannot be set, and the user hears of it.
+    EXPECT_EQ(messages, (std::vector<std::string>{"Unable to set the picture as your wallpaper"}));
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 1);
+}
+
+TEST_F(SlideShowTest, TracesMarkTheFormsSteps)
+{
+    TraceCapture traces;
+    Configure({{"colours", {"red.png"}, {}}});
+    {
+        TestForm& f = Start();
+        f.FormShow();
+        f.multiSwitchTimer();
+        form.reset();
+    }
+    for (const char* line :
+         {"TSMSaverForm::TSMSaverForm: Entering", "TSMSaverForm::TSMSaverForm: Exiting",
+          "TSMSaverForm::GetRegistryValues: Entering", "TSMSaverForm::GetRegistryValues: Exiting",
+          "TSMSaverForm::FormShow: Entering", "TSMSaverForm::FormShow: Exiting",
+          "TSMSaverForm::multiSwitchTimer - Entering", "TSMSaverForm::multiSwitchTimer - Exiting",
+          "TSMSaverForm::PictureBoxTransitionStop: Entering", "TSMSaverForm::PictureBoxTransitionStop: Exiting",
+          "TSMSaverForm::~TSMSaverForm: Entering", "TSMSaverForm::~TSMSaverForm: Exiting"})
+        EXPECT_EQ(traces.Count(line), 1) << line;
+}
+
+} // namespace

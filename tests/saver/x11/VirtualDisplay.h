@@ -1,0 +1,57 @@
+#pragma once
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+
+namespace testsupport {
+
+// An Xvfb server on a display number it picks itself; stopped when the object goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Start(const QString& program, const std::string& screen = "640x480x24")
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipeEnds[0]);
+            const std::string path = program.toStdString();
+            const std::string fd = std::to_string(pipeEnds[1]);
+            execl(path.c_str(), path.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeEnds[0]);
+        if (number.empty())
+            return false;
+        display_ = ":" + number;
+        return true;
+    }
+    const std::string& Name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+} // namespace testsupport

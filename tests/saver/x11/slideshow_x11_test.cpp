@@ -1,0 +1,157 @@
+// The slide show of a user's configuration in a real X server: pictures in order on the screen, a broken
+// one left out, and a key that ends the show with its place saved. Starts its own Xvfb; skips without one.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "support/TempDir.h"
+#include "x11/VirtualDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The pure colour a pixel is closest to, or 'other'.
+char ColourName(QColor c)
+{
+    const auto near = [&](int r, int g, int b) {
+        return std::abs(c.red() - r) + std::abs(c.green() - g) + std::abs(c.blue() - b) <= 48;
+    };
+    if (near(255, 0, 0))
+        return 'R';
+    if (near(0, 255, 0))
+        return 'G';
+    if (near(0, 0, 255))
+        return 'B';
+    return '.';
+}
+
+void WritePicture(const fs::path& path, Qt::GlobalColor colour)
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+}
+
+class SlideShowX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WritePicture(pictures.path() / "1 red.png", Qt::red);
+        pictures.write("2 broken.png", "not a picture at all");
+        WritePicture(pictures.path() / "3 green.bmp", Qt::green);
+        WritePicture(pictures.path() / "4 blue.png", Qt::blue);
+        std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
+                          "<display_options preview=\"false\" time=\"1\" sequence=\"1\" switch_groups=\"false\" "
+                          "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
+                          "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
+        for (const char* name : {"1 red.png", "2 broken.png", "3 green.bmp", "4 blue.png"})
+            xml += "<picture file=\"" + (pictures.path() / name).string() + "\" sound=\"\" />\r\n";
+        xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
+        const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
+        fs::create_directories(config.parent_path());
+        std::ofstream(config, std::ios::binary) << xml;
+    }
+
+    testsupport::TempDir pictures;
+};
+
+TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
+{
+    QProcess saver;
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(SLIDEMERE_PROGRAM, {"/s"});
+    ASSERT_TRUE(saver.waitForStarted(5000));
+
+    // The centre of the screen, one letter per picture as it changes.
+    std::string shown;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 6000 && shown.size() < 4) {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const char colour = ColourName(screen.pixelColor(screen.width() / 2, screen.height() / 2));
+        if (colour != '.' && (shown.empty() || shown.back() != colour))
+            shown += colour;
+        QThread::msleep(40);
+    }
+    EXPECT_EQ(shown, "RGBR");
+
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        saver.kill();
+        saver.waitForFinished(3000);
+        GTEST_SKIP() << "xdotool is not installed: no key can be pressed";
+    }
+    QProcess::execute("xdotool", {"key", "x"});
+    EXPECT_TRUE(WaitFor([&] { return saver.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(saver.exitCode(), 0);
+    if (saver.state() != QProcess::NotRunning) {
+        saver.kill();
+        saver.waitForFinished(3000);
+    }
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Corvane\\Slidemere", false));
+    const int last = registry.ReadInteger("LastDisplayed");
+    EXPECT_GE(last, 0);
+    EXPECT_LE(last, 2);
+    EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::puts("Xvfb is not installed: skipping the X11 tests");
+        return 77;
+    }
+    testsupport::VirtualDisplay display;
+    if (!display.Start(xvfb)) {
+        std::puts("Xvfb did not start: skipping the X11 tests");
+        return 77;
+    }
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const testsupport::ScopedUserFolders folders;
+    int result = 0;
+    {
+        QGuiApplication application(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
