@@ -25,22 +25,41 @@ XMLTagImpl::~XMLTagImpl()
     }
 }
 
+XMLTagPtr XMLTagImpl::makeElement(std::string_view name, const AttributeList& attributes, void* data)
+{
+    auto tag = std::make_shared<XMLTag>();
+    XMLTagImpl& impl = *tag->impl_;
+    impl.markup = TagMarkup::packed(name, attributes);
+    impl.data = data;
+    return tag;
+}
+
+XMLTagPtr XMLTagImpl::makeTextNode(std::string_view text, void* data)
+{
+    auto tag = std::make_shared<XMLTag>();
+    XMLTagImpl& impl = *tag->impl_;
+    impl.markup = TagMarkup::textNode();
+    impl.text.assign(text);
+    impl.data = data;
+    return tag;
+}
+
 XMLTag::XMLTag() : impl_(std::make_shared<XMLTagImpl>()) {}
 
 XMLTag::XMLTag(const std::string& name, void* data) : impl_(std::make_shared<XMLTagImpl>())
 {
-    impl_->name = name;
+    impl_->markup = TagMarkup::packed(name, AttributeList());
     impl_->data = data;
 }
 
 std::string XMLTag::name() const
 {
-    return impl_->name;
+    return std::string(impl_->markup.name());
 }
 
 void XMLTag::setName(const std::string& name)
 {
-    impl_->name = name;
+    impl_->markup.setName(name);
 }
 
 std::string XMLTag::text() const
@@ -48,15 +67,15 @@ std::string XMLTag::text() const
     if (impl_->text.empty()) {
         for (const XMLTagPtr& child : impl_->children)
             if (child->isTextNode())
-                impl_->text = child->text();
+                impl_->text.assign(child->text());
     }
-    return impl_->text;
+    return std::string(impl_->text.view());
 }
 
 void XMLTag::setText(const std::string& text)
 {
-    impl_->text = text;
-    if (impl_->name.empty())
+    impl_->text.assign(text);
+    if (impl_->markup.name().empty())
         return;
     if (text.empty()) {
         // Clearing removes the element text itself, so that text() stays empty and the element
@@ -73,49 +92,40 @@ void XMLTag::setText(const std::string& text)
             return;
         }
     }
-    auto node = std::make_shared<XMLTag>(std::string(), impl_->data);
-    node->impl_->attributes.emplace_back(textOnlyAttribute, "true");
-    node->impl_->text = text;
-    addChild(node);
+    addChild(XMLTagImpl::makeTextNode(text, impl_->data));
 }
 
 std::string XMLTag::attribute(const std::string& name) const
 {
-    for (const Attribute& attribute : impl_->attributes)
-        if (attribute.first == name)
-            return attribute.second;
+    std::string_view value;
+    if (impl_->markup.findAttribute(name, value))
+        return std::string(value);
     return std::string();
 }
 
 void XMLTag::setAttribute(const std::string& name, const std::string& value)
 {
-    for (Attribute& attribute : impl_->attributes) {
-        if (attribute.first == name) {
-            attribute.second = value;
-            return;
-        }
-    }
-    impl_->attributes.emplace_back(name, value);
+    impl_->markup.setAttribute(name, value);
 }
 
 void XMLTag::setAttributes(const AttributeList& attributes)
 {
-    impl_->attributes = attributes;
+    impl_->markup.setAttributes(attributes);
 }
 
 XMLTag::attribute_iterator XMLTag::attributesBegin() const
 {
-    return impl_->attributes.cbegin();
+    return impl_->markup.attributeList().cbegin();
 }
 
 XMLTag::attribute_iterator XMLTag::attributesEnd() const
 {
-    return impl_->attributes.cend();
+    return impl_->markup.attributeList().cend();
 }
 
 bool XMLTag::attributesEmpty() const
 {
-    return impl_->attributes.empty();
+    return impl_->markup.attributesEmpty();
 }
 
 void XMLTag::addChild(const XMLTagPtr& child)
@@ -164,7 +174,7 @@ void XMLTag::setData(void* data)
 
 bool XMLTag::isTextNode() const
 {
-    return impl_->name.empty() && !impl_->attributes.empty() && impl_->attributes.front().first == textOnlyAttribute;
+    return impl_->markup.name().empty() && impl_->markup.firstAttributeIsTextMarker();
 }
 
 } // namespace morsk

@@ -23,8 +23,7 @@ XMLTagPtr XMLTree::root()
 
 void XMLTree::startElement(const std::string& name, const AttributeList& attributes)
 {
-    auto tag = std::make_shared<XMLTag>(name, this);
-    tag->impl_->attributes = attributes;
+    XMLTagPtr tag = XMLTagImpl::makeElement(name, attributes, this);
     if (impl_->current)
         impl_->current->addChild(tag);
     else
@@ -34,7 +33,7 @@ void XMLTree::startElement(const std::string& name, const AttributeList& attribu
 
 void XMLTree::endElement(const std::string& name)
 {
-    if (impl_->current && impl_->current->impl_->name == name)
+    if (impl_->current && impl_->current->impl_->markup.name() == name)
         impl_->current = impl_->current->parent();
 }
 
@@ -42,10 +41,7 @@ void XMLTree::characters(const std::string& text)
 {
     if (!impl_->current || text.find_first_not_of(" \n\t") == std::string::npos)
         return;
-    auto node = std::make_shared<XMLTag>(std::string(), this);
-    node->impl_->attributes.emplace_back(textOnlyAttribute, "true");
-    node->impl_->text = text;
-    impl_->current->addChild(node);
+    impl_->current->addChild(XMLTagImpl::makeTextNode(text, this));
 }
 
 } // namespace morsk

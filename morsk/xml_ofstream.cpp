@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace morsk {
 
@@ -46,7 +47,7 @@ private:
     bool saved_;
 };
 
-void write(xml_ofstream& out, const std::string& text)
+void write(xml_ofstream& out, std::string_view text)
 {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -197,14 +198,17 @@ bool XMLWriter::writeStart(xml_ofstream& out, const XMLTag& tag)
     }
     const XMLTagImpl& impl = *tag.impl_;
     out.put('<');
-    morsk::write(out, impl.name);
-    for (const Attribute& attribute : impl.attributes) {
+    morsk::write(out, impl.markup.name());
+    impl.markup.forEachAttribute([&out](std::string_view name, std::string_view value) {
         out.put(' ');
-        morsk::write(out, attribute.first);
+        morsk::write(out, name);
         morsk::write(out, "=\"");
-        writeEscaped(out, attribute.second);
+        {
+            EscapeScope escaped(out, true);
+            morsk::write(out, value);
+        }
         out.put('"');
-    }
+    });
     if (impl.children.empty() && tag.text().empty()) {
         morsk::write(out, " />\n");
         return false;
@@ -231,7 +235,7 @@ void XMLWriter::write(xml_ofstream& out, const XMLTag& root)
                 open.push_back({child, 0});
         } else {
             morsk::write(out, "</");
-            morsk::write(out, impl.name);
+            morsk::write(out, impl.markup.name());
             morsk::write(out, ">\n");
             open.pop_back();
         }

@@ -154,18 +154,37 @@ void TSMPictureList::ReadConfig()
     }
 }
 
+namespace {
+
+void MakeConfigFolder(const std::string& dataDir)
+{
+    std::error_code error;
+    const std::string folder = UserConfigFolder(dataDir);
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        throw XSMCannotCreateFolder();
+}
+
+} // namespace
+
 void TSMPictureList::Save()
 {
     if (!impl_->loaded) {
-        std::error_code error;
-        const std::string folder = UserConfigFolder(impl_->userDataDir);
-        std::filesystem::create_directories(folder, error);
-        if (error || !std::filesystem::is_directory(folder, error))
-            throw XSMCannotCreateFolder();
+        MakeConfigFolder(impl_->userDataDir);
         impl_->configPath = ConfigFileIn(impl_->userDataDir);
     }
-    const std::string path = impl_->configPath;
+    WriteConfig(impl_->configPath);
+}
 
+void TSMPictureList::SaveToFolder(const std::string& dataDir)
+{
+    MakeConfigFolder(dataDir);
+    impl_->configPath = ConfigFileIn(dataDir);
+    WriteConfig(impl_->configPath);
+}
+
+void TSMPictureList::WriteConfig(const std::string& path)
+{
     morsk::XMLTree tree;
     const auto root = tree.root();
     root->setName("config");

@@ -29,6 +29,9 @@ public:
     // Writes the file back where it was read from, or to userDataDir/Slidemere/Slidemere.xml when nothing
     // was read. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile.
     void Save();
+    // Writes the file to dataDir/Slidemere/Slidemere.xml, making that folder when missing, whatever was
+    // loaded. XSMCannotCreateFolder, XSMCannotSaveFile.
+    void SaveToFolder(const std::string& dataDir);
     bool IsLoaded() const;
     // The file that the last load opened or the last save wrote.
     const std::string& ConfigPath() const;
@@ -67,6 +70,7 @@ public:
     unsigned NextGroupIndex();
 
 private:
+    void WriteConfig(const std::string& path);
     struct TSMPictureListImpl;
     void ReadConfig();
     void CheckGroupIndex(unsigned index) const;

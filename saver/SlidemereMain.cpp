@@ -1,6 +1,7 @@
 #include "saver/SlidemereMain.h"
 #include "platform/NamedMutex.h"
 #include "saver/ExceptionBox.h"
+#include "saver/SMConfig.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSaver.h"
 #include "saver/SaverFrm.h"
@@ -71,7 +72,7 @@ void PreparePictureList()
 QWidget* CreateConfigForm()
 {
     RequireWidgets();
-    return nullptr;
+    return new TSMConfigForm;
 }
 
 QWidget* CreateSaverForm()

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "components/transitions/MaskedReveal.h"
+#include "components/transitions/StraightTransitions.h"
 #include "components/transitions/band_fold_roll.h"
 
 namespace {
@@ -17,26 +18,26 @@ constexpr std::array<TRoutineSlot, FXRoutineIdCount> Routines = {{
     {TFXRoutineId::None, nullptr},
     {TFXRoutineId::Bitmask, &TransBitmask},
     {TFXRoutineId::Pixelate, &TransPixelate},
-    {TFXRoutineId::Edge, nullptr},
+    {TFXRoutineId::Edge, &TransEdge},
     {TFXRoutineId::Peel, &TransPeel},
-    {TFXRoutineId::Split, nullptr},
-    {TFXRoutineId::AllCorners, nullptr},
+    {TFXRoutineId::Split, &TransSplit},
+    {TFXRoutineId::AllCorners, &TransAllCorners},
     {TFXRoutineId::Blinds, &TransBlinds},
     {TFXRoutineId::Gate, &TransGate},
     {TFXRoutineId::Checkerboard, &TransCheckerboard},
     {TFXRoutineId::Interlace, &TransInterlace},
-    {TFXRoutineId::Corners, nullptr},
+    {TFXRoutineId::Corners, &TransCorners},
     {TFXRoutineId::Mask, &TransMask},
     {TFXRoutineId::Radar, &TransRadar},
     {TFXRoutineId::Puzzle, &TransPuzzle},
     {TFXRoutineId::Roll, &TransRoll},
     {TFXRoutineId::Rotate, &TransRotate},
     {TFXRoutineId::RotateSides, &TransRotateSides},
-    {TFXRoutineId::SplitOpposites, nullptr},
-    {TFXRoutineId::Bars, nullptr},
-    {TFXRoutineId::Steps, nullptr},
-    {TFXRoutineId::Snake, nullptr},
-    {TFXRoutineId::Lines, nullptr},
+    {TFXRoutineId::SplitOpposites, &TransSplitOpposites},
+    {TFXRoutineId::Bars, &TransBars},
+    {TFXRoutineId::Steps, &TransSteps},
+    {TFXRoutineId::Snake, &TransSnake},
+    {TFXRoutineId::Lines, &TransLines},
 }};
 
 constexpr bool SlotsInIdOrder()

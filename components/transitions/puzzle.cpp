@@ -88,21 +88,22 @@ QPolygonF InnerEdge(bool horizontal, int line, int from)
 QPolygonF TileSide(int col, int row, int side)
 {
     const auto g = [](int i) { return GridLines[static_cast<std::size_t>(i)]; };
+    const auto straight = [](QPointF from, QPointF to) { return QPolygonF(QList<QPointF>{from, to}); };
     const auto reversed = [](QPolygonF edge) {
         std::reverse(edge.begin(), edge.end());
         return edge;
     };
     switch (side) {
     case 0: // top, left to right
-        return row == 0 ? QPolygonF({{g(col), g(0)}, {g(col + 1), g(0)}}) : InnerEdge(true, row, col);
+        return row == 0 ? straight({g(col), g(0)}, {g(col + 1), g(0)}) : InnerEdge(true, row, col);
     case 1: // right, top to bottom
-        return col == TilesPerSide - 1 ? QPolygonF({{g(TilesPerSide), g(row)}, {g(TilesPerSide), g(row + 1)}})
+        return col == TilesPerSide - 1 ? straight({g(TilesPerSide), g(row)}, {g(TilesPerSide), g(row + 1)})
                                         : InnerEdge(false, col + 1, row);
     case 2: // bottom, right to left
-        return row == TilesPerSide - 1 ? QPolygonF({{g(col + 1), g(TilesPerSide)}, {g(col), g(TilesPerSide)}})
+        return row == TilesPerSide - 1 ? straight({g(col + 1), g(TilesPerSide)}, {g(col), g(TilesPerSide)})
                                         : reversed(InnerEdge(true, row + 1, col));
     default: // left, bottom to top
-        return col == 0 ? QPolygonF({{g(0), g(row + 1)}, {g(0), g(row)}}) : reversed(InnerEdge(false, col, row));
+        return col == 0 ? straight({g(0), g(row + 1)}, {g(0), g(row)}) : reversed(InnerEdge(false, col, row));
     }
 }
 

@@ -81,6 +81,48 @@ TEST(XMLTree, TextIsKeptOnceFound)
     EXPECT_EQ(root->text(), "y");
 }
 
+TEST(XMLTree, ParsedTagsBehaveLikeBuiltOnes)
+{
+    // Values long enough to need more than one byte for their length.
+    const std::string longValue(300, 'v');
+    const std::string hugeValue(20000, 'w');
+    morsk::XMLTree tree;
+    auto root = parseRoot(tree, "<a x=\"1\" y=\"&lt;2&gt;\" x=\"3\" long=\"" + longValue + "\" huge=\"" + hugeValue +
+                                    "\" e=\"\"><b/>t</a>");
+    EXPECT_EQ(root->attribute("x"), "1");
+    EXPECT_EQ(root->attribute("huge"), hugeValue);
+    EXPECT_EQ(root->attribute("e"), "");
+    EXPECT_EQ(root->attribute("missing"), "");
+    EXPECT_FALSE(root->attributesEmpty());
+    auto kids = children(*root);
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_EQ(kids[0]->name(), "b");
+    EXPECT_TRUE(kids[0]->attributesEmpty());
+    EXPECT_EQ(kids[0]->attributesBegin(), kids[0]->attributesEnd());
+
+    const morsk::AttributeList expected{{"x", "1"}, {"y", "<2>"}, {"x", "3"}, {"long", longValue}, {"huge", hugeValue}, {"e", ""}};
+    auto first = root->attributesBegin();
+    EXPECT_EQ(morsk::AttributeList(first, root->attributesEnd()), expected);
+    // Changing a value leaves the list in place, as for any tag.
+    root->setAttribute("x", "changed");
+    EXPECT_EQ(first->second, "changed");
+    root->setName("renamed");
+    EXPECT_EQ(root->name(), "renamed");
+    EXPECT_EQ(root->attribute("y"), "<2>");
+
+    const morsk::XMLTagPtr& text = kids[1];
+    ASSERT_TRUE(text->isTextNode());
+    EXPECT_FALSE(text->attributesEmpty());
+    EXPECT_EQ(morsk::AttributeList(text->attributesBegin(), text->attributesEnd()),
+              (morsk::AttributeList{{morsk::textOnlyAttribute, "true"}}));
+    text->setAttribute("k", "v");
+    EXPECT_TRUE(text->isTextNode());
+    EXPECT_EQ(text->attribute("k"), "v");
+    EXPECT_EQ(text->text(), "t");
+    text->setName("n");
+    EXPECT_FALSE(text->isTextNode());
+}
+
 TEST(XMLTree, LaterTopLevelElementBecomesTheRoot)
 {
     morsk::XMLTree tree;

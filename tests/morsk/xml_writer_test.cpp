@@ -130,6 +130,16 @@ TEST(XMLWriter, WriteThenParseGivesTheSameTree)
     same(*root, *reread.root(), same);
 }
 
+TEST(XMLWriter, WritesAParsedTreeAsRead)
+{
+    testsupport::TempDir dir;
+    morsk::XMLTree tree;
+    std::istringstream input("<a x=\"1\" y=\"&lt;2&gt;\" x=\"\"><b/>t&amp;u</a>");
+    morsk::XMLParser parser;
+    parser.parse(&tree, input);
+    EXPECT_EQ(written(tree, dir), "<?xml version=\"1.0\" ?>\r\n<a x=\"1\" y=\"&lt;2&gt;\" x=\"\">\r\n<b />\r\nt&amp;u\r\n</a>\r\n");
+}
+
 TEST(XMLWriter, DeepTreeIsWritten)
 {
     testsupport::TempDir dir;

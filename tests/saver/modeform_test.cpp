@@ -1,8 +1,11 @@
+#include "saver/SMConfig.h"
 #include "saver/SaverFrm.h"
 #include "saver/SlidemereMain.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -15,10 +18,25 @@ TEST(SlidemereModes, MutexPerMode)
     EXPECT_EQ(MutexNameFor(SaverMode::Preview), "");
 }
 
-TEST(SlidemereModes, OnlyRunModeShowsAFormForNow)
+TEST(SlidemereModes, ConfigureShowsTheSettingsDialog)
+{
+    testsupport::ScopedUserFolders folders;
+    ASSERT_TRUE(CreateModeForm(SaverMode::Configure));
+    // Its menus are windows of their own, owned by the dialog.
+    std::unique_ptr<TSMConfigForm> form;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TSMConfigForm*>(window))
+            form.reset(dialog);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    form.reset();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST(SlidemereModes, OnlyRunAndConfigureShowAForm)
 {
     SetSaverArguments({"/p", "1234"});
-    for (const SaverMode mode : {SaverMode::Configure, SaverMode::ChangePassword, SaverMode::Preview, SaverMode::None}) {
+    for (const SaverMode mode : {SaverMode::ChangePassword, SaverMode::Preview, SaverMode::None}) {
         SCOPED_TRACE(static_cast<int>(mode));
         EXPECT_FALSE(CreateModeForm(mode));
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());

@@ -1,0 +1,288 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <QPainter>
+
+#include "components/FXTransitionCatalogue.h"
+#include "components/transitions/StraightTransitions.h"
+
+using namespace fxstraight;
+
+namespace {
+
+// Copies rectangle `from` of an image onto `to` in the same image, as the source was before the copy, even
+// where the two overlap. Parts outside the image are clipped.
+void MoveWithin(QImage& image, QPoint to, const QRect& from)
+{
+    if (image.isNull() || from.isEmpty())
+        return;
+    QRect src = from.intersected(image.rect());
+    QPoint dst = to + (src.topLeft() - from.topLeft());
+    const QRect placed = QRect(dst, src.size()).intersected(image.rect());
+    if (placed.isEmpty())
+        return;
+    src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
+    dst = placed.topLeft();
+    if (image.depth() != 32) {
+        const QImage part = image.copy(src);
+        FXCopyRect(image, dst, part, part.rect());
+        return;
+    }
+    const auto bytes = static_cast<std::size_t>(src.width()) * 4;
+    // Rows moving down are copied from the bottom up so that none is overwritten before it is read.
+    const bool upward = dst.y() > src.y();
+    for (int i = 0; i < src.height(); ++i) {
+        const int row = upward ? src.height() - 1 - i : i;
+        auto* out = image.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
+        const auto* in = image.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
+        std::memmove(out, in, bytes);
+    }
+}
+
+// Draws the whole of `source` scaled into `target` of `work`, nearest pixel, as a plain stretch blit.
+void Squeeze(QImage& work, const QImage& source, const QRect& target)
+{
+    if (target.isEmpty() || source.isNull())
+        return;
+    QPainter painter(&work);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, source);
+}
+
+// The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
+// position d follows it in proportion to the height, and dx, dy are their steps since the last frame.
+struct TDiagonal {
+    int c = 0;
+    int d = 0;
+    int dx = 0;
+    int dy = 0;
+};
+
+// Frames at diagonal x speed / divisor pixels per second until c reaches `endC` or d reaches `endD`; the
+// position that reaches the end is never drawn.
+template <class DrawFn>
+void RunDiagonalClock(TFXTransitionRun& run, double divisor, int endC, int endD, DrawFn draw)
+{
+    const std::int64_t w = run.Width();
+    const std::int64_t h = run.Height();
+    const double diagonal = std::sqrt(static_cast<double>(w * w + h * h));
+    const double rate = diagonal * Speed(run) / divisor;
+    TDiagonal pos;
+    do {
+        draw(pos);
+        run.Flip();
+        // Past the end is as good as the end; bounding keeps the products in range.
+        const std::int64_t c = std::min<std::int64_t>(run.Progress(rate), w);
+        const std::int64_t d = c * h / w;
+        pos.dx = static_cast<int>(c - pos.c);
+        pos.dy = static_cast<int>(d - pos.d);
+        pos.c = static_cast<int>(c);
+        pos.d = static_cast<int>(d);
+    } while (pos.c < endC && pos.d < endD && !run.Cancelled());
+}
+
+enum class TCornerKind : std::uint8_t { WipeFrom, WipeTo, SlideFrom, SlideTo, Shrink, Stretch };
+
+struct TCornerVariant {
+    TCornerKind Kind;
+    bool Right;  // the corner is at the right edge
+    bool Bottom; // the corner is at the bottom edge
+};
+
+// Each group of four runs top left, top right, bottom left, bottom right.
+bool CornerVariantOf(int transition, TCornerVariant& variant)
+{
+    struct TGroup {
+        int First;
+        TCornerKind Kind;
+    };
+    constexpr TGroup groups[] = {
+        {fxtWipeFromTL, TCornerKind::WipeFrom}, {fxtWipeToTL, TCornerKind::WipeTo},
+        {fxtSlideFromTL, TCornerKind::SlideFrom}, {fxtSlideToTL, TCornerKind::SlideTo},
+        {fxtImpShrinkTL, TCornerKind::Shrink}, {fxtExpStretchTL, TCornerKind::Stretch},
+    };
+    for (const auto& group : groups) {
+        const int index = transition - group.First;
+        if (index >= 0 && index < 4) {
+            variant = {group.Kind, (index & 1) != 0, (index & 2) != 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rectangles of one corner for a frame at (c, d).
+struct TCornerGeometry {
+    int W;
+    int H;
+    bool Right;
+    bool Bottom;
+
+    // c x d at the corner.
+    QRect AtCorner(int c, int d) const
+    {
+        return FXRect(Right ? W - c : 0, Bottom ? H - d : 0, Right ? W : c, Bottom ? H : d);
+    }
+    // c x d at the opposite corner.
+    QRect Opposite(int c, int d) const
+    {
+        return FXRect(Right ? 0 : W - c, Bottom ? 0 : H - d, Right ? c : W, Bottom ? d : H);
+    }
+    // What the old picture keeps while the new one closes in on the corner.
+    QRect Remaining(int c, int d) const
+    {
+        return FXRect(Right ? c : 0, Bottom ? d : 0, Right ? W : W - c, Bottom ? H : H - d);
+    }
+    // The new picture around the remaining rectangle: a full-height strip and the rest of a band.
+    void UncoverAround(TFXTransitionRun& run, int c, int d) const
+    {
+        const QRect keep = Remaining(c, d);
+        run.DupCurrToWork(FXRect(Right ? 0 : W - c, 0, Right ? c : W, H));
+        run.DupCurrToWork(FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H));
+    }
+};
+
+} // namespace
+
+// The new picture grows from one corner or the old one shrinks into one, along the diagonal.
+void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
+{
+    TCornerVariant variant{};
+    if (!CornerVariantOf(run.TransEffect(), variant) || !HasArea(run))
+        return;
+    if (args.Values[0] != 0)
+        SnapshotOld(run);
+    const int w = run.Width();
+    const int h = run.Height();
+    const TCornerGeometry g{w, h, variant.Right, variant.Bottom};
+    RunDiagonalClock(run, 6.0, w, h, [&](const TDiagonal& p) {
+        switch (variant.Kind) {
+        case TCornerKind::WipeFrom:
+            run.DupCurrToWork(g.AtCorner(p.c, p.d));
+            break;
+        case TCornerKind::WipeTo:
+            g.UncoverAround(run, p.c, p.d);
+            break;
+        case TCornerKind::SlideFrom:
+            FXCopyRect(run.Work, g.AtCorner(p.c, p.d).topLeft(), run.Curr, g.Opposite(p.c, p.d));
+            break;
+        case TCornerKind::SlideTo: {
+            // The old picture moves by the frame's own step, so it leaves at the pace the new one shows.
+            const QRect keep = g.Remaining(p.c, p.d);
+            MoveWithin(run.Work, keep.topLeft(),
+                       keep.translated(variant.Right ? -p.dx : p.dx, variant.Bottom ? -p.dy : p.dy));
+            g.UncoverAround(run, p.c, p.d);
+            break;
+        }
+        case TCornerKind::Shrink:
+            Squeeze(run.Work, run.Prev, g.Remaining(p.c, p.d));
+            g.UncoverAround(run, p.c, p.d);
+            break;
+        case TCornerKind::Stretch:
+            Squeeze(run.Work, run.Curr, g.AtCorner(p.c, p.d));
+            break;
+        }
+    });
+}
+
+namespace {
+
+// A cross of the new picture growing from the centre lines.
+void UncoverCross(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+{
+    run.DupCurrToWork(FXRect(hw - p.c, 0, hw + p.c, run.Height()));
+    run.DupCurrToWork(FXRect(0, hh - p.d, run.Width(), hh + p.d));
+}
+
+// A border of the new picture growing inward.
+void UncoverBorder(TFXTransitionRun& run, const TDiagonal& p)
+{
+    const int w = run.Width();
+    const int h = run.Height();
+    run.DupCurrToWork(FXRect(0, 0, w, p.d));
+    run.DupCurrToWork(FXRect(0, h - p.d, w, h));
+    run.DupCurrToWork(FXRect(0, p.d, p.c, h - p.d));
+    run.DupCurrToWork(FXRect(w - p.c, p.d, w, h - p.d));
+}
+
+void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+{
+    const int w = run.Width();
+    const int h = run.Height();
+    const int c = p.c;
+    const int d = p.d;
+    QImage& work = run.Work;
+    const QImage& curr = run.Curr;
+    switch (run.TransEffect()) {
+    case fxtCornerWipeIn:
+        run.DupCurrToWork(FXRect(0, 0, c, d));
+        run.DupCurrToWork(FXRect(w - c, 0, w, d));
+        run.DupCurrToWork(FXRect(0, h - d, c, h));
+        run.DupCurrToWork(FXRect(w - c, h - d, w, h));
+        break;
+    case fxtCornerWipeOut:
+        UncoverCross(run, hw, hh, p);
+        break;
+    case fxtCornerSlideIn:
+        FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
+        FXCopyRect(work, QPoint(w - c, 0), curr, FXRect(hw, hh - d, hw + c, hh));
+        FXCopyRect(work, QPoint(0, h - d), curr, FXRect(hw - c, hh, hw, hh + d));
+        FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
+        break;
+    case fxtCornerSlideOut: {
+        const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
+        MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
+        MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
+        MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
+        MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
+        UncoverCross(run, hw, hh, p);
+        break;
+    }
+    case fxtCornerFromCtr:
+        FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
+        FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
+        FXCopyRect(work, QPoint(hw - c, hh), curr, FXRect(0, h - d, c, h));
+        FXCopyRect(work, QPoint(hw, hh), curr, FXRect(w - c, h - d, w, h));
+        break;
+    case fxtCornerToCtr:
+        MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
+        MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
+        MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
+        MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
+        UncoverBorder(run, p);
+        break;
+    case fxtImplodeShrink:
+        Squeeze(work, run.Prev, FXRect(c, d, w - c, h - d));
+        UncoverBorder(run, p);
+        break;
+    case fxtImplodeWipe:
+        UncoverBorder(run, p);
+        break;
+    case fxtExplodeStretch:
+        Squeeze(work, curr, FXRect(hw - c, hh - d, hw + c, hh + d));
+        break;
+    case fxtExplodeWipe:
+        run.DupCurrToWork(FXRect(hw - c, hh - d, hw + c, hh + d));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// Rectangles anchored at all four corners, at the centre lines, at the border or at the centre grow or
+// shrink along the diagonal until they meet in the middle.
+void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
+{
+    if (!HasArea(run))
+        return;
+    if (args.Values[0] != 0)
+        SnapshotOld(run);
+    const int hw = run.Width() >> 1;
+    const int hh = run.Height() >> 1;
+    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, hw, hh, p); });
+}

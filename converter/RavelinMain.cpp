@@ -1,0 +1,55 @@
+#include "converter/RavelinMain.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+#include "converter/SMConfigConversion.h"
+#include "converter/SMConfigConvertForm.h"
+#include "platform/ShellFolders.h"
+#include "saver/ExceptionBox.h"
+#include "saver/X11Windows.h"
+
+namespace {
+
+// The toolkit aborts when it cannot reach its display, so that is found out before it starts.
+bool DisplayAvailable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return X11DisplayReachable();
+    return platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool ConversionWaits()
+{
+    return ConversionNeeded(ConvertPathsFor(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
+                                            platform::WindowsFolder(), platform::MyDocumentsFolder()));
+}
+
+} // namespace
+
+int RunRavelin(int argc, char** argv)
+{
+    // Most starts find nothing to do; they need no display.
+    if (!ConversionWaits())
+        return 0;
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "Ravelin: no display to show the conversion dialog on; the previous configuration "
+                             "was left as it is.\n");
+        return 0;
+    }
+    QApplication application(argc, argv);
+    try {
+        TConvertForm form;
+        if (!form.Needed())
+            return 0;
+        form.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        ShowExceptionBox(error);
+    }
+    return 0;
+}

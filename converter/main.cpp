@@ -1,0 +1,6 @@
+#include "converter/RavelinMain.h"
+
+int main(int argc, char** argv)
+{
+    return RunRavelin(argc, argv);
+}

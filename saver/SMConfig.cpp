@@ -1,0 +1,551 @@
+#include "saver/SMConfig.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "components/Kyv3DClockLabel.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvCheckListBox.h"
+#include "components/KyvDropListBox.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvURLLabel.h"
+#include "components/KyvUserInformation.h"
+#include "piclib/SMApply.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
+#include "saver/ExceptionBox.h"
+#include "saver/SMConfigWidgets.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/SMSoundKit.h"
+#include "saver/mtFileFind.h"
+
+namespace {
+
+// A sunset over the sea.
+QImage DrawSampleOne()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 150);
+    sky.setColorAt(0, QColor(40, 30, 110));
+    sky.setColorAt(1, QColor(250, 140, 60));
+    painter.fillRect(0, 0, 320, 150, sky);
+    painter.setBrush(QColor(255, 220, 90));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(160, 150), 45, 45);
+    QLinearGradient sea(0, 150, 0, 240);
+    sea.setColorAt(0, QColor(30, 70, 130));
+    sea.setColorAt(1, QColor(10, 25, 60));
+    painter.fillRect(0, 150, 320, 90, sea);
+    return image;
+}
+
+// Green hills under a blue sky.
+QImage DrawSampleTwo()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 240);
+    sky.setColorAt(0, QColor(90, 160, 235));
+    sky.setColorAt(1, QColor(210, 235, 255));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    QPainterPath far;
+    far.moveTo(0, 170);
+    far.cubicTo(80, 110, 160, 150, 320, 120);
+    far.lineTo(320, 240);
+    far.lineTo(0, 240);
+    painter.fillPath(far, QColor(70, 140, 60));
+    QPainterPath near;
+    near.moveTo(0, 210);
+    near.cubicTo(120, 160, 220, 230, 320, 190);
+    near.lineTo(320, 240);
+    near.lineTo(0, 240);
+    painter.fillPath(near, QColor(40, 100, 35));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(80, 50), 30, 14);
+    painter.drawEllipse(QPointF(105, 45), 24, 16);
+    return image;
+}
+
+TSMConfigPrompts DefaultPrompts(QWidget* owner)
+{
+    TSMConfigPrompts prompts;
+    prompts.InputQuery = [owner](const QString& title, const QString& prompt, QString& value) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = text;
+        return ok;
+    };
+    prompts.Ask = [owner](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, owner);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    };
+    prompts.BrowseFolder = [owner](const QString& start, QString& folder) {
+        const QString chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select folder"), start);
+        if (chosen.isEmpty())
+            return false;
+        folder = chosen;
+        return true;
+    };
+    prompts.ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
+    prompts.ShowHelp = [owner](const QString& helpFile, int context) {
+        if (!QFileInfo::exists(helpFile)) {
+            QMessageBox::information(owner, QApplication::applicationDisplayName(),
+                QStringLiteral("The help file %1 is not installed.").arg(helpFile));
+            return;
+        }
+        QUrl url = QUrl::fromLocalFile(helpFile);
+        url.setFragment(QString::number(context));
+        QDesktopServices::openUrl(url);
+    };
+    return prompts;
+}
+
+} // namespace
+
+TSMConfigFormImpl::TSMConfigFormImpl()
+{
+    std::string pictures;
+    BuildFileMasks(pictures, fileMasks[1], fileMasks[2]);
+    fileMasks[0] = pictures;
+    fileMasks[3] = fileMasks[0];
+}
+
+void TSMConfigFormImpl::BuildCombinedMask()
+{
+    fileMasks[3] = fileMasks[0] + ";" + fileMasks[1] + ";" + fileMasks[2];
+}
+
+void TSMConfigFormImpl::LoadSampleBitmaps()
+{
+    sampleBitmaps[0] = DrawSampleOne();
+    sampleBitmaps[1] = DrawSampleTwo();
+}
+
+TSMConfigForm::TSMConfigForm(QWidget* owner)
+    : QDialog(owner)
+    , impl(std::make_shared<TSMConfigFormImpl>())
+    , pictureList(GetPictureList())
+    , settings(*GetRegistry())
+    , sound(MakeSystemSoundKit())
+{
+    Prompts = DefaultPrompts(this);
+    UserInfo = new TKyvUserInformation(this);
+    BuildForm();
+    LoadConfiguration();
+    // The Pictures page writes these with its own options before the Transitions page was ever shown, so
+    // they must hold the stored values from the start.
+    impl->filling = true;
+    cbTransition->setChecked(settings.UseTransitions);
+    TransSpeedBar->setValue(settings.TransSpeed);
+    impl->filling = false;
+    sound->OnMidiNotify = [this] { ActStopExecute(nullptr); };
+    sound->SetupMp3();
+    lblSize->setText(QString());
+}
+
+TSMConfigForm::~TSMConfigForm()
+{
+    // A search still running must not reach the dialog once it is gone.
+    if (impl->fileFinder) {
+        impl->fileFinder->disconnect(this);
+        impl->fileFinder->Stop();
+        impl->fileFinder->wait();
+        delete impl->fileFinder;
+        impl->fileFinder = nullptr;
+    }
+    if (sound->Mp3Usable())
+        sound->ReleaseMp3();
+}
+
+void TSMConfigForm::LoadConfiguration()
+{
+    pictureList.Load(UserInfo->AppDataDir().toStdString(), UserInfo->CommonAppDataDir().toStdString(),
+        UserInfo->MyPictures().toStdString());
+    settings.Load();
+}
+
+void TSMConfigForm::BuildForm()
+{
+    setWindowTitle(QStringLiteral("Slidemere Settings"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(11);
+    setFont(arial);
+    MakeActions();
+
+    pcMain = new QTabWidget(this);
+    tabImages = BuildPicturesPage();
+    tabDescription = BuildDescriptionPage();
+    tabColors = BuildBackgroundPage();
+    tabSize = BuildLayoutPage();
+    tabTransition = BuildTransitionPage();
+    tabGroups = BuildGroupsPage();
+    tabAbout = BuildAboutPage();
+    pcMain->addTab(tabImages, QStringLiteral("&Pictures"));
+    pcMain->addTab(tabDescription, QStringLiteral("&Descriptions"));
+    pcMain->addTab(tabColors, QStringLiteral("&Background"));
+    pcMain->addTab(tabSize, QStringLiteral("Layout"));
+    pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
+    pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
+    pcMain->addTab(tabAbout, QStringLiteral("&About"));
+    const QStyle::StandardPixmap pageIcons[] = {QStyle::SP_DirOpenIcon, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_DesktopIcon, QStyle::SP_FileDialogListView, QStyle::SP_BrowserReload, QStyle::SP_DirIcon,
+        QStyle::SP_MessageBoxInformation};
+    for (int page = 0; page < pcMain->count(); ++page)
+        pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
+    pcMain->setCurrentIndex(0);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
+        ShowPage(index);
+        pcMainChange(pcMain);
+    });
+
+    CmdOk = new QPushButton(QStringLiteral("&OK"), this);
+    SetTag(CmdOk, 1);
+    CmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    SetTag(CmdCancel, 0);
+    CmdHelp = new QPushButton(QStringLiteral("&Help"), this);
+    for (QPushButton* button : {CmdOk, CmdCancel, CmdHelp})
+        button->setAutoDefault(false);
+    connect(CmdOk, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdOk); }); });
+    connect(CmdCancel, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdCancel); }); });
+    connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
+    SearchAnim = new QProgressBar(this);
+    SearchAnim->setRange(0, 0);
+    SearchAnim->setTextVisible(false);
+    SearchAnim->setMaximumWidth(120);
+    SearchAnim->hide();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SearchAnim);
+    bottom->addStretch(1);
+    bottom->addWidget(CmdOk);
+    bottom->addWidget(CmdCancel);
+    bottom->addWidget(CmdHelp);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(pcMain, 1);
+    layout->addLayout(bottom);
+    resize(960, 600);
+}
+
+QWidget* TSMConfigForm::BuildPicturesPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(BuildBrowserPanel(), 3);
+    layout->addWidget(BuildMiddlePanel(), 0);
+    layout->addWidget(BuildListPanel(), 4);
+    return page;
+}
+
+QWidget* TSMConfigForm::BuildAboutPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* picture = new QLabel(page);
+    picture->setPixmap(QPixmap::fromImage(DrawSampleOne().scaled(160, 120)));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
+    const QString version = QCoreApplication::applicationVersion();
+    for (const QString& line : {QStringLiteral("Slidemere picture slide-show screen saver"),
+             QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
+             QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
+             QStringLiteral("Copyright (c) Corvane")}) {
+        auto* label = new QLabel(line, page);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    auto* mailRow = new QHBoxLayout;
+    mailRow->addStretch(1);
+    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), page));
+    auto* mail = new TKyvURLLabel(page);
+    mail->setText(QStringLiteral("support@corvane.example"));
+    mail->SetURL(QStringLiteral("mailto:support@corvane.example"));
+    mailRow->addWidget(mail);
+    mailRow->addStretch(1);
+    layout->addLayout(mailRow);
+    auto* webRow = new QHBoxLayout;
+    webRow->addStretch(1);
+    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), page));
+    auto* web = new TKyvURLLabel(page);
+    web->setText(QStringLiteral("https://corvane.example/"));
+    web->SetURL(QStringLiteral("https://corvane.example/"));
+    webRow->addWidget(web);
+    webRow->addStretch(1);
+    layout->addLayout(webRow);
+    layout->addStretch(1);
+    return page;
+}
+
+void TSMConfigForm::ShowPage(int index)
+{
+    using Handler = void (TSMConfigForm::*)(QObject*);
+    static constexpr Handler firstShow[]
+        = {&TSMConfigForm::tabImagesShow, &TSMConfigForm::tabDescriptionShow, &TSMConfigForm::tabColorsShow,
+            &TSMConfigForm::tabSizeShow, &TSMConfigForm::tabTransitionShow, &TSMConfigForm::tabGroupsShow, nullptr};
+    static constexpr Handler everyShow[] = {&TSMConfigForm::tabImagesEveryShow, &TSMConfigForm::tabDescriptionEveryShow,
+        &TSMConfigForm::tabColorsEveryShow, &TSMConfigForm::tabSizeEveryShow, &TSMConfigForm::tabTransitionEveryShow,
+        &TSMConfigForm::tabGroupsEveryShow, nullptr};
+    if (index < 0 || index >= static_cast<int>(pageShown.size()))
+        return;
+    try {
+        const bool first = !pageShown[static_cast<std::size_t>(index)];
+        pageShown[static_cast<std::size_t>(index)] = true;
+        const Handler handler = first ? firstShow[index] : everyShow[index];
+        if (handler)
+            (this->*handler)(pcMain->widget(index));
+    } catch (const std::exception& error) {
+        ShowExceptionBox(error);
+    }
+}
+
+void TSMConfigForm::tabImagesShow(QObject* sender)
+{
+    impl->BuildCombinedMask();
+    SoundOnBox->setChecked(settings.SoundEnabled);
+    lbImageList->SetFileMask(QString::fromStdString(impl->fileMasks[0]));
+    fileModel->setNameFilters(QString::fromStdString(impl->fileMasks[0]).split(';', Qt::SkipEmptyParts));
+    impl->LoadSampleBitmaps();
+    if (pictureList.GroupCount() == 1 && pictureList.PicFolderCount() >= 1 && !pictureList.GetGroup(0).IsOn()) {
+        CmdShowFolders->setChecked(true);
+        CmdShowListClick(CmdShowFolders);
+    }
+    FillFavDirMenu();
+
+    impl->filling = true;
+    // Without a startup folder the browser starts where the user's pictures are.
+    SetSelectedFolder(QDir::homePath());
+    SetSelectedFolder(UserInfo->MyPictures());
+    SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
+    cbPreview->setChecked(settings.Preview);
+    sbTime->setValue(settings.DisplayTime);
+    SwitchGroupsBox->setChecked(settings.SwitchGroups);
+    SwitchGroupsTime->setValue(settings.GroupSwitchTime);
+    SetLastBox->setChecked(settings.LastAsWP);
+    if (QAbstractButton* order = dispOrderGroup->button(settings.DisplaySequence))
+        order->setChecked(true);
+    impl->filling = false;
+    tabImagesEveryShow(sender);
+}
+
+void TSMConfigForm::tabImagesEveryShow(QObject*)
+{
+    ItemCopy->clear();
+    ItemMove->clear();
+    TStrList names;
+    pictureList.GetGroupNames(&names);
+    for (const std::string& name : names) {
+        const QString caption = QString::fromStdString(name);
+        ItemCopy->addAction(MakeGroupMenuItem(CopyMenu, caption, 1, [this](QAction* item) { ItemMoveClick(item); }));
+        ItemMove->addAction(MakeGroupMenuItem(CopyMenu, caption, 2, [this](QAction* item) { ItemMoveClick(item); }));
+    }
+    if (!CmdShowFolders->isChecked()) {
+        SetSubmenuEntryEnabled(impl->groupIndex, false);
+        RefillGroupTabs();
+        const QSignalBlocker blocker(tbImageGroups);
+        tbImageGroups->setCurrentIndex(impl->groupIndex);
+        RefillImageList();
+    }
+    ClearPreview();
+    ApplyGradient(*imgPreview);
+    ApplyFrame(*imgPreview);
+    ApplyStretch(*imgPreview);
+}
+
+void TSMConfigForm::tabGroupsShow(QObject* sender)
+{
+    TStrList names;
+    pictureList.GetGroupNames(&names);
+    GroupOptList->clear();
+    for (unsigned i = 0; i < names.size(); ++i) {
+        GroupOptList->addItem(QString::fromStdString(names[i]));
+        GroupOptList->SetChecked(static_cast<int>(i), pictureList.GetGroup(i).IsOn());
+    }
+    tabGroupsEveryShow(sender);
+}
+
+void TSMConfigForm::tabGroupsEveryShow(QObject*)
+{
+    FoldersOptList->clear();
+    for (unsigned i = 0; i < pictureList.PicFolderCount(); ++i) {
+        TSMPicFolder& folder = pictureList.GetPicFolder(i);
+        FoldersOptList->addItem(QString::fromStdString(folder.GetPath()));
+        FoldersOptList->SetChecked(static_cast<int>(i), folder.IsOn());
+    }
+}
+
+void TSMConfigForm::pcMainChange(QObject*)
+{
+    const bool hasRow = lbImageList->currentRow() >= 0;
+    const bool pictureEdits = impl->listKind == ltPictures && hasRow;
+    edDisplayText->setEnabled(pictureEdits);
+    SoundFileBox->setEnabled(pictureEdits);
+    SoundFileBrowse->setEnabled(pictureEdits);
+    CmdRandSound->setEnabled(pictureEdits);
+    const bool folderEdits = impl->listKind == 3 && hasRow;
+    SubfolderGroups->setEnabled(folderEdits);
+    SoundFolderBox->setEnabled(folderEdits);
+    SoundFolderBrowse->setEnabled(folderEdits);
+    MusicFolderBox->setEnabled(folderEdits);
+    MusicFolderBrowse->setEnabled(folderEdits);
+    helpContext = pageHelpContexts[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
+}
+
+void TSMConfigForm::sbOkClick(QObject* sender)
+{
+    if (!sender)
+        return;
+    if (impl->exporter
+        && Ask(QMessageBox::Question, QStringLiteral("Export in progress. Are you sure you want to exit?"),
+               QMessageBox::Ok | QMessageBox::Cancel)
+            != QMessageBox::Ok)
+        return;
+    if (impl->fileFinder)
+        StopSearch();
+    ActStopExecute(nullptr);
+    if (TagOf(sender) == 1) {
+        try {
+            pictureList.Save();
+            settings.Save();
+        } catch (const std::exception& error) {
+            ShowExceptionBox(error);
+            return;
+        } catch (...) {
+            ShowExceptionBox(QStringLiteral("The configuration file could not be saved."));
+            return;
+        }
+    }
+    closed = true;
+    close();
+}
+
+void TSMConfigForm::CmdHelpClick()
+{
+    Prompts.ShowHelp(QString::fromStdString(settings.SupportDir) + QStringLiteral("Slidemere.chm"), helpContext);
+}
+
+void TSMConfigForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const int page = pcMain->currentIndex();
+    if (page >= 0 && !pageShown[static_cast<std::size_t>(page)])
+        ShowPage(page);
+}
+
+void TSMConfigForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        CmdCancel->click();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        CmdHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSMConfigForm::closeEvent(QCloseEvent* event)
+{
+    ActStopExecute(nullptr);
+    closed = true;
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+QMessageBox::StandardButton TSMConfigForm::Ask(
+    QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    return Prompts.Ask(icon, text, buttons);
+}
+
+QAction* TSMConfigForm::MakeGroupMenuItem(
+    QMenu* menu, const QString& caption, int tag, const std::function<void(QAction*)>& handler)
+{
+    auto* item = new QAction(caption, menu);
+    SetTag(item, tag);
+    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
+    return item;
+}
+
+void TSMConfigForm::PlaceSampleLabel(
+    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop, int horizontalPlace, bool visible)
+{
+    const int top = atTop ? 2 : areaHeight - label->height();
+    int left = label->x();
+    switch (horizontalPlace) {
+    case 0:
+        left = 2;
+        label->SetAlignment(taLeftJustify);
+        break;
+    case 1:
+        left = (areaWidth - label->width()) >> 1;
+        label->SetAlignment(taCenter);
+        break;
+    case 2:
+        left = areaWidth - label->width() - 2;
+        label->SetAlignment(taRightJustify);
+        break;
+    default:
+        break;
+    }
+    label->move(left, top);
+    label->setVisible(visible);
+}
+
+void TSMConfigForm::RefreshLabelSamples()
+{
+    settings.ApplyLabelStyle(FontSample, ClockSample);
+    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
+        settings.ShowDescription);
+    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
+        settings.ShowClock);
+}
+
+void TSMConfigForm::FoundFiles(const QStringList& paths)
+{
+    FoundFilesBox->setUpdatesEnabled(false);
+    FoundFilesBox->addItems(paths);
+    FoundFilesBox->setUpdatesEnabled(true);
+}
+
+void TSMConfigForm::UpdateActions()
+{
+    for (QAction* action : {ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActRemove})
+        SMListActionUpdater(action);
+    ActAddUpdate(ActAdd);
+    ActSoundUpdate(ActPlay);
+    ActSoundUpdate(ActStop);
+    ActSearchUpdate(ActSearch);
+    ActDelColorUpdate(ActDelColor);
+}

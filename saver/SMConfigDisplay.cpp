@@ -1,0 +1,653 @@
+#include "saver/SMConfig.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/Kyv3DClockLabel.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvFontComboBox.h"
+#include "piclib/SMApply.h"
+#include "piclib/SMReg.h"
+#include "saver/SMConfigWidgets.h"
+
+namespace {
+
+QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    SetTag(button, tag);
+    return button;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setRange(minimum, maximum);
+    return box;
+}
+
+QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions)
+{
+    auto* group = new QButtonGroup(box);
+    auto* layout = new QVBoxLayout(box);
+    int index = 0;
+    for (const QString& caption : captions) {
+        auto* button = new QRadioButton(caption, box);
+        group->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    return group;
+}
+
+void CheckButton(QButtonGroup* group, int id)
+{
+    if (QAbstractButton* button = group->button(id))
+        button->setChecked(true);
+}
+
+TKyvFXImage* PagePreview(QWidget* parent)
+{
+    auto* preview = new TKyvFXImage(parent);
+    preview->setFixedSize(240, 180);
+    preview->SetPosition(fxCentered);
+    preview->SetStretch(fxShrinkOnly);
+    preview->SetKeepAspect(true);
+    return preview;
+}
+
+} // namespace
+
+QWidget* TSMConfigForm::BuildDescriptionPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    cbDisplayFilename = new QCheckBox(QStringLiteral("Display picture descriptions?"), page);
+    SetTag(cbDisplayFilename, 100);
+    cbDisplayClock = new QCheckBox(QStringLiteral("Display clock?"), page);
+    SetTag(cbDisplayClock, 101);
+    layout->addWidget(cbDisplayFilename, 0, 0);
+    layout->addWidget(cbDisplayClock, 1, 0);
+
+    auto* fontBox = new QGroupBox(QStringLiteral("Font Properties"), page);
+    auto* fontLayout = new QGridLayout(fontBox);
+    cbFontName = new TKyvFontComboBox(fontBox);
+    cbFontName->SetUseFont(true);
+    sbFontSize = SpinEdit(fontBox, 8, 72);
+    cbFontColor = new TColorButton(fontBox);
+    sbBold = StyleButton(fontBox, QStringLiteral("B"), QStringLiteral("Bold"));
+    sbItalic = StyleButton(fontBox, QStringLiteral("I"), QStringLiteral("Italic"));
+    sbUnderline = StyleButton(fontBox, QStringLiteral("U"), QStringLiteral("Underline"));
+    sbTransparent = StyleButton(fontBox, QStringLiteral("T"), QStringLiteral("Transparent Background"));
+    // Each style button shows the style it stands for.
+    for (auto [button, style] : {std::pair{sbBold, 0}, std::pair{sbItalic, 1}, std::pair{sbUnderline, 2}}) {
+        QFont look = button->font();
+        look.setBold(style == 0);
+        look.setItalic(style == 1);
+        look.setUnderline(style == 2);
+        button->setFont(look);
+    }
+    fontLayout->addWidget(cbFontName, 0, 0, 1, 4);
+    fontLayout->addWidget(sbFontSize, 0, 4);
+    fontLayout->addWidget(cbFontColor, 0, 5);
+    fontLayout->addWidget(sbBold, 1, 0);
+    fontLayout->addWidget(sbItalic, 1, 1);
+    fontLayout->addWidget(sbUnderline, 1, 2);
+    fontLayout->addWidget(sbTransparent, 1, 3);
+    layout->addWidget(fontBox, 2, 0);
+
+    auto* placeBox = new QGroupBox(QStringLiteral("Placement"), page);
+    auto* placeLayout = new QGridLayout(placeBox);
+    sbDescTop = StyleButton(placeBox, QStringLiteral("Top"), QStringLiteral("Top"));
+    sbDescBottom = StyleButton(placeBox, QStringLiteral("Bottom"), QStringLiteral("Bottom"));
+    sbDescLeft = StyleButton(placeBox, QStringLiteral("Left"), QStringLiteral("Left"), 0);
+    sbDescCenter = StyleButton(placeBox, QStringLiteral("Center"), QStringLiteral("Center"), 1);
+    sbDescRight = StyleButton(placeBox, QStringLiteral("Right"), QStringLiteral("Right"), 2);
+    sbClockTop = StyleButton(placeBox, QStringLiteral("Top"), QStringLiteral("Top"));
+    sbClockBottom = StyleButton(placeBox, QStringLiteral("Bottom"), QStringLiteral("Bottom"));
+    sbClockLeft = StyleButton(placeBox, QStringLiteral("Left"), QStringLiteral("Left"), 0);
+    sbClockCenter = StyleButton(placeBox, QStringLiteral("Center"), QStringLiteral("Center"), 1);
+    sbClockRight = StyleButton(placeBox, QStringLiteral("Right"), QStringLiteral("Right"), 2);
+    auto exclusive = [placeBox](std::initializer_list<QToolButton*> buttons) {
+        auto* group = new QButtonGroup(placeBox);
+        for (QToolButton* button : buttons)
+            group->addButton(button, TagOf(button));
+        return group;
+    };
+    exclusive({sbDescTop, sbDescBottom});
+    exclusive({sbClockTop, sbClockBottom});
+    descHorzGroup = exclusive({sbDescLeft, sbDescCenter, sbDescRight});
+    clockHorzGroup = exclusive({sbClockLeft, sbClockCenter, sbClockRight});
+    placeLayout->addWidget(new QLabel(QStringLiteral("Description Vertical"), placeBox), 0, 0);
+    placeLayout->addWidget(sbDescTop, 0, 1);
+    placeLayout->addWidget(sbDescBottom, 0, 2);
+    placeLayout->addWidget(new QLabel(QStringLiteral("Description Horizontal:"), placeBox), 1, 0);
+    placeLayout->addWidget(sbDescLeft, 1, 1);
+    placeLayout->addWidget(sbDescCenter, 1, 2);
+    placeLayout->addWidget(sbDescRight, 1, 3);
+    placeLayout->addWidget(new QLabel(QStringLiteral("Clock Vertical"), placeBox), 2, 0);
+    placeLayout->addWidget(sbClockTop, 2, 1);
+    placeLayout->addWidget(sbClockBottom, 2, 2);
+    placeLayout->addWidget(new QLabel(QStringLiteral("Clock Horizontal:"), placeBox), 3, 0);
+    placeLayout->addWidget(sbClockLeft, 3, 1);
+    placeLayout->addWidget(sbClockCenter, 3, 2);
+    placeLayout->addWidget(sbClockRight, 3, 3);
+    layout->addWidget(placeBox, 3, 0);
+
+    auto* depthBox = new QGroupBox(QStringLiteral("Direction"), page);
+    auto* depthLayout = new QGridLayout(depthBox);
+    shadowPosGroup = new QButtonGroup(depthBox);
+    struct Direction {
+        const char* caption;
+        const char* hint;
+        int row, column;
+    };
+    static const Direction directions[] = {
+        {"o", "No 3D", 1, 1},
+        {"\u2196", "3D to upper-left", 0, 0},
+        {"\u2199", "3D to bottom-left", 2, 0},
+        {"\u2198", "3D to bottom-right", 2, 2},
+        {"\u2197", "3D to upper-right", 0, 2},
+        {"\u2190", "3D to left", 1, 0},
+        {"\u2191", "3D to top", 0, 1},
+        {"\u2192", "3D to right", 1, 2},
+        {"\u2193", "3D to bottom", 2, 1},
+    };
+    for (int tag = 0; tag < 9; ++tag) {
+        const Direction& direction = directions[tag];
+        QToolButton* button
+            = StyleButton(depthBox, QString::fromUtf8(direction.caption), QString::fromLatin1(direction.hint), tag);
+        shadowPosGroup->addButton(button, tag);
+        depthLayout->addWidget(button, direction.row, direction.column);
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { ShadowPosClick(button); }); });
+    }
+    ShadowColor = new TColorButton(depthBox);
+    ShadowSize = SpinEdit(depthBox, 0, TKyvCustom3DLabel::kMaxDepthSize);
+    DepthEffect = new QComboBox(depthBox);
+    DepthEffect->addItems({QStringLiteral("Shadow"), QStringLiteral("Block")});
+    depthLayout->addWidget(new QLabel(QStringLiteral("Depth Color:"), depthBox), 0, 3);
+    depthLayout->addWidget(ShadowColor, 0, 4);
+    depthLayout->addWidget(new QLabel(QStringLiteral("Depth Size:"), depthBox), 1, 3);
+    depthLayout->addWidget(ShadowSize, 1, 4);
+    depthLayout->addWidget(DepthEffect, 2, 3, 1, 2);
+    layout->addWidget(depthBox, 0, 1, 3, 1);
+
+    SampleBack = PagePreview(page);
+    SampleBack->setFixedSize(300, 120);
+    FontSample = new TKyv3DLabel(SampleBack);
+    FontSample->SetAutoSize(true);
+    FontSample->SetCaption(QStringLiteral("Sample Text"));
+    ClockSample = new TKyv3DClockLabel(SampleBack);
+    ClockSample->SetAutoSize(true);
+    layout->addWidget(SampleBack, 3, 1, Qt::AlignCenter);
+    layout->setRowStretch(4, 1);
+
+    for (QCheckBox* box : {cbDisplayFilename, cbDisplayClock})
+        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { FontChange(box); }); });
+    connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(cbFontName); }); });
+    connect(sbFontSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(sbFontSize); }); });
+    connect(ShadowSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(ShadowSize); }); });
+    connect(
+        DepthEffect, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(DepthEffect); }); });
+    for (TColorButton* button : {cbFontColor, ShadowColor})
+        connect(button, &TColorButton::ColorChanged, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+    for (QToolButton* button : {sbBold, sbItalic, sbUnderline, sbTransparent, sbDescTop, sbDescBottom, sbDescLeft,
+             sbDescCenter, sbDescRight, sbClockTop, sbClockBottom, sbClockLeft, sbClockCenter, sbClockRight})
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+    return page;
+}
+
+QWidget* TSMConfigForm::BuildBackgroundPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    auto* gradBox = new QGroupBox(QStringLiteral("Gradient Type"), page);
+    rgGradDir = RadioGroup(gradBox,
+        {QStringLiteral("None"), QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Center"),
+            QStringLiteral("Rectangular")});
+    layout->addWidget(gradBox, 0, 0, 2, 1);
+
+    auto* colourBox = new QGroupBox(QStringLiteral("Colors"), page);
+    auto* colourLayout = new QGridLayout(colourBox);
+    ColPickBox = new QListWidget(colourBox);
+    ColPickBox->addItem(QStringLiteral("Background Color"));
+    cbColor = new TColorButton(colourBox);
+    BtnAddColor = new QToolButton(colourBox);
+    BtnAddColor->setDefaultAction(ActAddColor);
+    BtnRemoveColor = new QToolButton(colourBox);
+    BtnRemoveColor->setDefaultAction(ActDelColor);
+    colourLayout->addWidget(ColPickBox, 0, 0, 3, 1);
+    colourLayout->addWidget(new QLabel(QStringLiteral("Set color to:"), colourBox), 0, 1);
+    colourLayout->addWidget(cbColor, 0, 2);
+    colourLayout->addWidget(BtnAddColor, 1, 1);
+    colourLayout->addWidget(BtnRemoveColor, 1, 2);
+    layout->addWidget(colourBox, 0, 1, 2, 1);
+
+    auto* frameBox = new QGroupBox(QStringLiteral("Frame"), page);
+    auto* frameLayout = new QGridLayout(frameBox);
+    FrameTypeBox = new QComboBox(frameBox);
+    FrameTypeBox->addItems(
+        {QStringLiteral("None"), QStringLiteral("Solid"), QStringLiteral("Raised"), QStringLiteral("Raised 2")});
+    FrameOptPages = new QStackedWidget(frameBox);
+    SolidFramePage = new QWidget;
+    auto* solidLayout = new QGridLayout(SolidFramePage);
+    SolidFrameWidth = SpinEdit(SolidFramePage, 1, 16);
+    SolidFrameColor = new TColorButton(SolidFramePage);
+    solidLayout->addWidget(new QLabel(QStringLiteral("Width:"), SolidFramePage), 0, 0);
+    solidLayout->addWidget(SolidFrameWidth, 0, 1);
+    solidLayout->addWidget(new QLabel(QStringLiteral("Color:"), SolidFramePage), 1, 0);
+    solidLayout->addWidget(SolidFrameColor, 1, 1);
+    RaisedFramePage = new QWidget;
+    auto* raisedLayout = new QGridLayout(RaisedFramePage);
+    RaisedFrameWidth = SpinEdit(RaisedFramePage, 1, 48);
+    RaisedFrameDepth = SpinEdit(RaisedFramePage, 1, 24);
+    RaisedFrameColor = new TColorButton(RaisedFramePage);
+    raisedLayout->addWidget(new QLabel(QStringLiteral("Width:"), RaisedFramePage), 0, 0);
+    raisedLayout->addWidget(RaisedFrameWidth, 0, 1);
+    raisedLayout->addWidget(new QLabel(QStringLiteral("Depth:"), RaisedFramePage), 1, 0);
+    raisedLayout->addWidget(RaisedFrameDepth, 1, 1);
+    raisedLayout->addWidget(new QLabel(QStringLiteral("Color:"), RaisedFramePage), 2, 0);
+    raisedLayout->addWidget(RaisedFrameColor, 2, 1);
+    FrameOptPages->addWidget(SolidFramePage);
+    FrameOptPages->addWidget(RaisedFramePage);
+    OverlapBox = SpinEdit(frameBox, 0, 16);
+    frameLayout->addWidget(FrameTypeBox, 0, 0, 1, 2);
+    frameLayout->addWidget(FrameOptPages, 1, 0, 1, 2);
+    frameLayout->addWidget(new QLabel(QStringLiteral("Overlap picture:"), frameBox), 2, 0);
+    frameLayout->addWidget(OverlapBox, 2, 1);
+    layout->addWidget(frameBox, 2, 0);
+
+    ColorPreview = PagePreview(page);
+    layout->addWidget(ColorPreview, 2, 1, Qt::AlignCenter);
+    layout->setRowStretch(3, 1);
+
+    connect(rgGradDir, &QButtonGroup::idClicked, this, [this] { RunGuarded([&] { ColorChange(rgGradDir); }); });
+    connect(cbColor, &TColorButton::ColorChanged, this, [this] { RunGuarded([&] { ColorChange(cbColor); }); });
+    connect(ColPickBox, &QListWidget::currentRowChanged, this,
+        [this] { RunGuarded([&] { ColPickBoxClick(ColPickBox); }); });
+    connect(FrameTypeBox, &QComboBox::currentIndexChanged, this,
+        [this] { RunGuarded([&] { FrameTypeBoxChange(FrameTypeBox); }); });
+    connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { OverlapBoxChange(OverlapBox); }); });
+    for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth, RaisedFrameDepth})
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { FrameOptionsChange(box); }); });
+    for (TColorButton* button : {SolidFrameColor, RaisedFrameColor})
+        connect(button, &TColorButton::ColorChanged, this,
+            [this, button] { RunGuarded([&] { FrameOptionsChange(button); }); });
+    return page;
+}
+
+QWidget* TSMConfigForm::BuildLayoutPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    auto* stretchBox = new QGroupBox(QStringLiteral("Picture Stretching"), page);
+    rgStretchOpts = RadioGroup(stretchBox,
+        {QStringLiteral("Do not shrink or stretch pictures"), QStringLiteral("Shrink pictures to fit screen"),
+            QStringLiteral("Stretch pictures to fill screen"),
+            QStringLiteral("Shrink and stretch pictures to fill screen")});
+    cbProportional
+        = new QCheckBox(QStringLiteral("Maintain aspect ratio when shrinking and/or stretching?"), stretchBox);
+    stretchBox->layout()->addWidget(cbProportional);
+    StretchSlider = new QSlider(Qt::Horizontal, stretchBox);
+    StretchSlider->setRange(1, 100);
+    StretchSlider->setPageStep(10);
+    StretchLabel = new QLabel(stretchBox);
+    cbStretchMethod = new QComboBox(stretchBox);
+    cbStretchMethod->addItems({QStringLiteral("Box"), QStringLiteral("Triangle"), QStringLiteral("Hermite"),
+        QStringLiteral("Bell"), QStringLiteral("Spline"), QStringLiteral("Lanczos"), QStringLiteral("Mitchell"),
+        QStringLiteral("Original")});
+    stretchBox->layout()->addWidget(StretchLabel);
+    stretchBox->layout()->addWidget(StretchSlider);
+    stretchBox->layout()->addWidget(cbStretchMethod);
+    layout->addWidget(stretchBox, 0, 0, 2, 1);
+
+    auto* positionBox = new QGroupBox(QStringLiteral("Picture Position"), page);
+    auto* positionLayout = new QGridLayout(positionBox);
+    picPosGroup = new QButtonGroup(positionBox);
+    struct Position {
+        const char* caption;
+        const char* hint;
+        int row, column;
+    };
+    static const Position positions[] = {
+        {"\u2196", "Top Left", 0, 0},
+        {"\u2197", "Top Right", 0, 2},
+        {"\u2199", "Bottom Left", 2, 0},
+        {"\u2198", "Bottom Right", 2, 2},
+        {"o", "Center", 1, 1},
+        {"?", "Random Corner or Center", 0, 1},
+        {"??", "Random Pixel", 2, 1},
+    };
+    for (int tag = 0; tag < 7; ++tag) {
+        const Position& position = positions[tag];
+        QToolButton* button
+            = StyleButton(positionBox, QString::fromUtf8(position.caption), QString::fromLatin1(position.hint), tag);
+        picPosGroup->addButton(button, tag);
+        positionLayout->addWidget(button, position.row, position.column);
+        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { PicPosClick(button); }); });
+    }
+    layout->addWidget(positionBox, 0, 1);
+
+    auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), page);
+    auto* gridLayout = new QGridLayout(gridBox);
+    PRowBox = SpinEdit(gridBox, 1, 5);
+    PColBox = SpinEdit(gridBox, 1, 5);
+    gridLayout->addWidget(new QLabel(QStringLiteral("Rows:"), gridBox), 0, 0);
+    gridLayout->addWidget(PRowBox, 0, 1);
+    gridLayout->addWidget(new QLabel(QStringLiteral("Columns:"), gridBox), 1, 0);
+    gridLayout->addWidget(PColBox, 1, 1);
+    layout->addWidget(gridBox, 1, 1);
+
+    SizePreview = PagePreview(page);
+    layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
+    layout->setRowStretch(3, 1);
+
+    connect(rgStretchOpts, &QButtonGroup::idClicked, this,
+        [this] { RunGuarded([&] { StretchOptsChange(rgStretchOpts); }); });
+    connect(
+        cbProportional, &QCheckBox::toggled, this, [this] { RunGuarded([&] { StretchOptsChange(cbProportional); }); });
+    connect(
+        StretchSlider, &QSlider::valueChanged, this, [this] { RunGuarded([&] { StretchOptsChange(StretchSlider); }); });
+    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this,
+        [this] { RunGuarded([&] { StretchOptsChange(cbStretchMethod); }); });
+    for (QSpinBox* box : {PRowBox, PColBox})
+        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { PicLayoutChange(box); }); });
+    return page;
+}
+
+void TSMConfigForm::ChangeDisplayOpt(QObject*)
+{
+    if (impl->filling)
+        return;
+    settings.Preview = cbPreview->isChecked();
+    settings.DisplayTime = sbTime->value();
+    settings.SwitchGroups = SwitchGroupsBox->isChecked();
+    settings.GroupSwitchTime = SwitchGroupsTime->value();
+    settings.LastAsWP = SetLastBox->isChecked();
+    if (dispOrderGroup->checkedId() >= 0)
+        settings.DisplaySequence = dispOrderGroup->checkedId();
+    settings.UseTransitions = cbTransition->isChecked();
+    settings.TransSpeed = TransSpeedBar->value();
+    FXPreview->SetTransSpeed(TransSpeedBar->value());
+    if (!cbPreview->isChecked()) {
+        lblSize->clear();
+        ClearPreview();
+    }
+}
+
+void TSMConfigForm::SoundOnBoxClick(QObject*)
+{
+    if (!impl->filling)
+        settings.SoundEnabled = SoundOnBox->isChecked();
+}
+
+void TSMConfigForm::tabDescriptionShow(QObject* sender)
+{
+    impl->filling = true;
+    cbDisplayFilename->setChecked(settings.ShowDescription);
+    cbDisplayClock->setChecked(settings.ShowClock);
+    cbFontName->SetFontName(QString::fromStdString(settings.FontName));
+    sbFontSize->setValue(settings.FontSize);
+    cbFontColor->SetColor(settings.FontColor);
+    (settings.FontPos ? sbDescTop : sbDescBottom)->setChecked(true);
+    (settings.ClockPos ? sbClockTop : sbClockBottom)->setChecked(true);
+    DepthEffect->setCurrentIndex(settings.Font3DType);
+    // A place outside the three, only possible in a hand-edited registry, shows as centred.
+    CheckButton(descHorzGroup, settings.DescHorz >= 0 && settings.DescHorz <= 2 ? settings.DescHorz : 1);
+    CheckButton(clockHorzGroup, settings.ClockHorz >= 0 && settings.ClockHorz <= 2 ? settings.ClockHorz : 1);
+    sbBold->setChecked(settings.FontStyle & 1);
+    sbItalic->setChecked(settings.FontStyle & 2);
+    sbUnderline->setChecked(settings.FontStyle & 4);
+    sbTransparent->setChecked(settings.FontStyle & 8);
+    CheckButton(shadowPosGroup, settings.FontShadowPos);
+    ShadowColor->SetColor(settings.FontShadowColor);
+    ShadowSize->setValue(settings.FontShadowSize);
+    impl->filling = false;
+    RefreshLabelSamples();
+    tabDescriptionEveryShow(sender);
+}
+
+void TSMConfigForm::tabDescriptionEveryShow(QObject*)
+{
+    ApplyGradient(*SampleBack);
+}
+
+void TSMConfigForm::FontChange(QObject* sender)
+{
+    if (!sender || impl->filling)
+        return;
+    const int tag = TagOf(sender);
+    if (tag != 100 && tag != 101 && !cbDisplayFilename->isChecked() && !cbDisplayClock->isChecked()) {
+        impl->filling = true;
+        cbDisplayFilename->setChecked(true);
+        impl->filling = false;
+    }
+    if (descHorzGroup->buttons().contains(qobject_cast<QAbstractButton*>(sender)))
+        settings.DescHorz = tag;
+    else if (clockHorzGroup->buttons().contains(qobject_cast<QAbstractButton*>(sender)))
+        settings.ClockHorz = tag;
+    settings.ShowDescription = cbDisplayFilename->isChecked();
+    settings.ShowClock = cbDisplayClock->isChecked();
+    settings.FontName = cbFontName->currentIndex() >= 0 ? cbFontName->FontName().toStdString() : std::string();
+    settings.FontSize = sbFontSize->value();
+    settings.FontColor = cbFontColor->Color();
+    settings.FontPos = sbDescTop->isChecked();
+    settings.ClockPos = sbClockTop->isChecked();
+    settings.FontShadowColor = ShadowColor->Color();
+    settings.FontShadowSize = ShadowSize->value();
+    settings.Font3DType = DepthEffect->currentIndex();
+    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? 1 : 0) | (sbItalic->isChecked() ? 2 : 0)
+        | (sbUnderline->isChecked() ? 4 : 0) | (sbTransparent->isChecked() ? 8 : 0));
+    RefreshLabelSamples();
+}
+
+void TSMConfigForm::ShadowPosClick(QObject* sender)
+{
+    if (!sender || impl->filling)
+        return;
+    settings.FontShadowPos = TagOf(sender);
+    RefreshLabelSamples();
+}
+
+void TSMConfigForm::tabColorsShow(QObject* sender)
+{
+    ApplyGradient(*ColorPreview);
+    for (int k = 1; k < settings.GradientCount; ++k)
+        ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(k));
+    impl->filling = true;
+    CheckButton(rgGradDir, settings.GradDir);
+    ColPickBox->setCurrentRow(0);
+    cbColor->SetColor(settings.GradientColors[0]);
+    SolidFrameWidth->setValue(settings.FrameWidth);
+    RaisedFrameWidth->setValue(settings.FrameWidth);
+    SolidFrameColor->SetColor(settings.FrameColor);
+    RaisedFrameColor->SetColor(settings.FrameColor);
+    RaisedFrameDepth->setValue(settings.FrameDepth);
+    FrameTypeBox->setCurrentIndex(settings.FrameType);
+    OverlapBox->setValue(settings.FrameOverlap);
+    impl->filling = false;
+    FrameTypeBoxChange(FrameTypeBox);
+    tabColorsEveryShow(sender);
+}
+
+void TSMConfigForm::tabColorsEveryShow(QObject*)
+{
+}
+
+void TSMConfigForm::ColorChange(QObject*)
+{
+    if (impl->filling)
+        return;
+    const int slot = ColPickBox->currentRow();
+    if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+        settings.GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
+    if (rgGradDir->checkedId() >= 0)
+        settings.GradDir = rgGradDir->checkedId();
+    ApplyGradient(*ColorPreview);
+}
+
+void TSMConfigForm::ColPickBoxClick(QObject*)
+{
+    const int slot = ColPickBox->currentRow();
+    if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+        cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(slot)]);
+}
+
+void TSMConfigForm::ActAddColorExecute(QObject*)
+{
+    const int entries = ColPickBox->count();
+    if (entries >= TSMRegistry::MaxGradientColors)
+        return;
+    ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(entries));
+    ColPickBox->setCurrentRow(entries);
+    cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(entries)]);
+    settings.GradientCount = entries + 1;
+    ApplyGradient(*ColorPreview);
+}
+
+void TSMConfigForm::ActDelColorExecute(QObject*)
+{
+    const int entries = ColPickBox->count();
+    if (entries <= 1)
+        return;
+    const int chosen = std::max(0, ColPickBox->currentRow());
+    // The list always shows exactly the colours in use, so the count follows the list. The last slot keeps
+    // its colour, which a colour added again shows.
+    settings.GradientCount = entries - 1;
+    for (int slot = chosen; slot + 1 < entries; ++slot)
+        settings.GradientColors[static_cast<std::size_t>(slot)]
+            = settings.GradientColors[static_cast<std::size_t>(slot) + 1];
+    {
+        const QSignalBlocker blocker(ColPickBox);
+        delete ColPickBox->takeItem(entries - 1);
+        if (ColPickBox->currentRow() < 0 || chosen >= ColPickBox->count())
+            ColPickBox->setCurrentRow(ColPickBox->count() - 1);
+        else
+            ColPickBox->setCurrentRow(chosen);
+    }
+    cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(ColPickBox->currentRow())]);
+    ApplyGradient(*ColorPreview);
+}
+
+void TSMConfigForm::ActDelColorUpdate(QObject*)
+{
+    ActDelColor->setEnabled(ColPickBox->count() > 1);
+}
+
+void TSMConfigForm::FrameTypeBoxChange(QObject*)
+{
+    const int type = FrameTypeBox->currentIndex();
+    FrameOptPages->setVisible(type > 0);
+    if (type > 0)
+        FrameOptPages->setCurrentWidget(type == 1 ? SolidFramePage : RaisedFramePage);
+    if (impl->filling)
+        return;
+    settings.FrameType = type;
+    ApplyFrame(*ColorPreview);
+    ColorPreview->SetPicture(type > 0 ? impl->sampleBitmaps[0] : QImage());
+}
+
+void TSMConfigForm::OverlapBoxChange(QObject*)
+{
+    if (impl->filling)
+        return;
+    settings.FrameOverlap = OverlapBox->value();
+    ApplyFrame(*ColorPreview);
+}
+
+void TSMConfigForm::FrameOptionsChange(QObject*)
+{
+    if (impl->filling)
+        return;
+    if (FrameOptPages->currentWidget() == SolidFramePage) {
+        settings.FrameWidth = SolidFrameWidth->value();
+        settings.FrameColor = SolidFrameColor->Color();
+        OverlapBox->setMaximum(SolidFrameWidth->value());
+    } else {
+        settings.FrameWidth = RaisedFrameWidth->value();
+        RaisedFrameDepth->setMaximum(std::max(1, RaisedFrameWidth->value() / 2));
+        OverlapBox->setMaximum(RaisedFrameWidth->value());
+        settings.FrameDepth = RaisedFrameDepth->value();
+        settings.FrameColor = RaisedFrameColor->Color();
+    }
+    ApplyFrame(*ColorPreview);
+}
+
+void TSMConfigForm::tabSizeShow(QObject* sender)
+{
+    SizePreview->SetPicture(impl->sampleBitmaps[0]);
+    impl->filling = true;
+    CheckButton(rgStretchOpts, settings.StretchType);
+    cbProportional->setChecked(settings.Proportional);
+    StretchSlider->setValue(settings.StretchPercent);
+    cbStretchMethod->setCurrentIndex(settings.StretchMethod);
+    CheckButton(picPosGroup, settings.PicturePosition);
+    PRowBox->setValue(settings.MPRows);
+    PColBox->setValue(settings.MPCols);
+    impl->filling = false;
+    PicLayoutChange(nullptr);
+    ApplyStretch(*SizePreview);
+    StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
+    tabSizeEveryShow(sender);
+}
+
+void TSMConfigForm::tabSizeEveryShow(QObject*)
+{
+    ApplyGradient(*SizePreview);
+}
+
+void TSMConfigForm::StretchOptsChange(QObject*)
+{
+    if (impl->filling)
+        return;
+    if (rgStretchOpts->checkedId() >= 0)
+        settings.StretchType = rgStretchOpts->checkedId();
+    settings.Proportional = cbProportional->isChecked();
+    settings.StretchPercent = StretchSlider->value();
+    settings.StretchMethod = cbStretchMethod->currentIndex();
+    ApplyStretch(*SizePreview);
+    StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
+}
+
+void TSMConfigForm::PicPosClick(QObject* sender)
+{
+    if (!sender || impl->filling)
+        return;
+    settings.PicturePosition = TagOf(sender);
+    ApplyStretch(*SizePreview);
+}
+
+void TSMConfigForm::PicLayoutChange(QObject*)
+{
+    if (!impl->filling) {
+        settings.MPRows = PRowBox->value();
+        settings.MPCols = PColBox->value();
+    }
+    SizePreview->BeginUpdate();
+    SizePreview->SetPictureRows(PRowBox->value());
+    SizePreview->SetPictureCols(PColBox->value());
+    TKyvFXPictureList& cells = SizePreview->GetPictureList();
+    if (cells.Count() < 2) {
+        SizePreview->SetPicture(impl->sampleBitmaps[0]);
+    } else {
+        for (int i = 0; i < cells.Count(); ++i)
+            cells.SetPicture(i, impl->sampleBitmaps[static_cast<std::size_t>(i % 2)]);
+    }
+    SizePreview->EndUpdate();
+}

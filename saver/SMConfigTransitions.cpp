@@ -1,0 +1,242 @@
+#include "saver/SMConfig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "components/FXTransitionTree.h"
+#include "components/KyvFXImage.h"
+#include "piclib/SMApply.h"
+#include "piclib/SMReg.h"
+#include "saver/SMConfigWidgets.h"
+
+namespace {
+
+// The category's count of checked transitions.
+constexpr int checkedCountRole = Qt::UserRole + 1;
+
+int TransitionOf(const QTreeWidgetItem* node)
+{
+    return node->data(0, Qt::UserRole).toInt();
+}
+
+void SetCount(QTreeWidgetItem* category, int count)
+{
+    category->setData(0, checkedCountRole, count);
+}
+
+int CountOf(const QTreeWidgetItem* category)
+{
+    return category->data(0, checkedCountRole).toInt();
+}
+
+Qt::CheckState CategoryState(const QTreeWidgetItem* category)
+{
+    const int count = CountOf(category);
+    if (count == 0)
+        return Qt::Unchecked;
+    return count == category->childCount() ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+// The transitions tree: only a click on a node's check mark changes it, and it changes it the dialog's
+// way (a partly checked category becomes unchecked), so the view's own check handling is kept out.
+class TEffectsTree : public QTreeWidget {
+public:
+    std::function<void(QTreeWidgetItem*)> OnCheckClick;
+
+    explicit TEffectsTree(QWidget* parent)
+        : QTreeWidget(parent)
+    {
+        setItemDelegate(new CheckDelegate(this));
+    }
+
+private:
+    class CheckDelegate : public QStyledItemDelegate {
+    public:
+        explicit CheckDelegate(TEffectsTree* tree)
+            : QStyledItemDelegate(tree)
+            , tree(tree)
+        {
+        }
+
+        bool editorEvent(
+            QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
+        {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::KeyPress)
+                return true;
+            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+                && type != QEvent::MouseButtonDblClick)
+                return false;
+            QStyleOptionViewItem item(option);
+            initStyleOption(&item, index);
+            const QWidget* widget = option.widget;
+            const QStyle* style = widget ? widget->style() : QApplication::style();
+            const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, widget);
+            if (!check.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                return false;
+            if (type == QEvent::MouseButtonRelease && tree->OnCheckClick)
+                tree->OnCheckClick(tree->itemFromIndex(index));
+            return true;
+        }
+
+    private:
+        TEffectsTree* tree;
+    };
+};
+
+} // namespace
+
+QWidget* TSMConfigForm::BuildTransitionPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), page);
+    TransSpeedBar = new QSlider(Qt::Horizontal, page);
+    TransSpeedBar->setRange(1, 10);
+    CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), page);
+    CmdSelAllTrans->setToolTip(QStringLiteral("Select All Transitions"));
+    SetTag(CmdSelAllTrans, 1);
+    CmdSelNoTrans = new QPushButton(QStringLiteral("Clear All"), page);
+    CmdSelNoTrans->setToolTip(QStringLiteral("Clear All Transitions"));
+    SetTag(CmdSelNoTrans, 0);
+    auto* tree = new TEffectsTree(page);
+    tvEffects = tree;
+    tvEffects->header()->hide();
+    tvEffects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FXPreview = new TKyvFXImage(page);
+    FXPreview->setFixedSize(240, 180);
+    FXPreview->SetKeepAspect(false);
+    FXPreview->SetPosition(fxCentered);
+    FXPreview->SetStretch(fxShrinkStretch);
+    FXPreview->SetProcessMessages(true);
+    FXPreview->OnTransitionStart = [this](TKyvFXImageCore&) { FXPreviewTransitionStart(); };
+    FXPreview->OnTransitionStop = [this](TKyvFXImageCore&) { FXPreviewTransitionStop(); };
+
+    layout->addWidget(tvEffects, 0, 0, 6, 1);
+    layout->addWidget(cbTransition, 0, 1, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Speed:"), page), 1, 1);
+    layout->addWidget(TransSpeedBar, 1, 2);
+    layout->addWidget(CmdSelAllTrans, 2, 1);
+    layout->addWidget(CmdSelNoTrans, 2, 2);
+    layout->addWidget(FXPreview, 3, 1, 1, 2, Qt::AlignCenter);
+    layout->addWidget(new QLabel(QStringLiteral("Double-click a transition to preview it."), page), 4, 1, 1, 2);
+    layout->setRowStretch(5, 1);
+    layout->setColumnStretch(0, 1);
+
+    connect(cbTransition, &QCheckBox::toggled, this, [this] { RunGuarded([&] { ChangeDisplayOpt(cbTransition); }); });
+    connect(
+        TransSpeedBar, &QSlider::valueChanged, this, [this] { RunGuarded([&] { ChangeDisplayOpt(TransSpeedBar); }); });
+    connect(
+        CmdSelAllTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelAllTrans); }); });
+    connect(
+        CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
+    tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
+    connect(tvEffects, &QTreeWidget::itemDoubleClicked, this,
+        [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); });
+    return page;
+}
+
+void TSMConfigForm::tabTransitionShow(QObject* sender)
+{
+    tvEffects->setUpdatesEnabled(false);
+    FillTransitionTree(tvEffects);
+    tvEffects->sortItems(0, Qt::AscendingOrder);
+    impl->filling = true;
+    for (int c = 0; c < tvEffects->topLevelItemCount(); ++c) {
+        QTreeWidgetItem* category = tvEffects->topLevelItem(c);
+        category->setCheckState(0, Qt::Unchecked);
+        SetCount(category, 0);
+        for (int t = 0; t < category->childCount(); ++t) {
+            QTreeWidgetItem* transition = category->child(t);
+            transition->setCheckState(0, Qt::Unchecked);
+            if (settings.GetTransBit(TransitionOf(transition) - 1)) {
+                transition->setCheckState(0, Qt::Checked);
+                SetCount(category, CountOf(category) + 1);
+                category->setCheckState(0, CategoryState(category) == Qt::Checked ? Qt::Checked : Qt::PartiallyChecked);
+            }
+        }
+    }
+    tvEffects->setUpdatesEnabled(true);
+    cbTransition->setChecked(settings.UseTransitions);
+    TransSpeedBar->setValue(settings.TransSpeed);
+    impl->filling = false;
+    FXPreview->SetTransSpeed(settings.TransSpeed);
+    tabTransitionEveryShow(sender);
+}
+
+void TSMConfigForm::tabTransitionEveryShow(QObject*)
+{
+    FXPreview->SetTransEffect(fxtNone);
+    FXPreview->SetPicture(QImage());
+    ApplyGradient(*FXPreview);
+}
+
+void TSMConfigForm::CmdSelTransClick(QObject* sender)
+{
+    const bool all = TagOf(sender) != 0;
+    tvEffects->setUpdatesEnabled(false);
+    for (int c = 0; c < tvEffects->topLevelItemCount(); ++c) {
+        QTreeWidgetItem* category = tvEffects->topLevelItem(c);
+        category->setCheckState(0, all ? Qt::Checked : Qt::Unchecked);
+        SetCount(category, all ? category->childCount() : 0);
+        for (int t = 0; t < category->childCount(); ++t) {
+            QTreeWidgetItem* transition = category->child(t);
+            transition->setCheckState(0, all ? Qt::Checked : Qt::Unchecked);
+            settings.SetTransBit(TransitionOf(transition) - 1, all);
+        }
+    }
+    tvEffects->setUpdatesEnabled(true);
+    cbTransition->setChecked(all);
+}
+
+void TSMConfigForm::tvEffectsClick(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const bool checked = node->checkState(0) == Qt::Unchecked;
+    node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    if (!node->parent()) {
+        SetCount(node, checked ? node->childCount() : 0);
+        for (int t = 0; t < node->childCount(); ++t) {
+            QTreeWidgetItem* transition = node->child(t);
+            transition->setCheckState(0, node->checkState(0));
+            settings.SetTransBit(TransitionOf(transition) - 1, checked);
+        }
+    } else {
+        QTreeWidgetItem* category = node->parent();
+        SetCount(category, CountOf(category) + (checked ? 1 : -1));
+        category->setCheckState(0, CategoryState(category));
+        settings.SetTransBit(TransitionOf(node) - 1, checked);
+    }
+    if (checked)
+        cbTransition->setChecked(true);
+}
+
+void TSMConfigForm::tvEffectsDblClick(QTreeWidgetItem* node)
+{
+    if (!node || node->childCount() > 0 || !node->parent())
+        return;
+    FXPreview->SetTransEffect(static_cast<TFXTransition>(TransitionOf(node)));
+    impl->sampleIndex = (impl->sampleIndex + 1) % 2;
+    FXPreview->SetPicture(impl->sampleBitmaps[static_cast<std::size_t>(impl->sampleIndex)]);
+}
+
+void TSMConfigForm::FXPreviewTransitionStart()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TSMConfigForm::FXPreviewTransitionStop()
+{
+    FXPreview->SetTransEffect(fxtNone);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QPushButton>
+#include <QVariant>
+
+#include "platform/TColor.h"
+
+class QObject;
+
+#include <functional>
+
+// Runs an event handler of the dialog so that no exception reaches the event loop: it is shown in the
+// application's exception box instead.
+void RunGuarded(const std::function<void()>& handler);
+
+// Handlers that serve several controls tell them apart by a number each control carries.
+void SetTag(QObject* object, int tag);
+int TagOf(const QObject* object);
+
+// A button that shows a colour and lets the user pick another one; the colour keeps the stored encoding.
+class TColorButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit TColorButton(QWidget* parent = nullptr);
+
+    platform::TColor Color() const { return m_color; }
+    // Sets the colour without announcing it.
+    void SetColor(platform::TColor color);
+    // Sets the colour as a user's pick does, announcing the change.
+    void PickColor(platform::TColor color);
+
+signals:
+    void ColorChanged();
+
+private:
+    void ChooseColor();
+    void ShowSwatch();
+
+    platform::TColor m_color = platform::clBlack;
+};

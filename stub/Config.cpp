@@ -1,0 +1,206 @@
+#include "stub/Config.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvGradientUtil.h"
+#include "components/KyvListBox.h"
+#include "saver/ExceptionBox.h"
+#include "stub/About.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int okTag = 1;
+const char* const tagProperty = "Tag";
+
+} // namespace
+
+TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QString& optionsFile)
+    : QDialog(owner), FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    BuildControls();
+
+    if (saverFile.empty())
+        FLoader.Load();
+    else
+        FLoader.Load(saverFile);
+    QStringList names;
+    FLoader.GetNames(names);
+    PListBox->addItems(names);
+    FLoader.ApplySettings(PicPreview, nullptr, nullptr, false);
+
+    const TSMExportSettings& snapshot = FLoader.Settings();
+    TakeSnapshotDefaults(FOptions, snapshot);
+    FOptions.Load();
+
+    // The spin box keeps the value in its range; the options follow what it shows.
+    DisplayTimeBox->setValue(FOptions.DisplayTime);
+    FOptions.DisplayTime = DisplayTimeBox->value();
+
+    DescDisplayBox->setVisible(snapshot.UserChangeDesc != 0);
+    ClockDisplayBox->setVisible(snapshot.UserChangeClock != 0);
+    EnforceSnapshot(FOptions, snapshot);
+    DescDisplayBox->setChecked(FOptions.DisplayDescription);
+    ClockDisplayBox->setChecked(FOptions.DisplayClock);
+    TransEnableBox->setChecked(FOptions.UseTransitions);
+
+    for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>()) {
+        if (button->property(tagProperty).toInt() == FOptions.DisplayOrder) {
+            button->setChecked(true);
+            break;
+        }
+    }
+
+    connect(PListBox, &QListWidget::itemSelectionChanged, this, &TConfigForm::PListBoxClick);
+    connect(DisplayTimeBox, &QSpinBox::valueChanged, this, &TConfigForm::DisplayTimeBoxChange);
+    connect(DescDisplayBox, &QCheckBox::clicked, this, &TConfigForm::DescDisplayBoxClick);
+    connect(ClockDisplayBox, &QCheckBox::clicked, this, &TConfigForm::ClockDisplayBoxClick);
+    connect(TransEnableBox, &QCheckBox::clicked, this, &TConfigForm::TransEnableBoxClick);
+    connect(CmdOk, &QPushButton::clicked, this, [this] { CmdOkClick(CmdOk); });
+    connect(CmdCancel, &QPushButton::clicked, this, [this] { CmdOkClick(CmdCancel); });
+    connect(CmdAbout, &QPushButton::clicked, this, &TConfigForm::CmdAboutClick);
+}
+
+QToolButton* TConfigForm::AddOrderButton(int order, const QString& caption, const QString& hint)
+{
+    auto* button = new QToolButton(DisplayOrderBox);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setProperty(tagProperty, order);
+    connect(button, &QToolButton::clicked, this, [this, button] { SpeedButton1Click(button); });
+    return button;
+}
+
+void TConfigForm::BuildControls()
+{
+    PListBox = new TKyvListBox(this);
+    PicPreview = new TKyvFXImage(this);
+    PicPreview->setFixedSize(280, 210);
+    PicPreview->SetPosition(fxCentered);
+    PicPreview->SetStretch(fxShrinkStretch);
+    PicPreview->GetGradient().GetColors().Clear();
+    PicPreview->GetGradient().GetColors().AddColor(platform::clBtnFace);
+    if (PicPreview->GetPictureList().Count() == 0)
+        PicPreview->GetPictureList().Add();
+
+    DisplayTimeBox = new QSpinBox(this);
+    DisplayTimeBox->setRange(1, 300);
+    DisplayTimeBox->setValue(10);
+    DescDisplayBox = new QCheckBox(QStringLiteral("Display Descriptions?"), this);
+    ClockDisplayBox = new QCheckBox(QStringLiteral("Display Clock?"), this);
+    TransEnableBox = new QCheckBox(QStringLiteral("Enable Transitions?"), this);
+
+    DisplayOrderBox = new QGroupBox(QStringLiteral("Display Order"), this);
+    auto* orderButtons = new QButtonGroup(this);
+    // Clicking the button that is down raises it again, so all four may be up.
+    orderButtons->setExclusive(false);
+    auto* orderRow = new QHBoxLayout(DisplayOrderBox);
+    const struct {
+        const char* caption;
+        const char* hint;
+    } orders[] = {{"?", "Display pictures randomly"},
+                  {"123", "Display pictures in order"},
+                  {"789", "Display pictures starting from the last displayed"},
+                  {"???", "Display pictures in order from a random picture"}};
+    for (int order = 0; order < 4; ++order) {
+        QToolButton* button = AddOrderButton(order, QString::fromLatin1(orders[order].caption),
+                                             QString::fromLatin1(orders[order].hint));
+        orderButtons->addButton(button);
+        orderRow->addWidget(button);
+    }
+
+    CmdOk = new QPushButton(QStringLiteral("&OK"), this);
+    CmdOk->setProperty(tagProperty, okTag);
+    CmdOk->setDefault(true);
+    CmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    CmdAbout = new QPushButton(QStringLiteral("&About"), this);
+
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(new QLabel(QStringLiteral("Display pictures for:"), this));
+    timeRow->addWidget(DisplayTimeBox);
+    timeRow->addWidget(new QLabel(QStringLiteral("seconds"), this));
+    timeRow->addStretch();
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(PicPreview);
+    left->addLayout(timeRow);
+    left->addWidget(DescDisplayBox);
+    left->addWidget(ClockDisplayBox);
+    left->addWidget(TransEnableBox);
+    left->addWidget(DisplayOrderBox);
+    left->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CmdAbout);
+    buttons->addStretch();
+    buttons->addWidget(CmdOk);
+    buttons->addWidget(CmdCancel);
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(left, 0, 0);
+    grid->addWidget(PListBox, 0, 1);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    setSizeGripEnabled(false);
+}
+
+void TConfigForm::PListBoxClick()
+{
+    const int index = PListBox->currentRow();
+    if (index < 0 || !PListBox->currentItem() || !PListBox->currentItem()->isSelected())
+        return;
+    try {
+        FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0));
+    } catch (const std::exception& error) {
+        ShowExceptionBox(error);
+    }
+}
+
+void TConfigForm::SpeedButton1Click(QToolButton* sender)
+{
+    // The buttons act as one group: the one clicked is the only one that may be down.
+    for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>())
+        if (button != sender)
+            button->setChecked(false);
+    FOptions.DisplayOrder = sender->property(tagProperty).toInt();
+}
+
+void TConfigForm::DescDisplayBoxClick() { FOptions.DisplayDescription = DescDisplayBox->isChecked(); }
+
+void TConfigForm::ClockDisplayBoxClick() { FOptions.DisplayClock = ClockDisplayBox->isChecked(); }
+
+void TConfigForm::TransEnableBoxClick() { FOptions.UseTransitions = TransEnableBox->isChecked(); }
+
+void TConfigForm::DisplayTimeBoxChange(int value) { FOptions.DisplayTime = value; }
+
+void TConfigForm::CmdOkClick(QPushButton* sender)
+{
+    if (sender->property(tagProperty).toInt() == okTag) {
+        try {
+            FOptions.Save();
+        } catch (const std::exception& error) {
+            // The dialog stays open, so the user can still leave with Cancel.
+            ShowExceptionBox(error);
+            return;
+        }
+        accept();
+    } else {
+        reject();
+    }
+}
+
+void TConfigForm::CmdAboutClick()
+{
+    TAboutForm about(this, FLoader.GetDescription(), FLoader.GetCreator());
+    about.exec();
+}

@@ -1,0 +1,263 @@
+#include "stub/Loader.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvFXImageCore.h"
+#include "components/KyvFrame.h"
+#include "components/KyvGradientUtil.h"
+#include "platform/PictureReaders.h"
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr const char* ownProgramFile = "/proc/self/exe";
+
+// What the settings dialog and the slide show put up with; anything beyond is a damaged snapshot.
+constexpr int maxGridSize = 16;
+constexpr int maxFontSize = 400;
+constexpr int maxFrameSize = 1000;
+
+constexpr std::array<std::string_view, 29> knownExtensions = {
+    ".bmp", ".jpg", ".jpeg", ".cel", ".pic", ".cut", ".pcd", ".pcx", ".pcc", ".png",
+    ".pbm", ".pgm", ".ppm", ".psd", ".pdd", ".psp", ".rla", ".rpf", ".bw",  ".rgb",
+    ".rgba", ".sgi", ".tga", ".vst", ".vda", ".win", ".icb", ".tif", ".tiff"};
+
+int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
+
+// An enumeration's ordinal, or the fallback when the stored number names none of its values.
+template <typename Enum>
+Enum Ordinal(int value, Enum last, Enum fallback)
+{
+    return value >= 0 && value <= static_cast<int>(last) ? static_cast<Enum>(value) : fallback;
+}
+
+std::optional<std::uint64_t> FileSize(std::ifstream& file)
+{
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (!file || size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+template <typename Record>
+bool ReadAt(std::ifstream& file, std::uint64_t offset, Record& record)
+{
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(reinterpret_cast<char*>(&record), sizeof record);
+    return file.gcount() == static_cast<std::streamsize>(sizeof record) && file.good();
+}
+
+// True when [offset, offset + size) lies inside the first `end` bytes.
+bool Inside(std::uint64_t offset, std::uint64_t size, std::uint64_t end)
+{
+    return offset <= end && size <= end - offset;
+}
+
+} // namespace
+
+TSMExportSettings DefaultExportSettings()
+{
+    TSMExportSettings block{};
+    block.FontSize = 12;
+    block.FontColor = 0xFFFFFF;
+    block.FontPos = 1;
+    block.ClockPos = 0;
+    block.DescHorz = 1;
+    block.ClockHorz = 1;
+    block.FontShadowColor = 0x808080;
+    block.FrameColor = 0x808000;
+    block.Proportional = 1;
+    block.StretchPercent = 100;
+    block.MPRows = 1;
+    block.MPCols = 1;
+    block.StretchMethod = filtOriginal;
+    return block;
+}
+
+TLoader::TLoader() { Clear(); }
+
+void TLoader::Clear()
+{
+    FSettings = DefaultExportSettings();
+    FTrailer = TSMExportTrailer{};
+    FDirectory.clear();
+}
+
+void TLoader::Load() { Load(ownProgramFile); }
+
+void TLoader::Load(const std::string& saverFile)
+{
+    Clear();
+    FFileName = saverFile;
+    std::ifstream file(saverFile, std::ios::binary);
+    if (!file)
+        return;
+    const std::optional<std::uint64_t> size = FileSize(file);
+    if (!size || *size < sizeof(TSMExportTrailer))
+        return;
+    TSMExportTrailer trailer;
+    if (!ReadAt(file, *size - sizeof trailer, trailer) ||
+        std::memcmp(trailer.Magic, SMExportMagic, sizeof SMExportMagic) != 0)
+        return;
+
+    // Everything the trailer points at lies before it.
+    const std::uint64_t dataEnd = *size - sizeof trailer;
+    TSMExportSettings settings;
+    if (!Inside(trailer.SettingsOffset, sizeof settings, dataEnd) || !ReadAt(file, trailer.SettingsOffset, settings))
+        return;
+    if (trailer.DirectoryOffset > dataEnd)
+        return;
+    FTrailer = trailer;
+    FSettings = settings;
+
+    // A count larger than the entries present reads those present; a huge count reserves nothing for them.
+    const std::uint64_t present = (dataEnd - trailer.DirectoryOffset) / sizeof(TSMDirEntry);
+    const std::uint64_t count = std::min<std::uint64_t>(trailer.Count, present);
+    FDirectory.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TSMDirEntry entry;
+        if (!ReadAt(file, trailer.DirectoryOffset + i * sizeof entry, entry))
+            break;
+        if (!Inside(entry.Offset, entry.Size, dataEnd))
+            continue;
+        // Texts end inside their fields whatever the file says.
+        entry.Extension[sizeof entry.Extension - 1] = '\0';
+        entry.Caption[sizeof entry.Caption - 1] = '\0';
+        FDirectory.push_back(entry);
+    }
+    FSettings.FontName[sizeof FSettings.FontName - 1] = '\0';
+    FSettings.Description[sizeof FSettings.Description - 1] = '\0';
+    FSettings.Creator[sizeof FSettings.Creator - 1] = '\0';
+}
+
+void TLoader::GetNames(QStringList& strings) const
+{
+    for (const TSMDirEntry& entry : FDirectory)
+        strings << QString::fromStdString(FieldText(entry.Caption));
+}
+
+QString TLoader::GetName(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return QString::fromStdString(FieldText(FDirectory[static_cast<std::size_t>(index)].Caption));
+}
+
+QString TLoader::GetDescription() const { return QString::fromStdString(FieldText(FSettings.Description)); }
+
+QString TLoader::GetCreator() const { return QString::fromStdString(FieldText(FSettings.Creator)); }
+
+bool TLoader::KnownExtension(const std::string& extension)
+{
+    return std::find(knownExtensions.begin(), knownExtensions.end(), extension) != knownExtensions.end();
+}
+
+void TLoader::ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
+                            bool withGrid) const
+{
+    const TSMExportSettings& s = FSettings;
+    if (pictureBox) {
+        pictureBox->BeginUpdate();
+        TKyvFrame& frame = pictureBox->GetFrame();
+        frame.SetEnabled(s.FrameType != 0);
+        if (s.FrameType != 0) {
+            const TKyvFrameType type = Ordinal(s.FrameType - 1, ftRaised2, ftSolid);
+            frame.SetType(type);
+            frame.SetFrameWidth(Clamp(s.FrameWidth, 0, maxFrameSize));
+            if (type != ftSolid)
+                frame.SetDepth(Clamp(s.FrameDepth, 0, maxFrameSize));
+            frame.SetColor(s.FrameColor);
+        }
+        TKyvGradientColorList& colors = pictureBox->GetGradient().GetColors();
+        colors.Clear();
+        const int colorCount = Clamp(s.GradientCount, 0, static_cast<int>(std::size(s.GradientColors)));
+        for (int i = 0; i < colorCount; ++i)
+            colors.AddColor(s.GradientColors[i]);
+        pictureBox->GetGradient().SetDirection(Ordinal(s.GradDir, gtDiagBotLeft, gtNone));
+        pictureBox->SetKeepAspect(s.Proportional != 0);
+        pictureBox->SetStretch(Ordinal(s.StretchType, fxShrinkStretch, fxNone));
+        pictureBox->SetStretchPercent(s.StretchPercent);
+        pictureBox->SetStretchFilter(Ordinal(s.StretchMethod, filtOriginal, filtOriginal));
+        pictureBox->SetPosition(Ordinal(s.PicturePosition, fxRandomPixel, fxCentered));
+        if (withGrid) {
+            pictureBox->SetPictureRows(Clamp(s.MPRows, 1, maxGridSize));
+            pictureBox->SetPictureCols(Clamp(s.MPCols, 1, maxGridSize));
+        }
+        pictureBox->EndUpdate();
+    }
+    for (TKyvCustom3DLabel* label : {caption, clock}) {
+        if (!label)
+            continue;
+        QFont font(QString::fromStdString(FieldText(s.FontName)));
+        font.setPointSize(Clamp(s.FontSize, 1, maxFontSize));
+        font.setBold((s.FontStyle & 1) != 0);
+        font.setItalic((s.FontStyle & 2) != 0);
+        font.setUnderline((s.FontStyle & 4) != 0);
+        label->SetFont(font);
+        label->SetFontColor(s.FontColor);
+        label->SetColor(s.GradientColors[0]);
+        label->SetTransparent((s.FontStyle & 8) != 0);
+        label->SetDepthColor(s.FontShadowColor);
+        label->SetDepthSize(Clamp(s.FontShadowSize, 0, TKyvCustom3DLabel::kMaxDepthSize));
+        label->SetDepthType(Ordinal(s.Font3DType, dtBlock, dtShadow));
+        if (s.FontShadowPos > 0 && s.FontShadowPos <= dirBottom + 1)
+            label->SetDepthDir(static_cast<TKyv3DDirection>(s.FontShadowPos - 1));
+        else
+            label->SetDepthSize(0);
+    }
+}
+
+namespace {
+
+std::optional<QByteArray> ReadEntry(const std::string& fileName, const TSMDirEntry& entry)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    // The file may have changed since it was loaded.
+    const std::optional<std::uint64_t> size = FileSize(file);
+    if (!size || !Inside(entry.Offset, entry.Size, *size))
+        return std::nullopt;
+    QByteArray bytes;
+    try {
+        bytes.resize(static_cast<qsizetype>(entry.Size));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    file.seekg(entry.Offset);
+    file.read(bytes.data(), entry.Size);
+    if (file.gcount() != static_cast<std::streamsize>(entry.Size))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QImage> TLoader::DecodeEntry(int index) const
+{
+    if (index < 0 || index >= Count())
+        return std::nullopt;
+    const TSMDirEntry& entry = FDirectory[static_cast<std::size_t>(index)];
+    const std::string extension = FieldText(entry.Extension);
+    // No reader: the cell stays empty rather than showing the picture before.
+    if (!KnownExtension(extension))
+        return QImage();
+    const std::optional<QByteArray> bytes = ReadEntry(FFileName, entry);
+    if (!bytes)
+        return std::nullopt;
+    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption));
+}
+
+QImage TLoader::LoadPictureImage(int index) const { return DecodeEntry(index).value_or(QImage()); }
+
+void TLoader::LoadPicture(int index, TKyvFXPictureItem& picture) const
+{
+    if (std::optional<QImage> image = DecodeEntry(index))
+        picture.SetPicture(*image);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <QImage>
+#include <QStringList>
+#include <boost/noncopyable.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "saver/SaverFileFormat.h"
+
+class TKyvFXImageCore;
+class TKyvFXPictureItem;
+class TKyvCustom3DLabel;
+
+// Reads the pictures and the settings snapshot that the exporter appended to a saver file. The file is
+// untrusted: every offset and size is checked against the file before it is used, and a file that does
+// not hold a sound saver leaves the defaults and no pictures.
+class TLoader : boost::noncopyable {
+public:
+    TLoader();
+
+    // Reads the running program's own file.
+    void Load();
+    // Reads the given saver file; LoadPicture reads from the same file afterwards.
+    void Load(const std::string& saverFile);
+
+    int Count() const { return static_cast<int>(FDirectory.size()); }
+    void GetNames(QStringList& strings) const;
+    QString GetName(int index) const;
+    QString GetDescription() const;
+    QString GetCreator() const;
+    const TSMExportSettings& Settings() const { return FSettings; }
+
+    // Gives a picture box (with its grid when withGrid) and the labels the snapshot's looks; a null
+    // pointer is skipped. Values out of their working range are brought into it.
+    void ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
+                       bool withGrid) const;
+
+    // The picture of an entry, decoded by its extension. A null image when the index is out of range,
+    // the file cannot be read or no reader takes the extension; platform::PictureLoadError when the
+    // reader cannot decode the data.
+    QImage LoadPictureImage(int index) const;
+    // Puts the entry's picture into the item; an index out of range or an unreadable file leaves the
+    // item as it was. Raises what LoadPictureImage raises.
+    void LoadPicture(int index, TKyvFXPictureItem& picture) const;
+
+    // The extensions the stub's readers take, with their dot, exactly as the exporter stores them.
+    static bool KnownExtension(const std::string& extension);
+
+private:
+    void Clear();
+    // The entry's picture; nothing when the index is out of range or the file cannot be read.
+    std::optional<QImage> DecodeEntry(int index) const;
+
+    std::string FFileName;
+    TSMExportSettings FSettings;
+    TSMExportTrailer FTrailer;
+    std::vector<TSMDirEntry> FDirectory;
+};
+
+// The snapshot a saver without appended data runs with.
+TSMExportSettings DefaultExportSettings();

@@ -1,0 +1,96 @@
+#include "stub/SaverOptions.h"
+#include "saver/SaverFileFormat.h"
+#include <QFileInfo>
+#include <QSettings>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+const QString section = QStringLiteral("Settings/");
+
+int ReadInteger(const QSettings& file, const QString& key, int readDefault)
+{
+    bool ok = false;
+    const int value = file.value(section + key).toString().trimmed().toInt(&ok);
+    return ok ? value : readDefault;
+}
+
+bool ReadBool(const QSettings& file, const QString& key, bool readDefault)
+{
+    return ReadInteger(file, key, readDefault ? 1 : 0) != 0;
+}
+
+void Flush(QSettings& file)
+{
+    file.sync();
+    if (file.status() != QSettings::NoError)
+        throw std::runtime_error("Cannot write " + file.fileName().toStdString());
+}
+
+} // namespace
+
+TSaverOptions::TSaverOptions() : TSaverOptions(OptionsFileNameFor(OwnFileName())) {}
+
+TSaverOptions::TSaverOptions(QString fileName) : FFileName(std::move(fileName)) {}
+
+QString TSaverOptions::OwnFileName()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? QString() : QString::fromStdString(self.string());
+}
+
+QString TSaverOptions::OptionsFileNameFor(const QString& saverFile)
+{
+    // Only a dot in the file's own name starts its extension, never one in a folder name.
+    const qsizetype slash = saverFile.lastIndexOf(u'/');
+    const qsizetype dot = saverFile.lastIndexOf(u'.');
+    const QString stem = dot > slash ? saverFile.left(dot) : saverFile;
+    return stem + QStringLiteral(".ini");
+}
+
+void TSaverOptions::Load()
+{
+    const QSettings file(FFileName, QSettings::IniFormat);
+    DisplayTime = ReadInteger(file, QStringLiteral("DisplayTime"), 10);
+    DisplayDescription = ReadBool(file, QStringLiteral("DisplayDescription"), DisplayDescription);
+    DisplayClock = ReadBool(file, QStringLiteral("DisplayClock"), DisplayClock);
+    DisplayOrder = ReadInteger(file, QStringLiteral("DisplayOrder"), 0);
+    UseTransitions = ReadBool(file, QStringLiteral("UseTransitions"), UseTransitions);
+    LastDisplayed = ReadInteger(file, QStringLiteral("LastDisplayed"), -1);
+}
+
+void TSaverOptions::Save() const
+{
+    QSettings file(FFileName, QSettings::IniFormat);
+    file.setValue(section + QStringLiteral("DisplayTime"), DisplayTime);
+    file.setValue(section + QStringLiteral("DisplayDescription"), DisplayDescription ? 1 : 0);
+    file.setValue(section + QStringLiteral("DisplayClock"), DisplayClock ? 1 : 0);
+    file.setValue(section + QStringLiteral("DisplayOrder"), DisplayOrder);
+    file.setValue(section + QStringLiteral("UseTransitions"), UseTransitions ? 1 : 0);
+    Flush(file);
+}
+
+void TSaverOptions::SaveLastDisplayed() const
+{
+    QSettings file(FFileName, QSettings::IniFormat);
+    file.setValue(section + QStringLiteral("LastDisplayed"), LastDisplayed);
+    Flush(file);
+}
+
+void TakeSnapshotDefaults(TSaverOptions& options, const TSMExportSettings& snapshot)
+{
+    options.DisplayDescription = snapshot.DispDesc != 0;
+    options.DisplayClock = snapshot.DispClock != 0;
+    options.UseTransitions = snapshot.UseTransitions != 0;
+}
+
+void EnforceSnapshot(TSaverOptions& options, const TSMExportSettings& snapshot)
+{
+    if (snapshot.UserChangeDesc == 0)
+        options.DisplayDescription = snapshot.DispDesc != 0;
+    if (snapshot.UserChangeClock == 0)
+        options.DisplayClock = snapshot.DispClock != 0;
+}

@@ -1,0 +1,975 @@
+// The settings dialog without a user: the questions it asks are answered by a script, and the pages are
+// driven through their handlers.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScreen>
+#include <QMenu>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QProgressBar>
+#include <QThread>
+#include <QTreeWidget>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "components/Kyv3DLabel.h"
+#include "components/KyvCheckListBox.h"
+#include "components/KyvDropListBox.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvListBox.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "saver/ExceptionBox.h"
+#include "saver/SMConfig.h"
+#include "saver/SMConfigWidgets.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/SortOptions.h"
+#include "saver/mtFileFind.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const configText = R"(<?xml version="1.0" ?>
+<config>
+<groups>
+<group name="Cats" on="true">
+<pictures count="5">
+<picture file="/p/a.jpg" sound="">a</picture>
+<picture file="/p/b.jpg" sound="">b</picture>
+<picture file="/p/c.jpg" sound="">c</picture>
+<picture file="/p/d.jpg" sound="">d</picture>
+<picture file="/p/e.jpg" sound="">e</picture>
+</pictures>
+<sounds count="1"><soundfile file="/s/meow.wav" /></sounds>
+</group>
+<group name="Dogs" on="false">
+<pictures count="1"><picture file="/p/a.jpg" sound="">dog</picture></pictures>
+</group>
+</groups>
+<picfolders>
+<picfolder pics="/photos/one" on="true" subdir_groups="no" />
+<picfolder pics="/photos/two" on="false" subdir_groups="yes" />
+</picfolders>
+</config>
+)";
+
+const char* const fallbackLikeText = R"(<?xml version="1.0" ?>
+<config>
+<groups><group name="Default" on="false" /></groups>
+<picfolders><picfolder pics="/home/me/Pictures" on="true" subdir_groups="no" /></picfolders>
+</config>
+)";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+QStringList Rows(const QListWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+QList<int> SelectedRows(const QListWidget* list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            rows << i;
+    return rows;
+}
+
+void Select(QListWidget* list, std::initializer_list<int> rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+    if (rows.size() > 0)
+        list->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
+}
+
+// Keys as the user types them, so that the edit counts the change as the user's.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+std::vector<std::string> GroupPictures(unsigned group)
+{
+    TStrList rows;
+    GetPictureList().GetGroup(group).FillStrings(&rows, ltPictures);
+    return rows;
+}
+
+class ConfigDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetRegistry()->RestoreDefaults();
+        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
+        WriteConfig(configText);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetExceptionBoxForTesting({});
+    }
+
+    void WriteConfig(const char* text)
+    {
+        fs::create_directories(ConfigPath().parent_path());
+        std::ofstream(ConfigPath(), std::ios::binary) << text;
+    }
+
+    static fs::path ConfigPath() { return fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml"; }
+
+    TSMConfigForm& Open()
+    {
+        form = std::make_unique<TSMConfigForm>();
+        form->Prompts.InputQuery = [this](const QString& title, const QString&, QString& value) {
+            titles << title;
+            if (inputs.empty())
+                return false;
+            value = inputs.front();
+            inputs.pop_front();
+            return true;
+        };
+        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages << text;
+            return answer;
+        };
+        form->Prompts.BrowseFolder = [this](const QString&, QString& folder) {
+            folder = browsedFolder;
+            return !folder.isEmpty();
+        };
+        form->Prompts.ExecDialog = [this](QDialog& dialog) { return dialogScript ? dialogScript(dialog) : 0; };
+        form->show();
+        QApplication::processEvents();
+        return *form;
+    }
+
+    void ShowPage(QWidget* page)
+    {
+        form->pcMain->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+
+    testsupport::ScopedUserFolders folders;
+    std::unique_ptr<TSMConfigForm> form;
+    std::deque<QString> inputs;
+    QStringList titles;
+    QStringList messages;
+    QStringList exceptions;
+    QString browsedFolder;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    std::function<int(QDialog&)> dialogScript;
+};
+
+TEST_F(ConfigDialog, OpensOnThePicturesOfTheFirstGroupWithTheStoredSettings)
+{
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteInteger("DisplayTime", 42);
+        registry.WriteInteger("DisplaySequence", 2);
+    }
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.windowTitle(), "Slidemere Settings");
+    EXPECT_EQ(dialog.pcMain->currentWidget(), dialog.tabImages);
+    EXPECT_EQ(dialog.ListPanel->text(), "Pictures");
+    ASSERT_EQ(dialog.tbImageGroups->count(), 2);
+    EXPECT_EQ(dialog.tbImageGroups->tabText(1), "Dogs");
+    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(dialog.sbTime->value(), 42);
+    EXPECT_TRUE(dialog.CmdDOFromLast->isChecked());
+    EXPECT_EQ(dialog.ItemCopy->actions().size(), 2);
+    EXPECT_FALSE(dialog.ItemCopy->actions()[0]->isEnabled());
+    EXPECT_TRUE(dialog.ItemMove->actions()[1]->isEnabled());
+}
+
+TEST_F(ConfigDialog, OneGroupThatIsOffWithAFolderOpensTheFolderView)
+{
+    WriteConfig(fallbackLikeText);
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.ListPanel->text(), "PicFolders");
+    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/home/me/Pictures"}));
+    EXPECT_EQ(dialog.tbImageGroups->count(), 0);
+    EXPECT_TRUE(dialog.FolderOptsPanel->isVisible());
+    EXPECT_FALSE(dialog.OptPanel->isVisible());
+}
+
+TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
+{
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        WriteConfig(configText);
+        {
+            platform::Registry registry;
+            if (registry.OpenKey(SMRegistryKey, false))
+                registry.DeleteValue("DisplayTime");
+        }
+        GetRegistry()->RestoreDefaults();
+        TSMConfigForm& dialog = Open();
+        dialog.sbTime->setValue(77);
+        ShowPage(dialog.tabGroups);
+        inputs = {"Birds"};
+        dialog.CmdAddGroup->click();
+        (ok ? dialog.CmdOk : dialog.CmdCancel)->click();
+        EXPECT_TRUE(dialog.Closed());
+
+        const std::string saved = ReadFile(ConfigPath());
+        EXPECT_EQ(saved.find("Birds") != std::string::npos, ok);
+        platform::Registry registry;
+        const bool keyOpen = registry.OpenKey(SMRegistryKey, false);
+        EXPECT_EQ(keyOpen && registry.ValueExists("DisplayTime"), ok);
+        if (ok) {
+            EXPECT_EQ(registry.ReadInteger("DisplayTime"), 77);
+        }
+    }
+}
+
+TEST_F(ConfigDialog, AFailedSaveShowsTheErrorKeepsTheDialogAndLeavesTheRegistry)
+{
+    TSMConfigForm& dialog = Open();
+    dialog.sbTime->setValue(55);
+    fs::remove_all(ConfigPath().parent_path());
+    std::ofstream(ConfigPath().parent_path()) << "a file where the folder was";
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions.size(), 1);
+    EXPECT_FALSE(dialog.Closed());
+    platform::Registry registry;
+    EXPECT_FALSE(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"));
+}
+
+TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
+{
+    TSMConfigForm& dialog = Open();
+    QObject exporter;
+    dialog.Impl().exporter = &exporter;
+    dialog.sbTime->setValue(33);
+    answer = QMessageBox::Cancel;
+    dialog.CmdOk->click();
+    EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?"}));
+    EXPECT_FALSE(dialog.Closed());
+    EXPECT_FALSE(platform::Registry().KeyExists(SMRegistryKey));
+    answer = QMessageBox::Ok;
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 33);
+    dialog.Impl().exporter = nullptr;
+}
+
+TEST_F(ConfigDialog, HelpFollowsThePageOnceThePageChanged)
+{
+    TSMConfigForm& dialog = Open();
+    int opened = 0;
+    dialog.Prompts.ShowHelp = [&opened](const QString& file, int context) {
+        EXPECT_TRUE(file.endsWith("Slidemere.chm"));
+        opened = context;
+    };
+    dialog.CmdHelp->click();
+    EXPECT_EQ(opened, 10);
+    ShowPage(dialog.tabSize);
+    dialog.CmdHelp->click();
+    EXPECT_EQ(opened, 400);
+}
+
+TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabGroups);
+    TSMPictureList& list = GetPictureList();
+    TKyvCheckListBox* groups = dialog.GroupOptList;
+    ASSERT_EQ(Rows(groups), QStringList({"Cats", "Dogs"}));
+    EXPECT_TRUE(groups->Checked(0));
+    EXPECT_FALSE(groups->Checked(1));
+    EXPECT_EQ(Rows(dialog.FoldersOptList), QStringList({"/photos/one", "/photos/two"}));
+
+    // Add twice with the preset name: the second is refused.
+    inputs = {"New Group", "New Group"};
+    dialog.CmdAddGroup->click();
+    dialog.CmdAddGroup->click();
+    EXPECT_EQ(titles, QStringList({"Add Blank Group", "Add Blank Group"}));
+    EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
+    EXPECT_EQ(Rows(groups), QStringList({"Cats", "Dogs", "New Group"}));
+    EXPECT_TRUE(groups->Checked(2));
+    EXPECT_EQ(dialog.Impl().groupIndex, 2);
+
+    // A copy of a group that is off is off, with the same pictures.
+    groups->setCurrentRow(1);
+    inputs = {"Puppies"};
+    dialog.CmdCopyGroup->click();
+    ASSERT_EQ(list.GroupCount(), 4u);
+    EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
+    EXPECT_FALSE(groups->Checked(3));
+    EXPECT_EQ(GroupPictures(3), GroupPictures(1));
+
+    // Renames: the same name and an empty one do nothing, another group's name warns, a case change renames.
+    messages.clear();
+    groups->setCurrentRow(0);
+    inputs = {"Cats", "", "Dogs", "cats"};
+    for (int i = 0; i < 4; ++i)
+        dialog.CmdRenameGroup->click();
+    EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
+    EXPECT_EQ(list.GetGroup(0).GetName(), "cats");
+    EXPECT_EQ(groups->item(0)->text(), "cats");
+    EXPECT_TRUE(groups->Checked(0));
+
+    // Moves: the first row up and the last row down stay; a move carries the check box along.
+    groups->setCurrentRow(0);
+    dialog.CmdMoveGroupUp->click();
+    EXPECT_EQ(list.GetGroup(0).GetName(), "cats");
+    dialog.CmdMoveGroupDown->click();
+    EXPECT_EQ(Rows(groups), QStringList({"Dogs", "cats", "New Group", "Puppies"}));
+    EXPECT_EQ(groups->currentRow(), 1);
+    EXPECT_TRUE(groups->Checked(1));
+    EXPECT_EQ(dialog.tbImageGroups->tabText(0), "Dogs");
+    groups->setCurrentRow(3);
+    dialog.CmdMoveGroupDown->click();
+    EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
+
+    // Switching a group on and off.
+    groups->SetChecked(0, true);
+    groups->setCurrentRow(0);
+    dialog.GroupOptListClickCheck(groups);
+    EXPECT_TRUE(list.GetGroup(0).IsOn());
+
+    // Deleting asks first; "No" keeps the group.
+    messages.clear();
+    answer = QMessageBox::No;
+    groups->setCurrentRow(3);
+    dialog.CmdDeleteGroup->click();
+    EXPECT_EQ(list.GroupCount(), 4u);
+    answer = QMessageBox::Yes;
+    dialog.Impl().groupIndex = 3;
+    dialog.CmdDeleteGroup->click();
+    EXPECT_EQ(list.GroupCount(), 3u);
+    EXPECT_EQ(dialog.Impl().groupIndex, 2);
+    EXPECT_EQ(groups->currentRow(), 2);
+    EXPECT_EQ(messages.size(), 2);
+
+    // The Pictures page catches up with the groups when it is shown again.
+    ShowPage(dialog.tabImages);
+    EXPECT_EQ(dialog.tbImageGroups->tabText(1), "cats");
+    EXPECT_EQ(dialog.tbImageGroups->count(), 3);
+    EXPECT_EQ(dialog.ItemMove->actions().size(), 3);
+}
+
+TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupButtons)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabGroups);
+    dialog.GroupOptList->setCurrentRow(1);
+    dialog.CmdDeleteGroup->click();
+    dialog.GroupOptList->setCurrentRow(0);
+    dialog.CmdDeleteGroup->click();
+    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?",
+                                     "At least one picture group is required. Operation aborted."}));
+    EXPECT_EQ(GetPictureList().GroupCount(), 1u);
+
+    dialog.FoldersOptList->setCurrentRow(0);
+    dialog.FoldersOptListClick(dialog.FoldersOptList);
+    EXPECT_FALSE(dialog.CmdRenameGroup->isEnabled());
+    EXPECT_TRUE(dialog.CmdExport->isEnabled());
+    dialog.GroupOptListClick(dialog.GroupOptList);
+    EXPECT_TRUE(dialog.CmdRenameGroup->isEnabled());
+    dialog.FoldersOptList->SetChecked(1, true);
+    dialog.FoldersOptList->setCurrentRow(1);
+    dialog.FoldersOptListClickCheck(dialog.FoldersOptList);
+    EXPECT_TRUE(GetPictureList().GetPicFolder(1).IsOn());
+}
+
+TEST_F(ConfigDialog, MoveActionsKeepTheRowsAndTheGroupInStep)
+{
+    struct Case {
+        std::initializer_list<int> selected;
+        QAction* TSMConfigForm::*action;
+        QStringList expected;
+        QList<int> selectedAfter;
+    };
+    const Case cases[] = {
+        {{0, 2}, &TSMConfigForm::ActMoveUp, {"a", "c", "b", "d", "e"}, {0, 1}},
+        {{2, 4}, &TSMConfigForm::ActMoveToTop, {"c", "e", "a", "b", "d"}, {0, 1}},
+        {{2, 4}, &TSMConfigForm::ActMoveToBottom, {"a", "b", "d", "c", "e"}, {3, 4}},
+        {{3, 4}, &TSMConfigForm::ActMoveDown, {"a", "b", "c", "d", "e"}, {3, 4}},
+        {{1}, &TSMConfigForm::ActMoveDown, {"a", "c", "b", "d", "e"}, {2}},
+    };
+    for (const Case& test : cases) {
+        WriteConfig(configText);
+        TSMConfigForm& dialog = Open();
+        Select(dialog.lbImageList, test.selected);
+        dialog.UpdateActions();
+        (dialog.*test.action)->trigger();
+        QStringList model;
+        for (const std::string& path : GroupPictures(0))
+            model << QString::fromStdString(path).mid(3, 1);
+        QStringList shown;
+        for (const QString& row : Rows(dialog.lbImageList))
+            shown << row.mid(3, 1);
+        EXPECT_EQ(model, test.expected) << (dialog.*test.action)->toolTip().toStdString();
+        EXPECT_EQ(shown, test.expected);
+        EXPECT_EQ(SelectedRows(dialog.lbImageList), test.selectedAfter);
+    }
+}
+
+TEST_F(ConfigDialog, SelectionActionsSelectAllNoneAndTheInverse)
+{
+    TSMConfigForm& dialog = Open();
+    Select(dialog.lbImageList, {1, 3});
+    dialog.ActListSelectInv->trigger();
+    EXPECT_EQ(SelectedRows(dialog.lbImageList), QList<int>({0, 2, 4}));
+    EXPECT_TRUE(dialog.edDisplayText->isEnabled());
+    dialog.ActListSelectNone->trigger();
+    EXPECT_TRUE(SelectedRows(dialog.lbImageList).isEmpty());
+    EXPECT_FALSE(dialog.edDisplayText->isEnabled());
+    dialog.ActListSelectAll->trigger();
+    EXPECT_EQ(SelectedRows(dialog.lbImageList).size(), 5);
+    dialog.UpdateActions();
+    EXPECT_TRUE(dialog.ActRemove->isEnabled());
+}
+
+TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
+{
+    TSMConfigForm& dialog = Open();
+    TSMGroup& cats = GetPictureList().GetGroup(0);
+    Select(dialog.lbImageList, {0});
+    dialog.lbImageListClick(dialog.lbImageList);
+    EXPECT_EQ(dialog.edDisplayText->text(), "a");
+    EXPECT_EQ(cats.GetPicture(0).GetDescription(), "a");
+
+    Select(dialog.lbImageList, {1, 2, 4});
+    dialog.edDisplayText->selectAll();
+    TypeText(dialog.edDisplayText, "Hi");
+    for (unsigned i : {1u, 2u, 4u})
+        EXPECT_EQ(cats.GetPicture(i).GetDescription(), "Hi");
+    EXPECT_EQ(cats.GetPicture(3).GetDescription(), "d");
+
+    dialog.CmdRandSound->click();
+    for (unsigned i : {1u, 2u, 4u})
+        EXPECT_EQ(cats.GetPicture(i).GetSound(), SMRandomSound);
+    EXPECT_EQ(cats.GetPicture(0).GetSound(), "");
+
+    // A name put in by the browse dialog counts as the user's change.
+    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox);
+    dialog.SoundFileBox->setText("/s/meow.wav");
+    EXPECT_EQ(cats.GetPicture(2).GetSound(), "/s/meow.wav");
+    EXPECT_EQ(TagOf(dialog.SoundFileBox), 1);
+}
+
+TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
+{
+    TSMConfigForm& dialog = Open();
+    dialog.AddFileToList("/photos/Beach.jpg");
+    dialog.AddFileToList("/p/a.jpg");
+    TSMGroup& cats = GetPictureList().GetGroup(0);
+    ASSERT_EQ(cats.Count(ltPictures), 6u);
+    EXPECT_EQ(cats.GetPicture(5).GetDescription(), "Beach");
+    EXPECT_EQ(cats.GetPicture(5).GetSound(), SMRandomSound);
+    EXPECT_EQ(dialog.lbImageList->count(), 6);
+
+    // A dropped file goes to the list of the view shown, and the list box adds no row by itself.
+    EXPECT_FALSE(dialog.CmdPlay->isVisible());
+    dialog.CmdShowSounds->click();
+    EXPECT_EQ(dialog.ListPanel->text(), "Sounds");
+    EXPECT_TRUE(dialog.CmdPlay->isVisible());
+    dialog.lbImageList->WMDropFiles({"/s/bark.wav", "/s/tune.mid"});
+    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/s/meow.wav", "/s/bark.wav"}));
+    EXPECT_EQ(cats.Count(ltSounds), 2u);
+
+    // The folder view adds the tree's folder once.
+    testsupport::TempDir tree;
+    dialog.CmdShowFolders->click();
+    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    dialog.ActAdd->trigger();
+    EXPECT_EQ(GetPictureList().PicFolderCount(), 3u);
+    EXPECT_EQ(dialog.lbImageList->count(), 3);
+}
+
+TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
+{
+    testsupport::TempDir tree;
+    for (const char* file : {"b.PNG", "a.jpg", "tune.mid", "notes.txt"})
+        tree.write(file, "x");
+    TSMConfigForm& dialog = Open();
+    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    auto shownFiles = [&dialog](int expected) {
+        const QModelIndex root = dialog.lvFileList->rootIndex();
+        for (int i = 0; i < 500 && dialog.fileModel->rowCount(root) != expected; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return dialog.fileModel->rowCount(root);
+    };
+    ASSERT_EQ(shownFiles(2), 2);
+    dialog.ActFileSelectAll->trigger();
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    const std::vector<std::string> pictures = GroupPictures(0);
+    ASSERT_EQ(pictures.size(), 7u);
+    std::vector<std::string> added(pictures.end() - 2, pictures.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{tree.str() + "/a.jpg", tree.str() + "/b.PNG"}));
+
+    // The folder view shows pictures, sounds and music together.
+    dialog.CmdShowFolders->click();
+    EXPECT_EQ(shownFiles(3), 3);
+}
+
+TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
+{
+    TSMConfigForm& dialog = Open();
+    TSMPictureList& list = GetPictureList();
+    Select(dialog.lbImageList, {0, 1});
+    dialog.ItemCopy->actions()[1]->trigger();
+    EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg"}));
+    EXPECT_EQ(list.GetGroup(0).Count(ltPictures), 5u);
+
+    // The destination holds a.jpg already: the move still takes it from here.
+    Select(dialog.lbImageList, {0, 2});
+    dialog.ItemMove->actions()[1]->trigger();
+    EXPECT_EQ(GroupPictures(0), (std::vector<std::string>{"/p/b.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/p/b.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
+
+    Select(dialog.lbImageList, {0, 2});
+    dialog.UpdateActions();
+    dialog.ActRemove->trigger();
+    EXPECT_EQ(GroupPictures(0), (std::vector<std::string>{"/p/d.jpg"}));
+
+    dialog.CmdShowFolders->click();
+    dialog.ActListSelectAll->trigger();
+    dialog.UpdateActions();
+    dialog.ActRemove->trigger();
+    EXPECT_EQ(list.PicFolderCount(), 0u);
+}
+
+TEST_F(ConfigDialog, SortOffersTheKeysOfTheListAndSortsTheGroup)
+{
+    TSMConfigForm& dialog = Open();
+    bool descriptionOffered = true;
+    dialogScript = [&descriptionOffered](QDialog& dialog) {
+        auto& sort = static_cast<TSortOptsForm&>(dialog);
+        descriptionOffered = !sort.ByDescription->isHidden();
+        sort.Descend->setChecked(true);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialog.ActSortList->trigger();
+    EXPECT_TRUE(descriptionOffered);
+    EXPECT_EQ(Rows(dialog.lbImageList).first(), "/p/e.jpg");
+    EXPECT_EQ(GroupPictures(0).front(), "/p/e.jpg");
+    dialog.CmdShowSounds->click();
+    dialog.ActSortList->trigger();
+    EXPECT_FALSE(descriptionOffered);
+}
+
+TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
+{
+    TSMConfigForm& dialog = Open();
+    dialog.CmdShowFolders->click();
+    Select(dialog.lbImageList, {1});
+    dialog.lbImageListClick(dialog.lbImageList);
+    EXPECT_TRUE(dialog.SubfolderGroups->isChecked());
+    EXPECT_TRUE(dialog.SoundFolderBox->isEnabled());
+    dialog.SubfolderGroups->click();
+    EXPECT_FALSE(GetPictureList().GetPicFolder(1).GetSubdirGroups());
+    browsedFolder = "/music/jazz";
+    dialog.MusicFolderBrowse->click();
+    EXPECT_EQ(GetPictureList().GetPicFolder(1).GetMusicFolder(), "/music/jazz");
+    EXPECT_EQ(GetPictureList().GetPicFolder(0).GetMusicFolder(), "");
+}
+
+TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
+{
+    TSMRegistry& settings = *GetRegistry();
+    settings.UseTransitions = true;
+    settings.TransSpeed = 8;
+    settings.Save();
+    TSMConfigForm& dialog = Open();
+    dialog.sbTime->setValue(120);
+    dialog.SwitchGroupsBox->setChecked(true);
+    dialog.SwitchGroupsTime->setValue(15);
+    dialog.SetLastBox->setChecked(true);
+    dialog.CmdDOFromRand->click();
+    dialog.SoundOnBox->setChecked(true);
+    EXPECT_EQ(settings.DisplayTime, 120);
+    EXPECT_TRUE(settings.SwitchGroups);
+    EXPECT_EQ(settings.GroupSwitchTime, 15);
+    EXPECT_TRUE(settings.LastAsWP);
+    EXPECT_EQ(settings.DisplaySequence, 3);
+    EXPECT_TRUE(settings.SoundEnabled);
+    // The transition options, written by the same handler, keep their stored values.
+    EXPECT_TRUE(settings.UseTransitions);
+    EXPECT_EQ(settings.TransSpeed, 8);
+
+    // Switching the preview off forgets what it showed.
+    dialog.cbPreview->setChecked(true);
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    dialog.cbPreview->setChecked(false);
+    EXPECT_FALSE(settings.Preview);
+    EXPECT_EQ(dialog.lblSize->text(), "");
+    EXPECT_EQ(dialog.Impl().previewedFile, "");
+}
+
+TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
+{
+    testsupport::TempDir dir;
+    const QString broken = QString::fromStdString(dir.write("broken.jpg", "not a picture").string());
+    GetRegistry()->Preview = true;
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteBool("Preview", true);
+    }
+    TSMConfigForm& dialog = Open();
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
+    EXPECT_FALSE(dialog.imgPreview->PictureLoaded());
+    dialog.lblSize->setText("unchanged");
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "unchanged");
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    EXPECT_TRUE(dialog.imgPreview->PictureLoaded());
+    dialog.PreviewFile(broken);
+    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
+}
+
+TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
+{
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    GetRegistry()->Preview = true;
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    dialog.WallpaperBtn->click();
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_EQ(messages, QStringList({"Unable to set the picture as your wallpaper"}));
+    const QImage saved(QString::fromStdString(platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp")));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->size());
+}
+
+TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabDescription);
+    ASSERT_FALSE(dialog.cbDisplayFilename->isChecked());
+    ASSERT_FALSE(dialog.cbDisplayClock->isChecked());
+
+    // Changing a look while both captions are off turns the descriptions on.
+    dialog.sbBold->click();
+    EXPECT_TRUE(dialog.cbDisplayFilename->isChecked());
+    EXPECT_TRUE(settings.ShowDescription);
+    EXPECT_EQ(settings.FontStyle, 1);
+    EXPECT_TRUE(dialog.FontSample->isVisible());
+    dialog.cbDisplayFilename->setChecked(false);
+    EXPECT_FALSE(settings.ShowDescription);
+    EXPECT_FALSE(dialog.cbDisplayFilename->isChecked());
+
+    dialog.cbDisplayFilename->setChecked(true);
+    dialog.sbDescRight->click();
+    dialog.sbDescBottom->click();
+    dialog.sbTransparent->click();
+    dialog.sbFontSize->setValue(20);
+    EXPECT_EQ(settings.DescHorz, 2);
+    EXPECT_FALSE(settings.FontPos);
+    EXPECT_EQ(settings.FontStyle, 1 | 8);
+    EXPECT_EQ(settings.FontSize, 20);
+    EXPECT_EQ(dialog.FontSample->x(), dialog.SampleBack->width() - dialog.FontSample->width() - 2);
+    EXPECT_EQ(dialog.FontSample->y(), dialog.SampleBack->height() - dialog.FontSample->height());
+
+    dialog.shadowPosGroup->button(4)->click();
+    EXPECT_EQ(settings.FontShadowPos, 4);
+    dialog.sbClockLeft->click();
+    EXPECT_EQ(settings.ClockHorz, 0);
+}
+
+TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
+{
+    TSMRegistry& settings = *GetRegistry();
+    settings.GradientCount = 3;
+    settings.GradientColors = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
+    // The dialog loads the settings from the registry; these reach it through there.
+    settings.Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabColors);
+    ASSERT_EQ(dialog.ColPickBox->count(), 3);
+
+    dialog.ColPickBox->setCurrentRow(0);
+    dialog.ActDelColorExecute(dialog.ActDelColor);
+    EXPECT_EQ(settings.GradientCount, 2);
+    EXPECT_EQ(settings.GradientColors[0], 0x22);
+    EXPECT_EQ(settings.GradientColors[1], 0x33);
+    EXPECT_EQ(dialog.ColPickBox->count(), 2);
+    dialog.ActAddColorExecute(dialog.ActAddColor);
+    EXPECT_EQ(dialog.cbColor->Color(), 0x33);
+    EXPECT_EQ(dialog.ColPickBox->item(2)->text(), "Gradient Color 2");
+    for (int i = 0; i < 10; ++i)
+        dialog.ActAddColorExecute(dialog.ActAddColor);
+    EXPECT_EQ(dialog.ColPickBox->count(), 8);
+    EXPECT_EQ(settings.GradientCount, 8);
+    dialog.cbColor->PickColor(0x123456);
+    EXPECT_EQ(settings.GradientColors[7], 0x123456);
+
+    dialog.FrameTypeBox->setCurrentIndex(2);
+    EXPECT_EQ(settings.FrameType, 2);
+    EXPECT_EQ(dialog.FrameOptPages->currentWidget(), dialog.RaisedFramePage);
+    dialog.RaisedFrameWidth->setValue(20);
+    dialog.RaisedFrameDepth->setValue(9);
+    dialog.OverlapBox->setValue(16);
+    dialog.RaisedFrameWidth->setValue(10);
+    EXPECT_EQ(settings.FrameWidth, 10);
+    EXPECT_EQ(settings.FrameDepth, 5);
+    EXPECT_EQ(settings.FrameOverlap, 10);
+    EXPECT_TRUE(dialog.ColorPreview->PictureLoaded());
+    dialog.FrameTypeBox->setCurrentIndex(0);
+    EXPECT_FALSE(dialog.ColorPreview->PictureLoaded());
+    EXPECT_FALSE(dialog.FrameOptPages->isVisible());
+}
+
+TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabSize);
+    dialog.PRowBox->setValue(2);
+    dialog.PColBox->setValue(3);
+    EXPECT_EQ(settings.MPRows, 2);
+    EXPECT_EQ(settings.MPCols, 3);
+    TKyvFXPictureList& cells = dialog.SizePreview->GetPictureList();
+    ASSERT_EQ(cells.Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(cells.GetPicture(i), dialog.Impl().sampleBitmaps[static_cast<std::size_t>(i % 2)]);
+    dialog.StretchSlider->setValue(40);
+    EXPECT_EQ(settings.StretchPercent, 40);
+    EXPECT_EQ(dialog.StretchLabel->text(), "Stretch Percent = 40%");
+    dialog.rgStretchOpts->button(3)->click();
+    dialog.cbStretchMethod->setCurrentIndex(5);
+    dialog.picPosGroup->button(6)->click();
+    EXPECT_EQ(settings.StretchType, 3);
+    EXPECT_EQ(settings.StretchMethod, 5);
+    EXPECT_EQ(settings.PicturePosition, 6);
+}
+
+TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
+{
+    TSMConfigForm& dialog = Open();
+    TSMRegistry& settings = *GetRegistry();
+    ShowPage(dialog.tabTransition);
+    QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(0);
+    ASSERT_GT(category->childCount(), 1);
+    EXPECT_LT(category->text(0), dialog.tvEffects->topLevelItem(1)->text(0));
+    auto bit = [&settings](const QTreeWidgetItem* node) {
+        return settings.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
+    };
+
+    dialog.tvEffectsClick(category->child(0));
+    EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(bit(category->child(0)));
+    EXPECT_TRUE(dialog.cbTransition->isChecked());
+    EXPECT_TRUE(settings.UseTransitions);
+    // A partly checked category clicked becomes unchecked with all of its transitions.
+    dialog.tvEffectsClick(category);
+    EXPECT_EQ(category->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(bit(category->child(0)));
+    dialog.tvEffectsClick(category);
+    for (int t = 0; t < category->childCount(); ++t)
+        EXPECT_TRUE(bit(category->child(t)));
+    EXPECT_EQ(category->checkState(0), Qt::Checked);
+    dialog.tvEffectsClick(category->child(1));
+    EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(dialog.cbTransition->isChecked());
+
+    dialog.CmdSelNoTrans->click();
+    EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
+    EXPECT_FALSE(settings.UseTransitions);
+    dialog.CmdSelAllTrans->click();
+    EXPECT_TRUE(settings.UseTransitions);
+    for (int n = 1; n <= 202; ++n)
+        ASSERT_TRUE(settings.GetTransBit(n - 1)) << n;
+    EXPECT_FALSE(settings.GetTransBit(202));
+
+    dialog.TransSpeedBar->setValue(9);
+    EXPECT_EQ(settings.TransSpeed, 9);
+    EXPECT_EQ(dialog.FXPreview->GetTransSpeed(), 9);
+}
+
+TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
+{
+    GetRegistry()->SetTransBit(0, true);
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    int checked = 0;
+    for (int c = 0; c < dialog.tvEffects->topLevelItemCount(); ++c) {
+        const QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(c);
+        for (int t = 0; t < category->childCount(); ++t)
+            if (category->child(t)->checkState(0) == Qt::Checked) {
+                ++checked;
+                EXPECT_EQ(category->child(t)->data(0, Qt::UserRole).toInt(), 1);
+                EXPECT_EQ(category->checkState(0), category->childCount() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+            }
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
+{
+    TSMConfigForm& dialog = Open();
+    const int fixedItems = dialog.FavDirMenu->actions().size();
+    for (const char* folder : {"/photos/a", "/photos/b", "/photos/a"}) {
+        browsedFolder = folder;
+        dialog.AddDirItem->trigger();
+    }
+    ASSERT_EQ(dialog.FavDirMenu->actions().size(), fixedItems + 2);
+    dialogScript = [](QDialog& dialog) {
+        auto* rows = dialog.findChild<QListWidget*>();
+        rows->item(1)->setSelected(true);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialog.DelDirItem->trigger();
+    EXPECT_EQ(GetPictureList().FavDirCount(), 1u);
+    EXPECT_EQ(GetPictureList().GetFavDir(0), "/photos/a");
+    EXPECT_EQ(dialog.FavDirMenu->actions().last()->text(), "/photos/a");
+
+    browsedFolder = "/photos/start";
+    dialog.SetStartDir->trigger();
+    EXPECT_EQ(GetRegistry()->StartupDirectory, "/photos/start");
+}
+
+struct FinderCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<int> batches;
+};
+
+void PrintTo(const FinderCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class FileFinder : public ::testing::TestWithParam<FinderCase> {};
+
+std::vector<QStringList> RunFinder(const QString& root, const QString& masks)
+{
+    TFileFind finder(root, masks, 5);
+    std::vector<QStringList> batches;
+    QObject::connect(&finder, &TFileFind::Found, [&batches](const QStringList& paths) { batches.push_back(paths); });
+    finder.start();
+    finder.wait();
+    QApplication::processEvents();
+    return batches;
+}
+
+TEST_P(FileFinder, HandsOverWhenAFolderEndsWithABatchWaitingAndTheRestAtTheEnd)
+{
+    testsupport::TempDir tree;
+    for (const std::string& file : GetParam().files)
+        tree.write(file, "x");
+    tree.write("notes.txt", "x");
+    const std::vector<QStringList> batches = RunFinder(QString::fromStdString(tree.str()), "*.JPG;*.PNG");
+    std::vector<int> sizes;
+    int total = 0;
+    for (const QStringList& batch : batches) {
+        sizes.push_back(static_cast<int>(batch.size()));
+        total += static_cast<int>(batch.size());
+        for (const QString& path : batch)
+            EXPECT_TRUE(path.startsWith(QString::fromStdString(tree.str()) + "/"));
+    }
+    EXPECT_EQ(sizes, GetParam().batches);
+    EXPECT_EQ(total, static_cast<int>(GetParam().files.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, FileFinder,
+    ::testing::Values(FinderCase{"three_in_the_root", {"a.jpg", "b.png", "c.JPG"}, {3}},
+                      FinderCase{"seven_in_a_subfolder",
+                                 {"sub/1.jpg", "sub/2.jpg", "sub/3.jpg", "sub/4.jpg", "sub/5.jpg", "sub/6.jpg",
+                                  "sub/7.jpg", "z.png"},
+                                 {7, 1}},
+                      FinderCase{"nothing", {}, {}}),
+    [](const ::testing::TestParamInfo<FinderCase>& info) { return std::string(info.param.name); });
+
+TEST(FileFinderMasks, SplitsTheMaskTextAndFindsNothingInAMissingFolder)
+{
+    TFileFind finder("/no/such/folder", "*.JPG;*.PNG, *.gif", 5);
+    EXPECT_EQ(finder.Masks(), QStringList({"*.JPG", "*.PNG", "*.gif"}));
+    EXPECT_TRUE(RunFinder("/no/such/folder", "*.*").empty());
+}
+
+TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
+{
+    testsupport::TempDir tree;
+    tree.write("deep/one.png", "x");
+    tree.write("two.jpg", "x");
+    tree.write("three.wav", "x");
+    TSMConfigForm& dialog = Open();
+    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.BrowserPages->setCurrentIndex(1);
+    dialog.UpdateActions();
+    ASSERT_TRUE(dialog.ActSearch->isEnabled());
+    dialog.ActSearch->trigger();
+    EXPECT_TRUE(dialog.SearchAnim->isVisible());
+    for (int i = 0; i < 500 && dialog.Impl().fileFinder; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(dialog.Impl().fileFinder, nullptr);
+    EXPECT_FALSE(dialog.SearchAnim->isVisible());
+    QStringList names;
+    for (const QString& row : Rows(dialog.FoundFilesBox))
+        names << row.mid(row.lastIndexOf('/') + 1);
+    EXPECT_EQ(names, QStringList({"one.png", "two.jpg"}));
+
+    // Found files are added to the group shown.
+    dialog.FoundFilesBox->item(1)->setSelected(true);
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    EXPECT_EQ(GroupPictures(0).back(), tree.str() + "/two.jpg");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "SaverFiles.h"
+#include "components/KyvFXImage.h"
+#include "components/KyvListBox.h"
+#include "components/KyvURLLabel.h"
+#include "stub/About.h"
+#include "stub/Config.h"
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace saverfiles;
+
+class ConfigTest : public ::testing::Test {
+protected:
+    testsupport::ScopedUserFolders folders;
+    const testsupport::TempDir& dir = folders.root();
+    fs::path saver = ExportSaver(dir, "Saver.scr", {{"a.png", Qt::red, "A"}, {"b.png", Qt::green, "B"}},
+                                 [](TSMExportSettings& block) {
+                                     block.DispDesc = 1;
+                                     block.UserChangeDesc = 0;
+                                     block.DispClock = 0;
+                                     block.UserChangeClock = 1;
+                                     block.UseTransitions = 1;
+                                 });
+    fs::path iniPath = dir.path() / "Saver.ini";
+
+    std::unique_ptr<TConfigForm> Form()
+    {
+        return std::make_unique<TConfigForm>(nullptr, saver.string(), QString::fromStdString(iniPath.string()));
+    }
+};
+
+QToolButton* OrderButton(const TConfigForm& form, int order)
+{
+    for (QToolButton* button : form.DisplayOrderBox->findChildren<QToolButton*>())
+        if (button->property("Tag").toInt() == order)
+            return button;
+    return nullptr;
+}
+
+TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
+{
+    WriteAll(iniPath, "[Settings]\nDisplayDescription=0\nDisplayClock=1\nDisplayOrder=2\nDisplayTime=500\n");
+    auto form = Form();
+    EXPECT_EQ(form->PListBox->count(), 2);
+    EXPECT_EQ(form->PListBox->item(1)->text(), "B");
+    EXPECT_TRUE(form->DescDisplayBox->isHidden());
+    EXPECT_TRUE(form->DescDisplayBox->isChecked());
+    EXPECT_TRUE(form->Options().DisplayDescription) << "the snapshot wins over the file";
+    EXPECT_FALSE(form->ClockDisplayBox->isHidden());
+    EXPECT_TRUE(form->ClockDisplayBox->isChecked());
+    EXPECT_TRUE(form->TransEnableBox->isChecked());
+    EXPECT_EQ(form->DisplayTimeBox->value(), 300);
+    EXPECT_TRUE(OrderButton(*form, 2)->isChecked());
+    EXPECT_FALSE(OrderButton(*form, 0)->isChecked());
+}
+
+TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)
+{
+    WriteAll(iniPath, "[Settings]\nLastDisplayed=4\n");
+    {
+        auto form = Form();
+        form->DisplayTimeBox->setValue(20);
+        form->CmdCancel->click();
+    }
+    EXPECT_EQ(ReadAll(iniPath), "[Settings]\nLastDisplayed=4\n");
+
+    auto form = Form();
+    form->DisplayTimeBox->setValue(0);
+    EXPECT_EQ(form->DisplayTimeBox->value(), 1);
+    form->DisplayTimeBox->setValue(25);
+    form->ClockDisplayBox->click();
+    OrderButton(*form, 3)->click();
+    form->CmdOk->click();
+    TSaverOptions written(QString::fromStdString(iniPath.string()));
+    written.Load();
+    EXPECT_EQ(written.DisplayTime, 25);
+    EXPECT_EQ(written.DisplayOrder, 3);
+    EXPECT_TRUE(written.DisplayClock) << "the snapshot left it off and the click turned it on";
+    EXPECT_EQ(written.LastDisplayed, 4);
+    const std::string text = ReadAll(iniPath);
+    for (const char* key : {"DisplayTime=", "DisplayDescription=", "DisplayClock=", "DisplayOrder=", "UseTransitions="})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+}
+
+TEST_F(ConfigTest, ListSelectionPreviewsThePicture)
+{
+    auto form = Form();
+    form->PListBox->setCurrentRow(1);
+    EXPECT_EQ(form->PicPreview->GetPictureList().GetPicture(0), MakePicture(Qt::green));
+}
+
+TEST(AboutForm, NamesTheSaverItsDescriptionAndCreator)
+{
+    TAboutForm about(nullptr, "The Beach Saver", "Ann", "/home/u/Beach Walk.scr");
+    EXPECT_EQ(about.windowTitle(), "About Beach Walk...");
+    EXPECT_EQ(about.DescLabel->text(), "The Beach Saver");
+    EXPECT_EQ(about.ByLabel->text(), "Created by Ann");
+    EXPECT_FALSE(about.LinkLabel->URL().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "SaverFiles.h"
+#include "components/Kyv3DClockLabel.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvFXImage.h"
+#include "stub/ExpSaver.h"
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using namespace saverfiles;
+using testsupport::ScopedUserFolders;
+
+const std::vector<Picture> threePictures = {{"a.png", Qt::red, "A"}, {"b.png", Qt::green, "B"}, {"c.png", Qt::blue, "C"}};
+
+class ExpSaverTest : public ::testing::Test {
+protected:
+    ScopedUserFolders folders;
+    const testsupport::TempDir& dir = folders.root();
+
+    fs::path saver;
+    QString ini() const { return QString::fromStdString((dir.path() / "Saver.ini").string()); }
+
+    void Export(const std::function<void(TSMExportSettings&)>& fill, const std::vector<Picture>& pictures = threePictures)
+    {
+        saver = ExportSaver(dir, "Saver.scr", pictures, fill);
+    }
+    void Options(const std::string& text) { WriteAll(dir.path() / "Saver.ini", "[Settings]\n" + text); }
+    std::unique_ptr<TExpSaverForm> Form()
+    {
+        auto form = std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini());
+        form->SetOrderSeedForTesting(1765000000u);
+        return form;
+    }
+};
+
+void ShowDescriptions(TSMExportSettings& block)
+{
+    block.DispDesc = 1;
+    block.DispClock = 1;
+}
+
+TEST_F(ExpSaverTest, InOrderShowsConsecutivePicturesWithTheirCaptions)
+{
+    Export(ShowDescriptions);
+    Options("DisplayOrder=1\nDisplayTime=7\n");
+    auto form = Form();
+    EXPECT_EQ(form->SwitchTimer()->interval(), 7000);
+    const char* captions[] = {"A", "B", "C", "A"};
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::red};
+    for (int i = 0; i < 4; ++i) {
+        form->SwitchTimerTimer();
+        EXPECT_EQ(form->CurrentIndex(), i % 3);
+        EXPECT_EQ(form->DescLabel()->Caption(), captions[i]);
+        EXPECT_FALSE(form->DescLabel()->isHidden());
+        EXPECT_FALSE(form->ClockLabel()->isHidden());
+        EXPECT_EQ(form->PicViewer()->GetPictureList().GetPicture(0), MakePicture(colors[i]));
+    }
+    EXPECT_TRUE(form->LoadLabel()->isHidden());
+}
+
+TEST_F(ExpSaverTest, GridCellsTakeConsecutivePicturesAndShowNoCaption)
+{
+    Export([](TSMExportSettings& block) {
+        ShowDescriptions(block);
+        block.MPRows = 2;
+        block.MPCols = 2;
+    });
+    Options("DisplayOrder=1\n");
+    auto form = Form();
+    TKyvFXPictureList& cells = form->PicViewer()->GetPictureList();
+    ASSERT_EQ(cells.Count(), 4);
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    EXPECT_EQ(cells.GetPicture(2), MakePicture(Qt::blue));
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    EXPECT_EQ(cells.GetPicture(0), MakePicture(Qt::green));
+    EXPECT_TRUE(form->DescLabel()->isHidden());
+}
+
+TEST_F(ExpSaverTest, RandomOrderShowsEveryPictureBeforeAnyRepeats)
+{
+    Export({});
+    Options("DisplayOrder=0\n");
+    auto form = Form();
+    int previous = -1;
+    for (int round = 0; round < 4; ++round) {
+        std::set<int> shown;
+        for (int i = 0; i < 3; ++i) {
+            form->SwitchTimerTimer();
+            if (i == 0) {
+                EXPECT_NE(form->CurrentIndex(), previous);
+            }
+            shown.insert(form->CurrentIndex());
+        }
+        EXPECT_EQ(shown.size(), 3u);
+        previous = form->CurrentIndex();
+    }
+}
+
+TEST_F(ExpSaverTest, ClosingStoresTheLastPictureAndOrderTwoResumesThere)
+{
+    Export({});
+    Options("DisplayOrder=1\n");
+    {
+        auto form = Form();
+        form->SwitchTimerTimer();
+        form->SwitchTimerTimer();
+        form->FormKeyDown(Qt::Key_PageDown);
+        EXPECT_NE(ReadAll(dir.path() / "Saver.ini").find("LastDisplayed=1"), std::string::npos);
+    }
+    Options("DisplayOrder=2\nLastDisplayed=1\n");
+    auto form = Form();
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+}
+
+TEST_F(ExpSaverTest, SpacePausesAndRightShowsTheNextPicture)
+{
+    Export({});
+    Options("DisplayOrder=1\n");
+    auto form = Form();
+    form->FormActivate();
+    EXPECT_TRUE(form->SwitchTimer()->isActive());
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    form->FormKeyDown(Qt::Key_Space);
+    EXPECT_TRUE(form->Paused());
+    EXPECT_FALSE(form->SwitchTimer()->isActive());
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    form->FormKeyDown(Qt::Key_Space);
+    EXPECT_FALSE(form->Paused());
+    EXPECT_TRUE(form->SwitchTimer()->isActive());
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    form->FormKeyDown(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentIndex(), 2);
+    EXPECT_TRUE(form->SwitchTimer()->isActive());
+}
+
+TEST_F(ExpSaverTest, TransitionsNeedTheSnapshotTheOptionAndAnEnabledTransition)
+{
+    const struct {
+        int allowed, bits;
+        const char* option;
+        bool expected;
+    } cases[] = {
+        {1, 0x04, "1", true},
+        {0, 0x04, "1", false},
+        {1, 0x00, "1", false},
+        {1, 0x04, "0", false},
+    };
+    for (const auto& c : cases) {
+        Export([&](TSMExportSettings& block) {
+            block.UseTransitions = std::uint8_t(c.allowed);
+            block.TransBits[0] = std::uint8_t(c.bits);
+        });
+        Options(std::string("UseTransitions=") + c.option + "\n");
+        EXPECT_EQ(Form()->Options().UseTransitions, c.expected) << c.allowed << " " << c.bits << " " << c.option;
+    }
+}
+
+TEST_F(ExpSaverTest, UndecodablePictureLeavesItsCellEmptyAndTheShowGoesOn)
+{
+    Export({}, {{"a.png", Qt::red, "A"}, {"broken.png", QColor(), "B"}});
+    Options("DisplayOrder=1\n");
+    auto form = Form();
+    const TKyvFXPictureList& cells = form->PicViewer()->GetPictureList();
+    form->SwitchTimerTimer();
+    EXPECT_FALSE(cells.GetPicture(0).isNull());
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 1);
+    EXPECT_TRUE(cells.GetPicture(0).isNull());
+    form->SwitchTimerTimer();
+    EXPECT_EQ(form->CurrentIndex(), 0);
+    EXPECT_EQ(cells.GetPicture(0), MakePicture(Qt::red));
+}
+
+TEST_F(ExpSaverTest, WithoutPicturesTheTimerNeverStarts)
+{
+    saver = dir.write("stub", "#stub\n");
+    auto form = Form();
+    form->FormActivate();
+    form->FormKeyDown(Qt::Key_Right);
+    EXPECT_FALSE(form->SwitchTimer()->isActive());
+    EXPECT_FALSE(form->LoadLabel()->isHidden());
+    EXPECT_EQ(form->CurrentIndex(), -1);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "SaverFiles.h"
+#include "stub/Loader.h"
+#include "stub/SaverOptions.h"
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace saverfiles;
+using testsupport::TempDir;
+
+TEST(SaverOptions, FileIsNamedAfterTheSaverFile)
+{
+    const struct {
+        const char* saver;
+        const char* options;
+    } cases[] = {
+        {"/home/u/Beach Walk.scr", "/home/u/Beach Walk.ini"},
+        {"/home/u/a.b.scr", "/home/u/a.b.ini"},
+        {"/home/u/my.savers/beach", "/home/u/my.savers/beach.ini"},
+        {"/usr/lib/ostrel", "/usr/lib/ostrel.ini"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TSaverOptions::OptionsFileNameFor(c.saver), c.options);
+}
+
+TEST(SaverOptions, RoundTripWritesTheDialogKeysOnly)
+{
+    TempDir dir;
+    const QString file = QString::fromStdString((dir.path() / "Saver.ini").string());
+    TSaverOptions written(file);
+    written.DisplayTime = 42;
+    written.DisplayOrder = 3;
+    written.DisplayDescription = false;
+    written.DisplayClock = true;
+    written.UseTransitions = false;
+    written.LastDisplayed = 7;
+    written.Save();
+
+    const std::string text = ReadAll(dir.path() / "Saver.ini");
+    EXPECT_NE(text.find("[Settings]"), std::string::npos);
+    EXPECT_NE(text.find("DisplayTime=42"), std::string::npos);
+    EXPECT_NE(text.find("DisplayDescription=0"), std::string::npos);
+    EXPECT_NE(text.find("DisplayClock=1"), std::string::npos);
+    EXPECT_EQ(text.find("LastDisplayed"), std::string::npos);
+
+    TSaverOptions read(file);
+    read.Load();
+    EXPECT_EQ(read.DisplayTime, 42);
+    EXPECT_EQ(read.DisplayOrder, 3);
+    EXPECT_FALSE(read.DisplayDescription);
+    EXPECT_TRUE(read.DisplayClock);
+    EXPECT_FALSE(read.UseTransitions);
+    EXPECT_EQ(read.LastDisplayed, -1);
+
+    // The slide show's last picture survives a later OK of the dialog.
+    read.LastDisplayed = 5;
+    read.SaveLastDisplayed();
+    read.DisplayTime = 9;
+    read.Save();
+    TSaverOptions again(file);
+    again.Load();
+    EXPECT_EQ(again.LastDisplayed, 5);
+    EXPECT_EQ(again.DisplayTime, 9);
+}
+
+TEST(SaverOptions, ReadDefaultsForMissingAndMalformedValues)
+{
+    TempDir dir;
+    const fs::path file = dir.write("Saver.ini", "[Settings]\nDisplayTime=abc\nDisplayClock=7\nDisplayOrder=\n"
+                                                 "UseTransitions=0\nLastDisplayed=x\n");
+    TSaverOptions options(QString::fromStdString(file.string()));
+    options.DisplayDescription = false; // the field's value is the read default of the switches
+    options.DisplayClock = false;
+    options.UseTransitions = true;
+    options.Load();
+    EXPECT_EQ(options.DisplayTime, 10);
+    EXPECT_EQ(options.DisplayOrder, 0);
+    EXPECT_EQ(options.LastDisplayed, -1);
+    EXPECT_FALSE(options.DisplayDescription);
+    EXPECT_TRUE(options.DisplayClock) << "any non-zero number reads as true";
+    EXPECT_FALSE(options.UseTransitions);
+
+    TSaverOptions none(QString::fromStdString((dir.path() / "none.ini").string()));
+    none.Load();
+    EXPECT_EQ(none.DisplayTime, 10);
+    EXPECT_TRUE(none.DisplayDescription);
+}
+
+TEST(SaverOptions, UnwritableFileRaises)
+{
+    TempDir dir;
+    const fs::path notAFolder = dir.write("file", "x");
+    TSaverOptions options(QString::fromStdString((notAFolder / "Saver.ini").string()));
+    EXPECT_THROW(options.Save(), std::runtime_error);
+    EXPECT_THROW(options.SaveLastDisplayed(), std::runtime_error);
+}
+
+TEST(SaverOptions, SnapshotDecidesWhatTheUserMayNotChange)
+{
+    TempDir dir;
+    const fs::path file = dir.write("Saver.ini", "[Settings]\nDisplayDescription=0\nDisplayClock=1\n");
+    const struct {
+        int dispDesc, userChangeDesc, dispClock, userChangeClock;
+        bool description, clock;
+    } cases[] = {
+        {1, 1, 0, 1, false, true}, // the user's file wins where the user may change
+        {1, 0, 0, 0, true, false}, // the snapshot wins where the user may not
+        {0, 0, 1, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        TSMExportSettings snapshot = DefaultExportSettings();
+        snapshot.DispDesc = std::uint8_t(c.dispDesc);
+        snapshot.UserChangeDesc = std::uint8_t(c.userChangeDesc);
+        snapshot.DispClock = std::uint8_t(c.dispClock);
+        snapshot.UserChangeClock = std::uint8_t(c.userChangeClock);
+        TSaverOptions options(QString::fromStdString(file.string()));
+        TakeSnapshotDefaults(options, snapshot);
+        options.Load();
+        EnforceSnapshot(options, snapshot);
+        EXPECT_EQ(options.DisplayDescription, c.description);
+        EXPECT_EQ(options.DisplayClock, c.clock);
+    }
+}
+
+} // namespace
