@@ -28,6 +28,15 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
     return label;
 }
 
+// An "allow" box sits under the display box it depends on.
+QHBoxLayout* Indented(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->addSpacing(16);
+    row->addWidget(widget, 1);
+    return row;
+}
+
 // Every text of the dialog keeps its size whatever the desktop's font scale, so the fixed layout fits.
 QFont DialogFont()
 {
@@ -70,6 +79,8 @@ void TExportParams::BuildForm()
     fileRow->addWidget(FileBox, 1);
     fileRow->addWidget(FileBoxButton);
     auto* fieldGrid = new QGridLayout(fields);
+    fieldGrid->setContentsMargins(8, 6, 8, 6);
+    fieldGrid->setVerticalSpacing(4);
     fieldGrid->addWidget(BuddyLabel(QStringLiteral("Description:"), DescBox, fields), 0, 0);
     fieldGrid->addWidget(DescBox, 0, 1);
     fieldGrid->addWidget(BuddyLabel(QStringLiteral("Created by:"), CreatorBox, fields), 1, 0);
@@ -91,15 +102,18 @@ void TExportParams::BuildForm()
     DescType->addItems({QStringLiteral("Descriptions"), QStringLiteral("Filenames"),
                         QStringLiteral("Sequentially number them")});
     auto* optionGrid = new QGridLayout(options);
+    optionGrid->setContentsMargins(8, 4, 8, 6);
+    optionGrid->setVerticalSpacing(2);
     optionGrid->addWidget(DispClock, 0, 0);
-    optionGrid->addWidget(UserChangeClock, 1, 0);
+    optionGrid->addLayout(Indented(UserChangeClock), 1, 0);
     optionGrid->addWidget(DispDesc, 0, 1);
-    optionGrid->addWidget(UserChangeDesc, 1, 1);
+    optionGrid->addLayout(Indented(UserChangeDesc), 1, 1);
     optionGrid->addWidget(
         BuddyLabel(QStringLiteral("Which transitions should be used?"), TransSelection, options), 2, 0);
     optionGrid->addWidget(TransSelection, 3, 0);
     optionGrid->addWidget(BuddyLabel(QStringLiteral("What should be used for descriptions?"), DescType, options), 2, 1);
     optionGrid->addWidget(DescType, 3, 1);
+    optionGrid->setRowMinimumHeight(2, 22);
     optionGrid->setColumnStretch(0, 1);
     optionGrid->setColumnStretch(1, 1);
 
@@ -108,6 +122,8 @@ void TExportParams::BuildForm()
     CancelBtn = buttons->button(QDialogButtonBox::Cancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
     layout->addWidget(fields);
     layout->addWidget(options);
     layout->addStretch(1);
