@@ -25,12 +25,20 @@
 
 namespace {
 
-// The name the saver is proposed under: the source's own name, or the group's when no list named it.
+// The name the saver is proposed under: the source's own name, or the group's when no list named it. A
+// folder stored with a final "/" is still named after its last part.
 QString ProposedName(const TSMExportRequest& request)
 {
-    if (!request.name.isEmpty() || request.isFolder || request.index < 0)
+    if (!request.name.isEmpty() || request.index < 0)
         return request.name;
-    return QString::fromStdString(GetPictureList().GetGroup(static_cast<unsigned>(request.index)).GetName());
+    TSMPictureList& pictures = GetPictureList();
+    const auto index = static_cast<unsigned>(request.index);
+    if (!request.isFolder)
+        return QString::fromStdString(pictures.GetGroup(index).GetName());
+    std::string path = pictures.GetPicFolder(index).GetPath();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return QString::fromStdString(FileNamePart(path));
 }
 
 // A group name may hold "/", which must not turn the proposed file into a path into another folder.

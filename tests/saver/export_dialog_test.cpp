@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum GroupRow { rowHoliday = 0, rowGone = 1 };
-enum FolderRow { rowSummer = 0, rowEmpty = 1 };
+enum GroupRow { rowHoliday = 0, rowGone = 1, rowDayNight = 2 };
+enum FolderRow { rowSummer = 0, rowEmpty = 1, rowSummerWithSlash = 2 };
 
 std::vector<fs::path> FolderContents(const fs::path& folder)
 {
@@ -120,9 +120,13 @@ protected:
             << "</pictures></group>\n"
             << "<group name=\"Gone\" on=\"true\"><pictures count=\"1\">"
             << "<picture file=\"" << root << "/nowhere/lost.png\" sound=\"\">Lost</picture>"
+            << "</pictures></group>\n"
+            << "<group name=\"Day/Night\" on=\"true\"><pictures count=\"1\">"
+            << "<picture file=\"" << root << "/holiday/hill.png\" sound=\"\">Hill</picture>"
             << "</pictures></group>\n</groups>\n<picfolders>\n"
             << "<picfolder pics=\"" << root << "/Summer\" on=\"true\" subdir_groups=\"yes\" />\n"
             << "<picfolder pics=\"" << root << "/Empty\" on=\"true\" subdir_groups=\"yes\" />\n"
+            << "<picfolder pics=\"" << root << "/Summer/\" on=\"true\" subdir_groups=\"no\" />\n"
             << "</picfolders>\n</config>\n";
     }
 
@@ -304,6 +308,43 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
     loader.GetNames(names);
     names.sort();
     EXPECT_EQ(names, QStringList({"sea", "sun"}));
+}
+
+TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
+{
+    struct Case {
+        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has the focus
+        int row;
+        QString description;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {&TSMConfigForm::GroupOptList, rowDayNight, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, "The Summer Screen Saver", "Summer.scr"},
+        {nullptr, rowHoliday, "The Holiday Screen Saver", "Holiday.scr"},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        QString description;
+        QString fileName;
+        script = [&](TExportParams& params) {
+            description = params.DescBox->text();
+            fileName = params.FileBox->text();
+            return int(QDialog::Rejected);
+        };
+        if (c.list) {
+            ExportRow(dialog.*c.list, c.row);
+        } else {
+            dialog.GroupOptList->setCurrentRow(c.row);
+            dialog.CmdAddGroup->setFocus();
+            dialog.CmdExport->click();
+        }
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(fileName, c.fileName);
+    }
+    EXPECT_EQ(dialog.Impl().exporter, nullptr);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
