@@ -15,7 +15,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
