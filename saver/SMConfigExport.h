@@ -1,8 +1,20 @@
 #pragma once
+#include <string>
 
+class TExportParams;
 class TSMConfigForm;
+class TSMGroup;
 struct TSMExportRequest;
 
-// Turns the group or picture folder of the request into a standalone saver: shows the export dialog and
-// starts the exporter. The stub program was found before this is called.
+// Turns the group or picture folder of the request into a standalone saver: asks for the saver's
+// details in the export dialog and starts the exporter. The stub program was found before this is
+// called. One export runs at a time; a second is refused while the first runs.
 void ExportToSaver(TSMConfigForm& form, const TSMExportRequest& request);
+
+// Starts writing the group as a saver with the choices of the closed export dialog: the exporter gets
+// its own copy of the group and its complete settings block before its thread runs. The form's
+// exporter stays set, the busy animation shows the progress and the cursor is the hourglass until the
+// thread has ended; then the exporter is released on the main thread and the user is told the outcome.
+void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams& params,
+                 const std::string& stubPath);
+

@@ -13,6 +13,7 @@
 #include "piclib/SMReg.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
+#include "saver/mtExporter.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void TSMConfigForm::CmdMoveGroupClick(QObject* sender)
 void TSMConfigForm::CmdExportClick(QObject*)
 {
     TSMExportRequest request;
-    request.stubPath = QString::fromStdString(settings.SupportDir) + QStringLiteral("Ostrel.exe");
+    request.stubPath = QString::fromStdString(FindStubPath(settings.SupportDir));
     if (!QFileInfo(request.stubPath).isFile()) {
         Ask(QMessageBox::NoIcon, QStringLiteral("Cannot find ") + request.stubPath + QStringLiteral(". Aborting."));
         return;

@@ -1,0 +1,515 @@
+// Exporting from the settings dialog without a user: the export dialog is answered by a script, the
+// saver files it makes are read back with the stub's own loader.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "components/KyvCheckListBox.h"
+#include "components/KyvUserInformation.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
+#include "platform/ShellFolders.h"
+#include "saver/ExceptionBox.h"
+#include "saver/ExporterForm.h"
+#include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/mtExporter.h"
+#include "stub/Loader.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum GroupRow { rowHoliday = 0, rowGone = 1, rowDayNight = 2 };
+enum FolderRow { rowSummer = 0, rowEmpty = 1, rowSummerWithSlash = 2 };
+
+std::vector<fs::path> FolderContents(const fs::path& folder)
+{
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+// Stops the exporter after its first picture until the test lets it go on, so that an export is
+// seen running for certain.
+class ExportGate : public QObject {
+public:
+    explicit ExportGate(QObject* form) { form->installEventFilter(this); }
+    ~ExportGate() override { Open(); }
+
+    void Open() { gate.release(1000); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* exporter = watched->findChild<TExporter*>())
+                QObject::connect(exporter, &TExporter::Progress, exporter, [this] { gate.acquire(); },
+                                 Qt::DirectConnection);
+        return false;
+    }
+
+private:
+    QSemaphore gate;
+};
+
+class ExportDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetRegistry()->RestoreDefaults();
+        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
+        support = files.path() / "support";
+        fs::create_directories(support);
+        std::ofstream(support / "ostrel", std::ios::binary) << "#stub program\n";
+        WritePicture("holiday/beach.png", Qt::yellow);
+        WritePicture("holiday/hill.png", Qt::green);
+        WritePicture("Summer/sun.png", Qt::red);
+        WritePicture("Summer/sea.png", Qt::blue);
+        WritePicture("Summer/later/rain.png", Qt::gray);
+        fs::create_directories(files.path() / "Empty/sub");
+        WritePicture("Empty/sub/only.png", Qt::white);
+        WriteConfig();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetExceptionBoxForTesting({});
+    }
+
+    void WritePicture(const std::string& relative, Qt::GlobalColor color) const
+    {
+        const fs::path path = files.path() / relative;
+        fs::create_directories(path.parent_path());
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(color);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    }
+
+    void WriteConfig() const
+    {
+        const std::string root = files.str();
+        const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
+        fs::create_directories(config.parent_path());
+        std::ofstream(config, std::ios::binary)
+            << "<?xml version=\"1.0\" ?>\n<config>\n<groups>\n"
+            << "<group name=\"Holiday\" on=\"true\"><pictures count=\"2\">"
+            << "<picture file=\"" << root << "/holiday/beach.png\" sound=\"\">Beach</picture>"
+            << "<picture file=\"" << root << "/holiday/hill.png\" sound=\"\">Hill</picture>"
+            << "</pictures></group>\n"
+            << "<group name=\"Gone\" on=\"true\"><pictures count=\"1\">"
+            << "<picture file=\"" << root << "/nowhere/lost.png\" sound=\"\">Lost</picture>"
+            << "</pictures></group>\n"
+            << "<group name=\"Day/Night\" on=\"true\"><pictures count=\"1\">"
+            << "<picture file=\"" << root << "/holiday/hill.png\" sound=\"\">Hill</picture>"
+            << "</pictures></group>\n</groups>\n<picfolders>\n"
+            << "<picfolder pics=\"" << root << "/Summer\" on=\"true\" subdir_groups=\"yes\" />\n"
+            << "<picfolder pics=\"" << root << "/Empty\" on=\"true\" subdir_groups=\"yes\" />\n"
+            << "<picfolder pics=\"" << root << "/Summer/\" on=\"true\" subdir_groups=\"no\" />\n"
+            << "</picfolders>\n</config>\n";
+    }
+
+    TSMConfigForm& Open()
+    {
+        form = std::make_unique<TSMConfigForm>();
+        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages << text;
+            return answer;
+        };
+        form->Prompts.ExecDialog = [this](QDialog& dialog) {
+            ++dialogsShown;
+            auto* params = dynamic_cast<TExportParams*>(&dialog);
+            return params && script ? script(*params) : int(QDialog::Rejected);
+        };
+        form->show();
+        QApplication::processEvents();
+        GetRegistry()->SupportDir = support.string() + "/";
+        form->pcMain->setCurrentWidget(form->tabGroups);
+        QApplication::processEvents();
+        return *form;
+    }
+
+    // Clicks "Export To Saver" with the row of the list in focus, as the user's click leaves it.
+    void ExportRow(TKyvCheckListBox* list, int row)
+    {
+        list->setCurrentRow(row);
+        list->setFocus();
+        form->CmdExport->setEnabled(true);
+        form->CmdExport->click();
+    }
+
+    // Accepts the export dialog with the output file and description given.
+    void AcceptWith(const fs::path& output, const QString& description = QString())
+    {
+        script = [output, description](TExportParams& params) {
+            params.FileBox->setText(QString::fromStdString(output.string()));
+            if (!description.isEmpty())
+                params.DescBox->setText(description);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    bool WaitForExportEnd()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (form->Impl().exporter && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        return !form->Impl().exporter;
+    }
+
+    testsupport::ScopedUserFolders folders;
+    testsupport::TempDir files;
+    fs::path support;
+    std::unique_ptr<TSMConfigForm> form;
+    QStringList messages;
+    QStringList exceptions;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<int(TExportParams&)> script;
+    int dialogsShown = 0;
+};
+
+TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
+{
+    TSMConfigForm& dialog = Open();
+    const fs::path output = files.path() / "out/Holiday.scr";
+    fs::create_directories(output.parent_path());
+    script = [&](TExportParams& params) {
+        EXPECT_EQ(params.windowTitle(), "Create Standalone ScreenSaver");
+        EXPECT_EQ(params.DescBox->text(), "The Holiday Screen Saver");
+        EXPECT_EQ(params.FileBox->text(), "Holiday.scr");
+        EXPECT_EQ(params.CreatorBox->text(), dialog.UserInfo->Username());
+        EXPECT_EQ(params.DescType->currentText(), "Descriptions");
+        EXPECT_FALSE(params.UserChangeClock->isEnabled());
+        EXPECT_FALSE(params.UserChangeDesc->isEnabled());
+
+        // "Allow user to change" ticked and its display box unticked again: disabled, still exported.
+        params.DispClock->click();
+        EXPECT_TRUE(params.UserChangeClock->isEnabled());
+        params.UserChangeClock->click();
+        params.DispClock->click();
+        EXPECT_FALSE(params.UserChangeClock->isEnabled());
+        params.DispDesc->click();
+
+        params.FileBox->setText(QString::fromStdString(output.string()));
+        params.DescBox->setText("Our holiday");
+        params.CreatorBox->setText("Ann");
+        params.DescType->setCurrentIndex(nmSequential);
+        return int(QDialog::Accepted);
+    };
+    ExportRow(dialog.GroupOptList, rowHoliday);
+    ASSERT_EQ(dialogsShown, 1);
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(messages, QStringList({"The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(output.string())).permission(QFile::ExeUser));
+    EXPECT_EQ(FolderContents(output.parent_path()), std::vector<fs::path>({"Holiday.scr"}));
+    EXPECT_FALSE(dialog.SearchAnim->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    TLoader loader;
+    loader.Load(output.string());
+    ASSERT_EQ(loader.Count(), 2);
+    EXPECT_EQ(loader.GetDescription(), "Our holiday");
+    EXPECT_EQ(loader.GetCreator(), "Ann");
+    QStringList names;
+    loader.GetNames(names);
+    EXPECT_EQ(names, QStringList({"Picture 0", "Picture 1"}));
+    EXPECT_EQ(loader.LoadPictureImage(0).pixelColor(3, 3), QColor(Qt::yellow));
+    EXPECT_EQ(loader.LoadPictureImage(1).pixelColor(3, 3), QColor(Qt::green));
+    const TSMExportSettings& block = loader.Settings();
+    EXPECT_EQ(block.DispClock, 0);
+    EXPECT_EQ(block.UserChangeClock, 1);
+    EXPECT_EQ(block.DispDesc, 1);
+    EXPECT_EQ(block.UserChangeDesc, 0);
+    EXPECT_EQ(block.MPRows, GetRegistry()->MPRows);
+    EXPECT_EQ(block.FontSize, GetRegistry()->FontSize);
+}
+
+TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
+{
+    struct Case {
+        bool settingsUseTransitions;
+        int chosen; // -1 keeps the proposal
+        int proposed;
+        std::uint8_t useByte;
+        bool allBits;
+    };
+    const Case cases[] = {
+        {true, -1, tsEnabled, 1, false},
+        {false, -1, tsDisabled, 0, false},
+        {false, tsAll, tsDisabled, 1, true},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen * 10 + c.settingsUseTransitions);
+        GetRegistry()->UseTransitions = c.settingsUseTransitions;
+        GetRegistry()->TransBits.fill(0);
+        GetRegistry()->TransBits[0] = 0x05;
+        GetRegistry()->TransBits[25] = 0x02;
+        const fs::path output = files.path() / "out.scr";
+        script = [&](TExportParams& params) {
+            EXPECT_EQ(params.TransSelection->currentIndex(), c.proposed);
+            if (c.chosen >= 0)
+                params.TransSelection->setCurrentIndex(c.chosen);
+            params.FileBox->setText(QString::fromStdString(output.string()));
+            return int(QDialog::Accepted);
+        };
+        ExportRow(dialog.GroupOptList, rowHoliday);
+        ASSERT_TRUE(WaitForExportEnd());
+        TLoader loader;
+        loader.Load(output.string());
+        ASSERT_EQ(loader.Count(), 2);
+        const TSMExportSettings& block = loader.Settings();
+        EXPECT_EQ(block.UseTransitions, c.useByte);
+        EXPECT_EQ(block.TransBits[0], c.allBits ? 0xFF : 0x05);
+        EXPECT_EQ(block.TransBits[25], c.allBits ? 0xFF : 0x02);
+        EXPECT_EQ(block.TransBits[31], c.allBits ? 0xFF : 0x00);
+    }
+}
+
+TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
+{
+    TSMConfigForm& dialog = Open();
+    const fs::path output = files.path() / "summer.scr";
+    script = [&](TExportParams& params) {
+        EXPECT_EQ(params.DescBox->text(), "The Summer Screen Saver");
+        EXPECT_EQ(params.FileBox->text(), "Summer.scr");
+        params.FileBox->setText(QString::fromStdString(output.string()));
+        params.DescType->setCurrentIndex(nmDescriptions);
+        return int(QDialog::Accepted);
+    };
+    ExportRow(dialog.FoldersOptList, rowSummer);
+    ASSERT_TRUE(WaitForExportEnd());
+    TLoader loader;
+    loader.Load(output.string());
+    QStringList names;
+    loader.GetNames(names);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"sea", "sun"}));
+}
+
+TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
+{
+    struct Case {
+        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has the focus
+        int row;
+        QString description;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {&TSMConfigForm::GroupOptList, rowDayNight, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, "The Summer Screen Saver", "Summer.scr"},
+        {nullptr, rowHoliday, "The Holiday Screen Saver", "Holiday.scr"},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        QString description;
+        QString fileName;
+        script = [&](TExportParams& params) {
+            description = params.DescBox->text();
+            fileName = params.FileBox->text();
+            return int(QDialog::Rejected);
+        };
+        if (c.list) {
+            ExportRow(dialog.*c.list, c.row);
+        } else {
+            dialog.GroupOptList->setCurrentRow(c.row);
+            dialog.CmdAddGroup->setFocus();
+            dialog.CmdExport->click();
+        }
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(fileName, c.fileName);
+    }
+    EXPECT_EQ(dialog.Impl().exporter, nullptr);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
+{
+    struct Case {
+        bool folder;
+        int row;
+        QString message;
+    };
+    const Case cases[] = {
+        {true, rowEmpty, "Cannot export saver: no pictures in folder"},
+        {false, rowGone, "Cannot export saver: no pictures in group"},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        messages.clear();
+        AcceptWith(files.path() / "refused.scr");
+        ExportRow(c.folder ? dialog.FoldersOptList : dialog.GroupOptList, c.row);
+        EXPECT_EQ(messages, QStringList({c.message}));
+        EXPECT_EQ(dialog.Impl().exporter, nullptr);
+        EXPECT_FALSE(fs::exists(files.path() / "refused.scr"));
+    }
+    // The missing picture is gone from the group itself, to be saved with the next OK.
+    EXPECT_EQ(GetPictureList().GetGroup(rowGone).Count(ltPictures), 0u);
+}
+
+TEST_F(ExportDialog, AMissingStubIsReportedBeforeTheDialog)
+{
+    TSMConfigForm& dialog = Open();
+    fs::remove(support / "ostrel");
+    ExportRow(dialog.GroupOptList, rowHoliday);
+    EXPECT_EQ(dialogsShown, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Cannot find " + QString::fromStdString(support.string())));
+    EXPECT_TRUE(messages[0].endsWith(". Aborting."));
+}
+
+TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
+{
+    TSMConfigForm& dialog = Open();
+    ExportGate gate(&dialog);
+    const fs::path output = files.path() / "running.scr";
+    AcceptWith(output);
+    ExportRow(dialog.GroupOptList, rowHoliday);
+    ASSERT_NE(dialog.Impl().exporter, nullptr);
+    EXPECT_TRUE(dialog.SearchAnim->isVisible());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    answer = QMessageBox::Cancel;
+    dialog.CmdOk->click();
+    dialog.CmdCancel->click();
+    ExportRow(dialog.GroupOptList, rowHoliday);
+    EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?",
+                                     "Export in progress. Are you sure you want to exit?",
+                                     "An export is in progress. Please wait until it has finished."}));
+    EXPECT_FALSE(dialog.Closed());
+    EXPECT_EQ(dialogsShown, 1);
+
+    gate.Open();
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(dialog.SearchAnim->isVisible());
+    messages.clear();
+    dialog.CmdCancel->click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(dialog.Closed());
+    TLoader loader;
+    loader.Load(output.string());
+    EXPECT_EQ(loader.Count(), 2);
+}
+
+TEST_F(ExportDialog, ClosingAndDestroyingTheDialogLetsTheRunningExportFinish)
+{
+    TSMConfigForm& dialog = Open();
+    auto gate = std::make_unique<ExportGate>(&dialog);
+    const fs::path output = files.path() / "finished.scr";
+    AcceptWith(output);
+    ExportRow(dialog.GroupOptList, rowHoliday);
+    ASSERT_NE(dialog.Impl().exporter, nullptr);
+    answer = QMessageBox::Ok;
+    dialog.CmdCancel->click();
+    EXPECT_TRUE(dialog.Closed());
+    gate->Open();
+    form.reset();
+    gate.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    TLoader loader;
+    loader.Load(output.string());
+    EXPECT_EQ(loader.Count(), 2);
+    // Nothing of the writing is left beside the finished file.
+    for (const fs::path& name : FolderContents(files.path()))
+        EXPECT_FALSE(name.string().starts_with("finished.scr.")) << name;
+}
+
+TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        fs::path folder;
+        bool onlyWithoutRoot;
+    };
+    std::ofstream(files.path() / "plain-file") << "not a folder";
+    fs::create_directories(files.path() / "locked");
+    fs::permissions(files.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const Case cases[] = {
+        {"folder that does not exist", files.path() / "missing", false},
+        {"folder that is a file", files.path() / "plain-file", false},
+        {"folder without write permission", files.path() / "locked", true},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.onlyWithoutRoot && geteuid() == 0)
+            continue;
+        messages.clear();
+        AcceptWith(c.folder / "failed.scr");
+        ExportRow(dialog.GroupOptList, rowHoliday);
+        ASSERT_TRUE(WaitForExportEnd());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: Cannot create " +
+                                           QString::fromStdString((c.folder / "failed.scr").string())))
+            << messages[0].toStdString();
+        if (fs::is_directory(c.folder)) {
+            EXPECT_TRUE(FolderContents(c.folder).empty());
+        }
+        EXPECT_FALSE(fs::exists(c.folder / "failed.scr"));
+    }
+    fs::permissions(files.path() / "locked", fs::perms::owner_all);
+}
+
+TEST(ExportParams, ThePickerTakesAWritableFileAndRefusesAReadOnlyOne)
+{
+    testsupport::TempDir dir;
+    const fs::path readOnly = dir.write("locked.scr", "old saver");
+    fs::permissions(readOnly, fs::perms::owner_read);
+    struct Case {
+        QString chosen;
+        QString expected;
+        bool warned;
+        bool onlyWithoutRoot;
+    };
+    const QString fresh = QString::fromStdString((dir.path() / "new.scr").string());
+    const Case cases[] = {
+        {fresh, fresh, false, false},
+        {QString(), "Holiday.scr", false, false},
+        {QString::fromStdString(readOnly.string()), "Holiday.scr", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        if (c.onlyWithoutRoot && geteuid() == 0)
+            continue;
+        TExportParams params(nullptr, "The Holiday Screen Saver", "Ann", "Holiday.scr", true);
+        QString shownName;
+        params.ChooseFile = [&](const QString& current) {
+            shownName = current;
+            return c.chosen;
+        };
+        bool warned = false;
+        params.Warn = [&](const QString&) { warned = true; };
+        params.FileBoxButton->click();
+        EXPECT_EQ(shownName, "Holiday.scr");
+        EXPECT_EQ(params.FileBox->text(), c.expected);
+        EXPECT_EQ(warned, c.warned);
+    }
+}
+
+} // namespace
