@@ -4,6 +4,8 @@
 #include "components/KyvFXImage.h"
 #include "stub/ExpSaver.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -25,7 +27,15 @@ protected:
     {
         saver = ExportSaver(dir, "Saver.scr", pictures, fill);
     }
-    void Options(const std::string& text) { WriteAll(dir.path() / "Saver.ini", "[Settings]\n" + text); }
+    // Qt's settings cache knows a file by its size and time: each rewrite gets a later time so it is read again.
+    void Options(const std::string& text)
+    {
+        const auto file = dir.path() / "Saver.ini";
+        WriteAll(file, "[Settings]\n" + text);
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(++rewrites));
+    }
+    int rewrites = 0;
     std::unique_ptr<TExpSaverForm> Form()
     {
         auto form = std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini());
