@@ -8,20 +8,9 @@
 #include "converter/SMConfigConvertForm.h"
 #include "platform/ShellFolders.h"
 #include "saver/ExceptionBox.h"
-#include "saver/X11Windows.h"
+#include "saver/SaverApplication.h"
 
 namespace {
-
-// The toolkit aborts when it cannot reach its display, so that is found out before it starts.
-bool DisplayAvailable()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
-        return true;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return X11DisplayReachable();
-    return platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 bool ConversionWaits()
 {

@@ -2,65 +2,17 @@
 #include "platform/NamedMutex.h"
 #include "saver/ExceptionBox.h"
 #include "saver/SMConfig.h"
+#include "saver/SaverApplication.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSaver.h"
 #include "saver/SaverFrm.h"
-#include "saver/X11Windows.h"
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
 #include <memory>
 #include <stdexcept>
 
 namespace {
 
 constexpr int previewBitmap = 100;
-
-void RequireWidgets()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw std::runtime_error("cannot connect to a display");
-}
-
-bool ShowMainForm(QWidget* form)
-{
-    if (!form)
-        return false;
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
-    form->show();
-    form->raise();
-    form->activateWindow();
-    return true;
-}
-
-// The toolkit aborts when it cannot reach its display, so that is found out before it starts.
-bool DisplayAvailable()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
-        return true;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return X11DisplayReachable();
-    return platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-void RunMode(int argc, char** argv, SaverMode mode)
-{
-    std::unique_ptr<QCoreApplication> application;
-    if (DisplayAvailable())
-        application = std::make_unique<QApplication>(argc, argv);
-    else
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    try {
-        if (CreateModeForm(mode))
-            QCoreApplication::exec();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
-    if (qobject_cast<QApplication*>(application.get()))
-        qDeleteAll(QApplication::topLevelWidgets());
-}
 
 } // namespace
 
@@ -132,7 +84,7 @@ int RunSlidemere(int argc, char** argv)
             if (!mutex)
                 return 0;
         }
-        RunMode(argc, argv, mode);
+        RunWithApplication(argc, argv, [mode] { return CreateModeForm(mode); });
     } catch (const std::exception& error) {
         ShowExceptionBox(error);
     }
