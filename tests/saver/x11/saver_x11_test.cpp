@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "x11/X11TestSupport.h"
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -29,19 +31,7 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(0, 0), size()), kWindowColour); }
 };
 
-// Runs the event loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 bool Near(QColor a, QColor b)
 {
@@ -171,48 +161,6 @@ TEST(SaverX11, OneSaverCoversTheScreenAndKeepsASecondOut)
     EXPECT_TRUE(next.EndsWithin(3000));
 }
 
-// Starts Xvfb on a display number it picks itself; stops it when the object goes.
-class VirtualDisplay {
-public:
-    bool Start(const QString& program)
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(pipeEnds[0]);
-            const std::string path = program.toStdString();
-            const std::string fd = std::to_string(pipeEnds[1]);
-            execl(path.c_str(), path.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeEnds[0]);
-        if (number.empty())
-            return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~VirtualDisplay()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +171,7 @@ int main(int argc, char** argv)
         std::puts("Xvfb is not installed: skipping the X11 tests");
         return 77;
     }
-    VirtualDisplay display;
+    testsupport::VirtualDisplay display;
     if (!display.Start(xvfb)) {
         std::puts("Xvfb did not start: skipping the X11 tests");
         return 77;

@@ -23,24 +23,13 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "support/TempDir.h"
-#include "x11/VirtualDisplay.h"
+#include "x11/X11TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // The pure colour a pixel is closest to, or 'other'.
 char ColourName(QColor c)

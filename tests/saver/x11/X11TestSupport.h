@@ -4,9 +4,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
+#include <functional>
 
 namespace testsupport {
+
+// Runs the event loop until the condition holds or the time is up, so that our own requests reach the
+// X server meanwhile.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 // An Xvfb server on a display number it picks itself; stopped when the object goes.
 class VirtualDisplay {
