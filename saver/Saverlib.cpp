@@ -108,7 +108,7 @@ void ChangePassword()
     platform::ChangePassword(GetParentWindow());
 }
 
-void RunPreview(WId parentWindow, int bitmapResource)
+void RunPreview(WId parentWindow, int bitmapResource, bool passInput)
 {
     const std::optional<QSize> parentSize = X11WindowSize(parentWindow);
     if (!parentSize)
@@ -119,8 +119,10 @@ void RunPreview(WId parentWindow, int bitmapResource)
     PreviewWindow preview(QImage(QStringLiteral(":/bitmaps/%1").arg(bitmapResource)));
     preview.setParent(parent.get());
     preview.setTitle(QStringLiteral("KyvSaverLibSaver"));
+    preview.setFlag(Qt::WindowTransparentForInput, passInput);
     preview.setGeometry(QRect(QPoint(0, 0), *parentSize));
     preview.show();
+    preview.requestUpdate();
 
     // The X server destroys our child with its parent without telling us, so the parent is watched.
     QEventLoop loop;

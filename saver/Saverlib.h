@@ -30,7 +30,8 @@ WId GetParentWindow();
 void ChangePassword();
 // Shows the bitmap resource stretched over a child of the parent window until that window goes away.
 // Returns at once when the parent window is 0, does not exist or cannot be reached (not on X11).
-void RunPreview(WId parentWindow, int bitmapResource);
+// With passInput the child takes no mouse or keyboard input: it goes to the window showing the preview.
+void RunPreview(WId parentWindow, int bitmapResource, bool passInput = false);
 
 enum class Platform : std::uint8_t { Other = 1, NT = 2 };
 Platform GetPlatform();
