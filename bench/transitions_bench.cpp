@@ -1,6 +1,5 @@
-// Frame cost of the pattern, pixelate, shape-mask, radar and puzzle transitions on a full-HD control,
-// against the copy of one full frame measured in the same run. Frames should cost a small multiple
-// of that copy and stay far below the 16 ms of a 60 Hz screen.
+// Frame cost of the transitions on a full-HD control, against the copy of one full frame measured in the
+// same run. Frames should cost a small multiple of that copy and stay far below the 16 ms of a 60 Hz screen.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -19,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int FrameWidth = 1920;
 constexpr int FrameHeight = 1080;
 
-// A picture with detail everywhere, so no routine meets uniform rows.
+// A picture with detail everywhere, so no copy meets uniform rows.
 QImage Picture(std::uint32_t seed)
 {
     QImage image(FrameWidth, FrameHeight, QImage::Format_RGB32);
@@ -42,7 +41,7 @@ double MeasureCopyMs(QImage& target, const QImage& source)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / copies;
 }
 
-void BM_RevealTransition(benchmark::State& state)
+void BM_Transition(benchmark::State& state)
 {
     const int effect = static_cast<int>(state.range(0));
     const QImage old = Picture(0x12345678);
@@ -88,8 +87,41 @@ void BM_RevealTransition(benchmark::State& state)
     state.counters["copy_ms"] = copyMs;
     state.counters["frame_vs_copy"] = copyMs > 0 ? mean / copyMs : 0;
 }
-BENCHMARK(BM_RevealTransition)
+// The heaviest variants of each family: those that move both pictures, move within the shown image, scale
+// a whole picture into it, turn or roll it, or reveal it through a shape or pattern.
+BENCHMARK(BM_Transition)
     ->ArgName("transition")
+    ->Args({fxtPushToLeft})
+    ->Args({fxtPushToBottom})
+    ->Args({fxtPushOutHorz})
+    ->Args({fxtPushOppVert})
+    ->Args({fxtCornerSlideOut})
+    ->Args({fxtCornerToCtr})
+    ->Args({fxtSlideToBR})
+    ->Args({fxtImplodeShrink})
+    ->Args({fxtImpShrinkBR})
+    ->Args({fxtExplodeStretch})
+    ->Args({fxtSlatsPushTop})
+    ->Args({fxtStepWipeLeft})
+    ->Args({fxtVertStepsClose})
+    ->Args({fxtSnakeLeft})
+    ->Args({fxtHorzRandomLines})
+    ->Args({fxtBlindsLeft})
+    ->Args({fxtPushBlindsTop})
+    ->Args({fxtGatePushVert})
+    ->Args({fxtCheckRight})
+    ->Args({fxtHorzInterlace})
+    ->Args({fxtVertInterlace})
+    ->Args({fxtRotateFromLeft})
+    ->Args({fxtRotateToTop})
+    ->Args({fxtUnfoldHorz})
+    ->Args({fxtFoldHorz})
+    ->Args({fxtRotSidesInHorz})
+    ->Args({fxtRotSidesOutVert})
+    ->Args({fxtPeelFromLeft})
+    ->Args({fxtScrapeOffTop})
+    ->Args({fxtRollOnLeft})
+    ->Args({fxtScrapeOnTop})
     ->Args({fxtDissolve})
     ->Args({fxtMesh})
     ->Args({fxtPixelate})
