@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "components/KyvGradientPanel.h" // TAlignment, shared by the components' text layouts
+#include "components/KyvAlignment.h"
 #include "platform/TColor.h"
 
 class QPainter;

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "components/KyvAlignment.h"
 #include "components/KyvGradientUtil.h"
 
 enum TPanelBevel { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
-enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // A panel whose background is a gradient; without gradient colours it shows DefaultColor.
 class TKyvCustomGradientPanel : public QWidget {
