@@ -1,6 +1,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "platform/PictureReaders.h"
 
 // Every fixture is the same 32x16 picture in another format: red, green / blue, white quarters.
@@ -157,7 +160,17 @@ const QuadCase kQuadCases[] = {
     {"quad_layers.psp", Tones::Colour, 0, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, QuadPictures, ::testing::ValuesIn(kQuadCases));
+// Each case is named after its fixture, so a failure names the file.
+std::string QuadCaseName(const ::testing::TestParamInfo<QuadCase>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, QuadPictures, ::testing::ValuesIn(kQuadCases), QuadCaseName);
 
 // The palette lives in a file beside the picture, so only a picture loaded from its path has colours.
 TEST(HaloPictures, TakeTheirColoursFromThePaletteFileBesideThem)
