@@ -160,6 +160,11 @@ const QuadCase kQuadCases[] = {
     {"quad_layers.psp", Tones::Colour, 0, true},
 };
 
+void PrintTo(const QuadCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 // Each case is named after its fixture, so a failure names the file.
 std::string QuadCaseName(const ::testing::TestParamInfo<QuadCase>& info)
 {
