@@ -1,5 +1,6 @@
 #include "platform/Trace.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@ void capture(QtMsgType, const QMessageLogContext& context, const QString& messag
     g_captured << QString::fromUtf8(context.category) + "|" + message;
 }
 
-TEST(Trace, LinesGoToTheTraceCategoryWhichIsOnByDefault)
+TEST(Trace, LinesGoToTheTraceCategoryWhichShowsThemWhenEnabled)
 {
+    EXPECT_FALSE(slidemereTrace().isDebugEnabled()) << "quiet unless asked for";
+    QLoggingCategory::setFilterRules(QStringLiteral("slidemere.trace.debug=true"));
     EXPECT_TRUE(slidemereTrace().isDebugEnabled());
     g_captured.clear();
     const QtMessageHandler previous = qInstallMessageHandler(capture);
@@ -23,6 +26,7 @@ TEST(Trace, LinesGoToTheTraceCategoryWhichIsOnByDefault)
     qInstallMessageHandler(previous);
     const QStringList expected = {"slidemere.trace|TSMSaverForm::FormShow: Entering", "slidemere.trace|100% done"};
     EXPECT_EQ(g_captured, expected);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 } // namespace
