@@ -30,9 +30,9 @@ constexpr TableIndex TableIndexes[] = {
     {&TSMRegistry::PicturePosition, 6, 4},
 };
 
-void DecodeColours(const std::uint8_t* bytes, int size, std::array<int, TSMRegistry::MaxGradientColors>& colours)
+void DecodeColours(const std::uint8_t* bytes, std::array<int, TSMRegistry::MaxGradientColors>& colours)
 {
-    for (int i = 0; i + 4 <= size; i += 4) {
+    for (int i = 0; i < 32; i += 4) {
         const std::uint32_t value = std::uint32_t(bytes[i]) | std::uint32_t(bytes[i + 1]) << 8
             | std::uint32_t(bytes[i + 2]) << 16 | std::uint32_t(bytes[i + 3]) << 24;
         colours[static_cast<std::size_t>(i / 4)] = static_cast<int>(value);
@@ -171,10 +171,11 @@ void TSMRegistry::Load()
         read.Int("GradDir", GradDir);
         if (read.Int("GradientCount", GradientCount)) {
             GradientCount = std::clamp(GradientCount, 1, MaxGradientColors);
-            std::uint8_t bytes[32];
+            // A shorter value replaces only its first bytes; the rest of the colours stay as they were.
+            auto bytes = EncodeColours(GradientColors);
             int size = 0;
-            if (read.Binary("GradientColors", bytes, size))
-                DecodeColours(bytes, size, GradientColors);
+            if (read.Binary("GradientColors", bytes.data(), size))
+                DecodeColours(bytes.data(), GradientColors);
         } else {
             read.Int("BgColor", GradientColors[0]);
             bool gradient = true;

@@ -119,6 +119,23 @@ TEST_F(Settings, TheCurrentKeyWinsAndKeepsWhatItLacks)
     EXPECT_EQ(settings.FontName, "from the file");
 }
 
+TEST_F(Settings, ShortBinaryValuesReplaceOnlyTheirFirstBytes)
+{
+    settings.GradientColors = {0x11223344, 0x55667788, 9, 9, 9, 9, 9, 9};
+    settings.TransBits.fill(0xEE);
+    platform::Registry registry;
+    Key(registry).WriteInteger("GradientCount", 2);
+    const unsigned char colours[] = {0x01, 0x00, 0x00, 0x00, 0x02, 0x00};
+    registry.WriteBinaryData("GradientColors", colours, sizeof colours);
+    const unsigned char bits[] = {0x01, 0x02};
+    registry.WriteBinaryData("TransBits", bits, sizeof bits);
+    settings.Load();
+    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 0x55660002, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(settings.TransBits[0], 0x01);
+    EXPECT_EQ(settings.TransBits[1], 0x02);
+    EXPECT_EQ(settings.TransBits[2], 0xEE);
+}
+
 TEST_F(Settings, AValueOfAnotherTypeEndsTheReading)
 {
     struct Case {
