@@ -309,8 +309,10 @@ void TKyvFXImageCore::PictureChanged(void*)
         const bool loaded = PictureLoaded();
 
         if (FAutoSize && FPictureRows == 1 && FPictureCols == 1 && loaded) {
+            // An empty first item has no size to give; shrinking to nothing would hide the other items.
             const QImage& picture = FPictureList->GetPicture(0);
-            if (picture.size() != FSize && Resize(picture.width(), picture.height()) && OnSizeChanged)
+            if (!picture.isNull() && picture.size() != FSize && Resize(picture.width(), picture.height()) &&
+                OnSizeChanged)
                 OnSizeChanged(Width(), Height());
         }
 

@@ -404,6 +404,12 @@ TEST(FXImage, AutoSizeTakesThePictureSize)
     EXPECT_EQ(QSize(h.image.Width(), h.image.Height()), QSize(17, 9));
     EXPECT_EQ(told, QSize(17, 9));
     EXPECT_EQ(CountPixels(h.image.Work(), Red), 17 * 9);
+
+    // An empty first item proposes no size, even while another item shows a picture.
+    h.image.GetPictureList().AddPicture(Solid(5, 5, Green));
+    h.image.SetPicture(QImage());
+    EXPECT_EQ(QSize(h.image.Width(), h.image.Height()), QSize(17, 9));
+    EXPECT_EQ(h.image.Work().size(), QSize(17, 9));
 }
 
 TEST(FXImage, SaveToFileWritesWorkAs24BitBitmap)
