@@ -61,6 +61,30 @@ TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
     EXPECT_FALSE(OrderButton(*form, 0)->isChecked());
 }
 
+TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
+{
+    const struct {
+        const char* file;
+        int down;
+    } cases[] = {
+        {"[Settings]\n", 0},
+        {"[Settings]\nDisplayOrder=1\n", 1},
+        {"[Settings]\nDisplayOrder=3\n", 3},
+        {"[Settings]\nDisplayOrder=7\n", 0}, // no button of its own: the random one stays down
+    };
+    for (const auto& c : cases) {
+        WriteAll(iniPath, c.file);
+        auto form = Form();
+        for (int order = 0; order < 4; ++order)
+            EXPECT_EQ(OrderButton(*form, order)->isChecked(), order == c.down) << c.file << order;
+    }
+    auto form = Form();
+    OrderButton(*form, 0)->click();
+    for (int order = 0; order < 4; ++order)
+        EXPECT_FALSE(OrderButton(*form, order)->isChecked()) << "a click raises the button that was down";
+    EXPECT_EQ(form->Options().DisplayOrder, 0);
+}
+
 TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)
 {
     WriteAll(iniPath, "[Settings]\nLastDisplayed=4\n");
