@@ -6,6 +6,7 @@
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,10 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     : QDialog(owner), FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
     setWindowTitle(QStringLiteral("Settings"));
+    // A fixed pixel size, so the laid-out dialog keeps its proportions whatever the desktop's font scale.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
     BuildControls();
 
     if (saverFile.empty())

@@ -48,6 +48,7 @@ TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
 {
     WriteAll(iniPath, "[Settings]\nDisplayDescription=0\nDisplayClock=1\nDisplayOrder=2\nDisplayTime=500\n");
     auto form = Form();
+    EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->PListBox->count(), 2);
     EXPECT_EQ(form->PListBox->item(1)->text(), "B");
     EXPECT_TRUE(form->DescDisplayBox->isHidden());
