@@ -6,6 +6,7 @@
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,10 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     : QDialog(owner), FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
     setWindowTitle(QStringLiteral("Settings"));
+    // A fixed pixel size, so the laid-out dialog keeps its proportions whatever the desktop's font scale.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
     BuildControls();
 
     if (saverFile.empty())
@@ -52,9 +57,10 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     ClockDisplayBox->setChecked(FOptions.DisplayClock);
     TransEnableBox->setChecked(FOptions.UseTransitions);
 
+    // An order no button stands for leaves the random button down, as the form was laid out.
     for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>()) {
         if (button->property(tagProperty).toInt() == FOptions.DisplayOrder) {
-            button->setChecked(true);
+            PutDown(button);
             break;
         }
     }
@@ -115,6 +121,7 @@ void TConfigForm::BuildControls()
     for (int order = 0; order < 4; ++order) {
         QToolButton* button = AddOrderButton(order, QString::fromLatin1(orders[order].caption),
                                              QString::fromLatin1(orders[order].hint));
+        button->setChecked(order == 0);
         orderButtons->addButton(button);
         orderRow->addWidget(button);
     }
@@ -166,12 +173,18 @@ void TConfigForm::PListBoxClick()
     }
 }
 
+void TConfigForm::PutDown(QToolButton* down)
+{
+    // The buttons act as one group: only one of them may be down.
+    for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>())
+        button->setChecked(button == down);
+}
+
 void TConfigForm::SpeedButton1Click(QToolButton* sender)
 {
-    // The buttons act as one group: the one clicked is the only one that may be down.
-    for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>())
-        if (button != sender)
-            button->setChecked(false);
+    // A click on the button that is down raises it, so all four may be up.
+    const bool down = sender->isChecked();
+    PutDown(down ? sender : nullptr);
     FOptions.DisplayOrder = sender->property(tagProperty).toInt();
 }
 

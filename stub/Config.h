@@ -48,6 +48,7 @@ public:
 private:
     void BuildControls();
     QToolButton* AddOrderButton(int order, const QString& caption, const QString& hint);
+    void PutDown(QToolButton* down);
 
     TLoader FLoader;
     TSaverOptions FOptions;

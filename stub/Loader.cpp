@@ -111,10 +111,14 @@ void TLoader::Load(const std::string& saverFile)
     TSMExportSettings settings;
     if (!Inside(trailer.SettingsOffset, sizeof settings, dataEnd) || !ReadAt(file, trailer.SettingsOffset, settings))
         return;
-    if (trailer.DirectoryOffset > dataEnd)
-        return;
     FTrailer = trailer;
     FSettings = settings;
+    FSettings.FontName[sizeof FSettings.FontName - 1] = '\0';
+    FSettings.Description[sizeof FSettings.Description - 1] = '\0';
+    FSettings.Creator[sizeof FSettings.Creator - 1] = '\0';
+    // A directory that is not there leaves the saver without pictures; its settings still hold.
+    if (trailer.DirectoryOffset > dataEnd)
+        return;
 
     // A count larger than the entries present reads those present; a huge count reserves nothing for them.
     const std::uint64_t present = (dataEnd - trailer.DirectoryOffset) / sizeof(TSMDirEntry);
@@ -131,9 +135,6 @@ void TLoader::Load(const std::string& saverFile)
         entry.Caption[sizeof entry.Caption - 1] = '\0';
         FDirectory.push_back(entry);
     }
-    FSettings.FontName[sizeof FSettings.FontName - 1] = '\0';
-    FSettings.Description[sizeof FSettings.Description - 1] = '\0';
-    FSettings.Creator[sizeof FSettings.Creator - 1] = '\0';
 }
 
 void TLoader::GetNames(QStringList& strings) const

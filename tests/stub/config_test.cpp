@@ -48,6 +48,7 @@ TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
 {
     WriteAll(iniPath, "[Settings]\nDisplayDescription=0\nDisplayClock=1\nDisplayOrder=2\nDisplayTime=500\n");
     auto form = Form();
+    EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->PListBox->count(), 2);
     EXPECT_EQ(form->PListBox->item(1)->text(), "B");
     EXPECT_TRUE(form->DescDisplayBox->isHidden());
@@ -59,6 +60,30 @@ TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
     EXPECT_EQ(form->DisplayTimeBox->value(), 300);
     EXPECT_TRUE(OrderButton(*form, 2)->isChecked());
     EXPECT_FALSE(OrderButton(*form, 0)->isChecked());
+}
+
+TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
+{
+    const struct {
+        const char* file;
+        int down;
+    } cases[] = {
+        {"[Settings]\n", 0},
+        {"[Settings]\nDisplayOrder=1\n", 1},
+        {"[Settings]\nDisplayOrder=3\n", 3},
+        {"[Settings]\nDisplayOrder=7\n", 0}, // no button of its own: the random one stays down
+    };
+    for (const auto& c : cases) {
+        WriteAll(iniPath, c.file);
+        auto form = Form();
+        for (int order = 0; order < 4; ++order)
+            EXPECT_EQ(OrderButton(*form, order)->isChecked(), order == c.down) << c.file << order;
+    }
+    auto form = Form();
+    OrderButton(*form, 0)->click();
+    for (int order = 0; order < 4; ++order)
+        EXPECT_FALSE(OrderButton(*form, order)->isChecked()) << "a click raises the button that was down";
+    EXPECT_EQ(form->Options().DisplayOrder, 0);
 }
 
 TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)

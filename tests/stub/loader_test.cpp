@@ -116,7 +116,7 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedCleanly)
         {"settings offset huge", withTrailer([](TSMExportTrailer& t, std::size_t) { t.SettingsOffset = 0xFFFFFFF0u; }),
          0, false},
         {"directory past the end", withTrailer([](TSMExportTrailer& t, std::size_t size) {
-             t.DirectoryOffset = std::uint32_t(size + 1000); }), 0, false},
+             t.DirectoryOffset = std::uint32_t(size + 1000); }), 0, true},
         {"count larger than the entries", withTrailer([](TSMExportTrailer& t, std::size_t) { t.Count = 5; }), 3, true},
         {"absurd count", withTrailer([](TSMExportTrailer& t, std::size_t) { t.Count = 0xFFFFFFFFu; }), 3, true},
         {"count smaller", withTrailer([](TSMExportTrailer& t, std::size_t) { t.Count = 1; }), 1, true},
