@@ -392,6 +392,8 @@ void TSMSaverForm::multiSwitchTimer()
         pictures.EndUpdate();
         if (!groupsUsable)
             ShowNoPictures();
+        else
+            platform::Trace("TSMSaverForm::multiSwitchTimer - Exiting");
         return;
     }
 

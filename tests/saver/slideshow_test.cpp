@@ -429,6 +429,20 @@ TEST_F(SlideShowTest, NoSwitchRunsInsideAnotherOrAfterTheClose)
     EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress"), 2);
 }
 
+TEST_F(SlideShowTest, SwitchCutShortByTheCloseStillTracesItsExit)
+{
+    TraceCapture traces;
+    Configure({{"colours", {"red.png", "green.png"}, {}}});
+    settings.MPCols = 2;
+    TestForm& f = Start();
+    // Arrives while the switch processes messages after its first cell.
+    QTimer::singleShot(0, &f, [&] { f.close(); });
+    f.multiSwitchTimer();
+    EXPECT_TRUE(f.Closing());
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer - Entering"), 1);
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer - Exiting"), 1);
+}
+
 TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
 {
     struct Case {
