@@ -575,6 +575,29 @@ TEST_F(SlideShowTest, CaptionAppearsAfterTheTransitionAndSoundPlays)
     EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
 }
 
+TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
+{
+    struct Case {
+        int spare; // form width minus label width
+        int left;
+    };
+    const Case cases[] = {{10, 5}, {11, 5}, {-10, -5}, {-11, -6}};
+    Configure({{"colours", {"red.png"}, {}, {"Sea"}}});
+    settings.ShowDescription = true;
+    settings.DescHorz = 1;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spare);
+        f.resize(f.lblFilename->width() + c.spare, f.height());
+        f.multiSwitchTimer();
+        EXPECT_EQ(f.lblFilename->x(), c.left);
+        f.resize(f.ClockLabel->width() + c.spare, f.height());
+        f.PlaceLabel(f.ClockLabel, true, 1);
+        EXPECT_EQ(f.ClockLabel->x(), c.left);
+    }
+}
+
 TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
 {
     sound = "&lt;Random&gt;";
