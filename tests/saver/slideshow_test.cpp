@@ -299,6 +299,16 @@ TEST_F(SlideShowTest, StartPictureFollowsTheDisplayOrder)
         Start().multiSwitchTimer();
         EXPECT_EQ(ShownColour(), c.first);
     }
+
+    // From a random picture: the one after it, the last wrapping round to the first.
+    settings.DisplaySequence = 3;
+    for (int run = 0; run < 6; ++run) {
+        TestForm& f = Start();
+        const int drawn = f.LastPictureIndex();
+        ASSERT_GE(drawn, 0);
+        f.multiSwitchTimer();
+        EXPECT_EQ(f.LastPictureIndex(), (drawn + 1) % 3);
+    }
 }
 
 TEST_F(SlideShowTest, RandomOrderShowsEveryPictureOncePerRound)
