@@ -60,6 +60,12 @@ int IntervalMs(int count, std::int64_t unitMs)
     return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{count} * unitMs, 0, INT_MAX));
 }
 
+// Half of a length, rounded down: a label wider than the form leans one pixel to the left, not the right.
+int HalfRoundedDown(int length)
+{
+    return length / 2 - (length < 0 && length % 2 != 0 ? 1 : 0);
+}
+
 std::string LowerExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -264,7 +270,7 @@ void TSMSaverForm::PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place)
         label->SetAlignment(taLeftJustify);
         break;
     case 1:
-        left = (width() - label->width()) / 2;
+        left = HalfRoundedDown(width() - label->width());
         label->SetAlignment(taCenter);
         break;
     case 2:
@@ -392,6 +398,8 @@ void TSMSaverForm::multiSwitchTimer()
         pictures.EndUpdate();
         if (!groupsUsable)
             ShowNoPictures();
+        else
+            platform::Trace("TSMSaverForm::multiSwitchTimer - Exiting");
         return;
     }
 
@@ -516,7 +524,7 @@ void TSMSaverForm::PictureBoxTransitionStop()
         if (!description.empty()) {
             lblFilename->SetCaption(QString::fromStdString(description));
             if (settings.DescHorz == 1)
-                lblFilename->move((width() - lblFilename->width()) / 2, lblFilename->y());
+                lblFilename->move(HalfRoundedDown(width() - lblFilename->width()), lblFilename->y());
             else if (settings.DescHorz == 2)
                 lblFilename->move(width() - lblFilename->width(), lblFilename->y());
             lblFilename->show();

@@ -299,6 +299,16 @@ TEST_F(SlideShowTest, StartPictureFollowsTheDisplayOrder)
         Start().multiSwitchTimer();
         EXPECT_EQ(ShownColour(), c.first);
     }
+
+    // From a random picture: the one after it, the last wrapping round to the first.
+    settings.DisplaySequence = 3;
+    for (int run = 0; run < 6; ++run) {
+        TestForm& f = Start();
+        const int drawn = f.LastPictureIndex();
+        ASSERT_GE(drawn, 0);
+        f.multiSwitchTimer();
+        EXPECT_EQ(f.LastPictureIndex(), (drawn + 1) % 3);
+    }
 }
 
 TEST_F(SlideShowTest, RandomOrderShowsEveryPictureOncePerRound)
@@ -427,6 +437,20 @@ TEST_F(SlideShowTest, NoSwitchRunsInsideAnotherOrAfterTheClose)
     EXPECT_EQ(f.LastPictureIndex(), 0);
     EXPECT_EQ(ShownColour(), Red);
     EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress"), 2);
+}
+
+TEST_F(SlideShowTest, SwitchCutShortByTheCloseStillTracesItsExit)
+{
+    TraceCapture traces;
+    Configure({{"colours", {"red.png", "green.png"}, {}}});
+    settings.MPCols = 2;
+    TestForm& f = Start();
+    // Arrives while the switch processes messages after its first cell.
+    QTimer::singleShot(0, &f, [&] { f.close(); });
+    f.multiSwitchTimer();
+    EXPECT_TRUE(f.Closing());
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer - Entering"), 1);
+    EXPECT_EQ(traces.Count("TSMSaverForm::multiSwitchTimer - Exiting"), 1);
 }
 
 TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
@@ -559,6 +583,29 @@ TEST_F(SlideShowTest, CaptionAppearsAfterTheTransitionAndSoundPlays)
     EXPECT_EQ(ShownColour(), Green);
     EXPECT_FALSE(f.lblFilename->isVisibleTo(&f)) << "an empty description hides the caption";
     EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+}
+
+TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
+{
+    struct Case {
+        int spare; // form width minus label width
+        int left;
+    };
+    const Case cases[] = {{10, 5}, {11, 5}, {-10, -5}, {-11, -6}};
+    Configure({{"colours", {"red.png"}, {}, {"Sea"}}});
+    settings.ShowDescription = true;
+    settings.DescHorz = 1;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spare);
+        f.resize(f.lblFilename->width() + c.spare, f.height());
+        f.multiSwitchTimer();
+        EXPECT_EQ(f.lblFilename->x(), c.left);
+        f.resize(f.ClockLabel->width() + c.spare, f.height());
+        f.PlaceLabel(f.ClockLabel, true, 1);
+        EXPECT_EQ(f.ClockLabel->x(), c.left);
+    }
 }
 
 TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
