@@ -287,7 +287,8 @@ void TKyvCustom3DLabel::paintEvent(QPaintEvent*)
 
 QRect TKyvCustom3DLabel::DrawOrMeasure(const QString& text, const QRect& rect, unsigned flags, const QColor& color)
 {
-    int qtFlags = Qt::AlignTop;
+    // The side was already chosen for the reading direction, so the painter must not mirror it again.
+    int qtFlags = Qt::AlignTop | Qt::AlignAbsolute;
     if (flags & DT_CENTER)
         qtFlags |= Qt::AlignHCenter;
     else if (flags & DT_RIGHT)
@@ -324,6 +325,9 @@ void TKyvCustom3DLabel::DoDrawText(QRect& rect, unsigned flags)
         text += QLatin1Char(' ');
     if (!m_showAccelChar)
         flags |= DT_NOPREFIX;
+    // Right-to-left reading mirrors the side a label's text clings to; centred text stays centred.
+    if (layoutDirection() == Qt::RightToLeft && !(flags & DT_CENTER))
+        flags = (flags & DT_RIGHT) ? (flags & ~DT_RIGHT) : (flags | DT_RIGHT);
 
     if (!isEnabled() && m_depthSize == 0) {
         // Engraved look of a disabled plain label.

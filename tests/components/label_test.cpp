@@ -218,16 +218,21 @@ TEST(Label3D, AlignmentLayoutAndWordWrap)
     struct Case {
         TAlignment alignment;
         TTextLayout layout;
+        Qt::LayoutDirection direction;
         bool nearLeft, nearRight, nearTop, nearBottom;
     };
     const Case cases[] = {
-        {taLeftJustify, tlTop, true, false, true, false},
-        {taRightJustify, tlBottom, false, true, false, true},
-        {taCenter, tlCenter, false, false, false, false},
+        {taLeftJustify, tlTop, Qt::LeftToRight, true, false, true, false},
+        {taRightJustify, tlBottom, Qt::LeftToRight, false, true, false, true},
+        {taCenter, tlCenter, Qt::LeftToRight, false, false, false, false},
+        {taLeftJustify, tlTop, Qt::RightToLeft, false, true, true, false},
+        {taRightJustify, tlTop, Qt::RightToLeft, true, false, true, false},
+        {taCenter, tlCenter, Qt::RightToLeft, false, false, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.alignment));
+        SCOPED_TRACE(testing::Message() << "alignment " << int(c.alignment) << " direction " << int(c.direction));
         TKyv3DLabel label;
+        label.setLayoutDirection(c.direction);
         setUp(label, dirRightBottom, dtShadow, 0, "X");
         label.SetAutoSize(false);
         label.resize(300, 200);
