@@ -136,7 +136,7 @@ private:
             CurrentGroup().AddMusic(line);
             break;
         case secFavorites:
-            list_.AddFavDir(line);
+            list_.AppendFavDir(line);
             break;
         case secPicFolders:
             ReadPicFolder(SplitFields(line));

@@ -334,6 +334,11 @@ bool TSMPictureList::AddFavDir(const std::string& path)
     return true;
 }
 
+void TSMPictureList::AppendFavDir(const std::string& path)
+{
+    impl_->favDirs.push_back(path);
+}
+
 void TSMPictureList::DeleteFavDir(const std::string& path)
 {
     const auto found = std::find(impl_->favDirs.begin(), impl_->favDirs.end(), path);

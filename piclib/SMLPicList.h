@@ -48,6 +48,8 @@ public:
     void MoveGroupItem(unsigned srcGroup, unsigned item, unsigned dstGroup, TSMListType kind);
 
     bool AddFavDir(const std::string& path);
+    // Appends without looking for the path: a legacy file's favourites are taken as they were listed.
+    void AppendFavDir(const std::string& path);
     void DeleteFavDir(const std::string& path);
     unsigned FavDirCount() const;
     const std::string& GetFavDir(unsigned index) const; // XSMOutOfRange

@@ -103,9 +103,11 @@ TEST(ConvertedFiles, LoadBackIntoThePictureListAsTheyWereRead)
 TEST(LegacyReader, FavouriteFoldersAreReadButNotWritten)
 {
     TSMPictureList list;
-    ImportLegacyText(list, "Version=3.0\n[[Favorites]]\n/home/me/Pictures\n/home/me/Trips\n");
-    ASSERT_EQ(list.FavDirCount(), 2u);
+    ImportLegacyText(list, "Version=3.0\n[[Favorites]]\n/home/me/Pictures\n/home/me/Trips\n/home/me/Pictures\n");
+    // Each line is one entry, as the file listed them: a folder listed twice stays twice.
+    ASSERT_EQ(list.FavDirCount(), 3u);
     EXPECT_EQ(list.GetFavDir(1), "/home/me/Trips");
+    EXPECT_EQ(list.GetFavDir(2), "/home/me/Pictures");
     EXPECT_EQ(list.GroupCount(), 0u);
 }
 
