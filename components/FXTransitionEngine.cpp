@@ -1,5 +1,6 @@
 #include "components/FXTransitionEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -81,6 +82,22 @@ void TFXTransitionRun::Flip()
     const std::uint32_t spent = FHost.Clock() - FFrameTime;
     FHost.Sleep(spent < FramePeriodMs ? FramePeriodMs - spent : 1);
     FFrameTime = FHost.Clock();
+}
+
+void TFXTransitionRun::HoldUntilElapsed(std::uint32_t ms)
+{
+    while (!FCancelled && Elapsed() < ms) {
+        if (FProcessMessages && FHost.ProcessMessages)
+            FHost.ProcessMessages();
+        // Sleeping no further than the end keeps the hold from overshooting by a frame period, and no
+        // longer than a period keeps input flowing.
+        FHost.Sleep(std::min(ms - Elapsed(), FramePeriodMs));
+        const std::uint32_t before = FFrameTime;
+        FFrameTime = FHost.Clock();
+        // A clock that stands still ends the hold rather than keeping the frame forever.
+        if (FFrameTime == before)
+            return;
+    }
 }
 
 void TFXTransitionRun::ShowWork()

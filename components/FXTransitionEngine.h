@@ -66,6 +66,9 @@ public:
     // Puts Work on the screen, processes messages when asked to, sleeps 1 ms and reads the clock into the
     // frame time.
     void Flip();
+    // Keeps the frame on the screen until `ms` have passed since the start, processing messages when asked
+    // to; a cancel ends it early.
+    void HoldUntilElapsed(std::uint32_t ms);
     // Puts Work on the screen without counting a frame.
     void ShowWork();
     // Copies rectangle r of Curr into the same rectangle of Work.

@@ -123,8 +123,6 @@ void TransBitmask(TFXTransitionRun& run, const TFXRoutineArgs& args)
         run.RestartClock();
         ApplyPattern(run.Work, run.Curr, pattern);
         run.Flip();
-        // A clock that stands still ends the wait rather than holding the picture forever.
-        while (!run.Cancelled() && run.Elapsed() < delay && run.FrameTime() != run.StartTime())
-            run.Flip();
+        run.HoldUntilElapsed(delay);
     }
 }

@@ -78,14 +78,17 @@ TEST(BitmaskTransition, PatternsFillInAndRepeatEveryEightPixels)
 
 TEST(BitmaskTransition, EachPatternStaysItsDelay)
 {
-    // (475 - 45 x speed) / 8 ms per pattern, never under 25 ms.
-    struct Case { int speed; std::uint32_t delay; };
-    const Case cases[] = {{1, 53}, {2, 48}, {3, 42}, {4, 36}, {5, 31}, {6, 25}, {10, 25}};
+    // (475 - 45 x speed) / 8 ms per pattern, never under 25 ms, whether the clock creeps on by a
+    // millisecond per sleep or moves by exactly what was asked (frames then come a tick apart).
+    struct Case { int speed; std::uint32_t delay; bool sleepsAsAsked; };
+    const Case cases[] = {{1, 53, false}, {2, 48, false}, {3, 42, false}, {4, 36, false}, {5, 31, false},
+                          {6, 25, false}, {10, 25, false}, {1, 53, true}, {5, 31, true}, {10, 25, true}};
     for (const auto& c : cases) {
         TRecordedRun r(8, 8);
         r.step = 1;
+        r.sleepsAsAsked = c.sleepsAsAsked;
         const std::uint32_t start = r.now;
         r.Run(fxtHStripe, c.speed);
-        EXPECT_EQ(r.now - start, 8 * c.delay) << c.speed;
+        EXPECT_EQ(r.now - start, 8 * c.delay) << c.speed << (c.sleepsAsAsked ? " sleeping as asked" : "");
     }
 }

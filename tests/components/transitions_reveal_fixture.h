@@ -25,6 +25,7 @@ inline QImage Solid(int w, int h, QRgb color)
 struct TRecordedRun {
     std::uint32_t now = 1000;
     std::uint32_t step = 10;
+    bool sleepsAsAsked = false; // the clock moves by what the engine asks to sleep, not by `step`
     int cancelAfter = -1; // frames shown before the run is cancelled; -1 never
     bool cancelled = false;
     std::vector<QImage> frames;
@@ -45,7 +46,7 @@ struct TRecordedRun {
     {
         TFXHost host;
         host.Clock = [this] { return now; };
-        host.Sleep = [this](std::uint32_t) { now += step; };
+        host.Sleep = [this](std::uint32_t ms) { now += sleepsAsAsked ? ms : step; };
         host.ShowFrame = [this](const QImage& frame) {
             ++shown;
             if (keepFrames)
