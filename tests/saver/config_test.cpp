@@ -771,6 +771,27 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     EXPECT_FALSE(dialog.FrameOptPages->isVisible());
 }
 
+TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourChange)
+{
+    struct Case {
+        int stored;
+        int afterColourChange;
+    };
+    for (const Case test : {Case{5, 4}, Case{6, 4}, Case{2, 2}}) {
+        SCOPED_TRACE(test.stored);
+        TSMRegistry& settings = *GetRegistry();
+        settings.RestoreDefaults();
+        settings.GradDir = test.stored;
+        settings.Save();
+        TSMConfigForm& dialog = Open();
+        ShowPage(dialog.tabColors);
+        EXPECT_EQ(settings.GradDir, test.stored);
+        dialog.cbColor->PickColor(0x445566);
+        EXPECT_EQ(settings.GradDir, test.afterColourChange);
+        EXPECT_EQ(dialog.rgGradDir->checkedId(), test.afterColourChange);
+    }
+}
+
 TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
 {
     TSMConfigForm& dialog = Open();
