@@ -900,6 +900,16 @@ TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
     browsedFolder = "/photos/start";
     dialog.SetStartDir->trigger();
     EXPECT_EQ(GetRegistry()->StartupDirectory, "/photos/start");
+
+    // An ampersand in a path is shown as it stands, not taken as a hotkey, and the entry still leads there.
+    testsupport::TempDir tree;
+    const QString cartoons = QString::fromStdString(tree.write("Tom & Jerry/x.jpg", "x").parent_path().string());
+    browsedFolder = cartoons;
+    dialog.AddDirItem->trigger();
+    QAction* entry = dialog.FavDirMenu->actions().last();
+    EXPECT_EQ(entry->iconText(), cartoons);
+    entry->trigger();
+    EXPECT_EQ(dialog.SelectedFolder(), cartoons);
 }
 
 struct FinderCase {
