@@ -13,6 +13,9 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QRadioButton>
 #include <QScreen>
 #include <QMenu>
@@ -857,6 +860,44 @@ TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
     dialog.TransSpeedBar->setValue(9);
     EXPECT_EQ(settings.TransSpeed, 9);
     EXPECT_EQ(dialog.FXPreview->GetTransSpeed(), 9);
+}
+
+TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    dialog.TransSpeedBar->setValue(10);
+    QTreeWidget* tree = dialog.tvEffects;
+    QTreeWidgetItem* transition = tree->topLevelItem(0)->child(0);
+    tree->expandItem(tree->topLevelItem(0));
+    QApplication::processEvents();
+    QStyleOptionViewItem item;
+    item.initFrom(tree->viewport());
+    item.rect = tree->visualItemRect(transition);
+    item.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    item.text = transition->text(0);
+    item.checkState = transition->checkState(0);
+    const QPoint checkMark
+        = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, tree).center();
+    const QPoint text = tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, tree).center();
+    auto doubleClick = [tree](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &event);
+        }
+    };
+    struct Case {
+        const char* where;
+        QPoint at;
+        int sampleIndexAfter;
+    };
+    for (const Case& test : {Case{"check mark", checkMark, 0}, Case{"text", text, 1}}) {
+        SCOPED_TRACE(test.where);
+        doubleClick(test.at);
+        EXPECT_EQ(dialog.Impl().sampleIndex, test.sampleIndexAfter);
+    }
 }
 
 TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
