@@ -409,8 +409,8 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
                                      "At least one picture group is required. Operation aborted."}));
     EXPECT_EQ(GetPictureList().GroupCount(), 1u);
 
+    // Walking the folder rows with the keys counts as clicking them.
     dialog.FoldersOptList->setCurrentRow(0);
-    dialog.FoldersOptListClick(dialog.FoldersOptList);
     EXPECT_FALSE(dialog.CmdRenameGroup->isEnabled());
     EXPECT_TRUE(dialog.CmdExport->isEnabled());
     dialog.GroupOptListClick(dialog.GroupOptList);
