@@ -132,6 +132,11 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     FoundFilesBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(FoundFilesBox, &QListWidget::itemClicked, this,
         [this] { RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); }); });
+    // Choosing a row with the keys counts as a click; clearing the list chooses no row and is none.
+    connect(FoundFilesBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); });
+    });
     connect(FoundFilesBox, &QListWidget::itemDoubleClicked, this,
         [this] { RunGuarded([&] { CmdAddPicClick(FoundFilesBox); }); });
     finderLayout->addWidget(FoundFilesBox);

@@ -1037,6 +1037,11 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
         names << row.mid(row.lastIndexOf('/') + 1);
     EXPECT_EQ(names, QStringList({"one.png", "two.jpg"}));
 
+    // Walking the found files with the keys previews each, as clicking does.
+    dialog.cbPreview->setChecked(true);
+    dialog.FoundFilesBox->setCurrentRow(0);
+    EXPECT_EQ(dialog.Impl().previewedFile, dialog.FoundFilesBox->item(0)->text().toStdString());
+
     // Found files are added to the group shown.
     dialog.FoundFilesBox->item(1)->setSelected(true);
     dialog.UpdateActions();
