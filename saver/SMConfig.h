@@ -171,6 +171,8 @@ public:
     void SetStartDirClick(QObject* sender);
     void ItemFavDirClick(QObject* sender);
     void FillFavDirMenu();
+    // Appends the menu entry of one favourite folder.
+    void AddFavDirEntry(const QString& folder);
     void lvFileListClick(QObject* sender);
     void lvFileListKeyUp(QObject* sender, int key);
     void sbSelectFilesClick(QObject* sender);

@@ -132,6 +132,11 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     FoundFilesBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(FoundFilesBox, &QListWidget::itemClicked, this,
         [this] { RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); }); });
+    // Choosing a row with the keys counts as a click; clearing the list chooses no row and is none.
+    connect(FoundFilesBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); });
+    });
     connect(FoundFilesBox, &QListWidget::itemDoubleClicked, this,
         [this] { RunGuarded([&] { CmdAddPicClick(FoundFilesBox); }); });
     finderLayout->addWidget(FoundFilesBox);
@@ -305,10 +310,8 @@ void TSMConfigForm::AddDirItemClick(QObject*)
     QString folder;
     if (!Prompts.BrowseFolder(SelectedFolder(), folder))
         return;
-    if (pictureList.AddFavDir(folder.toStdString())) {
-        QAction* entry = FavDirMenu->addAction(folder);
-        connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
-    }
+    if (pictureList.AddFavDir(folder.toStdString()))
+        AddFavDirEntry(folder);
 }
 
 void TSMConfigForm::DelDirItemClick(QObject*)
@@ -339,7 +342,7 @@ void TSMConfigForm::SetStartDirClick(QObject*)
 void TSMConfigForm::ItemFavDirClick(QObject* sender)
 {
     if (auto* entry = qobject_cast<QAction*>(sender))
-        SetSelectedFolder(entry->text());
+        SetSelectedFolder(entry->data().toString());
 }
 
 void TSMConfigForm::FillFavDirMenu()
@@ -349,10 +352,16 @@ void TSMConfigForm::FillFavDirMenu()
         FavDirMenu->removeAction(entries[i]);
         delete entries[i];
     }
-    for (unsigned i = 0; i < pictureList.FavDirCount(); ++i) {
-        QAction* entry = FavDirMenu->addAction(QString::fromStdString(pictureList.GetFavDir(i)));
-        connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
-    }
+    for (unsigned i = 0; i < pictureList.FavDirCount(); ++i)
+        AddFavDirEntry(QString::fromStdString(pictureList.GetFavDir(i)));
+}
+
+void TSMConfigForm::AddFavDirEntry(const QString& folder)
+{
+    // The caption is the path as it stands: a doubled ampersand shows as one instead of marking a hotkey.
+    QAction* entry = FavDirMenu->addAction(QString(folder).replace('&', QStringLiteral("&&")));
+    entry->setData(folder);
+    connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
 }
 
 void TSMConfigForm::lvFileListClick(QObject*)

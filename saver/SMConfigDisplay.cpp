@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
@@ -471,7 +473,9 @@ void TSMConfigForm::tabColorsShow(QObject* sender)
     for (int k = 1; k < settings.GradientCount; ++k)
         ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(k));
     impl->filling = true;
-    CheckButton(rgGradDir, settings.GradDir);
+    // The two diagonal types are not offered: a stored one shows as the last choice, which the first change
+    // of a colour or of the type then stores in its place.
+    CheckButton(rgGradDir, std::min(settings.GradDir, static_cast<int>(rgGradDir->buttons().size()) - 1));
     ColPickBox->setCurrentRow(0);
     cbColor->SetColor(settings.GradientColors[0]);
     SolidFrameWidth->setValue(settings.FrameWidth);

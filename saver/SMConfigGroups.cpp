@@ -68,6 +68,12 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     });
     connect(FoldersOptList, &QListWidget::itemClicked, this,
         [this] { RunGuarded([&] { FoldersOptListClick(FoldersOptList); }); });
+    // Choosing a row with the keys counts as a click, as it does in the group list; a refill choosing no row
+    // is no click.
+    connect(FoldersOptList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            RunGuarded([&] { FoldersOptListClick(FoldersOptList); });
+    });
     connect(FoldersOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         FoldersOptList->setCurrentRow(row);
         RunGuarded([&] { FoldersOptListClickCheck(FoldersOptList); });

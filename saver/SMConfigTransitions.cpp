@@ -47,10 +47,12 @@ Qt::CheckState CategoryState(const QTreeWidgetItem* category)
 }
 
 // The transitions tree: only a click on a node's check mark changes it, and it changes it the dialog's
-// way (a partly checked category becomes unchecked), so the view's own check handling is kept out.
+// way (a partly checked category becomes unchecked), so the view's own check handling is kept out. Only a
+// double-click on a node's text previews it, not one on its check mark.
 class TEffectsTree : public QTreeWidget {
 public:
     std::function<void(QTreeWidgetItem*)> OnCheckClick;
+    std::function<void(QTreeWidgetItem*)> OnTextDoubleClick;
 
     explicit TEffectsTree(QWidget* parent)
         : QTreeWidget(parent)
@@ -80,9 +82,14 @@ private:
             initStyleOption(&item, index);
             const QWidget* widget = option.widget;
             const QStyle* style = widget ? widget->style() : QApplication::style();
+            const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
             const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, widget);
-            if (!check.contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            if (!check.contains(position)) {
+                const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+                if (type == QEvent::MouseButtonDblClick && text.contains(position) && tree->OnTextDoubleClick)
+                    tree->OnTextDoubleClick(tree->itemFromIndex(index));
                 return false;
+            }
             if (type == QEvent::MouseButtonRelease && tree->OnCheckClick)
                 tree->OnCheckClick(tree->itemFromIndex(index));
             return true;
@@ -140,8 +147,7 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     connect(
         CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
     tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
-    connect(tvEffects, &QTreeWidget::itemDoubleClicked, this,
-        [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); });
+    tree->OnTextDoubleClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); };
     return page;
 }
 

@@ -13,6 +13,9 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QRadioButton>
 #include <QScreen>
 #include <QMenu>
@@ -406,8 +409,8 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
                                      "At least one picture group is required. Operation aborted."}));
     EXPECT_EQ(GetPictureList().GroupCount(), 1u);
 
+    // Walking the folder rows with the keys counts as clicking them.
     dialog.FoldersOptList->setCurrentRow(0);
-    dialog.FoldersOptListClick(dialog.FoldersOptList);
     EXPECT_FALSE(dialog.CmdRenameGroup->isEnabled());
     EXPECT_TRUE(dialog.CmdExport->isEnabled());
     dialog.GroupOptListClick(dialog.GroupOptList);
@@ -771,6 +774,27 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     EXPECT_FALSE(dialog.FrameOptPages->isVisible());
 }
 
+TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourChange)
+{
+    struct Case {
+        int stored;
+        int afterColourChange;
+    };
+    for (const Case test : {Case{5, 4}, Case{6, 4}, Case{2, 2}}) {
+        SCOPED_TRACE(test.stored);
+        TSMRegistry& settings = *GetRegistry();
+        settings.RestoreDefaults();
+        settings.GradDir = test.stored;
+        settings.Save();
+        TSMConfigForm& dialog = Open();
+        ShowPage(dialog.tabColors);
+        EXPECT_EQ(settings.GradDir, test.stored);
+        dialog.cbColor->PickColor(0x445566);
+        EXPECT_EQ(settings.GradDir, test.afterColourChange);
+        EXPECT_EQ(dialog.rgGradDir->checkedId(), test.afterColourChange);
+    }
+}
+
 TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
 {
     TSMConfigForm& dialog = Open();
@@ -838,6 +862,44 @@ TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
     EXPECT_EQ(dialog.FXPreview->GetTransSpeed(), 9);
 }
 
+TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    dialog.TransSpeedBar->setValue(10);
+    QTreeWidget* tree = dialog.tvEffects;
+    QTreeWidgetItem* transition = tree->topLevelItem(0)->child(0);
+    tree->expandItem(tree->topLevelItem(0));
+    QApplication::processEvents();
+    QStyleOptionViewItem item;
+    item.initFrom(tree->viewport());
+    item.rect = tree->visualItemRect(transition);
+    item.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    item.text = transition->text(0);
+    item.checkState = transition->checkState(0);
+    const QPoint checkMark
+        = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, tree).center();
+    const QPoint text = tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, tree).center();
+    auto doubleClick = [tree](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &event);
+        }
+    };
+    struct Case {
+        const char* where;
+        QPoint at;
+        int sampleIndexAfter;
+    };
+    for (const Case& test : {Case{"check mark", checkMark, 0}, Case{"text", text, 1}}) {
+        SCOPED_TRACE(test.where);
+        doubleClick(test.at);
+        EXPECT_EQ(dialog.Impl().sampleIndex, test.sampleIndexAfter);
+    }
+}
+
 TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
 {
     GetRegistry()->SetTransBit(0, true);
@@ -879,6 +941,16 @@ TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
     browsedFolder = "/photos/start";
     dialog.SetStartDir->trigger();
     EXPECT_EQ(GetRegistry()->StartupDirectory, "/photos/start");
+
+    // An ampersand in a path is shown as it stands, not taken as a hotkey, and the entry still leads there.
+    testsupport::TempDir tree;
+    const QString cartoons = QString::fromStdString(tree.write("Tom & Jerry/x.jpg", "x").parent_path().string());
+    browsedFolder = cartoons;
+    dialog.AddDirItem->trigger();
+    QAction* entry = dialog.FavDirMenu->actions().last();
+    EXPECT_EQ(entry->iconText(), cartoons);
+    entry->trigger();
+    EXPECT_EQ(dialog.SelectedFolder(), cartoons);
 }
 
 struct FinderCase {
@@ -964,6 +1036,11 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
     for (const QString& row : Rows(dialog.FoundFilesBox))
         names << row.mid(row.lastIndexOf('/') + 1);
     EXPECT_EQ(names, QStringList({"one.png", "two.jpg"}));
+
+    // Walking the found files with the keys previews each, as clicking does.
+    dialog.cbPreview->setChecked(true);
+    dialog.FoundFilesBox->setCurrentRow(0);
+    EXPECT_EQ(dialog.Impl().previewedFile, dialog.FoundFilesBox->item(0)->text().toStdString());
 
     // Found files are added to the group shown.
     dialog.FoundFilesBox->item(1)->setSelected(true);
