@@ -6,9 +6,10 @@
 
 // Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each coded
 // one-dimensionally (modified Huffman: alternating white and black runs, white first) and introduced by
-// an end-of-line code; end-of-line codes in a row end the page, and a page without that mark was cut short. Modems differ in the order of the
-// bits within each byte, so both orders are tried and the one that decodes more rows wins. A damaged
-// row is kept as far as it decoded and the reading picks up at the next end-of-line code.
+// an end-of-line code. End-of-line codes in a row end the page; a page without that mark was cut short.
+// Modems differ in the order of the bits within each byte, so both orders are tried and the one that
+// decodes more rows wins. A damaged row is kept as far as it decoded and the reading picks up at the
+// next end-of-line code.
 namespace platform::pictures {
 namespace {
 

@@ -53,7 +53,8 @@ QRgb LabToRgb(std::uint8_t lightness, std::uint8_t aStored, std::uint8_t bStored
     double fy = (l + 16.0) / 116.0;
     double fx = fy + a / 500.0;
     double fz = fy - b / 200.0;
-    auto inverse = [](double t) { return t > 6.0 / 29.0 ? t * t * t : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0); };
+    constexpr double kDelta = 6.0 / 29.0;
+    auto inverse = [](double t) { return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0); };
     double x = 0.9642 * inverse(fx);
     double y = inverse(fy);
     double z = 0.8249 * inverse(fz);

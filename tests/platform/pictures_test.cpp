@@ -242,7 +242,8 @@ TEST(FaxPictures, ReadRawPagesInEitherBitOrderAndTiffWrappedOnes)
         QImage image = LoadPicture(kFixtures + file);
         ASSERT_EQ(image.size(), size) << file;
         for (const Sample& sample : kSamples)
-            EXPECT_EQ(image.pixel(sample.at), sample.bilevel) << file << " at " << sample.at.x() << "," << sample.at.y();
+            EXPECT_EQ(image.pixel(sample.at), sample.bilevel)
+                << file << " at " << sample.at.x() << "," << sample.at.y();
         EXPECT_EQ(image.pixel(size.width() - 1, 8), qRgb(255, 255, 255)) << file;
     }
 }
