@@ -1,15 +1,63 @@
+#include <vector>
+
 #include "platform/pictures/PictureFormat.h"
 
-// The first Animator's still pictures (.pic) and cels (.cel), which share one layout: a 32-byte header,
-// a 256-colour palette of 6-bit VGA values, then one byte per pixel, top row first.
+// Animator's still pictures (.pic) and cels (.cel) in their three layouts:
+// - the first Animator's: a 32-byte header, a 256-colour palette of 6-bit VGA values, one byte per pixel;
+// - Animator Pro's pictures: a 64-byte header followed by blocks (a palette, one byte per pixel);
+// - Animator Pro's cels: a one-frame animation, whose first frame holds the palette and the pixels.
+// Every layout stores 256-colour pixels top row first.
 namespace platform::pictures {
+namespace {
 
-QImage ReadAutodesk(const PictureInput& input)
+constexpr std::uint16_t kAnimatorMagic = 0x9119;
+constexpr std::uint16_t kProPictureMagic = 0x9500;
+constexpr std::uint16_t kFliMagic = 0xAF11;
+constexpr std::uint16_t kFlcMagic = 0xAF12;
+constexpr std::uint16_t kFrameMagic = 0xF1FA;
+
+// The picture as palette indices, coloured once at the end.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    QRgb palette[256]{};
+
+    void resize(int w, int h)
+    {
+        CheckDimensions(w, h);
+        width = w;
+        height = h;
+        pixels.assign(std::size_t(w) * std::size_t(h), 0);
+        for (QRgb& colour : palette)
+            colour = qRgb(0, 0, 0);
+    }
+
+    QImage toImage() const
+    {
+        QImage image = NewImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = palette[pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
+        }
+        return image;
+    }
+};
+
+int WidenSixBits(std::uint8_t six) { return (six & 63) * 255 / 63; }
+
+std::uint16_t U16At(const QByteArray& bytes, qsizetype at)
 {
-    constexpr std::uint16_t kMagic = 0x9119;
-    ByteReader in(input.bytes);
-    if (in.u16le() != kMagic)
-        Fail("not an Autodesk Animator picture");
+    if (bytes.size() < at + 2)
+        return 0;
+    return std::uint16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8));
+}
+
+QImage ReadAnimator(const QByteArray& bytes)
+{
+    ByteReader in(bytes);
+    in.skip(2); // magic
     int width = in.u16le();
     int height = in.u16le();
     in.skip(4); // placement on the screen
@@ -18,22 +66,176 @@ QImage ReadAutodesk(const PictureInput& input)
     in.skip(4 + 16); // stored size, reserved
     if (bits != 8 || compression != 0)
         Fail("unsupported Autodesk Animator picture layout");
-    CheckDimensions(width, height);
-
+    IndexedPicture picture;
+    picture.resize(width, height);
     const std::uint8_t* vga = in.take(768);
-    QRgb palette[256];
-    for (int i = 0; i < 256; ++i) {
-        auto widen = [](std::uint8_t six) { return (six & 63) * 255 / 63; };
-        palette[i] = qRgb(widen(vga[3 * i]), widen(vga[3 * i + 1]), widen(vga[3 * i + 2]));
+    for (int i = 0; i < 256; ++i)
+        picture.palette[i] = qRgb(WidenSixBits(vga[3 * i]), WidenSixBits(vga[3 * i + 1]), WidenSixBits(vga[3 * i + 2]));
+    const std::uint8_t* pixels = in.take(picture.pixels.size());
+    std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
+    return picture.toImage();
+}
+
+// A block or chunk: its length counts its own six-byte header. The returned cursor covers the body.
+struct Chunk {
+    int type;
+    ByteReader body;
+};
+
+Chunk NextChunk(ByteReader& in)
+{
+    std::size_t start = in.position();
+    std::uint32_t length = in.u32le();
+    int type = in.u16le();
+    if (length < 6)
+        Fail("invalid chunk length");
+    in.seek(start);
+    const std::uint8_t* data = in.take(length);
+    return Chunk{type, ByteReader(data + 6, length - 6)};
+}
+
+QImage ReadProPicture(const QByteArray& bytes)
+{
+    ByteReader in(bytes);
+    in.skip(6); // file size, magic
+    int width = in.u16le();
+    int height = in.u16le();
+    in.skip(4 + 4); // placement, user id
+    int bits = in.u8();
+    in.skip(45);
+    if (bits != 8)
+        Fail("unsupported Animator Pro picture depth " + std::to_string(bits));
+    IndexedPicture picture;
+    picture.resize(width, height);
+    bool hasPixels = false;
+    while (!in.atEnd()) {
+        Chunk block = NextChunk(in);
+        if (block.type == 0) {
+            block.body.skip(2); // version
+            const std::uint8_t* rgb = block.body.take(768);
+            for (int i = 0; i < 256; ++i)
+                picture.palette[i] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+        } else if (block.type == 1) {
+            const std::uint8_t* pixels = block.body.take(picture.pixels.size());
+            std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
+            hasPixels = true;
+        }
     }
-    const std::uint8_t* pixels = in.take(std::uint64_t(width) * height);
-    QImage image = NewImage(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = palette[pixels[std::size_t(y) * width + x]];
+    if (!hasPixels)
+        Fail("Animator Pro picture without pixels");
+    return picture.toImage();
+}
+
+// Palette packets: a count of entries to skip, a count to set (0 meaning 256), then the colours.
+void ReadColours(ByteReader& in, IndexedPicture& picture, bool sixBits)
+{
+    int packets = in.u16le();
+    int index = 0;
+    for (int p = 0; p < packets; ++p) {
+        index += in.u8();
+        int count = in.u8();
+        if (count == 0)
+            count = 256;
+        if (index + count > 256)
+            Fail("palette packet beyond 256 colours");
+        const std::uint8_t* rgb = in.take(std::uint64_t(count) * 3);
+        for (int i = 0; i < count; ++i, ++index) {
+            auto level = [sixBits](std::uint8_t v) { return sixBits ? WidenSixBits(v) : int(v); };
+            picture.palette[index] = qRgb(level(rgb[3 * i]), level(rgb[3 * i + 1]), level(rgb[3 * i + 2]));
+        }
     }
-    return image;
+}
+
+// Each row starts with an obsolete packet count, then runs until the row is full: a positive count
+// repeats the next byte, a negative one copies that many bytes as they stand.
+void ReadByteRuns(ByteReader& in, IndexedPicture& picture)
+{
+    for (int y = 0; y < picture.height; ++y) {
+        std::uint8_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
+        in.skip(1);
+        int x = 0;
+        while (x < picture.width) {
+            int count = in.s8();
+            if (count == 0)
+                Fail("empty run in a picture row");
+            int length = count > 0 ? count : -count;
+            if (x + length > picture.width)
+                Fail("run beyond the end of a row");
+            if (count > 0)
+                std::memset(row + x, in.u8(), std::size_t(length));
+            else
+                std::memcpy(row + x, in.take(std::uint64_t(length)), std::size_t(length));
+            x += length;
+        }
+    }
+}
+
+// Only the first frame counts: a cel is a one-frame animation.
+QImage ReadAnimation(const QByteArray& bytes)
+{
+    ByteReader in(bytes);
+    in.skip(4);
+    int magic = in.u16le();
+    in.skip(2); // frame count
+    int width = in.u16le();
+    int height = in.u16le();
+    int depth = in.u16le();
+    if (depth != 8 && depth != 0)
+        Fail("unsupported Animator Pro cel depth " + std::to_string(depth));
+    std::uint64_t firstFrame = 128;
+    if (magic == kFlcMagic) {
+        in.seek(80);
+        std::uint32_t offset = in.u32le();
+        if (offset != 0)
+            firstFrame = offset;
+    }
+    IndexedPicture picture;
+    picture.resize(width, height);
+    in.seek(firstFrame);
+    for (;;) {
+        Chunk frame = NextChunk(in);
+        if (frame.type != kFrameMagic)
+            continue; // a prefix chunk carries only settings
+        int chunks = frame.body.u16le();
+        frame.body.skip(8); // delay, reserved, size override
+        bool hasPixels = false;
+        for (int c = 0; c < chunks; ++c) {
+            Chunk chunk = NextChunk(frame.body);
+            switch (chunk.type) {
+            case 4: ReadColours(chunk.body, picture, false); break;
+            case 11: ReadColours(chunk.body, picture, true); break;
+            case 13: hasPixels = true; break; // all colour 0
+            case 15: ReadByteRuns(chunk.body, picture); hasPixels = true; break;
+            case 16: {
+                const std::uint8_t* pixels = chunk.body.take(picture.pixels.size());
+                std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
+                hasPixels = true;
+                break;
+            }
+            case 7:
+            case 12: Fail("Animator Pro cel whose first frame is a change to another");
+            default: break;
+            }
+        }
+        if (!hasPixels)
+            Fail("Animator Pro cel without pixels");
+        return picture.toImage();
+    }
+}
+
+} // namespace
+
+QImage ReadAutodesk(const PictureInput& input)
+{
+    const QByteArray& bytes = input.bytes;
+    if (U16At(bytes, 0) == kAnimatorMagic)
+        return ReadAnimator(bytes);
+    std::uint16_t magic = U16At(bytes, 4);
+    if (magic == kProPictureMagic)
+        return ReadProPicture(bytes);
+    if (magic == kFliMagic || magic == kFlcMagic)
+        return ReadAnimation(bytes);
+    Fail("not an Autodesk Animator picture");
 }
 
 } // namespace platform::pictures

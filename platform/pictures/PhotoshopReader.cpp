@@ -1,13 +1,68 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
 
 // Photoshop documents: only the merged image at the end of the file is read, which every writer stores
-// whatever layers it has. Bitmap, greyscale, duotone, indexed, RGB and CMYK at 1, 8 or 16 bits.
+// whatever layers it has. Bitmap, greyscale, duotone, indexed, RGB, CMYK, Lab and multichannel at 1, 8 or
+// 16 bits; greyscale and RGB also as 32-bit floating point, shown by clamping each sample to 0..1.
 namespace platform::pictures {
 namespace {
 
-enum Mode : std::uint16_t { kBitmap = 0, kGreyscale = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kDuotone = 8 };
+enum Mode : std::uint16_t {
+    kBitmap = 0,
+    kGreyscale = 1,
+    kIndexed = 2,
+    kRgb = 3,
+    kCmyk = 4,
+    kMultichannel = 7,
+    kDuotone = 8,
+    kLab = 9,
+};
+
+// The sRGB encoding of a linear light level, by table: Lab pictures convert every pixel through it.
+class SrgbEncoding {
+public:
+    SrgbEncoding()
+    {
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            double linear = double(i) / double(table_.size() - 1);
+            double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            table_[i] = std::uint8_t(std::lround(encoded * 255));
+        }
+    }
+    int operator()(double linear) const
+    {
+        double clamped = std::clamp(linear, 0.0, 1.0);
+        return table_[std::size_t(std::lround(clamped * double(table_.size() - 1)))];
+    }
+
+private:
+    std::array<std::uint8_t, 4096> table_{};
+};
+
+// Photoshop's Lab is relative to the D50 white; the matrix takes D50 XYZ to linear sRGB (Bradford adapted).
+QRgb LabToRgb(std::uint8_t lightness, std::uint8_t aStored, std::uint8_t bStored)
+{
+    static const SrgbEncoding encode;
+    double l = lightness * 100.0 / 255.0;
+    double a = double(aStored) - 128.0;
+    double b = double(bStored) - 128.0;
+    double fy = (l + 16.0) / 116.0;
+    double fx = fy + a / 500.0;
+    double fz = fy - b / 200.0;
+    constexpr double kDelta = 6.0 / 29.0;
+    auto inverse = [](double t) { return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0); };
+    double x = 0.9642 * inverse(fx);
+    double y = inverse(fy);
+    double z = 0.8249 * inverse(fz);
+    double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
+    double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
+    double bl = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
+    return qRgb(encode(r), encode(g), encode(bl));
+}
 
 struct Header {
     int channels;
@@ -54,14 +109,16 @@ private:
         h_.mode = in_.u16be();
         if (h_.channels < 1 || h_.channels > 56)
             Fail("invalid channel count");
-        if (h_.depth != 1 && h_.depth != 8 && h_.depth != 16)
+        if (h_.depth != 1 && h_.depth != 8 && h_.depth != 16 && h_.depth != 32)
             Fail("unsupported bit depth " + std::to_string(h_.depth));
         bool known = h_.mode == kBitmap || h_.mode == kGreyscale || h_.mode == kIndexed || h_.mode == kRgb
-                     || h_.mode == kCmyk || h_.mode == kDuotone;
+                     || h_.mode == kCmyk || h_.mode == kMultichannel || h_.mode == kDuotone || h_.mode == kLab;
         if (!known)
             Fail("unsupported colour mode " + std::to_string(h_.mode));
         if ((h_.mode == kBitmap) != (h_.depth == 1))
             Fail("bit depth does not suit the colour mode");
+        if (h_.depth == 32 && h_.mode != kGreyscale && h_.mode != kRgb)
+            Fail("32-bit samples in a colour mode that cannot hold them");
         CheckDimensions(h_.width, h_.height);
     }
 
@@ -82,6 +139,7 @@ private:
     {
         switch (h_.mode) {
         case kRgb: return 3;
+        case kLab: return 3;
         case kCmyk: return 4;
         default: return 1;
         }
@@ -93,6 +151,8 @@ private:
         int wanted = needed();
         if (h_.channels < wanted)
             Fail("too few channels for the colour mode");
+        if (h_.mode == kMultichannel)
+            return h_.channels >= 3 ? 3 : 1; // the first three as red, green and blue, else one as grey
         bool alphaPossible = h_.mode == kRgb || h_.mode == kGreyscale;
         return alphaPossible && h_.channels > wanted ? wanted + 1 : wanted;
     }
@@ -102,12 +162,25 @@ private:
     std::vector<std::uint8_t> toPlane(const std::uint8_t* data, std::uint64_t rows) const
     {
         std::uint64_t bytes = rowBytes() * rows;
-        if (h_.depth != 16)
+        if (h_.depth == 1 || h_.depth == 8)
             return std::vector<std::uint8_t>(data, data + bytes);
-        std::vector<std::uint8_t> plane(std::size_t(bytes / 2));
+        std::size_t sampleBytes = std::size_t(h_.depth / 8);
+        std::vector<std::uint8_t> plane(std::size_t(bytes) / sampleBytes);
         for (std::size_t i = 0; i < plane.size(); ++i)
-            plane[i] = data[2 * i]; // the high byte of a big-endian sample
+            plane[i] = h_.depth == 16 ? data[2 * i] : FloatToByte(data + 4 * i); // 16 bits: the high byte
         return plane;
+    }
+
+    // A big-endian float; light beyond white (and anything not a number) is clamped.
+    static std::uint8_t FloatToByte(const std::uint8_t* p)
+    {
+        std::uint32_t bits = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
+                             | std::uint32_t(p[3]);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!(value > 0.0f))
+            return 0;
+        return value >= 1.0f ? 255 : std::uint8_t(std::lround(value * 255.0f));
     }
 
     std::vector<std::vector<std::uint8_t>> rawPlanes(int used)
@@ -167,6 +240,11 @@ private:
         }
         case kIndexed: return palette_[planes[0][i]];
         case kRgb: return qRgba(planes[0][i], planes[1][i], planes[2][i], planes.size() > 3 ? planes[3][i] : 255);
+        case kLab: return LabToRgb(planes[0][i], planes[1][i], planes[2][i]);
+        case kMultichannel:
+            if (planes.size() >= 3)
+                return qRgb(planes[0][i], planes[1][i], planes[2][i]);
+            return qRgb(planes[0][i], planes[0][i], planes[0][i]);
         case kCmyk: {
             // Stored as 255 minus the ink, so each value is already the light that passes.
             unsigned k = planes[3][i];

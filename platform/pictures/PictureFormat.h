@@ -119,6 +119,7 @@ QImage ReadPng(const PictureInput& input);
 QImage ReadBmp(const PictureInput& input);
 QImage ReadIco(const PictureInput& input);
 QImage ReadTiff(const PictureInput& input);
+QImage ReadFax(const PictureInput& input);
 QImage ReadPortableAnymap(const PictureInput& input);
 QImage ReadTarga(const PictureInput& input);
 QImage ReadPcx(const PictureInput& input);

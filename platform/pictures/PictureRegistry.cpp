@@ -30,7 +30,7 @@ constexpr std::array kFormats{
     FormatEntry{"win", ReadTarga},         FormatEntry{"vst", ReadTarga},
     FormatEntry{"vda", ReadTarga},         FormatEntry{"tga", ReadTarga},
     FormatEntry{"icb", ReadTarga},         FormatEntry{"tiff", ReadTiff},
-    FormatEntry{"tif", ReadTiff},          FormatEntry{"fax", ReadTiff},
+    FormatEntry{"tif", ReadTiff},          FormatEntry{"fax", ReadFax},
     FormatEntry{"eps", ReadEps},           FormatEntry{"pcx", ReadPcx},
     FormatEntry{"pcc", ReadPcx},           FormatEntry{"scr", ReadPcx},
     FormatEntry{"rpf", ReadRla},           FormatEntry{"rla", ReadRla},

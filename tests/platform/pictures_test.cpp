@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/PictureReaders.h"
 
@@ -151,8 +152,15 @@ const QuadCase kQuadCases[] = {
     {"quad_grey.psd", Tones::Grey, 2},
     {"quad_indexed.psd", Tones::Colour, 0},
     {"quad_cmyk.pdd", Tones::Colour, 2},
+    {"quad_float.psd", Tones::Colour, 0},
+    {"quad_lab.psd", Tones::Colour, 12}, // 8-bit Lab steps are coarse next to black
+    {"quad_multichannel.psd", Tones::Colour, 0},
+    {"quad_grey_multichannel.psd", Tones::Grey, 0},
     {"quad.cel", Tones::Colour, 0},
     {"quad.pic", Tones::Colour, 0},
+    {"quad_pro.pic", Tones::Colour, 0},
+    {"quad_pro.cel", Tones::Colour, 0},
+    {"quad_fli.cel", Tones::Colour, 0},
     {"quad.rla", Tones::Colour, 0},
     {"quad_matte.rpf", Tones::Colour, 0, true},
     {"quad_composite.psp", Tones::Colour, 0},
@@ -220,6 +228,87 @@ TEST(PhotoCdPictures, ReadTheSmallestStoredResolutionThatCoversTheTarget)
         for (const auto& [at, colour] : quarters)
             EXPECT_TRUE(Near(image.pixel(at), colour, 48)) << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
     }
+}
+
+// Raw fax pages are 1728 pixels wide: the quad sits at the left of each page, the rest is white.
+TEST(FaxPictures, ReadRawPagesInEitherBitOrderAndTiffWrappedOnes)
+{
+    const std::pair<const char*, QSize> cases[] = {
+        {"quad_raw.fax", QSize(1728, 16)},
+        {"quad_reversed.fax", QSize(1728, 16)},
+        {"quad_fax3.fax", QSize(32, 16)},
+    };
+    for (const auto& [file, size] : cases) {
+        QImage image = LoadPicture(kFixtures + file);
+        ASSERT_EQ(image.size(), size) << file;
+        for (const Sample& sample : kSamples)
+            EXPECT_EQ(image.pixel(sample.at), sample.bilevel)
+                << file << " at " << sample.at.x() << "," << sample.at.y();
+        EXPECT_EQ(image.pixel(size.width() - 1, 8), qRgb(255, 255, 255)) << file;
+    }
+}
+
+// The runs each row of fax_runs.fax was made from: alternating, white first, the last one filling the row.
+std::vector<int> FaxRuns(int y)
+{
+    constexpr int kWidth = 1728;
+    std::vector<int> runs;
+    if (y == 0 || y == 1)
+        for (int n = 1 - y; n < 58; ++n)
+            runs.push_back(n);
+    else if (y == 2)
+        for (int n = 58; n < 64; ++n)
+            runs.insert(runs.end(), {n, n});
+    else if (y <= 29)
+        runs.push_back(64 * (y - 2) + (y - 2 < 27 ? y - 2 : 0));
+    else if (y == 30)
+        runs = {0, kWidth};
+    else
+        runs = {1, kWidth - 1};
+    int used = 0;
+    for (int run : runs)
+        used += run;
+    runs.push_back(kWidth - used);
+    return runs;
+}
+
+TEST(FaxPictures, DecodeEveryRunLengthOfBothColours)
+{
+    QImage image = LoadPicture(kFixtures + "fax_runs.fax");
+    ASSERT_EQ(image.size(), QSize(1728, 32));
+    for (int y = 0; y < image.height(); ++y) {
+        int x = 0;
+        bool black = false;
+        for (int run : FaxRuns(y)) {
+            for (int end = x + run; x < end; ++x)
+                ASSERT_EQ(image.pixel(x, y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
+            black = !black;
+        }
+    }
+}
+
+// A page taller than the pixel limit allows is refused while it is read, not after.
+TEST(FaxPictures, RefuseAPageBeyondThePixelLimit)
+{
+    const std::string endOfLine = "000000000001";
+    const std::string whiteRow = "010011011" "00110101"; // a white run of 1728, then one of 0
+    std::string bits = endOfLine;
+    for (int y = 0; y < 100'000'000 / 1728 + 1; ++y)
+        bits += whiteRow + endOfLine;
+    for (int i = 0; i < 5; ++i)
+        bits += endOfLine;
+    bits.resize((bits.size() + 7) / 8 * 8, '0');
+    QByteArray page(qsizetype(bits.size() / 8), '\0');
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            page[qsizetype(i / 8)] = char(page[qsizetype(i / 8)] | (0x80 >> (i % 8)));
+    std::string message;
+    try {
+        LoadPictureData(page, "fax", "tall.fax");
+    } catch (const PictureLoadError& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("too large"), std::string::npos) << message;
 }
 
 } // namespace
