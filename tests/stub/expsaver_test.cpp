@@ -27,15 +27,7 @@ protected:
     {
         saver = ExportSaver(dir, "Saver.scr", pictures, fill);
     }
-    // Qt's settings cache knows a file by its size and time: each rewrite gets a later time so it is read again.
-    void Options(const std::string& text)
-    {
-        const auto file = dir.path() / "Saver.ini";
-        WriteAll(file, "[Settings]\n" + text);
-        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                                   std::chrono::seconds(++rewrites));
-    }
-    int rewrites = 0;
+    void Options(const std::string& text) { WriteAll(dir.path() / "Saver.ini", "[Settings]\n" + text); }
     std::unique_ptr<TExpSaverForm> Form()
     {
         auto form = std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini());
