@@ -5,10 +5,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
 
 namespace testsupport {
 
@@ -72,5 +79,29 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The main of an X11 test program: its tests run against a virtual display of their own, in sandboxed
+// user folders, or are skipped (exit code 77) when no virtual display can be started.
+inline int RunX11Tests(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::puts("Xvfb is not installed: skipping the X11 tests");
+        return 77;
+    }
+    VirtualDisplay display;
+    if (!display.Start(xvfb)) {
+        std::puts("Xvfb did not start: skipping the X11 tests");
+        return 77;
+    }
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const ScopedUserFolders folders;
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 } // namespace testsupport

@@ -165,25 +165,5 @@ TEST(SaverX11, OneSaverCoversTheScreenAndKeepsASecondOut)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        std::puts("Xvfb is not installed: skipping the X11 tests");
-        return 77;
-    }
-    testsupport::VirtualDisplay display;
-    if (!display.Start(xvfb)) {
-        std::puts("Xvfb did not start: skipping the X11 tests");
-        return 77;
-    }
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    const testsupport::ScopedUserFolders folders;
-    int result = 0;
-    {
-        QGuiApplication application(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return testsupport::RunX11Tests(argc, argv);
 }
