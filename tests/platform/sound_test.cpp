@@ -126,16 +126,21 @@ TEST_F(SoundTest, StopSilencesTheSound)
     EXPECT_FALSE(platform::SoundPlaying());
 }
 
-TEST_F(SoundTest, MidiPieceNotifiesOnceWhenItEnds)
+// Starts the short MIDI piece with its completion notice counted in notices.
+void playNoteWithNotice(platform::MidiPlayer& player, const testsupport::TempDir& dir, int& notices)
 {
-    const auto mid = dir_.write("note.mid", shortMidi());
-    platform::MidiPlayer player;
-    int notices = 0;
     player.OnNotify = [&notices] { ++notices; };
-    player.FileName = mid.string();
+    player.FileName = dir.write("note.mid", shortMidi()).string();
     player.Open();
     player.Notify = true;
     player.Play();
+}
+
+TEST_F(SoundTest, MidiPieceNotifiesOnceWhenItEnds)
+{
+    platform::MidiPlayer player;
+    int notices = 0;
+    playNoteWithNotice(player, dir_, notices);
     EXPECT_TRUE(waitFor([&] { return notices > 0; }, 5000));
     EXPECT_FALSE(player.IsPlaying());
     waitFor([] { return false; }, 100);
@@ -144,14 +149,9 @@ TEST_F(SoundTest, MidiPieceNotifiesOnceWhenItEnds)
 
 TEST_F(SoundTest, StoppedMidiPieceStillDeliversItsNotice)
 {
-    const auto mid = dir_.write("note.mid", shortMidi());
     platform::MidiPlayer player;
     int notices = 0;
-    player.OnNotify = [&notices] { ++notices; };
-    player.FileName = mid.string();
-    player.Open();
-    player.Notify = true;
-    player.Play();
+    playNoteWithNotice(player, dir_, notices);
     player.Notify = false;
     player.Stop();
     player.Close();
