@@ -35,13 +35,23 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
     src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
     dst = placed.topLeft();
 
+    const bool sameImage = &target == &source;
     if (target.format() == source.format() && target.depth() == 32) {
         const auto bytes = static_cast<std::size_t>(src.width()) * 4;
-        for (int row = 0; row < src.height(); ++row) {
+        // Within one image, rows moving down are copied from the bottom up so none is overwritten before
+        // it is read; memmove takes care of overlap within a row.
+        const bool bottomUp = sameImage && dst.y() > src.y();
+        for (int i = 0; i < src.height(); ++i) {
+            const int row = bottomUp ? src.height() - 1 - i : i;
             auto* out = target.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
             const auto* in = source.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
             std::memmove(out, in, bytes);
         }
+        return;
+    }
+    if (sameImage) {
+        const QImage part = source.copy(src);
+        FXCopyRect(target, dst, part, part.rect());
         return;
     }
     QPainter painter(&target);

@@ -27,7 +27,8 @@ struct TFXHost {
 TFXHost DefaultFXHost();
 
 // Copies rectangle `from` of `source` to `to` in `target`; parts outside either image are clipped and an
-// empty rectangle copies nothing. Both images must have the same 32-bit format for the fast path.
+// empty rectangle copies nothing. Source and target may be the same image, also where the two rectangles
+// overlap. Both images must have the same 32-bit format for the fast path.
 void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from);
 
 // The rectangle with exclusive right and bottom edges (l, t, r, b); empty when r <= l or b <= t.

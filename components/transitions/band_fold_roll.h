@@ -121,28 +121,7 @@ inline void MirrorInto(QImage& target, const QImage& source, bool leftRight, QIm
 // any is overwritten; parts outside the image are clipped.
 inline void Shift(QImage& image, QPoint to, const QRect& from)
 {
-    if (image.isNull() || from.isEmpty())
-        return;
-    QRect src = from.intersected(image.rect());
-    QPoint dst = to + (src.topLeft() - from.topLeft());
-    const QRect placed = QRect(dst, src.size()).intersected(image.rect());
-    if (placed.isEmpty())
-        return;
-    src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
-    dst = placed.topLeft();
-    if (image.depth() != 32) {
-        const QImage pixels = image.copy(src);
-        FXCopyRect(image, dst, pixels, pixels.rect());
-        return;
-    }
-    const auto bytes = static_cast<std::size_t>(src.width()) * 4;
-    const bool upward = dst.y() <= src.y();
-    for (int i = 0; i < src.height(); ++i) {
-        const int row = upward ? i : src.height() - 1 - i;
-        auto* out = image.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
-        const auto* in = image.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
-        std::memmove(out, in, bytes);
-    }
+    FXCopyRect(image, to, image, from);
 }
 
 } // namespace fxstrip

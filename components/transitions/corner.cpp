@@ -16,29 +16,7 @@ namespace {
 // where the two overlap. Parts outside the image are clipped.
 void MoveWithin(QImage& image, QPoint to, const QRect& from)
 {
-    if (image.isNull() || from.isEmpty())
-        return;
-    QRect src = from.intersected(image.rect());
-    QPoint dst = to + (src.topLeft() - from.topLeft());
-    const QRect placed = QRect(dst, src.size()).intersected(image.rect());
-    if (placed.isEmpty())
-        return;
-    src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
-    dst = placed.topLeft();
-    if (image.depth() != 32) {
-        const QImage part = image.copy(src);
-        FXCopyRect(image, dst, part, part.rect());
-        return;
-    }
-    const auto bytes = static_cast<std::size_t>(src.width()) * 4;
-    // Rows moving down are copied from the bottom up so that none is overwritten before it is read.
-    const bool upward = dst.y() > src.y();
-    for (int i = 0; i < src.height(); ++i) {
-        const int row = upward ? src.height() - 1 - i : i;
-        auto* out = image.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
-        const auto* in = image.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
-        std::memmove(out, in, bytes);
-    }
+    FXCopyRect(image, to, image, from);
 }
 
 // Draws the whole of `source` scaled into `target` of `work`, nearest pixel, as a plain stretch blit.
