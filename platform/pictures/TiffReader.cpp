@@ -624,9 +624,25 @@ private:
     TIFFRGBAImage image_{};
 };
 
+// libtiff's conversion reads strips and tiles without asking whether they are whole, and old-style JPEG
+// decodes whatever is there as if it were all: every part is checked against the file's end first.
+void CheckEveryPartInFile(const TiffFile& file, const Layout& layout)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t parts = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t part = 0; part < parts; ++part)
+        file.checkInFile(part);
+    std::uint64_t streamOffset = 0, streamLength = 0;
+    if (layout.compression == COMPRESSION_OJPEG && TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &streamOffset)
+        && TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &streamLength)
+        && (streamOffset > file.size() || streamLength > file.size() - streamOffset))
+        Fail("truncated data");
+}
+
 QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
 {
     TIFF* tiff = file.get();
+    CheckEveryPartInFile(file, layout);
     RgbaImage rgba(tiff);
     TIFFRGBAImage& image = rgba.get();
     // Rows in the order they are stored; the orientation is applied with every other layout's.
