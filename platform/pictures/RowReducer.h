@@ -29,8 +29,6 @@ public:
     // Takes the row written into nextRow().
     void rowDone();
 
-    int rowsDone() const { return rowsDone_; }
-
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
     QImage take();
 
