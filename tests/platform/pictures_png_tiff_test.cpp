@@ -271,6 +271,8 @@ TEST(PngTiffMemory, ALargePictureFittedSmallIsNeverHeldAtFullSize)
     for (const char* file : {"bilevel_100mp.png", "bilevel_100mp.tif"}) {
         const QByteArray bytes = ReadBytes(kPictures + "large/" + file);
         EXPECT_EQ(LoadWithinMemory(bytes, file, QSize(1000, 1000), 120), "1000x1000") << file;
+        // The limit is real: the same picture at full size does not fit in it.
+        EXPECT_NE(LoadWithinMemory(bytes, file, QSize(), 120).find("out of memory"), std::string::npos) << file;
     }
 }
 
