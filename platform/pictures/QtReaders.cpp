@@ -5,8 +5,8 @@
 
 #include "platform/pictures/PictureFormat.h"
 
-// PNG, ICO and TIFF go through Qt's readers, which read every variant of
-// them that the slide show meets; Qt is told the format so a file's content never picks another reader.
+// ICO goes through Qt's reader, which reads every variant of it that the slide show meets; Qt is told the
+// format so a file's content never picks another reader.
 namespace platform::pictures {
 namespace {
 
@@ -51,10 +51,6 @@ QImage ReadWithQt(const PictureInput& input, const char* format)
     CheckDimensions(image.width(), image.height());
     return image;
 }
-
-QImage ReadPng(const PictureInput& input) { return ReadWithQt(input, "png"); }
-
-QImage ReadTiff(const PictureInput& input) { return ReadWithQt(input, "tiff"); }
 
 // An icon file holds several pictures of one icon; the largest and deepest shows it best.
 QImage ReadIco(const PictureInput& input)

@@ -1,0 +1,101 @@
+#include "platform/pictures/RowReducer.h"
+
+#include <algorithm>
+
+#include "platform/pictures/PictureFormat.h"
+
+namespace platform::pictures {
+
+int RowReducer::FactorFor(QSize picture, QSize target)
+{
+    if (!target.isValid() || target.isEmpty())
+        return 1;
+    return std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
+}
+
+RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha)
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha)
+{
+    CheckDimensions(width, height);
+    const int reducedWidth = (width + factor_ - 1) / factor_;
+    const int reducedHeight = (height + factor_ - 1) / factor_;
+    image_ = NewImage(reducedWidth, reducedHeight,
+                      alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
+        scratch_.resize(std::size_t(width));
+    if (factor_ > 1)
+        sums_.assign(std::size_t(reducedWidth) * 4, 0);
+}
+
+QRgb* RowReducer::nextRow()
+{
+    if (rowsDone_ >= height_)
+        Fail("more rows than the picture is high");
+    if (scratch_.empty())
+        return reinterpret_cast<QRgb*>(image_.scanLine(rowsDone_));
+    return scratch_.data();
+}
+
+void RowReducer::rowDone()
+{
+    if (factor_ == 1) {
+        // Only premultiplied rows go through the scratch row when nothing is averaged.
+        if (!scratch_.empty()) {
+            QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(rowsDone_));
+            for (int x = 0; x < width_; ++x)
+                out[x] = qUnpremultiply(scratch_[std::size_t(x)]);
+        }
+        ++rowsDone_;
+        return;
+    }
+    accumulate(scratch_.data());
+    ++rowsDone_;
+    if (++rowsInBlock_ == factor_ || rowsDone_ == height_)
+        emitReducedRow();
+}
+
+// Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
+void RowReducer::accumulate(const QRgb* row)
+{
+    const bool premultiply = alpha_ == RowAlpha::Straight;
+    std::uint32_t* sum = sums_.data();
+    for (int left = 0; left < width_; left += factor_, sum += 4) {
+        const int right = std::min(left + factor_, width_);
+        std::uint32_t b = 0, g = 0, r = 0, a = 0;
+        for (int x = left; x < right; ++x) {
+            const QRgb pixel = premultiply ? qPremultiply(row[x]) : row[x];
+            b += qBlue(pixel);
+            g += qGreen(pixel);
+            r += qRed(pixel);
+            a += qAlpha(pixel);
+        }
+        sum[0] += b;
+        sum[1] += g;
+        sum[2] += r;
+        sum[3] += a;
+    }
+}
+
+void RowReducer::emitReducedRow()
+{
+    const int reducedY = (rowsDone_ - 1) / factor_;
+    QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(reducedY));
+    std::uint32_t* sum = sums_.data();
+    for (int x = 0; x < image_.width(); ++x, sum += 4) {
+        const std::uint32_t count = std::uint32_t(std::min(factor_, width_ - x * factor_) * rowsInBlock_);
+        auto average = [&](std::uint32_t total) { return int((total + count / 2) / count); };
+        const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
+        out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);
+        sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    }
+    rowsInBlock_ = 0;
+}
+
+QImage RowReducer::take()
+{
+    if (rowsDone_ < height_)
+        Fail("truncated data");
+    return std::move(image_);
+}
+
+} // namespace platform::pictures

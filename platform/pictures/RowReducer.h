@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+#include <QSize>
+
+// Where the PNG and TIFF readers put a picture's rows. A picture that is only going to be shown smaller is
+// shrunk on the way in by averaging whole blocks of pixels, so the reader never holds it at full size; the
+// caller's own resampling then does the fine fit from a picture that still covers the target.
+namespace platform::pictures {
+
+// How the rows given to a RowReducer carry transparency.
+enum class RowAlpha { None, Straight, Premultiplied };
+
+class RowReducer {
+public:
+    // The largest whole block size by which a picture still covers target in both directions; 1 when the
+    // target is invalid, empty or not smaller.
+    static int FactorFor(QSize picture, QSize target);
+
+    // A picture of width x height (within the pixel limit) shrunk by factor in both directions; partial
+    // blocks at the right and bottom edges are averaged over the pixels they have.
+    RowReducer(int width, int height, int factor, RowAlpha alpha);
+
+    // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
+    // alpha must be opaque.
+    QRgb* nextRow();
+    // Takes the row written into nextRow().
+    void rowDone();
+
+    // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
+    QImage take();
+
+private:
+    void accumulate(const QRgb* row);
+    void emitReducedRow();
+
+    int width_;
+    int height_;
+    int factor_;
+    RowAlpha alpha_;
+    QImage image_;
+    std::vector<QRgb> scratch_;
+    std::vector<std::uint32_t> sums_;
+    int rowsDone_ = 0;
+    int rowsInBlock_ = 0;
+};
+
+} // namespace platform::pictures

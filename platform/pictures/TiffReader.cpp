@@ -1,0 +1,690 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/RowReducer.h"
+
+// TIFF through libtiff itself. libtiff undoes the compression and the predictor; the samples it gives
+// are turned into 8-bit rows here for every layout (strips or tiles, one plane or separate planes), sample
+// kind (unsigned and signed integers of 1 to 32 bits, 16, 32 and 64-bit floats) and colour model (grey,
+// RGB, palette, CMYK, with or without alpha). The colour models that need libtiff's own conversion
+// (YCbCr stored without JPEG, old-style JPEG, CIE L*a*b*, LogLuv) go through its RGBA interface. Either
+// way rows go into a RowReducer a band at a time, so a picture shown small is never held at full size,
+// and the picture is turned upright by its Orientation tag at the end.
+namespace platform::pictures {
+namespace {
+
+// Decoding buffers (a strip, a row of tiles) never grow beyond what a picture at the pixel limit needs.
+constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * 8;
+
+// ---- the file in memory, as libtiff's client procedures ----
+
+struct MemoryFile {
+    const std::uint8_t* data;
+    toff_t size;
+    toff_t position;
+    char error[256];
+};
+
+MemoryFile* FileOf(thandle_t handle) { return static_cast<MemoryFile*>(handle); }
+
+extern "C" tsize_t ReadMemory(thandle_t handle, tdata_t buffer, tsize_t count)
+{
+    MemoryFile* file = FileOf(handle);
+    if (count < 0)
+        return 0;
+    const toff_t available = file->position < file->size ? file->size - file->position : 0;
+    const toff_t taken = std::min<toff_t>(toff_t(count), available);
+    std::memcpy(buffer, file->data + file->position, std::size_t(taken));
+    file->position += taken;
+    return tsize_t(taken);
+}
+
+extern "C" tsize_t WriteNothing(thandle_t, tdata_t, tsize_t) { return 0; }
+
+extern "C" toff_t SeekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryFile* file = FileOf(handle);
+    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    if (offset > std::numeric_limits<toff_t>::max() - base)
+        return toff_t(-1);
+    file->position = base + offset;
+    return file->position;
+}
+
+extern "C" int CloseNothing(thandle_t) { return 0; }
+
+extern "C" toff_t SizeOfMemory(thandle_t handle) { return FileOf(handle)->size; }
+
+// Mapping lets libtiff decode straight from the bytes instead of copying each strip first.
+extern "C" int MapMemory(thandle_t handle, tdata_t* base, toff_t* size)
+{
+    *base = const_cast<std::uint8_t*>(FileOf(handle)->data);
+    *size = FileOf(handle)->size;
+    return 1;
+}
+
+extern "C" void UnmapNothing(thandle_t, tdata_t, toff_t) {}
+
+// The first error libtiff reports is the reason given; warnings are left unsaid.
+extern "C" int KeepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments)
+{
+    auto* file = static_cast<MemoryFile*>(user);
+    if (file->error[0] == '\0')
+        std::vsnprintf(file->error, sizeof file->error, format, arguments);
+    return 1;
+}
+
+extern "C" int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+class TiffFile {
+public:
+    explicit TiffFile(const QByteArray& bytes)
+        : file_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), toff_t(bytes.size()), 0, {}}
+    {
+        std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                             TIFFOpenOptionsFree);
+        if (!options)
+            Fail("out of memory");
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxBufferBytes));
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+        tiff_ = TIFFClientOpenExt("picture", "r", &file_, ReadMemory, WriteNothing, SeekMemory, CloseNothing,
+                                  SizeOfMemory, MapMemory, UnmapNothing, options.get());
+        if (!tiff_)
+            fail("not a valid TIFF file");
+    }
+    ~TiffFile()
+    {
+        if (tiff_)
+            TIFFClose(tiff_);
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    TIFF* get() const { return tiff_; }
+    std::uint64_t size() const { return file_.size; }
+
+    // libtiff's own reason when it gave one, else the fallback.
+    [[noreturn]] void fail(const char* fallback) const
+    {
+        Fail(file_.error[0] ? std::string(file_.error) : std::string(fallback));
+    }
+
+    // A strip or tile whose bytes lie beyond the end of the file is refused before anything is decoded.
+    void checkInFile(std::uint32_t strile) const
+    {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strile, &failed);
+        const std::uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff_, strile, &failed);
+        if (failed || count == 0 || offset > file_.size || count > file_.size - offset)
+            Fail("truncated data");
+    }
+
+private:
+    MemoryFile file_;
+    TIFF* tiff_ = nullptr;
+};
+
+// ---- what the first page holds ----
+
+template <typename T>
+T Tag(TIFF* tiff, ttag_t tag, T fallback)
+{
+    T value = fallback;
+    if (!TIFFGetField(tiff, tag, &value))
+        return fallback;
+    return value;
+}
+
+template <typename T>
+T DefaultedTag(TIFF* tiff, ttag_t tag)
+{
+    T value{};
+    TIFFGetFieldDefaulted(tiff, tag, &value);
+    return value;
+}
+
+struct Layout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t compression = COMPRESSION_NONE;
+    bool separatePlanes = false;
+    bool tiled = false;
+    int orientation = ORIENTATION_TOPLEFT;
+    int colourSamples = 1;
+    int alphaSample = -1; // index among a pixel's samples, -1 without alpha
+    bool associatedAlpha = false;
+
+    int planes() const { return separatePlanes ? samples : 1; }
+    int samplesPerPlane() const { return separatePlanes ? 1 : samples; }
+    // Bytes of one row of one plane; rows start on a byte.
+    std::uint64_t rowBytes() const { return (std::uint64_t(width) * samplesPerPlane() * bits + 7) / 8; }
+};
+
+// Which sample holds alpha. An unspecified extra sample after three or more colours is taken as alpha,
+// as is a fourth sample of RGB without any note: writers leave the note out of such files.
+void FindAlpha(TIFF* tiff, Layout& layout)
+{
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    const int firstExtra = layout.samples - extraCount;
+    if (extraCount >= 1 && extraKinds && firstExtra >= layout.colourSamples) {
+        switch (extraKinds[0]) {
+        case EXTRASAMPLE_ASSOCALPHA:
+        case EXTRASAMPLE_UNASSALPHA:
+            layout.alphaSample = firstExtra;
+            layout.associatedAlpha = extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
+            return;
+        case EXTRASAMPLE_UNSPECIFIED:
+            if (layout.samples > 3) {
+                layout.alphaSample = firstExtra;
+                layout.associatedAlpha = true;
+            }
+            return;
+        default: return;
+        }
+    }
+    if (extraCount == 0 && layout.photometric == PHOTOMETRIC_RGB && layout.samples == 4) {
+        layout.alphaSample = 3;
+        layout.associatedAlpha = true;
+    }
+}
+
+int ColourSamples(std::uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_RGB: return 3;
+    case PHOTOMETRIC_SEPARATED: return 4;
+    default: return 1;
+    }
+}
+
+Layout ReadLayout(TIFF* tiff)
+{
+    Layout layout;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
+        Fail("no picture size");
+    CheckDimensions(layout.width, layout.height);
+    layout.samples = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL);
+    layout.bits = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE);
+    layout.format = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT);
+    layout.compression = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_COMPRESSION);
+    layout.separatePlanes = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+    layout.orientation = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_ORIENTATION);
+    // A missing colour model is guessed the way libtiff's own conversion guesses it.
+    const std::uint16_t guessed = layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    layout.photometric = Tag<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, guessed);
+    if (layout.samples == 0)
+        Fail("no samples per pixel");
+    return layout;
+}
+
+// True when the samples are ones this reader turns into colours itself.
+bool OwnConversion(TIFF* tiff, Layout& layout)
+{
+    if (layout.compression == COMPRESSION_OJPEG)
+        return false;
+    if (layout.photometric == PHOTOMETRIC_YCBCR && layout.compression == COMPRESSION_JPEG) {
+        // The JPEG codec turns its YCbCr into RGB itself, upsampled.
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
+    switch (layout.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE: break;
+    case PHOTOMETRIC_SEPARATED:
+        if (DefaultedTag<std::uint16_t>(tiff, TIFFTAG_INKSET) != INKSET_CMYK)
+            return false;
+        break;
+    default: return false;
+    }
+    layout.colourSamples = ColourSamples(layout.photometric);
+    if (layout.samples < layout.colourSamples)
+        Fail("too few samples per pixel for the colour model");
+    switch (layout.format) {
+    case SAMPLEFORMAT_UINT:
+    case SAMPLEFORMAT_VOID:
+        if (layout.bits < 1 || layout.bits > 32)
+            Fail("unsupported bits per sample");
+        break;
+    case SAMPLEFORMAT_INT:
+        if (layout.bits < 2 || layout.bits > 32)
+            Fail("unsupported bits per sample");
+        break;
+    case SAMPLEFORMAT_IEEEFP:
+        if (layout.bits != 16 && layout.bits != 32 && layout.bits != 64)
+            Fail("unsupported floating-point samples");
+        break;
+    default: Fail("unsupported sample format");
+    }
+    if (layout.photometric == PHOTOMETRIC_PALETTE && (layout.format == SAMPLEFORMAT_IEEEFP || layout.bits > 16))
+        Fail("unsupported palette samples");
+    FindAlpha(tiff, layout);
+    return true;
+}
+
+// ---- samples to colours ----
+
+float HalfToFloat(std::uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1f;
+    const int mantissa = half & 0x3ff;
+    float magnitude = exponent == 0    ? std::ldexp(float(mantissa), -24)
+                      : exponent == 31 ? (mantissa ? std::numeric_limits<float>::quiet_NaN()
+                                                   : std::numeric_limits<float>::infinity())
+                                       : std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (half & 0x8000) ? -magnitude : magnitude;
+}
+
+// Turns one row of decoded samples (one buffer per plane) into QRgb pixels.
+class RowConverter {
+public:
+    RowConverter(TIFF* tiff, const Layout& layout) : layout_(layout)
+    {
+        levels_.resize(std::size_t(layout.width) * layout.samples);
+        if (layout.format == SAMPLEFORMAT_IEEEFP) {
+            // Floating-point samples run from 0 to 1 unless the file gives their range.
+            double low = 0, high = 1;
+            TIFFGetField(tiff, TIFFTAG_SMINSAMPLEVALUE, &low);
+            TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &high);
+            low_ = low;
+            high_ = high > low ? high : low + 1;
+        }
+        if (layout.photometric == PHOTOMETRIC_PALETTE)
+            readPalette(tiff);
+    }
+
+    RowAlpha alpha() const
+    {
+        if (layout_.alphaSample < 0)
+            return RowAlpha::None;
+        return layout_.associatedAlpha ? RowAlpha::Premultiplied : RowAlpha::Straight;
+    }
+
+    void convert(const std::uint8_t* const* planes, QRgb* out)
+    {
+        if (layout_.photometric == PHOTOMETRIC_PALETTE) {
+            convertPalette(planes[0], out);
+            return;
+        }
+        if (layout_.bits == 8 && layout_.format != SAMPLEFORMAT_INT && !layout_.separatePlanes
+            && convertEightBitQuickly(planes[0], out))
+            return;
+        readLevels(planes);
+        const int samples = layout_.samples;
+        const std::uint16_t* level = levels_.data();
+        for (std::uint32_t x = 0; x < layout_.width; ++x, level += samples)
+            out[x] = colour(level);
+    }
+
+private:
+    // The common 8-bit grey and RGB layouts without the per-sample work.
+    bool convertEightBitQuickly(const std::uint8_t* row, QRgb* out) const
+    {
+        const int samples = layout_.samples;
+        const int alpha = layout_.alphaSample;
+        if (layout_.photometric == PHOTOMETRIC_RGB) {
+            for (std::uint32_t x = 0; x < layout_.width; ++x, row += samples)
+                out[x] = qRgba(row[0], row[1], row[2], alpha < 0 ? 255 : row[alpha]);
+            return true;
+        }
+        if (layout_.photometric == PHOTOMETRIC_MINISBLACK) {
+            for (std::uint32_t x = 0; x < layout_.width; ++x, row += samples)
+                out[x] = qRgba(row[0], row[0], row[0], alpha < 0 ? 255 : row[alpha]);
+            return true;
+        }
+        return false;
+    }
+
+    // A palette with no entry above 255 was written with 8-bit entries; it is read as such.
+    void readPalette(TIFF* tiff)
+    {
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+            Fail("palette picture without a palette");
+        const std::size_t entries = std::size_t(1) << layout_.bits;
+        bool eightBit = true;
+        for (std::size_t i = 0; i < entries && eightBit; ++i)
+            eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        auto channel = [eightBit](std::uint16_t value) { return eightBit ? int(value) : (value + 128) / 257; };
+        palette_.resize(entries);
+        for (std::size_t i = 0; i < entries; ++i)
+            palette_[i] = qRgb(channel(red[i]), channel(green[i]), channel(blue[i]));
+    }
+
+    void convertPalette(const std::uint8_t* row, QRgb* out) const
+    {
+        const int samples = layout_.samples;
+        for (std::uint32_t x = 0; x < layout_.width; ++x)
+            out[x] = palette_[std::size_t(RawSample(row, std::size_t(x) * samples))];
+    }
+
+    // Integer samples of any width as libtiff leaves them: 8, 16, 24, 32 and 64 bits whole in the
+    // machine's byte order, every other width packed from the most significant bit.
+    std::uint64_t RawSample(const std::uint8_t* row, std::size_t index) const
+    {
+        switch (layout_.bits) {
+        case 8: return row[index];
+        case 16: return Load<std::uint16_t>(row + 2 * index);
+        case 32: return Load<std::uint32_t>(row + 4 * index);
+        case 64: return Load<std::uint64_t>(row + 8 * index);
+        case 24: {
+            const std::uint8_t* p = row + 3 * index;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+#else
+            return p[2] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[0]) << 16);
+#endif
+        }
+        default: {
+            std::uint64_t bit = std::uint64_t(index) * layout_.bits;
+            std::uint64_t value = 0;
+            for (int i = 0; i < layout_.bits; ++i, ++bit)
+                value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+            return value;
+        }
+        }
+    }
+
+    template <typename T>
+    static T Load(const std::uint8_t* p)
+    {
+        T value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
+
+    // Every sample of the row as a 16-bit level: unsigned integers over their whole range, signed ones
+    // from zero to their largest value (below zero is black), floating-point ones over their range.
+    void readLevels(const std::uint8_t* const* planes)
+    {
+        const int samples = layout_.samples;
+        const int bits = layout_.bits;
+        const std::uint64_t largest = (std::uint64_t(1) << (layout_.format == SAMPLEFORMAT_INT ? bits - 1 : bits)) - 1;
+        for (std::uint32_t x = 0; x < layout_.width; ++x) {
+            for (int s = 0; s < samples; ++s) {
+                const std::uint8_t* row = layout_.separatePlanes ? planes[s] : planes[0];
+                const std::size_t index = layout_.separatePlanes ? x : std::size_t(x) * samples + s;
+                const std::uint64_t raw = RawSample(row, index);
+                std::uint16_t level = 0;
+                switch (layout_.format) {
+                case SAMPLEFORMAT_IEEEFP: level = FloatLevel(raw); break;
+                case SAMPLEFORMAT_INT: {
+                    const bool negative = (raw >> (bits - 1)) & 1;
+                    level = negative ? 0 : std::uint16_t((raw * 65535 + largest / 2) / largest);
+                    break;
+                }
+                default: level = std::uint16_t((raw * 65535 + largest / 2) / largest); break;
+                }
+                levels_[std::size_t(x) * samples + s] = level;
+            }
+        }
+    }
+
+    std::uint16_t FloatLevel(std::uint64_t raw) const
+    {
+        double value = 0;
+        if (layout_.bits == 16)
+            value = HalfToFloat(std::uint16_t(raw));
+        else if (layout_.bits == 32) {
+            float single;
+            const auto bits = std::uint32_t(raw);
+            std::memcpy(&single, &bits, sizeof single);
+            value = single;
+        } else
+            std::memcpy(&value, &raw, sizeof value);
+        const double scaled = (value - low_) / (high_ - low_);
+        if (!(scaled > 0))
+            return 0; // also NaN
+        return scaled >= 1 ? 65535 : std::uint16_t(std::lround(scaled * 65535));
+    }
+
+    static int Eight(std::uint32_t level) { return int((level + 128) / 257); }
+
+    QRgb colour(const std::uint16_t* level) const
+    {
+        const int alpha = layout_.alphaSample < 0 ? 255 : Eight(level[layout_.alphaSample]);
+        switch (layout_.photometric) {
+        case PHOTOMETRIC_MINISWHITE: {
+            const int grey = Eight(65535u - level[0]);
+            // Inverted grey under associated alpha still may not exceed its alpha.
+            const int limited = layout_.associatedAlpha ? std::min(grey, alpha) : grey;
+            return qRgba(limited, limited, limited, alpha);
+        }
+        case PHOTOMETRIC_RGB: return qRgba(Eight(level[0]), Eight(level[1]), Eight(level[2]), alpha);
+        case PHOTOMETRIC_SEPARATED: {
+            const std::uint32_t white = 65535u - level[3];
+            auto ink = [white](std::uint16_t value) { return Eight((65535u - value) * white / 65535u); };
+            return qRgba(ink(level[0]), ink(level[1]), ink(level[2]), alpha);
+        }
+        default: return qRgba(Eight(level[0]), Eight(level[0]), Eight(level[0]), alpha);
+        }
+    }
+
+    const Layout& layout_;
+    std::vector<std::uint16_t> levels_;
+    std::vector<QRgb> palette_;
+    double low_ = 0;
+    double high_ = 1;
+};
+
+// ---- the decoded samples, a band of rows at a time ----
+
+std::vector<std::uint8_t> Buffer(std::uint64_t bytes)
+{
+    if (bytes > kMaxBufferBytes)
+        Fail("strips or tiles too large");
+    return std::vector<std::uint8_t>(std::size_t(bytes));
+}
+
+using RowSink = std::function<void(const std::uint8_t* const* planes)>;
+
+// One plane, in strips: libtiff decodes row after row from the mapped bytes, so nothing but a row is held.
+void ReadScanlines(const TiffFile& file, const Layout& layout, const RowSink& sink)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
+    std::vector<std::uint8_t> row = Buffer(std::max<std::uint64_t>(TIFFScanlineSize64(tiff), layout.rowBytes()));
+    const std::uint8_t* planes[] = {row.data()};
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        if (y % rowsPerStrip == 0)
+            file.checkInFile(y / rowsPerStrip);
+        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0)
+            file.fail("malformed strip data");
+        sink(planes);
+    }
+}
+
+// Separate planes in strips: each band of rows needs the strip of every plane.
+void ReadStripBands(const TiffFile& file, const Layout& layout, const RowSink& sink)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
+    const std::uint32_t stripsPerPlane = (layout.height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint64_t rowBytes = layout.rowBytes();
+    const int planeCount = layout.planes();
+    std::vector<std::vector<std::uint8_t>> bands;
+    for (int p = 0; p < planeCount; ++p)
+        bands.push_back(Buffer(rowBytes * rowsPerStrip));
+    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planeCount));
+    for (std::uint32_t band = 0; band < stripsPerPlane; ++band) {
+        const std::uint32_t top = band * rowsPerStrip;
+        const std::uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+        for (int p = 0; p < planeCount; ++p) {
+            const std::uint32_t strip = std::uint32_t(p) * stripsPerPlane + band;
+            file.checkInFile(strip);
+            const tmsize_t wanted = tmsize_t(rowBytes * rows);
+            if (TIFFReadEncodedStrip(tiff, strip, bands[std::size_t(p)].data(), wanted) != wanted)
+                file.fail("truncated data");
+        }
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            for (int p = 0; p < planeCount; ++p)
+                planes[std::size_t(p)] = bands[std::size_t(p)].data() + r * rowBytes;
+            sink(planes.data());
+        }
+    }
+}
+
+// Tiles: a row of tiles is decoded into a band as wide as the picture. Only the rows of a tile that lie
+// inside the picture are decoded, and its columns beyond the picture are dropped.
+void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& sink)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t tileWidth = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH);
+    const std::uint32_t tileLength = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH);
+    if (tileWidth == 0 || tileLength == 0)
+        Fail("invalid tile size");
+    const std::uint64_t tileRowBits = std::uint64_t(tileWidth) * layout.samplesPerPlane() * layout.bits;
+    if (tileRowBits % 8 != 0)
+        Fail("unsupported tile width");
+    const std::uint64_t tileRowBytes = tileRowBits / 8;
+    const std::uint64_t rowBytes = layout.rowBytes();
+    const std::uint32_t bandRows = std::min(tileLength, layout.height);
+    const int planeCount = layout.planes();
+    std::vector<std::uint8_t> tile = Buffer(tileRowBytes * bandRows);
+    std::vector<std::vector<std::uint8_t>> bands;
+    for (int p = 0; p < planeCount; ++p)
+        bands.push_back(Buffer(rowBytes * bandRows));
+    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planeCount));
+    for (std::uint32_t top = 0; top < layout.height; top += tileLength) {
+        const std::uint32_t rows = std::min(tileLength, layout.height - top);
+        for (int p = 0; p < planeCount; ++p) {
+            std::uint8_t* band = bands[std::size_t(p)].data();
+            for (std::uint32_t left = 0; left < layout.width; left += tileWidth) {
+                const std::uint32_t index = TIFFComputeTile(tiff, left, top, 0, std::uint16_t(p));
+                file.checkInFile(index);
+                const tmsize_t wanted = tmsize_t(tileRowBytes * rows);
+                if (TIFFReadEncodedTile(tiff, index, tile.data(), wanted) != wanted)
+                    file.fail("truncated data");
+                const std::uint64_t start = std::uint64_t(left) * layout.samplesPerPlane() * layout.bits / 8;
+                const std::uint64_t length = std::min(tileRowBytes, rowBytes - start);
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(band + r * rowBytes + start, tile.data() + r * tileRowBytes, std::size_t(length));
+            }
+        }
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            for (int p = 0; p < planeCount; ++p)
+                planes[std::size_t(p)] = bands[std::size_t(p)].data() + r * rowBytes;
+            sink(planes.data());
+        }
+    }
+}
+
+QImage ReadOwnConversion(const TiffFile& file, const Layout& layout, int factor)
+{
+    RowConverter converter(file.get(), layout);
+    RowReducer rows(int(layout.width), int(layout.height), factor, converter.alpha());
+    RowSink sink = [&](const std::uint8_t* const* planes) {
+        converter.convert(planes, rows.nextRow());
+        rows.rowDone();
+    };
+    if (layout.tiled)
+        ReadTileBands(file, layout, sink);
+    else if (layout.separatePlanes)
+        ReadStripBands(file, layout, sink);
+    else
+        ReadScanlines(file, layout, sink);
+    return rows.take();
+}
+
+// ---- libtiff's RGBA interface, for the colour models it converts itself ----
+
+class RgbaImage {
+public:
+    explicit RgbaImage(TIFF* tiff)
+    {
+        char message[1024] = "";
+        if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&image_, tiff, 1, message))
+            Fail(message[0] ? message : "unsupported TIFF layout");
+    }
+    ~RgbaImage() { TIFFRGBAImageEnd(&image_); }
+    RgbaImage(const RgbaImage&) = delete;
+    RgbaImage& operator=(const RgbaImage&) = delete;
+
+    TIFFRGBAImage& get() { return image_; }
+
+private:
+    TIFFRGBAImage image_{};
+};
+
+// libtiff's conversion reads strips and tiles without asking whether they are whole, and old-style JPEG
+// decodes whatever is there as if it were all: every part is checked against the file's end first.
+void CheckEveryPartInFile(const TiffFile& file, const Layout& layout)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t parts = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t part = 0; part < parts; ++part)
+        file.checkInFile(part);
+    std::uint64_t streamOffset = 0, streamLength = 0;
+    if (layout.compression == COMPRESSION_OJPEG && TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &streamOffset)
+        && TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &streamLength)
+        && (streamOffset > file.size() || streamLength > file.size() - streamOffset))
+        Fail("truncated data");
+}
+
+QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
+{
+    TIFF* tiff = file.get();
+    CheckEveryPartInFile(file, layout);
+    RgbaImage rgba(tiff);
+    TIFFRGBAImage& image = rgba.get();
+    // Rows in the order they are stored; the orientation is applied with every other layout's.
+    image.req_orientation = image.orientation;
+    const bool alpha = image.alpha != 0;
+    RowReducer rows(int(layout.width), int(layout.height), factor, alpha ? RowAlpha::Premultiplied : RowAlpha::None);
+
+    const std::uint32_t bandRows = std::clamp<std::uint32_t>(
+        layout.tiled ? DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH)
+                     : DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP),
+        1, layout.height);
+    std::vector<std::uint8_t> band = Buffer(std::uint64_t(bandRows) * layout.width * 4);
+    const auto* raster = reinterpret_cast<const std::uint32_t*>(band.data());
+    for (std::uint32_t top = 0; top < layout.height; top += bandRows) {
+        const std::uint32_t count = std::min(bandRows, layout.height - top);
+        image.row_offset = int(top);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(band.data()), layout.width, count))
+            file.fail("malformed image data");
+        for (std::uint32_t r = 0; r < count; ++r) {
+            const std::uint32_t* in = raster + std::size_t(r) * layout.width;
+            QRgb* out = rows.nextRow();
+            for (std::uint32_t x = 0; x < layout.width; ++x)
+                out[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), alpha ? TIFFGetA(in[x]) : 255);
+            rows.rowDone();
+        }
+    }
+    return rows.take();
+}
+
+} // namespace
+
+QImage ReadTiff(const PictureInput& input)
+{
+    TiffFile file(input.bytes);
+    Layout layout = ReadLayout(file.get());
+    const QSize stored(int(layout.width), int(layout.height));
+    const QSize target = SwapsSides(layout.orientation) ? input.targetSize.transposed() : input.targetSize;
+    const int factor = RowReducer::FactorFor(stored, target);
+    QImage image = OwnConversion(file.get(), layout) ? ReadOwnConversion(file, layout, factor)
+                                                     : ReadRgbaInterface(file, layout, factor);
+    return Upright(std::move(image), layout.orientation);
+}
+
+} // namespace platform::pictures

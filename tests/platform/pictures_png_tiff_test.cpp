@@ -1,0 +1,295 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/PictureReaders.h"
+
+// The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
+// decoder (ImageMagick, Pillow) made of the same file: see fixtures/pictures/make_png_tiff_fixtures.py.
+namespace {
+
+using platform::LoadPicture;
+using platform::LoadPictureData;
+using platform::PictureLoadError;
+
+const std::string kPictures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
+const std::string kLayouts = kPictures + "png_tiff/";
+
+QByteArray ReadBytes(const std::string& path)
+{
+    QFile in(QString::fromStdString(path));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << path;
+    return in.readAll();
+}
+
+std::string ExtensionOf(const std::string& file) { return file.substr(file.find_last_of('.') + 1); }
+
+std::string ErrorOf(const QByteArray& bytes, const std::string& name, QSize target = QSize())
+{
+    try {
+        LoadPictureData(bytes, ExtensionOf(name), name, target);
+    } catch (const PictureLoadError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+QImage Reference(const std::string& file)
+{
+    QImage reference(QString::fromStdString(kLayouts + "reference/" + file + ".png"));
+    EXPECT_FALSE(reference.isNull()) << file;
+    return reference.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Colours are compared premultiplied, so a nearly transparent pixel's colour counts as little as it shows.
+int Difference(QRgb a, QRgb b)
+{
+    const QRgb pa = qPremultiply(a), pb = qPremultiply(b);
+    return std::max({std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                     std::abs(qBlue(pa) - qBlue(pb)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+void ExpectSamePicture(const QImage& actual, const QImage& expected, int tolerance, const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const int difference = Difference(actual.pixel(x, y), expected.pixel(x, y));
+            if (difference > worst) {
+                worst = difference;
+                worstAt = QPoint(x, y);
+            }
+        }
+    EXPECT_LE(worst, tolerance) << what << " at " << worstAt.x() << "," << worstAt.y() << ": "
+                                << std::hex << actual.pixel(worstAt) << " expected " << expected.pixel(worstAt);
+}
+
+struct LayoutCase {
+    const char* file;
+    int tolerance;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.file; }
+
+std::string CaseName(const ::testing::TestParamInfo<LayoutCase>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+const LayoutCase kLayoutCases[] = {
+    // PNG: colour keys in 16 and 8 bits, low and high grey depths, palette transparency, interlacing.
+    {"rgb16_colour_key.png", 1},
+    {"grey_key.png", 0},
+    {"grey_2bit.png", 0},
+    {"grey16.png", 0},
+    {"grey_alpha.png", 0},
+    {"palette_transparent.png", 0},
+    {"interlaced.png", 0},
+    {"rgba16.png", 1},
+    // TIFF: planes, tiles, sample kinds, colour models, alpha kinds, compressions.
+    {"planar16.tif", 1},
+    {"planar16_tiled.tif", 1},
+    {"one_tile.tif", 0},
+    {"depth12.tif", 1},
+    {"uint32.tif", 1},
+    {"float32.tif", 1},
+    {"float16.tif", 1},
+    {"cmyk16.tif", 1},
+    {"grey_alpha.tif", 1},
+    {"rgba_associated.tif", 2},
+    {"palette4.tif", 0},
+    {"ycbcr_jpeg.tif", 3},
+    {"old_jpeg.tif", 3},
+    {"orientation1.tif", 0},
+    {"orientation2.tif", 0},
+    {"orientation3.tif", 0},
+    {"orientation4.tif", 0},
+    {"orientation5.tif", 0},
+    {"orientation6.tif", 0},
+    {"orientation7.tif", 0},
+    {"orientation8.tif", 0},
+};
+
+class PngTiffLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PngTiffLayouts, DecodeLikeTheReferenceDecoder)
+{
+    const LayoutCase& c = GetParam();
+    const QImage expected = Reference(c.file);
+    const QImage image = LoadPicture(kLayouts + c.file);
+    ExpectSamePicture(image, expected, c.tolerance, c.file);
+
+    bool transparent = false;
+    for (int y = 0; y < expected.height() && !transparent; ++y)
+        for (int x = 0; x < expected.width() && !transparent; ++x)
+            transparent = qAlpha(expected.pixel(x, y)) < 255;
+    EXPECT_EQ(image.format(), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32) << c.file;
+}
+
+// Averages blocks of factor x factor pixels, partial ones at the right and bottom edges included.
+QImage BlockAverage(const QImage& picture, int factor)
+{
+    QImage reduced((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor,
+                   QImage::Format_ARGB32);
+    for (int by = 0; by < reduced.height(); ++by)
+        for (int bx = 0; bx < reduced.width(); ++bx) {
+            int sum[4] = {0, 0, 0, 0}, count = 0;
+            for (int y = by * factor; y < std::min((by + 1) * factor, picture.height()); ++y)
+                for (int x = bx * factor; x < std::min((bx + 1) * factor, picture.width()); ++x, ++count) {
+                    const QRgb p = qPremultiply(picture.pixel(x, y));
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+                }
+            auto mean = [count](int total) { return (total + count / 2) / count; };
+            reduced.setPixel(bx, by, qUnpremultiply(qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3]))));
+        }
+    return reduced;
+}
+
+// Shrunk while they are read, by the largest whole factor that still covers the target, so the caller's
+// resampling starts from a picture at least as large as the target.
+TEST(PngTiffFitting, ShrinkByTheLargestWholeFactorThatCoversTheTarget)
+{
+    struct Case {
+        const char* file;
+        QSize target;
+        int factor;
+    };
+    const Case cases[] = {
+        {"one_tile.tif", QSize(), 1},          {"one_tile.tif", QSize(300, 300), 1},
+        {"one_tile.tif", QSize(113, 74), 2},   {"one_tile.tif", QSize(114, 74), 1},
+        {"one_tile.tif", QSize(20, 70), 2},    {"one_tile.tif", QSize(1, 1), 149},
+        {"orientation6.tif", QSize(12, 8), 2}, {"orientation6.tif", QSize(8, 12), 1},
+        {"orientation5.tif", QSize(7, 5), 3},  {"planar16_tiled.tif", QSize(5, 3), 4},
+        {"interlaced.png", QSize(12, 5), 2},   {"grey_alpha.png", QSize(4, 4), 4},
+        {"rgba_associated.tif", QSize(8, 5), 3},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.file) + " to " + std::to_string(c.target.width()) + "x"
+                                 + std::to_string(c.target.height());
+        const QImage image = LoadPictureData(ReadBytes(kLayouts + c.file), ExtensionOf(c.file), c.file, c.target);
+        ExpectSamePicture(image, BlockAverage(Reference(c.file), c.factor), 2, what);
+    }
+}
+
+// A file cut short is refused, wherever the cut falls, unless all it lost is what the picture does not
+// need (trailing chunks, descriptive tags): then it shows the whole picture. Never a part of one.
+TEST(PngTiffDamage, EveryLayoutCutShortIsRefusedOrWhole)
+{
+    for (const LayoutCase& c : kLayoutCases) {
+        const QByteArray bytes = ReadBytes(kLayouts + c.file);
+        for (int percent : {2, 25, 50, 75, 90}) {
+            const std::string what = std::string(c.file) + " cut to " + std::to_string(percent) + "%";
+            const QByteArray cut = bytes.left(bytes.size() * percent / 100);
+            QImage image;
+            try {
+                image = LoadPictureData(cut, ExtensionOf(c.file), c.file);
+            } catch (const PictureLoadError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(std::string(c.file) + ": cannot read: ", 0), 0u) << what;
+                continue;
+            }
+            ExpectSamePicture(image, Reference(c.file), c.tolerance, what);
+        }
+    }
+}
+
+// The old-style JPEG file holds its directory first, so every cut falls inside the compressed data.
+TEST(PngTiffDamage, OldStyleJpegCutInsideItsDataIsRefused)
+{
+    const QByteArray bytes = ReadBytes(kLayouts + "old_jpeg.tif");
+    for (qsizetype length = 180; length < bytes.size(); length += 97) {
+        const std::string message = ErrorOf(bytes.left(length), "old_jpeg.tif");
+        EXPECT_EQ(message.rfind("old_jpeg.tif: cannot read: ", 0), 0u) << "cut to " << length << ": " << message;
+    }
+}
+
+// Runs the load in a child process whose address space may grow by no more than the given amount beyond
+// what the test already uses; returns the child's account of it.
+std::string LoadWithinMemory(const QByteArray& bytes, const std::string& name, QSize target, long megabytes)
+{
+    long currentKilobytes = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            currentKilobytes = std::stol(line.substr(7));
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(currentKilobytes + megabytes * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        std::string result;
+        try {
+            QImage image = LoadPictureData(bytes, ExtensionOf(name), name, target);
+            result = std::to_string(image.width()) + "x" + std::to_string(image.height());
+        } catch (const std::exception& error) {
+            result = error.what();
+        }
+        const ssize_t written = write(pipeEnds[1], result.data(), result.size());
+        _exit(written == ssize_t(result.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, std::size_t(n));
+    close(pipeEnds[0]);
+    int exitStatus = 0;
+    waitpid(child, &exitStatus, 0);
+    return result;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SLIDEMERE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLIDEMERE_SANITIZED 1
+#endif
+#endif
+
+// A 10000x10000 picture is 400 MB at full size; fitted to 1000x1000 it must load in far less.
+TEST(PngTiffMemory, ALargePictureFittedSmallIsNeverHeldAtFullSize)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    for (const char* file : {"bilevel_100mp.png", "bilevel_100mp.tif"}) {
+        const QByteArray bytes = ReadBytes(kPictures + "large/" + file);
+        EXPECT_EQ(LoadWithinMemory(bytes, file, QSize(1000, 1000), 120), "1000x1000") << file;
+        // The limit is real: the same picture at full size does not fit in it.
+        EXPECT_NE(LoadWithinMemory(bytes, file, QSize(), 120).find("out of memory"), std::string::npos) << file;
+    }
+}
+
+// A file of a few bytes that announces a gigabyte of chunk is refused before anything is allocated for it.
+TEST(PngTiffMemory, AChunkLongerThanTheFileIsRefusedWithoutAllocatingIt)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::string file = "chunk_of_a_gigabyte.png";
+    const QByteArray bytes = ReadBytes(kPictures + "damaged/" + file);
+    const std::string message = LoadWithinMemory(bytes, file, QSize(), 64);
+    EXPECT_EQ(message.rfind(file + ": cannot read: ", 0), 0u) << message;
+    EXPECT_EQ(message.find("out of memory"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Out of memory"), std::string::npos) << message;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, PngTiffLayouts, ::testing::ValuesIn(kLayoutCases), CaseName);
