@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,10 +99,25 @@ void syncFolder(const std::string& folder)
     }
 }
 
+// A file system without an exclusive rename gets a second name and loses the first, which also never
+// replaces what is there.
+int renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 } // namespace
 
 FileError::FileError(const std::string& path, const std::string& failure, int systemError)
     : std::runtime_error(path + ": " + failure + ": " + std::error_code(systemError, std::generic_category()).message())
+    , systemError_(systemError)
 {
 }
 
@@ -177,7 +193,7 @@ void AtomicFile::SetPermissions(mode_t mode)
         throw FileError(target_, "cannot set the file's rights", fd_ < 0 ? EBADF : errno);
 }
 
-void AtomicFile::Commit()
+void AtomicFile::Flush()
 {
     if (fd_ < 0)
         throw FileError(target_, "already put in place");
@@ -193,13 +209,29 @@ void AtomicFile::Commit()
         Discard();
         throw FileError(target_, "cannot write", error);
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
+}
+
+void AtomicFile::PutInPlace(bool replacing)
+{
+    Flush();
+    const int error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
+                                : renameWithoutReplacing(temporary_, target_);
+    if (error != 0) {
         Discard();
-        throw FileError(target_, "cannot replace", error);
+        throw FileError(target_, replacing ? "cannot replace" : "cannot create", error);
     }
     temporary_.clear();
     syncFolder(folderOf(target_));
+}
+
+void AtomicFile::Commit()
+{
+    PutInPlace(true);
+}
+
+void AtomicFile::CommitAsNew()
+{
+    PutInPlace(false);
 }
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode)

@@ -15,6 +15,11 @@ class FileError : public std::runtime_error {
 public:
     FileError(const std::string& path, const std::string& failure, int systemError);
     FileError(const std::string& path, const std::string& failure);
+    // The system's error number, 0 when the failure is none of the system's.
+    int SystemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
 
 // Replaces a whole file so that the old contents stay until the new ones are complete: readers, and a crash
@@ -46,12 +51,17 @@ public:
 
     // Puts the new contents in place of the old; raises FileError and leaves the old file when it cannot.
     void Commit();
+    // Puts the new file in place only when nothing has taken its name meanwhile; raises FileError (the
+    // system error "File exists" when the name is taken) and leaves what is there.
+    void CommitAsNew();
 
     // The file that Commit replaces: path, or the file a link at path points to.
     const std::string& Target() const { return target_; }
 
 private:
     void Discard();
+    void Flush();
+    void PutInPlace(bool replacing);
 
     std::string target_;
     std::string temporary_;

@@ -103,6 +103,28 @@ TEST(AtomicFile, TheOldFileStaysWholeUntilCommitAndWithoutIt)
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"saver.scr"});
 }
 
+TEST(AtomicFile, ANewFileNeverTakesTheNameOfOneThatAppearedMeanwhile)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "Slidemere.cfg";
+    AtomicFile copy(file.string());
+    copy.Write("the copy");
+    dir.write("Slidemere.cfg", "appeared meanwhile");
+    try {
+        copy.CommitAsNew();
+        ADD_FAILURE() << "replaced";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.SystemError(), EEXIST);
+    }
+    EXPECT_EQ(ReadBytes(file), "appeared meanwhile");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Slidemere.cfg"});
+
+    AtomicFile fresh((dir.path() / "Slidemere (2).cfg").string());
+    fresh.Write("the copy");
+    fresh.CommitAsNew();
+    EXPECT_EQ(ReadBytes(dir.path() / "Slidemere (2).cfg"), "the copy");
+}
+
 TEST(AtomicFile, WhatIsNoPlainFileIsRefusedAndLeftAsItIs)
 {
     testsupport::TempDir dir;
