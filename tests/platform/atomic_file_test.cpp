@@ -1,12 +1,12 @@
 #include "platform/AtomicFile.h"
 
-#include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -205,16 +206,11 @@ TEST(AtomicFile, AFailedWriteNamesTheFileAndTheReasonAndChangesNothing)
 {
     testsupport::TempDir dir;
     const fs::path file = dir.write("Holiday.scr", "the old saver");
-    // The file-size limit stands in for a full disk: both end a write with the system's reason.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string error = FileErrorOf([&] { ReplaceFileContents(file.string(), std::string(10000, 'x')); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
+    std::string error;
+    {
+        const testsupport::ScopedFileSizeLimit fullDisk(4096);
+        error = FileErrorOf([&] { ReplaceFileContents(file.string(), std::string(10000, 'x')); });
+    }
 
     EXPECT_EQ(error, file.string() + ": cannot write: File too large");
     EXPECT_EQ(ReadBytes(file), "the old saver");

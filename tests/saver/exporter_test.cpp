@@ -1,14 +1,13 @@
 #include "piclib/SMLGroup.h"
 #include "piclib/SMReg.h"
 #include "saver/mtExporter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
@@ -304,19 +303,14 @@ TEST_F(ExporterTest, ASaverTooLargeOrAFullDiskIsReportedWithItsReasonAndChangesN
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.error.toStdString(), existing.string() + ": the saver would be larger than 4 GB (5120 MB)");
 
-    // The file-size limit stands in for a full disk: the write ends with the system's reason.
     TSMGroup group("g");
     group.AddPicture(TSMPicture(Picture("a.png", std::string(20000, 'p')).string(), "", ""));
     TExporter exporter(existing.string(), group, "", "", nmDescriptions, stub.string());
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const ExportResult full = RunExport(exporter);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
+    ExportResult full;
+    {
+        const testsupport::ScopedFileSizeLimit fullDisk(8192);
+        full = RunExport(exporter);
+    }
     EXPECT_FALSE(full.succeeded);
     EXPECT_EQ(full.error.toStdString(), existing.string() + ": cannot write: File too large");
 
