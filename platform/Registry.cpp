@@ -94,7 +94,8 @@ std::string systemError(const std::string& what, const std::string& path)
 std::string readHiveBytes(const std::string& path, bool& exists)
 {
     exists = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe in the file's place is not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
