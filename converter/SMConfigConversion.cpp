@@ -1,10 +1,13 @@
 #include "converter/SMConfigConversion.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "converter/FileMove.h"
+#include "converter/BackupFile.h"
 #include "converter/SMConfigSave.h"
 #include "converter/SMLegacyConfig.h"
 #include "piclib/SMLPicture.h"
@@ -61,20 +64,29 @@ bool TLegacyConversion::Fail(const std::string& error)
     return false;
 }
 
+void TLegacyConversion::Done(TConversionStep step)
+{
+    if (AfterStep)
+        AfterStep(step);
+}
+
 bool TLegacyConversion::MakeBackup()
 {
     // The dialog may have waited long: a configuration written meanwhile is not to be replaced.
     if (!ConversionNeeded(paths_))
         return Fail("A configuration file already exists, or the previous one is gone.  Nothing was changed.");
     std::error_code error;
+    madeBackupFolder_ = !std::filesystem::exists(paths_.backupFolder, error);
     std::filesystem::create_directories(paths_.backupFolder, error);
     if (error || !std::filesystem::is_directory(paths_.backupFolder, error))
-        return Fail("The backup folder " + paths_.backupFolder + " could not be created" +
-                    (error ? ": " + error.message() : std::string()) + ".  Nothing was changed.");
-    backupFile_ = MoveToFreeName(paths_.legacyFile, paths_.backupFolder, LegacyFileName, error);
+        return FailAndUndo("The backup folder " + paths_.backupFolder + " could not be created" +
+                           (error ? ": " + error.message() : std::string()) + ".  Nothing was changed.");
+    Done(TConversionStep::BackupFolderMade);
+    backupFile_ = MakeBackupName(paths_.legacyFile, paths_.backupFolder, LegacyFileName, error);
     if (backupFile_.empty())
-        return Fail("The configuration file " + paths_.legacyFile + " could not be moved to " + paths_.backupFolder +
-                    ": " + error.message() + ".  Nothing was changed.");
+        return FailAndUndo("The configuration file " + paths_.legacyFile + " could not be backed up in " +
+                           paths_.backupFolder + ": " + error.message() + ".  Nothing was changed.");
+    Done(TConversionStep::BackupMade);
     return true;
 }
 
@@ -83,34 +95,45 @@ bool TLegacyConversion::WriteNewConfiguration()
     if (backupFile_.empty())
         return Fail("No backup was made.  Nothing was changed.");
     const std::string notConverted = ".  Nothing was converted.";
+    TSMPictureList list;
     try {
-        TSMPictureList list;
         const TStrList names = {FileNameOf(backupFile_), "TessiloPro.cfg", "Tessilo.cfg"};
         if (!ImportLegacyConfig(list, paths_.backupFolder, names))
-            return FailAndRestore("The previous configuration file could not be read" + notConverted);
+            return FailAndUndo("The previous configuration file could not be read" + notConverted);
         CorrectRandomSounds(list);
         // Written while this conversion ran, e.g. by the settings dialog: it is the newer configuration.
         if (PathExists(paths_.userXmlFile))
-            return FailAndRestore("The configuration file " + paths_.userXmlFile + " appeared meanwhile" +
-                                  notConverted);
+            return FailAndUndo("The configuration file " + paths_.userXmlFile + " appeared meanwhile" + notConverted);
         list.SaveToFolder(paths_.userDataDir);
     } catch (const XSMCannotCreateFolder&) {
-        return FailAndRestore("The folder of " + paths_.userXmlFile + " could not be created" + notConverted);
+        return FailAndUndo("The configuration folder could not be created: " + list.SaveFailure() + notConverted);
     } catch (const XSMCannotSaveFile&) {
-        return FailAndRestore("The configuration file " + paths_.userXmlFile + " could not be written" + notConverted);
+        return FailAndUndo("The configuration file could not be written: " + list.SaveFailure() + notConverted);
     } catch (const std::exception& failure) {
-        return FailAndRestore(std::string("The conversion failed: ") + failure.what() + notConverted);
+        return FailAndUndo(std::string("The conversion failed: ") + failure.what() + notConverted);
     }
+    Done(TConversionStep::ConfigurationWritten);
+    // Only now that the new configuration is in place does the legacy file leave the Windows folder.
+    if (::unlink(paths_.legacyFile.c_str()) != 0 && errno != ENOENT) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        ::unlink(paths_.userXmlFile.c_str());
+        return FailAndUndo("The configuration file " + paths_.legacyFile + " could not be moved: " + reason +
+                           notConverted);
+    }
+    Done(TConversionStep::LegacyFileRemoved);
     return true;
 }
 
-bool TLegacyConversion::FailAndRestore(const std::string& error)
+bool TLegacyConversion::FailAndUndo(const std::string& error)
 {
-    // Back where it was, the file is converted by the next run; a file that came back to the Windows
-    // folder meanwhile is not replaced, and the backup then stays where it is.
-    if (!MoveWithoutReplacing(backupFile_, paths_.legacyFile)) {
-        backupFile_.clear();
-        return Fail(error);
+    // The legacy file is still in the Windows folder, so its second name goes, and with it a folder that
+    // this run made and that holds nothing else.
+    if (!backupFile_.empty())
+        ::unlink(backupFile_.c_str());
+    backupFile_.clear();
+    if (madeBackupFolder_) {
+        std::error_code ignored;
+        std::filesystem::remove(paths_.backupFolder, ignored);
     }
-    return Fail(error + "  The previous configuration is kept in " + backupFile_ + ".");
+    return Fail(error);
 }

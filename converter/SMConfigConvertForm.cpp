@@ -17,8 +17,7 @@ namespace {
 
 const char* const Introduction =
     "The Slidemere Installer has detected a previous installation of Slidemere.  The configuration file will "
-    "now be upgraded.  A backup of the previous configuration file will be made in your My Documents\\Slidemere "
-    "Backup folder.";
+    "now be upgraded.  A backup of the previous configuration file will be made in your %1 folder.";
 
 } // namespace
 
@@ -43,7 +42,6 @@ TConvertForm::TConvertForm(QWidget* owner)
     UserMsg->setGeometry(1, 1, 295, 95);
     UserMsg->setAlignment(Qt::AlignCenter);
     UserMsg->setWordWrap(true);
-    UserMsg->setText(tr(Introduction));
 
     ContBtn->setObjectName("ContBtn");
     ContBtn->setGeometry(119, 120, 75, 25);
@@ -53,6 +51,7 @@ TConvertForm::TConvertForm(QWidget* owner)
 
     paths_ = ConvertPathsFor(User->AppDataDir().toStdString(), User->CommonAppDataDir().toStdString(),
                              User->WinDir().toStdString(), User->MyDocuments().toStdString());
+    UserMsg->setText(tr(Introduction).arg(QString::fromStdString(paths_.backupFolder)));
     needed_ = ConversionNeeded(paths_);
     if (!needed_)
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);

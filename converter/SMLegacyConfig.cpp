@@ -6,6 +6,7 @@
 #include <boost/tokenizer.hpp>
 
 #include "piclib/SMLConfigFile.h"
+#include "platform/CodePage.h"
 #include "platform/ShellFolders.h"
 
 namespace {
@@ -157,11 +158,11 @@ private:
     void ReadPicFolder(const TFields& fields)
     {
         const std::string path = Field(fields, 0);
-        // An empty path would have the slide show scan whatever its current folder is; a folder listed twice
-        // keeps its first line, as the picture list holds each folder once.
-        if (path.empty() || !list_.AddPicFolder(path))
+        // An empty path would have the slide show scan whatever its current folder is. A folder listed twice
+        // stays twice, each line with its own settings.
+        if (path.empty())
             return;
-        TSMPicFolder& folder = list_.GetPicFolder(list_.PicFolderCount() - 1);
+        TSMPicFolder& folder = list_.AppendPicFolder(path);
         if (fields.size() < 2)
             return;
         folder.SetOn(fields[1] != "off");
@@ -194,8 +195,9 @@ std::string LegacyFileTitle(const std::string& path)
     return name;
 }
 
-void ImportLegacyText(TSMPictureList& list, const std::string& text)
+void ImportLegacyText(TSMPictureList& list, const std::string& bytes)
 {
+    const std::string text = platform::AnsiTextToUtf8(bytes);
     TLegacyReader reader(list);
     std::size_t start = 0;
     while (start < text.size()) {

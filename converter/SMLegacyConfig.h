@@ -14,8 +14,9 @@ inline const TStrList SMLegacyFileNames = {"Slidemere.cfg", "TessiloPro.cfg", "T
 // the list unchanged, when none can be read.
 bool ImportLegacyConfig(TSMPictureList& list, const std::string& folder, const TStrList& fileNames = SMLegacyFileNames);
 
-// Reads the lines of a legacy file (LF or CR LF line ends) into list.
-void ImportLegacyText(TSMPictureList& list, const std::string& text);
+// Reads the lines of a legacy file (LF or CR LF line ends) into list. The file's bytes are the Windows ANSI
+// code page (Windows-1252) unless they are valid UTF-8; the list gets UTF-8.
+void ImportLegacyText(TSMPictureList& list, const std::string& bytes);
 
 // The file name of a legacy path without its folder and extension: legacy paths may use "\" or "/".
 std::string LegacyFileTitle(const std::string& path);

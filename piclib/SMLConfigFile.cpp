@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "morsk/xmlparser.h"
+#include "platform/AtomicFile.h"
 
 namespace smconfig {
 
@@ -42,35 +47,49 @@ void DropCarriageReturns(std::string& text)
     text.resize(out);
 }
 
-std::string ResolveLink(const std::string& path)
+ReadResult Unreadable(std::string* reason, const std::string& why)
 {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
+    if (reason)
+        *reason = why;
+    return ReadResult::Unreadable;
 }
 
-bool SyncFile(const std::string& path)
+ReadResult UnreadableBecause(std::string* reason, int error)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return file.get() >= 0 && ::fsync(file.get()) == 0;
+    return Unreadable(reason, std::error_code(error, std::generic_category()).message());
 }
+
+// The XML writer's stream with its bytes kept in memory, so that they reach the file through the
+// descriptor that made it instead of a file the writer would open by name.
+class DocumentText : public morsk::xml_ofstream {
+public:
+    DocumentText()
+    {
+        delete filter_;
+        filter_ = new morsk::xmlobuf(&text_);
+        rdbuf(filter_);
+    }
+    std::string Take() { return std::move(text_).str(); }
+
+private:
+    std::stringbuf text_;
+};
 
 } // namespace
 
-ReadResult ReadTextFile(const std::string& path, std::string& text)
+ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe in the file's place is not waited on; it is no file to read.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : UnreadableBecause(reason, errno);
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
-        return ReadResult::Unreadable;
+        return UnreadableBecause(reason, errno);
     if (!S_ISREG(info.st_mode))
         return ReadResult::Missing;
     if (info.st_size > MaxConfigSize)
-        return ReadResult::Unreadable;
+        return Unreadable(reason, "larger than " + std::to_string(MaxConfigSize >> 20) + " MB");
     text.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
@@ -78,7 +97,7 @@ ReadResult ReadTextFile(const std::string& path, std::string& text)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return ReadResult::Unreadable;
+            return UnreadableBecause(reason, errno);
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
@@ -88,51 +107,31 @@ ReadResult ReadTextFile(const std::string& path, std::string& text)
     return ReadResult::Read;
 }
 
-bool KeepAside(const std::string& path)
+std::string AsideName(const std::string& path)
 {
     std::string aside = path + ".damaged";
     struct stat info;
     for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) {
         if (n > 1000)
-            return false;
+            return {};
         aside = path + ".damaged." + std::to_string(n);
     }
-    return ::rename(path.c_str(), aside.c_str()) == 0;
+    return aside;
 }
 
-bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write)
+std::string KeepAside(const std::string& path)
 {
-    const std::string target = ResolveLink(path);
-    std::string temporaryPath;
-    {
-        // O_EXCL with the usual creation rights: the system applies the user's umask to a new file.
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
-                return false;
-        }
-        if (fd < 0)
-            return false;
-        FileDescriptor file(fd);
-        // The new file keeps the access rights of the one it replaces.
-        struct stat info;
-        if (::stat(target.c_str(), &info) == 0 && ::fchmod(file.get(), info.st_mode & 07777) != 0) {
-            // the file keeps the rights it was made with
-        }
-    }
-    bool written = false;
-    try {
-        written = write(temporaryPath) && SyncFile(temporaryPath);
-    } catch (...) {
-        written = false;
-    }
-    if (!written || ::rename(temporaryPath.c_str(), target.c_str()) != 0) {
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-    return true;
+    const std::string aside = AsideName(path);
+    return !aside.empty() && ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+void SaveDocument(const std::string& path, morsk::XMLTree& tree)
+{
+    DocumentText document;
+    document << tree;
+    if (!document)
+        throw platform::FileError(path, "cannot write the document");
+    platform::ReplaceFileContents(path, document.Take());
 }
 
 } // namespace smconfig

@@ -1,6 +1,9 @@
 #pragma once
-#include <functional>
 #include <string>
+
+namespace morsk {
+class XMLTree;
+}
 
 // Reading and safe replacing of the configuration file's bytes.
 namespace smconfig {
@@ -11,16 +14,19 @@ enum class ReadResult {
     Read,
 };
 
-// Reads a whole file as text: CR LF line ends become LF, as when reading in text mode.
-ReadResult ReadTextFile(const std::string& path, std::string& text);
+// Reads a whole file as text: CR LF line ends become LF, as when reading in text mode. For an unreadable
+// file, reason (when given) says why.
+ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason = nullptr);
 
-// Moves a file that could not be read out of the way: to path + ".damaged", or ".damaged.N" when that is
-// taken. Returns false when it cannot be moved.
-bool KeepAside(const std::string& path);
+// The name a file that could not be read is kept under: path + ".damaged", or ".damaged.N" when that is
+// taken; empty when a thousand such names are taken.
+std::string AsideName(const std::string& path);
+// Moves a file that could not be read out of the way, to AsideName(path). Returns the name it now has, or
+// an empty text when it cannot be moved.
+std::string KeepAside(const std::string& path);
 
-// Replaces path with what write puts into the file it is given, atomically: write fills a new file beside
-// the target, which is renamed over the target only when everything was written and flushed to disk. A
-// link is replaced at the file it points to. Returns false, with the old file untouched, on any failure.
-bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temporaryPath)>& write);
+// Replaces path with the XML document of tree, atomically (platform::AtomicFile): the old file stays whole
+// until the new one is complete on disk. Raises platform::FileError naming the file and the reason.
+void SaveDocument(const std::string& path, morsk::XMLTree& tree);
 
 } // namespace smconfig

@@ -1,11 +1,18 @@
 #include "piclib/SMLPicList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include "morsk/object_pool.h"
 #include "morsk/xmlparser.h"
@@ -13,6 +20,7 @@
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLXml.h"
 #include "piclib/SMReg.h"
+#include "platform/AtomicFile.h"
 #include "platform/ShellFolders.h"
 
 namespace {
@@ -50,6 +58,37 @@ void ReportUnreadable(const std::string& path)
     ReportErrorEvent(SMEventSource, SMEventErrorReadingFile, SMEventCategoryGeneral, path.c_str());
 }
 
+// Why reading a configuration failed, in words for the user.
+std::string DescribeReadFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const morsk::XMLExceptionAt& error) {
+        return "it is no valid XML (line " + std::to_string(error.line + 1) + ", column " + std::to_string(error.column)
+            + ")";
+    } catch (const morsk::XNestingError& error) {
+        if (error.expected.empty())
+            return "it is no valid XML (the end tag </" + error.found + "> closes no open element)";
+        return "it is no valid XML (the end tag </" + error.found + "> where </" + error.expected + "> belongs)";
+    } catch (const morsk::XUnexpectedEOF&) {
+        return "it is no valid XML (it ends inside an element)";
+    } catch (const morsk::XMLException&) {
+        return "it is no valid XML";
+    } catch (const XSMInvalidConfigFile&) {
+        return "its outermost element is not \"config\"";
+    } catch (const boost::bad_lexical_cast&) {
+        return "a number in it is not valid";
+    } catch (const std::bad_alloc&) {
+        return "a list in it is too long";
+    } catch (const std::length_error&) {
+        return "a list in it is too long";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "it cannot be read";
+    }
+}
+
 } // namespace
 
 struct TSMPictureList::TSMPictureListImpl {
@@ -65,6 +104,8 @@ struct TSMPictureList::TSMPictureListImpl {
     bool loaded = false;
     // Configuration files that are there but could not be read; each is kept aside before a save replaces it.
     std::set<std::string> unreadableFiles;
+    TSMUnreadableConfig unreadable;
+    std::string saveFailure;
 };
 
 TSMPictureList::TSMPictureList() : impl_(std::make_shared<TSMPictureListImpl>()) {}
@@ -81,17 +122,36 @@ const std::string& TSMPictureList::ConfigPath() const
     return impl_->configPath;
 }
 
+const TSMUnreadableConfig& TSMPictureList::UnreadableConfig() const
+{
+    return impl_->unreadable;
+}
+
+const std::string& TSMPictureList::SaveFailure() const
+{
+    return impl_->saveFailure;
+}
+
+std::string TSMPictureList::SavePath() const
+{
+    return impl_->loaded ? impl_->configPath : ConfigFileIn(impl_->userDataDir);
+}
+
 void TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
                           const std::string& defaultFolder)
 {
     impl_->userDataDir = userDataDir;
     impl_->commonDataDir = commonDataDir;
+    impl_->unreadable = {};
     try {
         ReadConfig();
         return;
     } catch (...) {
         // every failure to read leads to the same fallback below
     }
+    TSMUnreadableConfig& unreadable = impl_->unreadable;
+    if (!unreadable.path.empty() && unreadable.path == SavePath())
+        unreadable.keptAs = smconfig::AsideName(unreadable.path);
     try {
         AddGroup("Default", false);
         AddPicFolder(defaultFolder);
@@ -107,13 +167,17 @@ void TSMPictureList::ReadConfig()
     bool found = false;
     for (const std::string& place : places) {
         impl_->configPath = place;
-        const smconfig::ReadResult result = smconfig::ReadTextFile(place, text);
+        std::string reason;
+        const smconfig::ReadResult result = smconfig::ReadTextFile(place, text, &reason);
         if (result == smconfig::ReadResult::Read) {
             found = true;
             break;
         }
-        if (result == smconfig::ReadResult::Unreadable && impl_->unreadableFiles.insert(place).second)
-            ReportUnreadable(place);
+        if (result == smconfig::ReadResult::Unreadable) {
+            impl_->unreadable = {place, reason, ""};
+            if (impl_->unreadableFiles.insert(place).second)
+                ReportUnreadable(place);
+        }
     }
     if (!found)
         throw XSMFileNotFound();
@@ -148,27 +212,29 @@ void TSMPictureList::ReadConfig()
         impl->loaded = true;
         impl_ = std::move(impl);
     } catch (...) {
+        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), ""};
         if (impl_->unreadableFiles.insert(impl_->configPath).second)
             ReportUnreadable(impl_->configPath);
         throw;
     }
 }
 
-namespace {
-
-void MakeConfigFolder(const std::string& dataDir)
+void TSMPictureList::MakeConfigFolder(const std::string& dataDir)
 {
     std::error_code error;
     const std::string folder = UserConfigFolder(dataDir);
     std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error))
+    if (!error && !std::filesystem::is_directory(folder, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+        impl_->saveFailure = folder + ": cannot make the folder: " + error.message();
         throw XSMCannotCreateFolder();
+    }
 }
-
-} // namespace
 
 void TSMPictureList::Save()
 {
+    impl_->saveFailure.clear();
     if (!impl_->loaded) {
         MakeConfigFolder(impl_->userDataDir);
         impl_->configPath = ConfigFileIn(impl_->userDataDir);
@@ -178,6 +244,7 @@ void TSMPictureList::Save()
 
 void TSMPictureList::SaveToFolder(const std::string& dataDir)
 {
+    impl_->saveFailure.clear();
     MakeConfigFolder(dataDir);
     impl_->configPath = ConfigFileIn(dataDir);
     WriteConfig(impl_->configPath);
@@ -201,21 +268,22 @@ void TSMPictureList::WriteConfig(const std::string& path)
 
     // A file that could not be read may still hold the user's work: it is moved aside, never overwritten.
     if (impl_->unreadableFiles.count(path) && PathExists(path)) {
-        if (!smconfig::KeepAside(path))
+        const std::string aside = smconfig::KeepAside(path);
+        if (aside.empty()) {
+            impl_->saveFailure = path + ": cannot move the unreadable file aside: "
+                + std::error_code(errno, std::generic_category()).message();
             throw XSMCannotSaveFile();
+        }
         impl_->unreadableFiles.erase(path);
+        if (impl_->unreadable.path == path)
+            impl_->unreadable.keptAs = aside;
     }
-    const bool saved = smconfig::ReplaceFile(path, [&](const std::string& temporaryPath) {
-        morsk::xml_ofstream out;
-        out.open(temporaryPath.c_str());
-        if (!out)
-            return false;
-        out << tree;
-        out.flush();
-        return static_cast<bool>(out);
-    });
-    if (!saved)
+    try {
+        smconfig::SaveDocument(path, tree);
+    } catch (const platform::FileError& error) {
+        impl_->saveFailure = error.what();
         throw XSMCannotSaveFile();
+    }
 }
 
 unsigned TSMPictureList::GroupCount() const
@@ -365,6 +433,12 @@ bool TSMPictureList::AddPicFolder(const std::string& path)
             return false;
     impl_->picFolders.push_back(std::make_shared<TSMPicFolder>(path, true));
     return true;
+}
+
+TSMPicFolder& TSMPictureList::AppendPicFolder(const std::string& path)
+{
+    impl_->picFolders.push_back(std::make_shared<TSMPicFolder>(path, true));
+    return *impl_->picFolders.back();
 }
 
 bool TSMPictureList::RemovePicFolder(const std::string& path)

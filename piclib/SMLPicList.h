@@ -11,6 +11,14 @@
 inline const std::string SMConfigFileName = "Slidemere.xml";
 inline const std::string SMConfigFolderName = "Slidemere";
 
+// A configuration file that a load found but could not read.
+struct TSMUnreadableConfig {
+    std::string path;   // the file, as the load named it; empty when there is none
+    std::string reason; // why it could not be read
+    std::string keptAs; // the name the next save moves it to before writing its own file; empty when that
+                        // save writes another file and leaves this one as it is
+};
+
 // The picture list of a program: its groups, picture folders and favourite folders (the latter only while
 // the program runs), loaded from and saved to the XML configuration file, with the random rotation of
 // groups for the slide show.
@@ -24,14 +32,19 @@ public:
     // Reads "Slidemere.xml" from the current folder, else from userDataDir/Slidemere, else from
     // commonDataDir/Slidemere. When none can be read the list keeps its content and gains a group "Default"
     // (off) and the picture folder defaultFolder. A file that exists but cannot be read is reported to the
-    // event log and kept aside (renamed) before a save would replace it. Never throws.
+    // event log and in UnreadableConfig, and kept aside (renamed) before a save would replace it. Never throws.
     void Load(const std::string& userDataDir, const std::string& commonDataDir, const std::string& defaultFolder);
     // Writes the file back where it was read from, or to userDataDir/Slidemere/Slidemere.xml when nothing
-    // was read. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile.
+    // was read. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile,
+    // with the reason in SaveFailure.
     void Save();
     // Writes the file to dataDir/Slidemere/Slidemere.xml, making that folder when missing, whatever was
-    // loaded. XSMCannotCreateFolder, XSMCannotSaveFile.
+    // loaded. XSMCannotCreateFolder, XSMCannotSaveFile, with the reason in SaveFailure.
     void SaveToFolder(const std::string& dataDir);
+    // Set by a load that fell back because a configuration file was there but could not be read.
+    const TSMUnreadableConfig& UnreadableConfig() const;
+    // Why the last save failed: the file or folder and the system's reason ("" after a save that worked).
+    const std::string& SaveFailure() const;
     bool IsLoaded() const;
     // The file that the last load opened or the last save wrote.
     const std::string& ConfigPath() const;
@@ -55,6 +68,9 @@ public:
     const std::string& GetFavDir(unsigned index) const; // XSMOutOfRange
 
     bool AddPicFolder(const std::string& path);
+    // Appends a picture folder (on) without looking for its path: a legacy file's folders are taken as they
+    // were listed. Returns the new folder.
+    TSMPicFolder& AppendPicFolder(const std::string& path);
     bool RemovePicFolder(const std::string& path);
     unsigned PicFolderCount() const;
     TSMPicFolder& GetPicFolder(unsigned index); // XSMOutOfRange
@@ -73,6 +89,8 @@ public:
 
 private:
     void WriteConfig(const std::string& path);
+    void MakeConfigFolder(const std::string& dataDir);
+    std::string SavePath() const;
     struct TSMPictureListImpl;
     void ReadConfig();
     void CheckGroupIndex(unsigned index) const;

@@ -213,9 +213,11 @@ void TSMRegistry::Load()
     Validate();
 }
 
-void TSMRegistry::Save()
+platform::RegistryUndo TSMRegistry::Save()
 {
     platform::Registry registry(platform::RootKey::CurrentUser);
+    // All values reach the file together, with one read and one replace of it.
+    registry.BeginUpdate();
     if (!registry.OpenKey(SMRegistryKey, true))
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
     registry.WriteBool("Preview", Preview);
@@ -260,6 +262,7 @@ void TSMRegistry::Save()
     registry.WriteBinaryData("TransBits", TransBits.data(), static_cast<int>(TransBits.size()));
     registry.WriteInteger("TransSpeed", TransSpeed);
     registry.CloseKey();
+    return registry.EndUpdate();
 }
 
 void TSMRegistry::Validate()

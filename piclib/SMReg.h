@@ -4,6 +4,7 @@
 #include <string>
 
 #include "piclib/SMLPicture.h"
+#include "platform/Registry.h"
 
 namespace morsk {
 class XMLTag;
@@ -23,8 +24,9 @@ public:
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
     // Without any settings key nothing changes. A value of an unexpected type ends the reading there.
     void Load();
-    // Writes every value but SupportDir and LastDisplayed; a failed write raises platform::RegistryError.
-    void Save();
+    // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; a failed
+    // save raises platform::RegistryError and writes nothing. Returns what puts the values back as they were.
+    platform::RegistryUndo Save();
     // Reads a "global_options" element of the configuration file (another tag changes nothing), then
     // Validate, also when a malformed number ends the reading with an exception.
     void ReadXML(const morsk::XMLTag& tag);

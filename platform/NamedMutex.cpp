@@ -11,11 +11,14 @@
 
 #include <QtGlobal>
 
+#include "platform/ShellFolders.h"
+
 namespace platform {
 
 namespace {
 
-// A folder under /tmp can be made by anyone first, so it is only used when it is ours and private.
+// A lock folder that someone else made or can write into could hand out or take away the lock at will, so
+// only a folder that is the user's own and closed to others is used.
 bool isPrivateFolder(const std::string& folder)
 {
     struct stat info {};
@@ -23,15 +26,30 @@ bool isPrivateFolder(const std::string& folder)
         && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string runtimeFolder()
+std::string environmentFolder(const char* variable, const std::string& fallback)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime))
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? std::string(value) : fallback;
+}
+
+// The folder "slidemere" below base, made private when missing; empty when it is not the user's own.
+std::string ownFolderBelow(const std::string& base)
+{
+    const std::string folder = JoinPath(base, "slidemere");
+    mkdir(base.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    return isPrivateFolder(folder) ? folder : std::string();
+}
+
+// The user's runtime folder; without a trustworthy one, a folder of the user's own below the cache or the
+// configuration folder, so that every instance of the user finds the same lock files.
+std::string lockFolder()
+{
+    const std::string runtime = environmentFolder("XDG_RUNTIME_DIR", std::string());
+    if (!runtime.empty() && isPrivateFolder(runtime))
         return runtime;
-    const std::string fallback = "/tmp/slidemere-" + std::to_string(geteuid());
-    if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return isPrivateFolder(fallback) ? fallback : std::string();
+    const std::string cache = ownFolderBelow(environmentFolder("XDG_CACHE_HOME", JoinPath(HomeFolder(), ".cache")));
+    return cache.empty() ? ownFolderBelow(ApplicationDataFolder()) : cache;
 }
 
 // Mutex names are free text; only plain file-name characters reach the file system.
@@ -50,9 +68,9 @@ std::string lockFileName(const std::string& name)
 
 std::unique_ptr<NamedMutex> NamedMutex::TryAcquire(const std::string& name)
 {
-    const std::string folder = runtimeFolder();
+    const std::string folder = lockFolder();
     if (folder.empty()) {
-        qWarning("Slidemere: no private runtime folder for the lock \"%s\"; going on without it", name.c_str());
+        qWarning("Slidemere: no private folder for the lock \"%s\"; going on without it", name.c_str());
         return std::unique_ptr<NamedMutex>(new NamedMutex(-1));
     }
     const std::string path = folder + "/" + lockFileName(name);

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// A process-wide named lock: a lock file per name in the user's runtime folder, held with flock, so the
-// kernel releases it when the holder ends in any way.
+// A process-wide named lock: a lock file per name in the user's runtime folder (or, when that is missing or
+// not the user's own, in a private folder below the user's cache folder), held with flock, so the kernel
+// releases it when the holder ends in any way.
 class NamedMutex {
 public:
     // Takes the lock, or returns null when another holder (another process, or another object in this one)

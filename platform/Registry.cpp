@@ -1,19 +1,21 @@
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/RegistryHive.h"
 #include "platform/ShellFolders.h"
 
@@ -26,7 +28,6 @@ namespace fs = std::filesystem;
 std::atomic<bool> g_machineHiveWritable{false};
 
 const char* const kHiveFolder = "slidemere";
-const char* const kSavingSuffix = ".saving-";
 
 std::vector<std::string> configDirs()
 {
@@ -93,7 +94,8 @@ std::string systemError(const std::string& what, const std::string& path)
 std::string readHiveBytes(const std::string& path, bool& exists)
 {
     exists = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe in the file's place is not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
@@ -119,90 +121,14 @@ std::string readHiveBytes(const std::string& path, bool& exists)
     return bytes;
 }
 
-RegistryHive parseHiveFile(const std::string& path)
-{
-    bool exists = false;
-    const std::string bytes = readHiveBytes(path, exists);
-    return exists ? RegistryHive::Parse(bytes, path) : RegistryHive();
-}
-
-// Reading a whole record calls this once per value: the file is read every time (another process may
-// have saved it), but parsed again only when its bytes changed.
-std::shared_ptr<const RegistryHive> loadHive(const std::string& path)
-{
-    struct Cached {
-        std::string path;
-        std::string bytes;
-        std::shared_ptr<const RegistryHive> hive;
-    };
-    static std::mutex mutex;
-    static Cached cached;
-    bool exists = false;
-    const std::string bytes = readHiveBytes(path, exists);
-    if (!exists)
-        return std::make_shared<const RegistryHive>();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (cached.hive && cached.path == path && cached.bytes == bytes)
-            return cached.hive;
-    }
-    auto hive = std::make_shared<const RegistryHive>(RegistryHive::Parse(bytes, path));
-    std::lock_guard<std::mutex> lock(mutex);
-    cached = {path, bytes, hive};
-    return hive;
-}
-
-void writeAll(int fd, const std::string& bytes, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            throw RegistryError(systemError("cannot write", path));
-        done += static_cast<std::size_t>(count);
-    }
-}
-
-// Replaces the file in one step: a reader sees the old or the new contents, never a part.
-void replaceFile(const std::string& path, const std::string& bytes)
-{
-    std::string temporary = path + kSavingSuffix + "XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw RegistryError(systemError("cannot save", path));
-    try {
-        struct stat existing {};
-        fchmod(fd, stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600);
-        writeAll(fd, bytes, temporary);
-        if (fsync(fd) != 0)
-            throw RegistryError(systemError("cannot save", path));
-    } catch (...) {
-        close(fd);
-        unlink(temporary.c_str());
-        throw;
-    }
-    if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string message = systemError("cannot save", path);
-        unlink(temporary.c_str());
-        throw RegistryError(message);
-    }
-    const std::string folder = fs::path(path).parent_path().string();
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-}
-
-// Holds the hive's lock file for one read-modify-write, so writers in other processes wait their turn.
+// Holds the hive's lock file for one read-modify-write, so writers in other processes wait their turn. The
+// lock file is never reached through a link, so a planted link cannot make the saver create its target.
 class HiveLock {
 public:
     explicit HiveLock(const std::string& hive)
     {
         const std::string path = hive + ".lock";
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0)
             throw RegistryError(systemError("cannot lock", path));
         while (flock(fd_, LOCK_EX) != 0) {
@@ -221,47 +147,48 @@ private:
     int fd_ = -1;
 };
 
-// A hive kept through a symbolic link (a managed dot-file) is saved where the link points.
-std::string writablePath(const std::string& path)
-{
-    std::error_code error;
-    if (fs::is_symlink(path, error)) {
-        const fs::path target = fs::canonical(path, error);
-        if (!error)
-            return target.string();
+// The hive file as it stands while its lock is held, ready to be changed and saved once.
+class LockedHive {
+public:
+    explicit LockedHive(RootKey root) : path_(hivePath(root))
+    {
+        if (root == RootKey::LocalMachine && !g_machineHiveWritable.load())
+            throw RegistryError("HKEY_LOCAL_MACHINE is read-only");
+        std::error_code error;
+        fs::create_directories(fs::path(path_).parent_path(), error);
+        if (error)
+            throw RegistryError("cannot make the folder of " + path_ + ": " + error.message());
+        lock_ = std::make_unique<HiveLock>(path_);
+        const std::string bytes = readHiveBytes(path_, existed_);
+        if (existed_)
+            hive = RegistryHive::Parse(bytes, path_);
     }
-    return path;
-}
 
-// Saves happen only under the lock, so a temporary file found while holding it was left by a writer that
-// died before its rename.
-void removeAbandonedSaves(const std::string& path)
-{
-    const fs::path hive(path);
-    const std::string prefix = hive.filename().string() + kSavingSuffix;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(hive.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            fs::remove(entry.path(), error);
+    bool Existed() const { return existed_; }
+
+    void Save() const
+    {
+        try {
+            ReplaceFileContents(path_, hive.Serialize(), 0600);
+        } catch (const FileError& error) {
+            throw RegistryError(error.what());
+        }
     }
-}
 
-void modifyHive(RootKey root, const std::function<void(RegistryHive&)>& change)
-{
-    if (root == RootKey::LocalMachine && !g_machineHiveWritable.load())
-        throw RegistryError("HKEY_LOCAL_MACHINE is read-only");
-    const std::string path = writablePath(hivePath(root));
-    std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
-    if (error)
-        throw RegistryError("cannot make the folder of " + path + ": " + error.message());
-    HiveLock lock(path);
-    removeAbandonedSaves(path);
-    RegistryHive hive = parseHiveFile(path);
-    change(hive);
-    replaceFile(path, hive.Serialize());
-}
+    // Used when an undo leaves nothing in a file that did not exist before.
+    void Remove() const
+    {
+        if (unlink(path_.c_str()) != 0 && errno != ENOENT)
+            throw RegistryError(systemError("cannot remove", path_));
+    }
+
+    RegistryHive hive;
+
+private:
+    std::string path_;
+    bool existed_ = false;
+    std::unique_ptr<HiveLock> lock_;
+};
 
 ValueType publicType(const RegistryValue& value)
 {
@@ -278,26 +205,160 @@ std::string displayName(const std::string& name) { return "\"" + (name.empty() ?
 
 } // namespace
 
+// One change of a hive: a key made, a value written or a value deleted.
+struct RegistryChange {
+    enum class Kind { CreateKey, SetValue, DeleteValue };
+    Kind kind;
+    std::string keyPath;
+    RegistryValue value; // its name only, for a deletion
+};
+
+// The state of every value and key an update touched, from before the update.
+struct RegistryUndoRecord {
+    struct Value {
+        std::string keyPath;
+        std::string name;
+        std::optional<RegistryValue> before;
+    };
+    RootKey root = RootKey::CurrentUser;
+    bool fileExisted = true;
+    std::vector<Value> values;
+    std::vector<std::string> createdKeys;
+
+    // Notes what the change is about to replace, the first time it is touched.
+    void Remember(const RegistryHive& hive, const RegistryChange& change)
+    {
+        if (!hive.FindKey(change.keyPath)
+            && std::none_of(createdKeys.begin(), createdKeys.end(), [&](const std::string& key) {
+                   return FoldRegistryName(key) == FoldRegistryName(change.keyPath);
+               }))
+            createdKeys.push_back(change.keyPath);
+        if (change.kind == RegistryChange::Kind::CreateKey)
+            return;
+        const std::string folded = FoldRegistryName(change.value.name);
+        for (const Value& value : values)
+            if (FoldRegistryName(value.keyPath) == FoldRegistryName(change.keyPath)
+                && FoldRegistryName(value.name) == folded)
+                return;
+        const RegistryValue* before = hive.FindValue(change.keyPath, change.value.name);
+        values.push_back({change.keyPath, change.value.name,
+                          before ? std::optional<RegistryValue>(*before) : std::nullopt});
+    }
+};
+
+namespace {
+
+void applyChange(RegistryHive& hive, const RegistryChange& change)
+{
+    switch (change.kind) {
+    case RegistryChange::Kind::CreateKey: hive.CreateKey(change.keyPath); break;
+    case RegistryChange::Kind::SetValue: hive.SetValue(change.keyPath, change.value); break;
+    case RegistryChange::Kind::DeleteValue: hive.DeleteValue(change.keyPath, change.value.name); break;
+    }
+}
+
+// Applies the changes to the hive as it stands under its lock and saves it once.
+std::unique_ptr<RegistryUndoRecord> saveChanges(RootKey root, const std::vector<RegistryChange>& changes)
+{
+    LockedHive locked(root);
+    auto record = std::make_unique<RegistryUndoRecord>();
+    record->root = root;
+    record->fileExisted = locked.Existed();
+    for (const RegistryChange& change : changes) {
+        record->Remember(locked.hive, change);
+        applyChange(locked.hive, change);
+    }
+    locked.Save();
+    return record;
+}
+
+} // namespace
+
+RegistryUndo::RegistryUndo() = default;
+RegistryUndo::~RegistryUndo() = default;
+RegistryUndo::RegistryUndo(RegistryUndo&&) noexcept = default;
+RegistryUndo& RegistryUndo::operator=(RegistryUndo&&) noexcept = default;
+RegistryUndo::RegistryUndo(std::unique_ptr<RegistryUndoRecord> record) : record_(std::move(record)) {}
+
+void RegistryUndo::Apply()
+{
+    if (!record_)
+        return;
+    LockedHive locked(record_->root);
+    for (const RegistryUndoRecord::Value& value : record_->values) {
+        if (value.before)
+            locked.hive.SetValue(value.keyPath, *value.before);
+        else
+            locked.hive.DeleteValue(value.keyPath, value.name);
+    }
+    for (const std::string& key : record_->createdKeys)
+        locked.hive.RemoveKeyIfEmpty(key);
+    if (!record_->fileExisted && locked.hive.keys().empty())
+        locked.Remove();
+    else
+        locked.Save();
+    record_.reset();
+}
+
+struct Registry::State {
+    bool updating = false;
+    std::vector<RegistryChange> held;
+    // The file's bytes and what they parse to, so that reading a whole record parses the file once.
+    std::string cachedPath;
+    std::string cachedBytes;
+    std::shared_ptr<const RegistryHive> cachedHive;
+};
+
 Registry::Registry(RootKey root)
     : root_(root)
+    , state_(std::make_unique<State>())
 {
 }
 
 Registry::~Registry() = default;
 
+// The file is read at every call (another process may have saved it), but parsed again only when its bytes
+// changed.
+std::shared_ptr<const RegistryHive> Registry::hive() const
+{
+    const std::string path = hivePath(root_);
+    bool exists = false;
+    std::string bytes = readHiveBytes(path, exists);
+    if (!exists)
+        return std::make_shared<const RegistryHive>();
+    if (!state_->cachedHive || state_->cachedPath != path || state_->cachedBytes != bytes) {
+        state_->cachedHive = std::make_shared<const RegistryHive>(RegistryHive::Parse(bytes, path));
+        state_->cachedPath = path;
+        state_->cachedBytes = std::move(bytes);
+    }
+    return state_->cachedHive;
+}
+
+void Registry::change(RegistryChange change)
+{
+    if (state_->updating)
+        state_->held.push_back(std::move(change));
+    else
+        saveChanges(root_, {change});
+}
+
 bool Registry::KeyExists(const std::string& key) const
 {
-    return loadHive(hivePath(root_))->KeyExists(fullPath(root_, normalizedKey(key)));
+    return hive()->KeyExists(fullPath(root_, normalizedKey(key)));
 }
 
 bool Registry::OpenKey(const std::string& key, bool canCreate)
 {
     const std::string name = normalizedKey(key);
     const std::string path = fullPath(root_, name);
-    if (!loadHive(hivePath(root_))->KeyExists(path)) {
-        if (!canCreate || (root_ == RootKey::LocalMachine && !g_machineHiveWritable.load()))
+    const bool writable = root_ == RootKey::CurrentUser || g_machineHiveWritable.load();
+    if (state_->updating && canCreate && writable) {
+        // Made with the update without looking: making a key that exists changes nothing.
+        change({RegistryChange::Kind::CreateKey, path, {}});
+    } else if (!hive()->KeyExists(path)) {
+        if (!canCreate || !writable)
             return false;
-        modifyHive(root_, [&](RegistryHive& hive) { hive.CreateKey(path); });
+        change({RegistryChange::Kind::CreateKey, path, {}});
     }
     currentKey_ = name;
     return true;
@@ -309,15 +370,13 @@ bool Registry::ValueExists(const std::string& name) const { return GetDataSize(n
 
 ValueType Registry::GetDataType(const std::string& name) const
 {
-    const auto hive = loadHive(hivePath(root_));
-    const RegistryValue* value = hive->FindValue(fullPath(root_, currentKey_), name);
+    const RegistryValue* value = hive()->FindValue(fullPath(root_, currentKey_), name);
     return value ? publicType(*value) : ValueType::None;
 }
 
 int Registry::GetDataSize(const std::string& name) const
 {
-    const auto hive = loadHive(hivePath(root_));
-    const RegistryValue* value = hive->FindValue(fullPath(root_, currentKey_), name);
+    const RegistryValue* value = hive()->FindValue(fullPath(root_, currentKey_), name);
     if (!value)
         return -1;
     const bool text = value->type == kRegSz || value->type == kRegExpandSz;
@@ -326,25 +385,24 @@ int Registry::GetDataSize(const std::string& name) const
 
 namespace {
 
-RegistryValue readValue(RootKey root, const std::string& key, const std::string& name)
-{
-    const auto hive = loadHive(hivePath(root));
-    const RegistryValue* value = hive->FindValue(fullPath(root, key), name);
-    if (!value)
-        throw RegistryError("value " + displayName(name) + " not found in " + fullPath(root, key));
-    return *value;
-}
-
 [[noreturn]] void wrongType(RootKey root, const std::string& key, const std::string& name, const char* expected)
 {
     throw RegistryError("value " + displayName(name) + " in " + fullPath(root, key) + " is not " + expected);
+}
+
+RegistryValue foundValue(const RegistryHive& hive, RootKey root, const std::string& key, const std::string& name)
+{
+    const RegistryValue* value = hive.FindValue(fullPath(root, key), name);
+    if (!value)
+        throw RegistryError("value " + displayName(name) + " not found in " + fullPath(root, key));
+    return *value;
 }
 
 } // namespace
 
 int Registry::ReadInteger(const std::string& name) const
 {
-    const RegistryValue value = readValue(root_, currentKey_, name);
+    const RegistryValue value = foundValue(*hive(), root_, currentKey_, name);
     if (publicType(value) != ValueType::DWord)
         wrongType(root_, currentKey_, name, "a DWORD");
     std::uint32_t number = 0;
@@ -357,7 +415,7 @@ bool Registry::ReadBool(const std::string& name) const { return ReadInteger(name
 
 std::string Registry::ReadString(const std::string& name) const
 {
-    const RegistryValue value = readValue(root_, currentKey_, name);
+    const RegistryValue value = foundValue(*hive(), root_, currentKey_, name);
     if (value.type != kRegSz && value.type != kRegExpandSz)
         wrongType(root_, currentKey_, name, "a string");
     return value.data;
@@ -365,7 +423,7 @@ std::string Registry::ReadString(const std::string& name) const
 
 int Registry::ReadBinaryData(const std::string& name, void* buffer, int bufferSize) const
 {
-    const RegistryValue value = readValue(root_, currentKey_, name);
+    const RegistryValue value = foundValue(*hive(), root_, currentKey_, name);
     if (value.type != kRegBinary)
         wrongType(root_, currentKey_, name, "binary data");
     if (bufferSize < 0 || value.data.size() > static_cast<std::size_t>(bufferSize))
@@ -377,34 +435,24 @@ int Registry::ReadBinaryData(const std::string& name, void* buffer, int bufferSi
     return static_cast<int>(value.data.size());
 }
 
-namespace {
-
-void writeValue(RootKey root, const std::string& key, RegistryValue value)
-{
-    const std::string path = fullPath(root, key);
-    modifyHive(root, [&](RegistryHive& hive) { hive.SetValue(path, value); });
-}
-
-} // namespace
-
 void Registry::WriteInteger(const std::string& name, int value)
 {
     const auto number = static_cast<std::uint32_t>(value);
     std::string bytes{static_cast<char>(number & 0xFF), static_cast<char>((number >> 8) & 0xFF),
                       static_cast<char>((number >> 16) & 0xFF), static_cast<char>(number >> 24)};
-    writeValue(root_, currentKey_, {name, kRegDword, bytes});
+    change({RegistryChange::Kind::SetValue, fullPath(root_, currentKey_), {name, kRegDword, bytes}});
 }
 
 void Registry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
 void Registry::WriteString(const std::string& name, const std::string& value)
 {
-    writeValue(root_, currentKey_, {name, kRegSz, value});
+    change({RegistryChange::Kind::SetValue, fullPath(root_, currentKey_), {name, kRegSz, value}});
 }
 
 void Registry::WriteExpandString(const std::string& name, const std::string& value)
 {
-    writeValue(root_, currentKey_, {name, kRegExpandSz, value});
+    change({RegistryChange::Kind::SetValue, fullPath(root_, currentKey_), {name, kRegExpandSz, value}});
 }
 
 void Registry::WriteBinaryData(const std::string& name, const void* buffer, int size)
@@ -413,17 +461,32 @@ void Registry::WriteBinaryData(const std::string& name, const void* buffer, int 
         throw RegistryError("cannot write " + displayName(name) + ": bad buffer");
     const std::string bytes = size == 0 ? std::string()
                                         : std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(size));
-    writeValue(root_, currentKey_, {name, kRegBinary, bytes});
+    change({RegistryChange::Kind::SetValue, fullPath(root_, currentKey_), {name, kRegBinary, bytes}});
 }
 
 bool Registry::DeleteValue(const std::string& name)
 {
     const std::string path = fullPath(root_, currentKey_);
-    if (!loadHive(hivePath(root_))->FindValue(path, name))
+    if (!hive()->FindValue(path, name))
         return false;
-    bool deleted = false;
-    modifyHive(root_, [&](RegistryHive& hive) { deleted = hive.DeleteValue(path, name); });
-    return deleted;
+    change({RegistryChange::Kind::DeleteValue, path, {name, kRegNone, {}}});
+    return true;
+}
+
+void Registry::BeginUpdate()
+{
+    state_->updating = true;
+    state_->held.clear();
+}
+
+RegistryUndo Registry::EndUpdate()
+{
+    state_->updating = false;
+    const std::vector<RegistryChange> held = std::move(state_->held);
+    state_->held.clear();
+    if (held.empty())
+        return RegistryUndo();
+    return RegistryUndo(saveChanges(root_, held));
 }
 
 void Registry::SetMachineHiveWritable(bool writable) { g_machineHiveWritable.store(writable); }

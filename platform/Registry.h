@@ -13,7 +13,9 @@ namespace platform {
 // Key paths use "\" between their parts, as stored ("Software\Corvane\Slidemere"), are always taken from
 // the root (never relative to the open key), and compare without regard to case; value names compare without
 // regard to case too, and "" is the key's default value. Files are read as UTF-8 or as the UTF-16LE (with
-// byte order mark) that the registry editor exports, and written as UTF-8 with CR LF line ends. Values of
+// byte order mark) that the registry editor exports; "REGEDIT4" files of older systems hold the ANSI code
+// page (Windows-1252), in their strings and in their hex(2) data. Files are written as UTF-8 with CR LF line
+// ends. Values of
 // other registry types in a file are kept as they are.
 
 enum class RootKey { CurrentUser, LocalMachine };
@@ -26,20 +28,46 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class RegistryHive;
+struct RegistryChange;
+struct RegistryUndoRecord;
+
+// What one saved update changed, kept so that the values can be put back as they were before it.
+class RegistryUndo {
+public:
+    RegistryUndo();
+    ~RegistryUndo();
+    RegistryUndo(RegistryUndo&&) noexcept;
+    RegistryUndo& operator=(RegistryUndo&&) noexcept;
+
+    // Gives every value and key the update wrote its state from before (removing what it added) with one
+    // replace of the hive file, keeping what others saved meanwhile; a file the update made is removed
+    // again when nothing else is in it. Raises RegistryError when the file cannot be saved. Does nothing
+    // for an update that saved nothing, or a second time.
+    void Apply();
+
+private:
+    friend class Registry;
+    explicit RegistryUndo(std::unique_ptr<RegistryUndoRecord> record);
+    std::unique_ptr<RegistryUndoRecord> record_;
+};
+
 // Works like the class library's registry object: open one key, read and write its values, close it.
 // Every write is saved at once: the hive file is re-read, changed and replaced atomically under a lock,
-// so that two processes writing different values both keep theirs.
+// so that two processes writing different values both keep theirs. Between BeginUpdate and EndUpdate the
+// writes are held and saved together, with one read and one replace of the file.
 class Registry {
 public:
     explicit Registry(RootKey root = RootKey::CurrentUser);
-    ~Registry();
+    ~Registry(); // drops writes held by an update that was not ended
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
     RootKey root() const { return root_; }
     bool KeyExists(const std::string& key) const;
-    // Opens the key; with canCreate a missing key is made and saved at once. Returns false when the key
-    // does not exist and may not be made (canCreate off, or the hive is read-only).
+    // Opens the key; with canCreate a missing key is made and saved at once (within an update, with the
+    // update). Returns false when the key does not exist and may not be made (canCreate off, or the hive
+    // is read-only).
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
     bool HasCurrentKey() const { return !currentKey_.empty(); }
@@ -49,7 +77,8 @@ public:
     ValueType GetDataType(const std::string& name) const; // None when absent or of another registry type
     int GetDataSize(const std::string& name) const;       // bytes (strings: UTF-8 and a terminator), -1 when absent
 
-    // Typed reads raise RegistryError when the value is missing or stored with another type.
+    // Typed reads raise RegistryError when the value is missing or stored with another type. Reads see the
+    // saved file, not the writes an update still holds.
     int ReadInteger(const std::string& name) const;        // DWORD
     bool ReadBool(const std::string& name) const;          // DWORD, any non-zero is true
     std::string ReadString(const std::string& name) const; // SZ or EXPAND_SZ
@@ -61,15 +90,26 @@ public:
     void WriteString(const std::string& name, const std::string& value);
     void WriteExpandString(const std::string& name, const std::string& value);
     void WriteBinaryData(const std::string& name, const void* buffer, int size);
-    // True when the value was there and is now gone.
+    // True when the value was there and is now gone (within an update: when it is there to be deleted).
     bool DeleteValue(const std::string& name);
+
+    // Holds the writes, deletions and key creations that follow until EndUpdate.
+    void BeginUpdate();
+    // Saves what the update holds, all at once; raises RegistryError, with nothing saved, when it cannot.
+    // Returns what puts the saved values back.
+    RegistryUndo EndUpdate();
 
     // Tests only: lets HKEY_LOCAL_MACHINE be written (to the file in the first XDG config dir).
     static void SetMachineHiveWritable(bool writable);
 
 private:
+    struct State;
+    std::shared_ptr<const RegistryHive> hive() const;
+    void change(RegistryChange change);
+
     RootKey root_;
     std::string currentKey_;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace platform

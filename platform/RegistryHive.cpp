@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "platform/CodePage.h"
 #include "platform/Registry.h"
 
 namespace platform {
@@ -26,24 +27,6 @@ struct LogicalLine {
     throw RegistryError(fileName + ":" + std::to_string(line) + ": " + reason);
 }
 
-std::string decodeText(const std::string& bytes, const std::string& fileName)
-{
-    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
-    qsizetype start = 0;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
-        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        encoding = QStringDecoder::Utf16LE;
-        start = 2;
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        start = 3;
-    }
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes.data() + start, static_cast<qsizetype>(bytes.size()) - start));
-    if (decoder.hasError() || (encoding == QStringDecoder::Utf16LE && (bytes.size() - 2) % 2 != 0))
-        throw RegistryError(fileName + ": not UTF-8 or UTF-16LE text");
-    return text.toStdString();
-}
-
 std::string trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -51,6 +34,45 @@ std::string trimmed(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
+}
+
+// Whether the first line that is neither empty nor a comment is the header of the older format.
+bool startsWithAnsiHeader(const std::string& text)
+{
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t end = text.find('\n', position);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(position, end - position);
+        position = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        line = trimmed(line);
+        if (!line.empty() && line[0] != ';')
+            return line == kHeader4;
+    }
+    return false;
+}
+
+// The file's text as UTF-8: UTF-16LE after its byte order mark, else UTF-8; a file in the older format
+// that is no valid UTF-8 holds the ANSI code page.
+std::string decodeText(const std::string& bytes, const std::string& fileName)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
+        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(QByteArrayView(bytes.data() + 2, static_cast<qsizetype>(bytes.size()) - 2));
+        if (decoder.hasError() || bytes.size() % 2 != 0)
+            throw RegistryError(fileName + ": not UTF-16LE text");
+        return text.toStdString();
+    }
+    const std::string text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+    if (IsUtf8(text))
+        return text;
+    if (startsWithAnsiHeader(text))
+        return Windows1252ToUtf8(text);
+    throw RegistryError(fileName + ": not UTF-8 or UTF-16LE text");
 }
 
 // Joins lines that end with a backslash (the export format's continuation) with the next one.
@@ -221,7 +243,7 @@ bool parseData(const std::string& text, bool ansiStrings, RegistryValue& value, 
             if (ansiStrings) {
                 if (!bytes.empty() && bytes.back() == '\0')
                     bytes.pop_back();
-                value.data = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+                value.data = AnsiTextToUtf8(bytes);
             } else if (!utf16ToUtf8(bytes, value.data)) {
                 reason = "bad UTF-16 string bytes";
                 return false;
@@ -463,6 +485,17 @@ bool RegistryHive::DeleteValue(const std::string& keyPath, const std::string& na
     if (found == key->values.end())
         return false;
     key->values.erase(found);
+    return true;
+}
+
+bool RegistryHive::RemoveKeyIfEmpty(const std::string& path)
+{
+    const std::string folded = FoldRegistryName(path);
+    const auto found = std::find_if(keys_.begin(), keys_.end(),
+                                    [&](const RegistryKeyEntry& key) { return key.foldedPath == folded; });
+    if (found == keys_.end() || !found->values.empty())
+        return false;
+    keys_.erase(found);
     return true;
 }
 

@@ -28,7 +28,7 @@ struct RegistryKeyEntry {
 class RegistryHive {
 public:
     // Parses a hive file's bytes (UTF-8, or UTF-16LE with its byte order mark as the registry editor exports
-    // it). Raises RegistryError naming fileName and the line for anything it cannot read.
+    // it, or the ANSI code page of a "REGEDIT4" file). Raises RegistryError naming fileName and the line for anything it cannot read.
     static RegistryHive Parse(const std::string& bytes, const std::string& fileName);
     // The file's bytes: UTF-8 without byte order mark, CR LF line ends.
     std::string Serialize() const;
@@ -39,6 +39,8 @@ public:
     const RegistryValue* FindValue(const std::string& keyPath, const std::string& name) const;
     void SetValue(const std::string& keyPath, RegistryValue value);
     bool DeleteValue(const std::string& keyPath, const std::string& name);
+    // Removes the key itself when it holds no values; the keys below it stay.
+    bool RemoveKeyIfEmpty(const std::string& path);
 
     const std::vector<RegistryKeyEntry>& keys() const { return keys_; }
 

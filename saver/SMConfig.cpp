@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,6 +38,7 @@
 #include "piclib/SMApply.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "piclib/SMSave.h"
 #include "saver/ExceptionBox.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
@@ -129,6 +131,18 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
     return prompts;
 }
 
+QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
+{
+    const QString file = QString::fromStdString(unreadable.path);
+    QString text = QStringLiteral("The configuration file %1 could not be read: %2.\n\nThe groups shown are the "
+                                  "defaults. ")
+                       .arg(file, QString::fromStdString(unreadable.reason));
+    if (unreadable.keptAs.empty())
+        return text + QStringLiteral("The file is left as it is.");
+    return text + QStringLiteral("When you press OK, the old file is kept as %1.")
+                      .arg(QString::fromStdString(unreadable.keptAs));
+}
+
 } // namespace
 
 TSMConfigFormImpl::TSMConfigFormImpl()
@@ -191,6 +205,13 @@ void TSMConfigForm::LoadConfiguration()
     pictureList.Load(UserInfo->AppDataDir().toStdString(), UserInfo->CommonAppDataDir().toStdString(),
         UserInfo->MyPictures().toStdString());
     settings.Load();
+    // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
+    if (!pictureList.UnreadableConfig().path.empty()) {
+        const QString text = UnreadableConfigurationText(pictureList.UnreadableConfig());
+        QTimer::singleShot(0, this, [this, text] {
+            RunGuarded([&] { Prompts.Ask(QMessageBox::Warning, text, QMessageBox::Ok); });
+        });
+    }
 }
 
 void TSMConfigForm::BuildForm()
@@ -435,13 +456,9 @@ void TSMConfigForm::sbOkClick(QObject* sender)
     ActStopExecute(nullptr);
     if (TagOf(sender) == 1) {
         try {
-            pictureList.Save();
-            settings.Save();
+            SaveSettingsAndPictures(settings, pictureList);
         } catch (const std::exception& error) {
-            ShowExceptionBox(error);
-            return;
-        } catch (...) {
-            ShowExceptionBox(QStringLiteral("The configuration file could not be saved."));
+            ShowExceptionBox(QString::fromStdString(error.what()));
             return;
         }
     }

@@ -27,6 +27,7 @@
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "platform/ImageFile.h"
 #include "platform/PictureReaders.h"
 #include "platform/Registry.h"
 #include "platform/SaverServices.h"
@@ -698,9 +699,7 @@ void TSMSaverForm::SaveWallpaper()
         const QImage& shown = PictureBox->GetTransInProgress() ? PictureBox->Curr() : PictureBox->Work();
         const std::string path = WallpaperPath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        const QImage bitmap = shown.convertToFormat(QImage::Format_RGB888);
-        if (bitmap.isNull() || !bitmap.save(QString::fromStdString(path), "BMP"))
-            throw std::runtime_error(path + ": cannot save the picture");
+        platform::SaveImageFile(shown.convertToFormat(QImage::Format_RGB888), path, "BMP");
         platform::SetDesktopWallpaper(path);
     } catch (...) {
         QMessageBox::critical(this, QApplication::applicationDisplayName(),

@@ -2,11 +2,14 @@
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLText.h"
 #include "piclib/SMReg.h"
+#include "platform/AtomicFile.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -164,20 +167,17 @@ namespace {
 
 class SaverWriter {
 public:
-    SaverWriter(QSaveFile& output, std::vector<char>& buffer) : output(output), buffer(buffer)
+    SaverWriter(platform::AtomicFile& output, std::vector<char>& buffer) : output(output), buffer(buffer)
     {
         buffer.resize(copyPieceSize);
     }
 
-    quint64 Position() const { return position; }
+    quint64 Position() const { return output.Size(); }
 
     void Write(const void* data, qint64 size)
     {
         Reserve(static_cast<quint64>(size));
-        if (output.write(static_cast<const char*>(data), size) != size)
-            throw ExportFailure("Cannot write " + output.fileName().toStdString() + ": " +
-                                output.errorString().toStdString());
-        position += static_cast<quint64>(size);
+        output.Write(data, static_cast<std::size_t>(size));
     }
 
     // Copies the whole of input; returns the number of bytes copied.
@@ -187,7 +187,7 @@ public:
         for (;;) {
             const qint64 read = input.read(buffer.data(), copyPieceSize);
             if (read < 0)
-                throw ExportFailure("Cannot read " + input.fileName().toStdString() + ": " +
+                throw ExportFailure(input.fileName().toStdString() + ": cannot read: " +
                                     input.errorString().toStdString());
             if (read == 0)
                 return copied;
@@ -197,31 +197,78 @@ public:
     }
 
 private:
-    // Every offset of the file is a 32-bit field.
+    // Files that grew since their sizes were added up must not push an offset past its 32 bits either.
     void Reserve(quint64 size) const
     {
-        if (position + size + sizeof(TSMExportTrailer) > SMMaxSaverFileSize)
-            throw ExportFailure("The saver would be larger than 4 GB: " + output.fileName().toStdString());
+        if (Position() + size + sizeof(TSMExportTrailer) > SMMaxSaverFileSize)
+            throw ExportFailure(output.Target() + ": the saver would be larger than 4 GB");
     }
 
-    QSaveFile& output;
+    platform::AtomicFile& output;
     std::vector<char>& buffer;
-    quint64 position = 0;
 };
+
+struct FileIdentity {
+    bool exists = false;
+    struct stat info {};
+};
+
+FileIdentity IdentityOf(const std::string& path)
+{
+    FileIdentity identity;
+    identity.exists = ::stat(path.c_str(), &identity.info) == 0;
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.exists && b.exists && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino;
+}
+
+// The saver replaces its output file, so the output must not be what the saver is made of, nor anything
+// but a plain file: a link to a picture, the stub program or a device would be destroyed. Every offset of
+// the file is a 32-bit field, so what does not fit is refused from the sizes before anything is written.
+void CheckBeforeWriting(const std::string& output, const std::string& stubPath, const TSMGroup& group)
+{
+    const FileIdentity target = IdentityOf(output);
+    if (target.exists && !S_ISREG(target.info.st_mode))
+        throw ExportFailure(output + ": not a plain file");
+    const FileIdentity stub = IdentityOf(stubPath);
+    if (SameFile(target, stub))
+        throw ExportFailure(output + ": this is the stub program that every saver is made from");
+    std::uint64_t size = static_cast<std::uint64_t>(stub.info.st_size);
+    const unsigned count = group.Count(ltPictures);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string& file = group.GetPicture(i).GetFile();
+        const FileIdentity picture = IdentityOf(file);
+        if (SameFile(target, picture))
+            throw ExportFailure(output + ": this is one of the pictures of the saver (" + file + ")");
+        if (picture.exists && S_ISREG(picture.info.st_mode))
+            size += static_cast<std::uint64_t>(picture.info.st_size) + sizeof(TSMDirEntry);
+    }
+    size += sizeof(TSMExportSettings) + sizeof(TSMExportTrailer);
+    if (size > SMMaxSaverFileSize)
+        throw ExportFailure(output + ": the saver would be larger than 4 GB (" + std::to_string(size >> 20) + " MB)");
+}
+
+// The saver is a program of its own: whoever may read it may run it.
+mode_t WithExecute(mode_t mode)
+{
+    return mode | S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
+}
 
 } // namespace
 
 void TExporter::Execute()
 {
-    QSaveFile output(FromPath(impl->outputFile));
-    if (!output.open(QIODevice::WriteOnly))
-        throw ExportFailure("Cannot create " + impl->outputFile + ": " + output.errorString().toStdString());
-    SaverWriter writer(output, impl->buffer);
-
     // Without the stub the file could not run at all, so there is no saver to write.
     QFile stub(FromPath(impl->stubPath));
     if (!IsPlainFile(impl->stubPath) || !stub.open(QIODevice::ReadOnly))
         throw ExportFailure("Cannot find " + impl->stubPath + ".");
+    CheckBeforeWriting(impl->outputFile, impl->stubPath, impl->group);
+
+    platform::AtomicFile output(impl->outputFile);
+    SaverWriter writer(output, impl->buffer);
     writer.Copy(stub);
     stub.close();
 
@@ -261,13 +308,6 @@ void TExporter::Execute()
     trailer.Count = static_cast<std::uint32_t>(directory.size());
     writer.Write(&trailer, sizeof trailer);
 
-    if (!output.commit())
-        throw ExportFailure("Cannot write " + impl->outputFile + ": " + output.errorString().toStdString());
-    // The saver is a program of its own.
-    QFile::Permissions permissions = QFile::permissions(output.fileName()) | QFile::ExeOwner | QFile::ExeUser;
-    if (permissions & QFile::ReadGroup)
-        permissions |= QFile::ExeGroup;
-    if (permissions & QFile::ReadOther)
-        permissions |= QFile::ExeOther;
-    QFile::setPermissions(output.fileName(), permissions);
+    output.SetPermissions(WithExecute(output.Permissions()));
+    output.Commit();
 }

@@ -24,7 +24,9 @@ TSMExportSettings* FillExportSettings(TSMExportSettings* block, const TSMRegistr
 // The worker that writes one group as a standalone saver file: the stub, the pictures, the settings
 // block, the directory and the trailer. It is made idle; the caller fills GetSettings() while holding
 // Lock(), connects its handlers and calls start(). The file appears only when it is complete; on any
-// failure nothing is left behind and ExportDone tells why. The caller deletes the object once
+// failure nothing is left behind and ExportDone tells why, naming the file and the reason. An output that
+// is the stub, one of the group's pictures or no plain file, or a saver that would exceed 4 GB, is refused
+// before anything is written. The caller deletes the object once
 // finished() has been emitted (for instance through deleteLater).
 class TExporter : public QThread {
     Q_OBJECT

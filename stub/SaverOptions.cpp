@@ -1,4 +1,5 @@
 #include "stub/SaverOptions.h"
+#include "platform/IniFileUpdate.h"
 #include "saver/SaverFileFormat.h"
 #include <QFileInfo>
 #include <QSettings>
@@ -20,13 +21,6 @@ int ReadInteger(const QSettings& file, const QString& key, int readDefault)
 bool ReadBool(const QSettings& file, const QString& key, bool readDefault)
 {
     return ReadInteger(file, key, readDefault ? 1 : 0) != 0;
-}
-
-void Flush(QSettings& file)
-{
-    file.sync();
-    if (file.status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write " + file.fileName().toStdString());
 }
 
 } // namespace
@@ -64,20 +58,22 @@ void TSaverOptions::Load()
 
 void TSaverOptions::Save() const
 {
-    QSettings file(FFileName, QSettings::IniFormat);
+    platform::IniFileUpdate update(FFileName);
+    QSettings& file = update.Settings();
     file.setValue(section + QStringLiteral("DisplayTime"), DisplayTime);
     file.setValue(section + QStringLiteral("DisplayDescription"), DisplayDescription ? 1 : 0);
     file.setValue(section + QStringLiteral("DisplayClock"), DisplayClock ? 1 : 0);
     file.setValue(section + QStringLiteral("DisplayOrder"), DisplayOrder);
     file.setValue(section + QStringLiteral("UseTransitions"), UseTransitions ? 1 : 0);
-    Flush(file);
+    update.Commit();
 }
 
 void TSaverOptions::SaveLastDisplayed() const
 {
-    QSettings file(FFileName, QSettings::IniFormat);
+    platform::IniFileUpdate update(FFileName);
+    QSettings& file = update.Settings();
     file.setValue(section + QStringLiteral("LastDisplayed"), LastDisplayed);
-    Flush(file);
+    update.Commit();
 }
 
 void TakeSnapshotDefaults(TSaverOptions& options, const TSMExportSettings& snapshot)

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ConverterTestSupport.h"
@@ -52,15 +55,72 @@ TEST(Conversion, MovesTheLegacyFileIntoTheBackupAndWritesTheUsersXml)
     sandbox.PlaceLegacyFile(Legacy);
     TLegacyConversion conversion(sandbox.paths);
     ASSERT_TRUE(conversion.MakeBackup()) << conversion.Error();
-    EXPECT_FALSE(sandbox.Exists(sandbox.paths.legacyFile));
     EXPECT_EQ(conversion.BackupFile(), sandbox.BackupFile().string());
     EXPECT_EQ(ReadBytes(sandbox.BackupFile()), Legacy);
+    EXPECT_EQ(ReadBytes(sandbox.paths.legacyFile), Legacy) << "it leaves only once the new file is in place";
 
     ASSERT_TRUE(conversion.WriteNewConfiguration()) << conversion.Error();
     const std::string xml = ReadBytes(sandbox.paths.userXmlFile);
     EXPECT_NE(xml.find("<group name=\"Trips\" on=\"true\">\r\n"), std::string::npos) << xml;
+    EXPECT_FALSE(sandbox.Exists(sandbox.paths.legacyFile));
+    EXPECT_EQ(ReadBytes(sandbox.BackupFile()), Legacy);
     EXPECT_FALSE(sandbox.Exists(sandbox.paths.commonXmlFile));
     EXPECT_FALSE(ConversionNeeded(sandbox.paths));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(sandbox.paths.userXmlFile).parent_path()),
+                            fs::directory_iterator()),
+              1);
+}
+
+TEST(Conversion, CutOffAfterAnyStepItLeavesTheLegacyFileOrTheWholeXmlAndTheNextStartFinishes)
+{
+    std::string completeXml;
+    {
+        Sandbox reference;
+        reference.PlaceLegacyFile(Legacy);
+        TLegacyConversion conversion(reference.paths);
+        ASSERT_TRUE(conversion.MakeBackup() && conversion.WriteNewConfiguration()) << conversion.Error();
+        completeXml = ReadBytes(reference.paths.userXmlFile);
+    }
+    for (const TConversionStep step : {TConversionStep::BackupFolderMade, TConversionStep::BackupMade,
+                                       TConversionStep::ConfigurationWritten, TConversionStep::LegacyFileRemoved}) {
+        const int trait = static_cast<int>(step);
+        Sandbox sandbox;
+        sandbox.PlaceLegacyFile(Legacy);
+        // The program ends at once, as when it is killed: nothing is cleaned up.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TLegacyConversion conversion(sandbox.paths);
+            conversion.AfterStep = [step](TConversionStep done) {
+                if (done == step)
+                    _exit(0);
+            };
+            conversion.MakeBackup() && conversion.WriteNewConfiguration();
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trait;
+
+        const bool legacyInPlace = sandbox.Exists(sandbox.paths.legacyFile);
+        const bool xmlInPlace = sandbox.Exists(sandbox.paths.userXmlFile);
+        EXPECT_TRUE(legacyInPlace || xmlInPlace) << trait;
+        if (legacyInPlace) {
+            EXPECT_EQ(ReadBytes(sandbox.paths.legacyFile), Legacy) << trait;
+        }
+        if (xmlInPlace) {
+            EXPECT_EQ(ReadBytes(sandbox.paths.userXmlFile), completeXml) << trait;
+        }
+
+        // The next start converts what is left to convert.
+        if (ConversionNeeded(sandbox.paths)) {
+            TLegacyConversion conversion(sandbox.paths);
+            ASSERT_TRUE(conversion.MakeBackup() && conversion.WriteNewConfiguration()) << conversion.Error();
+        }
+        EXPECT_EQ(ReadBytes(sandbox.paths.userXmlFile), completeXml) << trait;
+        EXPECT_EQ(ReadBytes(sandbox.BackupFile()), Legacy) << trait;
+        EXPECT_FALSE(sandbox.Exists(sandbox.BackupFile("Slidemere (2).cfg").string())) << trait;
+    }
 }
 
 TEST(Conversion, AnEarlierBackupIsKeptAndTheNewFileIsConverted)
@@ -81,27 +141,15 @@ TEST(Conversion, AnEarlierBackupIsKeptAndTheNewFileIsConverted)
     EXPECT_EQ(xml.find("older"), std::string::npos);
 }
 
-TEST(Conversion, AnOlderProductsBackupIsReadWhenTheMovedFileCannotBe)
-{
-    Sandbox sandbox;
-    // A folder in place of the legacy file moves like one but cannot be read as a file.
-    fs::create_directories(sandbox.paths.legacyFile);
-    WriteBytes(sandbox.BackupFile("TessiloPro.cfg"), OlderLegacy);
-    TLegacyConversion conversion(sandbox.paths);
-    ASSERT_TRUE(conversion.MakeBackup()) << conversion.Error();
-    ASSERT_TRUE(conversion.WriteNewConfiguration()) << conversion.Error();
-    EXPECT_NE(ReadBytes(sandbox.paths.userXmlFile).find("/pics/older.jpg"), std::string::npos);
-}
-
-TEST(Conversion, NothingReadableInTheBackupConvertsNothingAndPutsTheFileBack)
+TEST(Conversion, ALegacyNameThatIsNoFileIsLeftAsItIs)
 {
     Sandbox sandbox;
     fs::create_directories(sandbox.paths.legacyFile);
     TLegacyConversion conversion(sandbox.paths);
-    ASSERT_TRUE(conversion.MakeBackup()) << conversion.Error();
-    EXPECT_FALSE(conversion.WriteNewConfiguration());
-    EXPECT_FALSE(conversion.Error().empty());
+    EXPECT_FALSE(conversion.MakeBackup());
+    EXPECT_NE(conversion.Error().find("Is a directory"), std::string::npos) << conversion.Error();
     EXPECT_TRUE(fs::is_directory(sandbox.paths.legacyFile));
+    EXPECT_FALSE(sandbox.Exists(sandbox.paths.backupFolder));
     EXPECT_FALSE(sandbox.Exists(sandbox.paths.userXmlFile));
 }
 
@@ -128,6 +176,9 @@ TEST(Conversion, FailuresLeaveTheLegacyFileWhereItWasAndWriteNoXml)
         EXPECT_FALSE(conversion.Error().empty());
         EXPECT_EQ(ReadBytes(sandbox.paths.legacyFile), Legacy) << static_cast<int>(obstacle);
         EXPECT_FALSE(sandbox.Exists(sandbox.BackupFile().string()));
+        if (obstacle != Obstacle::BackupFolderIsAFile) {
+            EXPECT_FALSE(sandbox.Exists(sandbox.paths.backupFolder)) << "no empty backup folder stays";
+        }
         if (obstacle == Obstacle::XmlAppearsMeanwhile)
             EXPECT_EQ(ReadBytes(sandbox.paths.userXmlFile), "<config />\r\n");
         else

@@ -34,8 +34,8 @@ TEST(ConvertForm, ShowsTheIntroductionAndItsOneButton)
     EXPECT_TRUE(form.UserMsg->wordWrap());
     EXPECT_EQ(form.UserMsg->text(),
               "The Slidemere Installer has detected a previous installation of Slidemere.  The configuration file "
-              "will now be upgraded.  A backup of the previous configuration file will be made in your My "
-              "Documents\\Slidemere Backup folder.");
+              "will now be upgraded.  A backup of the previous configuration file will be made in your "
+              + QString::fromStdString(sandbox.paths.backupFolder) + " folder.");
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
 }
@@ -74,6 +74,17 @@ TEST(ConvertForm, AFailureIsShownAndTheButtonStillLeadsOut)
     EXPECT_EQ(ReadBytes(sandbox.paths.legacyFile), Legacy);
     form.ContBtn->click();
     EXPECT_FALSE(form.isVisible());
+
+    // A save that fails leaves no backup folder behind.
+    std::filesystem::remove(sandbox.paths.backupFolder);
+    WriteBytes(std::filesystem::path(sandbox.paths.userXmlFile).parent_path(), "not a folder");
+    TConvertForm again;
+    again.SetStepPause(0);
+    again.show();
+    again.ContBtn->click();
+    EXPECT_TRUE(again.UserMsg->text().contains("could not be created")) << again.UserMsg->text().toStdString();
+    EXPECT_EQ(ReadBytes(sandbox.paths.legacyFile), Legacy);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.paths.backupFolder));
 }
 
 // Sets or clears environment variables for the life of the object.

@@ -1,5 +1,7 @@
 #include "converter/SMLegacyConfig.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include "ConverterTestSupport.h"
@@ -97,6 +99,34 @@ TEST(ConvertedFiles, LoadBackIntoThePictureListAsTheyWereRead)
         EXPECT_TRUE(loaded.IsLoaded()) << fixture;
         EXPECT_EQ(loaded.ConfigPath(), sandbox.paths.userXmlFile);
         EXPECT_EQ(Described(loaded), Described(read)) << fixture;
+    }
+}
+
+TEST(ConvertedFiles, AccentedTextOfEitherEncodingComesOutAsUtf8)
+{
+    struct Case {
+        const char* encoding;
+        std::string legacy;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "Version=4.2\n[Caf\xE9;On]\n/pics/\xE9t\xE9.jpg;;Pl\xE2ge \x80 \x96\n"},
+        {"UTF-8", "Version=4.2\n[Caf\xC3\xA9;On]\n/pics/\xC3\xA9t\xC3\xA9.jpg;;Pl\xC3\xA2ge \xE2\x82\xAC \xE2\x80\x93\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = ConvertedXml(c.legacy);
+        EXPECT_NE(xml.find("<group name=\"Caf\xC3\xA9\" on=\"true\">"), std::string::npos) << c.encoding << xml;
+        EXPECT_NE(xml.find("file=\"/pics/\xC3\xA9t\xC3\xA9.jpg\""), std::string::npos) << c.encoding << xml;
+
+        // As the slide show and the dialog get it: text to show, not replacement characters.
+        Sandbox sandbox;
+        WriteBytes(sandbox.paths.userXmlFile, xml);
+        TSMPictureList loaded;
+        loaded.Load(sandbox.paths.userDataDir, platform::CommonApplicationDataFolder(), "/nowhere");
+        ASSERT_TRUE(loaded.IsLoaded()) << c.encoding;
+        EXPECT_EQ(QString::fromStdString(loaded.GetGroup(0).GetName()), QString::fromUtf8(u8"Caf\u00e9"));
+        EXPECT_EQ(QString::fromStdString(loaded.GetGroup(0).GetPicture(0).GetDescription()),
+                  QString::fromUtf8(u8"Pl\u00e2ge \u20ac \u2013"))
+            << c.encoding;
     }
 }
 

@@ -8,7 +8,11 @@
 #include "PiclibTestSupport.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMReg.h"
+#include "platform/AtomicFile.h"
 #include "support/TempDir.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using piclibtest::EventCapture;
 using piclibtest::ReadBytes;
@@ -325,13 +329,17 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason;
     };
     const Case cases[] = {
-        {"malformed XML", "<config><groups></config>"},
-        {"another root", "<settings/>"},
-        {"an empty document", ""},
-        {"a byte-order mark", "\xEF\xBB\xBF<config/>"},
-        {"a count that is not a number", "<config><groups><group name=\"x\"><pictures count=\"many\"/></group></groups></config>"},
+        {"malformed XML", "<config><groups></config>",
+         "it is no valid XML (the end tag </config> where </groups> belongs)"},
+        {"another root", "<settings/>", "its outermost element is not \"config\""},
+        {"an empty document", "", "its outermost element is not \"config\""},
+        {"a byte-order mark", "\xEF\xBB\xBF<config/>", "it is no valid XML (line 1, column 1)"},
+        {"a count that is not a number",
+         "<config><groups><group name=\"x\"><pictures count=\"many\"/></group></groups></config>",
+         "a number in it is not valid"},
     };
     for (const Case& c : cases) {
         fs::remove_all(UserFile().parent_path());
@@ -342,11 +350,21 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
         EXPECT_FALSE(list.IsLoaded()) << c.what;
         EXPECT_EQ(GroupNames(list), TStrList{"Default"}) << c.what;
         EXPECT_EQ(events.Insertions(SMEventErrorReadingFile), std::vector<std::string>{UserFile().string()}) << c.what;
+        EXPECT_EQ(list.UnreadableConfig().path, UserFile().string()) << c.what;
+        EXPECT_EQ(list.UnreadableConfig().reason, c.reason) << c.what;
+        EXPECT_EQ(list.UnreadableConfig().keptAs, UserFile().string() + ".damaged") << c.what;
 
         list.Save();
         EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged"), c.bytes) << c.what;
         EXPECT_NE(ReadBytes(UserFile()).find("Default"), std::string::npos) << c.what;
     }
+    // A damaged file in the current folder is not where the fallback is saved: it is left as it is.
+    Place(CwdFile(), "<broken");
+    TSMPictureList elsewhere;
+    Load(elsewhere);
+    EXPECT_EQ(elsewhere.UnreadableConfig().path, "Slidemere.xml");
+    EXPECT_EQ(elsewhere.UnreadableConfig().keptAs, "");
+    fs::remove(CwdFile());
     // A second damaged file does not push the first one out.
     Place(UserFile(), "<broken");
     TSMPictureList list;
@@ -464,6 +482,7 @@ TEST_F(PictureListFiles, AFailedSaveLeavesTheOldFileAndNoTraces)
     fs::remove(CwdFile());
     Place(CwdFile() / "keep.txt", "keep");
     EXPECT_THROW(list.Save(), XSMCannotSaveFile);
+    EXPECT_EQ(list.SaveFailure(), "Slidemere.xml: not a plain file");
     EXPECT_EQ(ReadBytes(CwdFile() / "keep.txt"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(CwdFile().parent_path()), fs::directory_iterator()), 1);
 
@@ -473,7 +492,31 @@ TEST_F(PictureListFiles, AFailedSaveLeavesTheOldFileAndNoTraces)
     TSMPictureList fresh;
     Load(fresh);
     EXPECT_THROW(fresh.Save(), XSMCannotCreateFolder);
+    EXPECT_EQ(fresh.SaveFailure().rfind(dir_.str() + "/user/Slidemere: cannot make the folder: ", 0), 0u)
+        << fresh.SaveFailure();
     EXPECT_EQ(ReadBytes(dir_.path() / "user/Slidemere"), "not a folder");
+}
+
+TEST_F(PictureListFiles, WhatAKilledSaveLeftIsGoneAfterTheNextSave)
+{
+    Place(UserFile(), "<config/>");
+    TSMPictureList list;
+    Load(list);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed while writing: the process ends without removing anything.
+        platform::AtomicFile unfinished(UserFile().string());
+        unfinished.Write(std::string(1 << 20, ' '));
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_EQ(std::distance(fs::directory_iterator(UserFile().parent_path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(ReadBytes(UserFile()), "<config/>");
+
+    list.Save();
+    EXPECT_EQ(fs::directory_iterator(UserFile().parent_path())->path(), UserFile());
+    EXPECT_EQ(std::distance(fs::directory_iterator(UserFile().parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(PictureListFiles, SavingMakesMissingFoldersAndKeepsTheFilesRightsAndLinks)

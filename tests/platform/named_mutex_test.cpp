@@ -69,4 +69,46 @@ TEST(NamedMutex, NamesStayInsideTheRuntimeFolder)
     EXPECT_EQ(files, 1);
 }
 
+TEST(NamedMutex, ARuntimeFolderThatIsNotTheUsersOwnIsNeverUsedAndOneInstanceIsKept)
+{
+    enum class Runtime { Unset, OwnedByAnother, WritableByOthers, CacheOwnedByAnother };
+    for (const Runtime runtime :
+         {Runtime::Unset, Runtime::OwnedByAnother, Runtime::WritableByOthers, Runtime::CacheOwnedByAnother}) {
+        const bool needsAnotherUser = runtime == Runtime::OwnedByAnother || runtime == Runtime::CacheOwnedByAnother;
+        if (needsAnotherUser && geteuid() != 0)
+            continue; // only the superuser can give a folder to another user
+        testsupport::ScopedUserFolders folders;
+        const fs::path runtimeFolder = folders.root().path() / "runtime";
+        const fs::path cacheFolder = folders.root().path() / "cache" / "slidemere";
+        const fs::path configFolder = folders.root().path() / "config" / "slidemere";
+        fs::path expected = cacheFolder;
+        switch (runtime) {
+        case Runtime::Unset:
+            unsetenv("XDG_RUNTIME_DIR");
+            break;
+        case Runtime::OwnedByAnother:
+            ASSERT_EQ(chown(runtimeFolder.c_str(), 65534, 65534), 0);
+            break;
+        case Runtime::WritableByOthers:
+            fs::permissions(runtimeFolder, fs::perms::all);
+            break;
+        case Runtime::CacheOwnedByAnother:
+            unsetenv("XDG_RUNTIME_DIR");
+            fs::create_directories(cacheFolder);
+            ASSERT_EQ(chown(cacheFolder.c_str(), 65534, 65534), 0);
+            expected = configFolder;
+            break;
+        }
+        const int trait = static_cast<int>(runtime);
+        auto first = NamedMutex::TryAcquire("kyvSlidemereMutex");
+        ASSERT_NE(first, nullptr) << trait;
+        EXPECT_EQ(NamedMutex::TryAcquire("kyvSlidemereMutex"), nullptr) << trait;
+        EXPECT_TRUE(fs::exists(expected / "kyvSlidemereMutex.lock")) << trait;
+        EXPECT_TRUE(fs::is_empty(runtimeFolder)) << trait;
+        if (runtime == Runtime::CacheOwnedByAnother) {
+            EXPECT_TRUE(fs::is_empty(cacheFolder));
+        }
+    }
+}
+
 } // namespace

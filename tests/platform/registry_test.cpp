@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileEvents.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -278,7 +279,12 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
         Registry registry;
         ASSERT_TRUE(registry.OpenKey(kKey, true));
     }
-    folders.root().write("config/slidemere/user.reg.saving-Ab12Cd", "left by a writer that died");
+    const pid_t died = fork();
+    ASSERT_GE(died, 0);
+    if (died == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(died, nullptr, 0), died);
+    folders.root().write("config/slidemere/user.reg.tmp" + std::to_string(died) + "-0", "left by a writer that died");
     folders.root().write("config/slidemere/user.reg.backup", "the user's own");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -310,6 +316,138 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
                     || entry.path().filename() == "user.reg.backup")
             << "left behind: " << entry.path();
     EXPECT_TRUE(fs::exists(userHive(folders).string() + ".backup"));
+}
+
+TEST(Registry, AnUpdateSavesAllItsWritesWithOneReadAndOneReplace)
+{
+    testsupport::ScopedUserFolders folders;
+    {
+        Registry other;
+        ASSERT_TRUE(other.OpenKey("Software\\Other", true));
+        other.WriteString("Kept", "as it was");
+    }
+    testsupport::FileEvents events(userHive(folders).parent_path().string());
+    Registry registry;
+    registry.BeginUpdate();
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    for (int i = 0; i < 40; ++i)
+        registry.WriteInteger("Value" + std::to_string(i), i);
+    registry.WriteString("FontName", "Arial");
+    EXPECT_EQ(events.Opens("user.reg"), 0);
+    EXPECT_FALSE(Registry().KeyExists(kKey)) << "held until the update ends";
+    const int readsOfTheCheck = events.Opens("user.reg");
+    registry.EndUpdate();
+    EXPECT_EQ(events.Opens("user.reg") - readsOfTheCheck, 1);
+    EXPECT_EQ(events.RenamesOnto("user.reg"), 1);
+
+    Registry reader;
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_EQ(reader.ReadInteger("Value39"), 39);
+    EXPECT_EQ(reader.ReadString("FontName"), "Arial");
+    ASSERT_TRUE(reader.OpenKey("Software\\Other", false));
+    EXPECT_EQ(reader.ReadString("Kept"), "as it was");
+
+    // An update that cannot be saved saves nothing, and the next one starts empty.
+    const std::string damaged = "REGEDIT4\r\nnot a registry line\r\n";
+    std::ofstream(userHive(folders), std::ios::binary) << damaged;
+    registry.BeginUpdate();
+    registry.WriteInteger("Value0", 100);
+    EXPECT_THROW(registry.EndUpdate(), RegistryError);
+    EXPECT_EQ(readBytes(userHive(folders)), damaged);
+}
+
+TEST(Registry, UndoPutsBackWhatAnUpdateChangedAndKeepsWhatOthersSavedSince)
+{
+    testsupport::ScopedUserFolders folders;
+    {
+        Registry before;
+        ASSERT_TRUE(before.OpenKey(kKey, true));
+        before.WriteInteger("DisplayTime", 10);
+        before.WriteString("FontName", "Arial");
+    }
+    const std::string original = readBytes(userHive(folders));
+
+    Registry registry;
+    registry.BeginUpdate();
+    registry.OpenKey(kKey, true);
+    registry.WriteInteger("DisplayTime", 55);
+    registry.WriteInteger("DisplayTime", 56);
+    registry.WriteString("FontName", "Verdana");
+    registry.WriteBool("Preview", true);
+    registry.OpenKey("Software\\Corvane\\New", true);
+    registry.WriteInteger("Made", 1);
+    platform::RegistryUndo undo = registry.EndUpdate();
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 56);
+
+    undo.Apply();
+    EXPECT_EQ(readBytes(userHive(folders)), original);
+    undo.Apply(); // a second time does nothing
+
+    // A value that another writer saved after the update stays when the update is undone.
+    registry.BeginUpdate();
+    registry.OpenKey(kKey, true);
+    registry.WriteInteger("DisplayTime", 70);
+    undo = registry.EndUpdate();
+    registry.WriteInteger("LastDisplayed", 4);
+    undo.Apply();
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 10);
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 4);
+
+    // A hive the update made goes again.
+    testsupport::ScopedUserFolders fresh;
+    Registry first;
+    first.BeginUpdate();
+    first.OpenKey(kKey, true);
+    first.WriteInteger("DisplayTime", 5);
+    platform::RegistryUndo firstUndo = first.EndUpdate();
+    ASSERT_TRUE(fs::exists(userHive(fresh)));
+    firstUndo.Apply();
+    EXPECT_FALSE(fs::exists(userHive(fresh)));
+}
+
+TEST(Registry, OlderFormatFilesHoldTheAnsiCodePage)
+{
+    testsupport::ScopedUserFolders folders;
+    const std::string text = "REGEDIT4\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n"
+                             "\"FontName\"=\"Caf\xE9 \x80\"\r\n"
+                             "\"StartupDirectory\"=hex(2):43,3a,5c,46,6f,74,6f,73,20,e9,74,e9,00\r\n"
+                             "\"DisplayTime\"=dword:0000000a\r\n";
+    fs::create_directories(userHive(folders).parent_path());
+    std::ofstream(userHive(folders), std::ios::binary) << text;
+
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadString("FontName"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(registry.ReadString("StartupDirectory"), "C:\\Fotos \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 10);
+
+    registry.WriteInteger("DisplayTime", 11);
+    const std::string saved = readBytes(userHive(folders));
+    EXPECT_EQ(saved.rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
+    EXPECT_NE(saved.find("\"FontName\"=\"Caf\xC3\xA9 \xE2\x82\xAC\""), std::string::npos) << saved;
+    Registry again;
+    ASSERT_TRUE(again.OpenKey(kKey, false));
+    EXPECT_EQ(again.ReadString("StartupDirectory"), "C:\\Fotos \xC3\xA9t\xC3\xA9");
+
+    // The current format is always UTF-8: stray bytes there are damage.
+    std::ofstream(userHive(folders), std::ios::binary) << "Windows Registry Editor Version 5.00\r\n\"x\xE9\"\r\n";
+    EXPECT_THROW(again.KeyExists(kKey), RegistryError);
+}
+
+TEST(Registry, ALinkPlantedAsTheLockFileIsNotFollowed)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "elsewhere" / "made by the saver";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders).string() + ".lock");
+    Registry registry;
+    EXPECT_THROW(registry.OpenKey(kKey, true), RegistryError);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(userHive(folders)));
 }
 
 TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)

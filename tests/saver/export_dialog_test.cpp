@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -40,6 +41,12 @@ namespace fs = std::filesystem;
 
 enum GroupRow { rowHoliday = 0, rowGone = 1, rowDayNight = 2 };
 enum FolderRow { rowSummer = 0, rowEmpty = 1, rowSummerWithSlash = 2 };
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<fs::path> FolderContents(const fs::path& folder)
 {
@@ -465,8 +472,9 @@ TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
         ExportRow(dialog.GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: Cannot create " +
-                                           QString::fromStdString((c.folder / "failed.scr").string())))
+        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " +
+                                           QString::fromStdString((c.folder / "failed.scr").string()) +
+                                           ": cannot create: "))
             << messages[0].toStdString();
         if (fs::is_directory(c.folder)) {
             EXPECT_TRUE(FolderContents(c.folder).empty());
@@ -474,6 +482,37 @@ TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
         EXPECT_FALSE(fs::exists(c.folder / "failed.scr"));
     }
     fs::permissions(files.path() / "locked", fs::perms::owner_all);
+}
+
+TEST_F(ExportDialog, ExportingOntoAPictureOrTheStubIsRefusedAndLeavesThemWhole)
+{
+    const fs::path beach = files.path() / "holiday/beach.png";
+    const fs::path stub = support / "ostrel";
+    const std::string beachBytes = ReadBytes(beach);
+    const std::string stubBytes = ReadBytes(stub);
+    struct Case {
+        fs::path output;
+        QString reason;
+    };
+    const Case cases[] = {
+        {beach, "this is one of the pictures of the saver"},
+        {stub, "this is the stub program that every saver is made from"},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.string());
+        messages.clear();
+        AcceptWith(c.output);
+        ExportRow(dialog.GroupOptList, rowHoliday);
+        ASSERT_TRUE(WaitForExportEnd());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " + QString::fromStdString(c.output.string()) + ": "
+                                           + c.reason))
+            << messages[0].toStdString();
+    }
+    EXPECT_EQ(ReadBytes(beach), beachBytes);
+    EXPECT_EQ(ReadBytes(stub), stubBytes);
+    EXPECT_EQ(FolderContents(support), std::vector<fs::path>({"ostrel"}));
 }
 
 TEST(ExportParams, ThePickerTakesAWritableFileAndRefusesAReadOnlyOne)

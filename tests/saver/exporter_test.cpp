@@ -1,12 +1,14 @@
 #include "piclib/SMLGroup.h"
 #include "piclib/SMReg.h"
 #include "saver/mtExporter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -221,7 +223,8 @@ TEST_F(ExporterTest, FailuresLeaveNoFileAndSayWhy)
         fs::path output, stub;
         std::string expectedError;
     } cases[] = {
-        {"output folder missing", dir.path() / "nowhere/Holiday.scr", stub, "Cannot create"},
+        {"output folder missing", dir.path() / "nowhere/Holiday.scr", stub,
+         (dir.path() / "nowhere/Holiday.scr").string() + ": cannot create: No such file or directory"},
         {"stub missing", output, dir.path() / "support/none", "Cannot find"},
         {"stub is a folder", output, dir.path() / "support", "Cannot find"},
         {"stub missing, old file kept", existing, dir.path() / "support/none", "Cannot find"},
@@ -238,6 +241,81 @@ TEST_F(ExporterTest, FailuresLeaveNoFileAndSayWhy)
         else
             EXPECT_FALSE(fs::exists(c.output));
     }
+}
+
+TEST_F(ExporterTest, AnOutputThatIsAnInputOrNoPlainFileIsRefusedBeforeAnythingIsWritten)
+{
+    const fs::path beach = Picture("beach.jpg", "beach bytes");
+    const fs::path hill = Picture("hill.jpg", "hill bytes");
+    TSMGroup group("g");
+    group.AddPicture(TSMPicture(beach.string(), "", ""));
+    group.AddPicture(TSMPicture(hill.string(), "", ""));
+    const fs::path linkToHill = dir.path() / "out/link.scr";
+    fs::create_directories(linkToHill.parent_path());
+    fs::create_symlink(hill, linkToHill);
+    const fs::path pipe = dir.path() / "out/pipe.scr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path device = dir.path() / "out/device.scr";
+    fs::create_symlink("/dev/null", device);
+    const struct {
+        const char* what;
+        fs::path output;
+        std::string reason;
+    } cases[] = {
+        {"one of the pictures", beach, "this is one of the pictures of the saver"},
+        {"a link to a picture", linkToHill, "this is one of the pictures of the saver"},
+        {"the stub", stub, "this is the stub program"},
+        {"a pipe", pipe, "not a plain file"},
+        {"a device", device, "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TExporter exporter(c.output.string(), group, "", "", nmDescriptions, stub.string());
+        const ExportResult result = RunExport(exporter);
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_TRUE(result.error.startsWith(QString::fromStdString(c.output.string() + ": " + c.reason)))
+            << result.error.toStdString();
+    }
+    EXPECT_EQ(ReadAll(beach), "beach bytes");
+    EXPECT_EQ(ReadAll(hill), "hill bytes");
+    EXPECT_TRUE(fs::is_symlink(linkToHill));
+    EXPECT_EQ(ReadAll(stub), stubBytes);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_character_file(device));
+    for (const fs::path& folder : {dir.path() / "pics", dir.path() / "out", dir.path() / "support"})
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  folder == dir.path() / "out" ? 3 : folder == dir.path() / "pics" ? 2 : 1)
+            << folder;
+}
+
+TEST_F(ExporterTest, ASaverTooLargeOrAFullDiskIsReportedWithItsReasonAndChangesNothing)
+{
+    const fs::path existing = dir.write("Holiday.scr", "old saver");
+    // A sparse picture of 5 GB: refused from its size before a byte is copied.
+    const fs::path huge = dir.path() / "pics/huge.tif";
+    fs::create_directories(huge.parent_path());
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t(5) << 30);
+    TSMGroup tooLarge("g");
+    tooLarge.AddPicture(TSMPicture(huge.string(), "", ""));
+    TExporter large(existing.string(), tooLarge, "", "", nmDescriptions, stub.string());
+    const ExportResult refused = RunExport(large);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.error.toStdString(), existing.string() + ": the saver would be larger than 4 GB (5120 MB)");
+
+    TSMGroup group("g");
+    group.AddPicture(TSMPicture(Picture("a.png", std::string(20000, 'p')).string(), "", ""));
+    TExporter exporter(existing.string(), group, "", "", nmDescriptions, stub.string());
+    ExportResult full;
+    {
+        const testsupport::ScopedFileSizeLimit fullDisk(8192);
+        full = RunExport(exporter);
+    }
+    EXPECT_FALSE(full.succeeded);
+    EXPECT_EQ(full.error.toStdString(), existing.string() + ": cannot write: File too large");
+
+    EXPECT_EQ(ReadAll(existing), "old saver");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(ExporterTest, DialogSeesProgressAndTheEndOnItsOwnThreadAndFreesTheExporter)

@@ -1,0 +1,244 @@
+#include "platform/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+// Temporary files are named "<target's name>.tmp<pid>-<n>", so that the process that made one can be told.
+const std::string kTemporaryMark = ".tmp";
+constexpr int kMaxAttempts = 1000;
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file kept through a symbolic link (a managed dot-file) is replaced where the link points.
+std::string resolveFinalLink(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target.string();
+}
+
+// The process id in "<name>.tmp<pid>-<n>", or 0 when entry is no temporary file of name.
+pid_t temporaryFileOwner(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + kTemporaryMark;
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    long long pid = 0;
+    std::size_t position = prefix.size();
+    for (; position < entry.size() && entry[position] >= '0' && entry[position] <= '9'; ++position) {
+        pid = pid * 10 + (entry[position] - '0');
+        if (pid > 0x7FFFFFFF)
+            return 0;
+    }
+    if (position == prefix.size() || position + 1 >= entry.size() || entry[position] != '-')
+        return 0;
+    for (++position; position < entry.size(); ++position)
+        if (entry[position] < '0' || entry[position] > '9')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool processRuns(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes what earlier saves of name left when their process died before the rename.
+void removeAbandonedFiles(const std::string& folder, const std::string& name)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const int folderFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = temporaryFileOwner(entry->d_name, name);
+        if (owner <= 0 || owner == ::getpid() || processRuns(owner))
+            continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// The rename is in place once the folder's entry is on disk; a folder that cannot be synced changes nothing
+// about the file being complete.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A file system without an exclusive rename gets a second name and loses the first, which also never
+// replaces what is there.
+int renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+FileError::FileError(const std::string& path, const std::string& failure, int systemError)
+    : std::runtime_error(path + ": " + failure + ": " + std::error_code(systemError, std::generic_category()).message())
+    , systemError_(systemError)
+{
+}
+
+FileError::FileError(const std::string& path, const std::string& failure) : std::runtime_error(path + ": " + failure)
+{
+}
+
+AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(resolveFinalLink(path))
+{
+    struct stat existing {};
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        throw FileError(target_, "not a plain file");
+    removeAbandonedFiles(folderOf(target_), nameOf(target_));
+    const std::string stem = target_ + kTemporaryMark + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = stem + std::to_string(attempt);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+        if (fd_ < 0 && (errno != EEXIST || attempt + 1 >= kMaxAttempts)) {
+            const int error = errno;
+            temporary_.clear();
+            throw FileError(target_, "cannot create", error);
+        }
+    }
+    // The new file keeps the rights of the one it replaces; if that fails it keeps the usual ones.
+    if (exists)
+        ::fchmod(fd_, existing.st_mode & 07777);
+}
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+void AtomicFile::Discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void AtomicFile::Write(const void* data, std::size_t size)
+{
+    if (fd_ < 0)
+        throw FileError(target_, "cannot write after the file was put in place");
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw FileError(target_, "cannot write", written < 0 ? errno : ENOSPC);
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+        size_ += static_cast<std::uint64_t>(written);
+    }
+}
+
+mode_t AtomicFile::Permissions() const
+{
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+void AtomicFile::SetPermissions(mode_t mode)
+{
+    if (fd_ < 0 || ::fchmod(fd_, mode) != 0)
+        throw FileError(target_, "cannot set the file's rights", fd_ < 0 ? EBADF : errno);
+}
+
+void AtomicFile::Flush()
+{
+    if (fd_ < 0)
+        throw FileError(target_, "already put in place");
+    if (::fsync(fd_) != 0) {
+        const int error = errno;
+        Discard();
+        throw FileError(target_, "cannot write", error);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        Discard();
+        throw FileError(target_, "cannot write", error);
+    }
+}
+
+void AtomicFile::PutInPlace(bool replacing)
+{
+    Flush();
+    const int error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
+                                : renameWithoutReplacing(temporary_, target_);
+    if (error != 0) {
+        Discard();
+        throw FileError(target_, replacing ? "cannot replace" : "cannot create", error);
+    }
+    temporary_.clear();
+    syncFolder(folderOf(target_));
+}
+
+void AtomicFile::Commit()
+{
+    PutInPlace(true);
+}
+
+void AtomicFile::CommitAsNew()
+{
+    PutInPlace(false);
+}
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode)
+{
+    AtomicFile file(path, newFileMode);
+    file.Write(bytes);
+    file.Commit();
+}
+
+} // namespace platform

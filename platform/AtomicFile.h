@@ -1,0 +1,75 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file that could not be written or put in place. The text names the file, what failed and the system's
+// reason: "/home/ann/Holiday.scr: cannot write: No space left on device".
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& path, const std::string& failure, int systemError);
+    FileError(const std::string& path, const std::string& failure);
+    // The system's error number, 0 when the failure is none of the system's.
+    int SystemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_ = 0;
+};
+
+// Replaces a whole file so that the old contents stay until the new ones are complete: readers, and a crash
+// at any moment, see either the old file or the new one. The new contents go into a temporary file beside
+// the target, made exclusively and never through a link, and written only through the descriptor that made
+// it; Commit flushes it to disk, renames it over the target and syncs the folder, so the rename outlives a
+// power cut. A temporary file that is never committed is removed; one that a process left when it died is
+// removed when the next file is made in the same folder.
+class AtomicFile {
+public:
+    // Makes the temporary file for path. A symbolic link at path is kept: the file it points to is the one
+    // replaced. A path that exists and is not a plain file (a folder, a device, a pipe, a socket) is
+    // refused. newFileMode gives the rights of a file that does not exist yet (the umask applies); an
+    // existing file's rights are kept. Raises FileError.
+    explicit AtomicFile(const std::string& path, mode_t newFileMode = 0666);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Appends to the new contents; raises FileError naming the target and the reason.
+    void Write(const void* data, std::size_t size);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    // Bytes written so far.
+    std::uint64_t Size() const { return size_; }
+
+    // The rights the file will have.
+    mode_t Permissions() const;
+    void SetPermissions(mode_t mode);
+
+    // Puts the new contents in place of the old; raises FileError and leaves the old file when it cannot.
+    void Commit();
+    // Puts the new file in place only when nothing has taken its name meanwhile; raises FileError (the
+    // system error "File exists" when the name is taken) and leaves what is there.
+    void CommitAsNew();
+
+    // The file that Commit replaces: path, or the file a link at path points to.
+    const std::string& Target() const { return target_; }
+
+private:
+    void Discard();
+    void Flush();
+    void PutInPlace(bool replacing);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// Replaces path with bytes through an AtomicFile; raises FileError.
+void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+} // namespace platform

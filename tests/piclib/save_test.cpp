@@ -1,0 +1,175 @@
+#include "piclib/SMSave.h"
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "PiclibTestSupport.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "support/FileEvents.h"
+#include "support/TempDir.h"
+
+using piclibtest::ReadBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Display settings kept only in the configuration file, as a demo configuration keeps them.
+const std::string ConfigWithOptions =
+    "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
+    "<display_options preview=\"false\" time=\"6\" sequence=\"1\" switch_groups=\"false\" group_time=\"0\" "
+    "use_sound=\"true\" last_as_wallpaper=\"false\" />\r\n"
+    "<captions show=\"true\" vpos=\"false\" hpos=\"1\" />\r\n<clock show=\"true\" vpos=\"true\" hpos=\"2\" />\r\n"
+    "<font name=\"DejaVu Sans\" size=\"28\" color=\"16777215\" style=\"9\" shadow=\"8\" shadow_color=\"4210752\" "
+    "shadow_size=\"3\" shadow_type=\"0\" />\r\n"
+    "<gradient direction=\"2\" count=\"2\">\r\n<color rgb=\"3158064\" />\r\n<color rgb=\"0\" />\r\n</gradient>\r\n"
+    "<frame type=\"2\" width=\"10\" depth=\"4\" color=\"12632256\" overlap=\"0\" />\r\n"
+    "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"90\" position=\"4\" rows=\"1\" cols=\"1\" />\r\n"
+    "<transitions on=\"true\" speed=\"7\" transitions=\"255\" />\r\n"
+    "</global_options>\r\n<groups>\r\n<group name=\"Demo\" on=\"true\" />\r\n</groups>\r\n</config>\r\n";
+
+// Every value the settings dialog saves, as one text to compare.
+std::string SavedValues(const TSMRegistry& s)
+{
+    std::ostringstream out;
+    out << s.Preview << ' ' << s.DisplayTime << ' ' << s.DisplaySequence << ' ' << s.SwitchGroups << ' '
+        << s.GroupSwitchTime << ' ' << s.StartupDirectory << ' ' << s.LastAsWP << ' ' << s.SoundEnabled << ' '
+        << s.ShowDescription << ' ' << s.ShowClock << ' ' << s.FontName << ' ' << s.FontSize << ' ' << s.FontColor
+        << ' ' << s.FontPos << ' ' << s.ClockPos << ' ' << s.DescHorz << ' ' << s.ClockHorz << ' '
+        << int(s.FontStyle) << ' ' << s.FontShadowPos << ' ' << s.FontShadowColor << ' ' << s.FontShadowSize << ' '
+        << s.Font3DType << ' ' << s.GradDir << ' ' << s.GradientCount << ' ' << s.FrameType << ' ' << s.FrameWidth
+        << ' ' << s.FrameDepth << ' ' << s.FrameColor << ' ' << s.FrameOverlap << ' ' << s.StretchType << ' '
+        << s.Proportional << ' ' << s.StretchPercent << ' ' << s.StretchMethod << ' ' << s.PicturePosition << ' '
+        << s.MPRows << ' ' << s.MPCols << ' ' << s.UseTransitions << ' ' << s.TransSpeed;
+    for (int colour : s.GradientColors)
+        out << ' ' << colour;
+    for (int byte : s.TransBits)
+        out << ' ' << byte;
+    return out.str();
+}
+
+// The settings dialog's stores in a sandbox: the configuration file and the registry of the user.
+class DialogStores : public ::testing::Test {
+protected:
+    DialogStores()
+    {
+        fs::create_directories(ConfigFile().parent_path());
+        std::ofstream(ConfigFile(), std::ios::binary) << ConfigWithOptions;
+    }
+
+    static fs::path ConfigFile() { return fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml"; }
+    static fs::path Hive() { return fs::path(platform::ApplicationDataFolder()) / "slidemere" / "user.reg"; }
+
+    // Loads both stores as the dialog does: defaults, the file's options, then the registry.
+    static void Open(TSMPictureList& pictures)
+    {
+        GetRegistry()->RestoreDefaults();
+        pictures.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(), "/pictures");
+        GetRegistry()->Load();
+    }
+
+    static std::string ValuesAfterOpening()
+    {
+        TSMPictureList pictures;
+        Open(pictures);
+        return SavedValues(*GetRegistry());
+    }
+
+    testsupport::ScopedUserFolders folders;
+};
+
+TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndOneReplace)
+{
+    const std::string before = ValuesAfterOpening();
+    EXPECT_EQ(GetRegistry()->FontName, "DejaVu Sans");
+    TSMPictureList pictures;
+    Open(pictures);
+    pictures.AddGroup("Added", true);
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey("Software\\Other", true));
+    }
+    testsupport::FileEvents events(Hive().parent_path().string());
+    SaveSettingsAndPictures(*GetRegistry(), pictures);
+    EXPECT_EQ(events.Opens("user.reg"), 1);
+    EXPECT_EQ(events.RenamesOnto("user.reg"), 1);
+
+    const std::string saved = ReadBytes(ConfigFile());
+    EXPECT_EQ(saved.find("global_options"), std::string::npos);
+    EXPECT_NE(saved.find("Added"), std::string::npos);
+    EXPECT_EQ(ValuesAfterOpening(), before);
+}
+
+TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
+{
+    const std::string before = ValuesAfterOpening();
+    struct Case {
+        const char* obstacle;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the registry file is a folder", [] { fs::create_directories(Hive() / "x"); }},
+        {"the registry file is damaged", [] {
+             fs::create_directories(Hive().parent_path());
+             std::ofstream(Hive(), std::ios::binary) << "Windows Registry Editor Version 5.00\r\nbroken\r\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Hive().parent_path());
+        c.make();
+        TSMPictureList pictures;
+        Open(pictures);
+        GetRegistry()->DisplayTime = 99;
+        pictures.AddGroup("Added", true);
+        try {
+            SaveSettingsAndPictures(*GetRegistry(), pictures);
+            ADD_FAILURE() << c.obstacle << ": saved";
+        } catch (const TSMSaveError& error) {
+            EXPECT_NE(std::string(error.what()).find(Hive().string()), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(ReadBytes(ConfigFile()), ConfigWithOptions) << c.obstacle;
+        fs::remove_all(Hive().parent_path());
+        EXPECT_EQ(ValuesAfterOpening(), before) << c.obstacle;
+    }
+}
+
+TEST_F(DialogStores, AConfigurationThatCannotBeWrittenPutsTheRegistryBack)
+{
+    for (const bool hiveExisted : {false, true}) {
+        fs::remove_all(Hive().parent_path());
+        if (hiveExisted) {
+            platform::Registry registry;
+            ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+            registry.WriteInteger("DisplayTime", 8);
+            registry.WriteInteger("LastGroup", 1);
+        }
+        const std::string hiveBefore = hiveExisted ? ReadBytes(Hive()) : std::string();
+        TSMPictureList pictures;
+        Open(pictures);
+        GetRegistry()->DisplayTime = 99;
+        // The file has turned into a folder: the new one cannot take its place.
+        fs::remove(ConfigFile());
+        fs::create_directories(ConfigFile() / "keep");
+        try {
+            SaveSettingsAndPictures(*GetRegistry(), pictures);
+            ADD_FAILURE() << "saved";
+        } catch (const TSMSaveError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "The configuration file could not be saved: " + ConfigFile().string() + ": not a plain file");
+        }
+        EXPECT_EQ(fs::exists(Hive()), hiveExisted);
+        if (hiveExisted) {
+            EXPECT_EQ(ReadBytes(Hive()), hiveBefore);
+        }
+        fs::remove_all(ConfigFile());
+        std::ofstream(ConfigFile(), std::ios::binary) << ConfigWithOptions;
+    }
+}
+
+} // namespace

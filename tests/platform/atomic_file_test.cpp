@@ -1,0 +1,224 @@
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using platform::AtomicFile;
+using platform::FileError;
+using platform::ReplaceFileContents;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <typename Call>
+std::string FileErrorOf(Call call)
+{
+    try {
+        call();
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no FileError";
+    return {};
+}
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(AtomicFile, ReplacesTheWholeFileAndKeepsItsRightsAndLinks)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.write("config.xml", "old contents that are longer than the new ones");
+    chmod(file.c_str(), 0640);
+    ReplaceFileContents(file.string(), "new");
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_EQ(ModeOf(file), 0640u);
+
+    const fs::path target = dir.write("dotfiles/user.reg", "old");
+    fs::create_symlink(target, dir.path() / "user.reg");
+    ReplaceFileContents((dir.path() / "user.reg").string(), "through the link");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "user.reg"));
+    EXPECT_EQ(ReadBytes(target), "through the link");
+
+    const mode_t mask = umask(022);
+    ReplaceFileContents((dir.path() / "private").string(), "secret", 0600);
+    ReplaceFileContents((dir.path() / "shared").string(), "public");
+    umask(mask);
+    EXPECT_EQ(ModeOf(dir.path() / "private"), 0600u);
+    EXPECT_EQ(ModeOf(dir.path() / "shared"), 0644u);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"config.xml", "dotfiles", "private", "shared", "user.reg"}));
+}
+
+TEST(AtomicFile, TheOldFileStaysWholeUntilCommitAndWithoutIt)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.write("saver.scr", "the old saver");
+    {
+        AtomicFile replacement(file.string());
+        replacement.Write("half of a new ");
+        EXPECT_EQ(ReadBytes(file), "the old saver");
+        EXPECT_EQ(replacement.Size(), 14u);
+    }
+    EXPECT_EQ(ReadBytes(file), "the old saver");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"saver.scr"}) << "the unfinished file is removed";
+
+    AtomicFile replacement(file.string());
+    replacement.Write("the new saver");
+    replacement.Commit();
+    EXPECT_EQ(ReadBytes(file), "the new saver");
+    EXPECT_THROW(replacement.Write("more"), FileError);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"saver.scr"});
+}
+
+TEST(AtomicFile, ANewFileNeverTakesTheNameOfOneThatAppearedMeanwhile)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "Slidemere.cfg";
+    AtomicFile copy(file.string());
+    copy.Write("the copy");
+    dir.write("Slidemere.cfg", "appeared meanwhile");
+    try {
+        copy.CommitAsNew();
+        ADD_FAILURE() << "replaced";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.SystemError(), EEXIST);
+    }
+    EXPECT_EQ(ReadBytes(file), "appeared meanwhile");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Slidemere.cfg"});
+
+    AtomicFile fresh((dir.path() / "Slidemere (2).cfg").string());
+    fresh.Write("the copy");
+    fresh.CommitAsNew();
+    EXPECT_EQ(ReadBytes(dir.path() / "Slidemere (2).cfg"), "the copy");
+}
+
+TEST(AtomicFile, WhatIsNoPlainFileIsRefusedAndLeftAsItIs)
+{
+    testsupport::TempDir dir;
+    const fs::path folder = dir.path() / "a folder";
+    fs::create_directories(folder);
+    const fs::path pipe = dir.path() / "a pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path socketPath = dir.path() / "a socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const fs::path deviceLink = dir.path() / "a link to a device";
+    fs::create_symlink("/dev/null", deviceLink);
+
+    for (const fs::path& path : {folder, pipe, socketPath, deviceLink}) {
+        const std::string error = FileErrorOf([&] { ReplaceFileContents(path.string(), "bytes"); });
+        EXPECT_NE(error.find("not a plain file"), std::string::npos) << error;
+    }
+    close(listener);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_TRUE(fs::is_symlink(deviceLink));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Entries(dir.path()).size(), 4u);
+}
+
+TEST(AtomicFile, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough)
+{
+    testsupport::TempDir dir;
+    const fs::path victim = dir.write("victim", "must stay");
+    const fs::path file = dir.write("Slidemere.xml", "old");
+    const fs::path planted = dir.path() / ("Slidemere.xml.tmp" + std::to_string(getpid()) + "-0");
+    fs::create_symlink(victim, planted);
+
+    ReplaceFileContents(file.string(), "new");
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(ReadBytes(victim), "must stay");
+}
+
+TEST(AtomicFile, FilesLeftByADeadProcessGoAtTheNextSaveAndAliveOnesStay)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.write("user.reg", "old");
+    // A saver killed half-way through its save.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile replacement(file.string());
+        replacement.Write(std::string(100000, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string abandoned = "user.reg.tmp" + std::to_string(child) + "-0";
+    ASSERT_TRUE(fs::exists(dir.path() / abandoned));
+    EXPECT_EQ(ReadBytes(file), "old");
+
+    const std::string alive = "user.reg.tmp1-0"; // process 1 runs as long as the system does
+    const std::string others[] = {"user.reg.tmp", "user.reg.tmpx-1", "user.reg.backup", "other.tmp" + std::to_string(child) + "-0"};
+    dir.write(alive, "being written");
+    for (const std::string& name : others)
+        dir.write(name, "the user's");
+
+    ReplaceFileContents(file.string(), "new");
+    EXPECT_FALSE(fs::exists(dir.path() / abandoned));
+    EXPECT_TRUE(fs::exists(dir.path() / alive));
+    for (const std::string& name : others)
+        EXPECT_EQ(ReadBytes(dir.path() / name), "the user's") << name;
+    EXPECT_EQ(ReadBytes(file), "new");
+}
+
+TEST(AtomicFile, AFailedWriteNamesTheFileAndTheReasonAndChangesNothing)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.write("Holiday.scr", "the old saver");
+    std::string error;
+    {
+        const testsupport::ScopedFileSizeLimit fullDisk(4096);
+        error = FileErrorOf([&] { ReplaceFileContents(file.string(), std::string(10000, 'x')); });
+    }
+
+    EXPECT_EQ(error, file.string() + ": cannot write: File too large");
+    EXPECT_EQ(ReadBytes(file), "the old saver");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Holiday.scr"});
+
+    const std::string missingFolder =
+        FileErrorOf([&] { ReplaceFileContents((dir.path() / "no such folder" / "x").string(), "x"); });
+    EXPECT_NE(missingFolder.find("cannot create: No such file or directory"), std::string::npos) << missingFolder;
+}
+
+} // namespace
