@@ -37,7 +37,7 @@
 #include "piclib/SMApply.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSoundKit.h"

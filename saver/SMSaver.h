@@ -6,7 +6,7 @@
 
 #include "morsk/object_pool.h"
 #include "piclib/SMLPicture.h"
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include "saver/SMSoundKit.h"
 
 class QLabel;

@@ -2,7 +2,7 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
 #include "components/KyvListBox.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>

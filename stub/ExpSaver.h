@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include "stub/Loader.h"
 #include "stub/RandomPool.h"
 #include "stub/SaverOptions.h"

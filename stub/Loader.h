@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "saver/SaverFileFormat.h"
+#include "saverbase/SaverFileFormat.h"
 
 class TKyvFXImageCore;
 class TKyvFXPictureItem;

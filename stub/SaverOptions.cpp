@@ -1,5 +1,5 @@
 #include "stub/SaverOptions.h"
-#include "saver/SaverFileFormat.h"
+#include "saverbase/SaverFileFormat.h"
 #include <QFileInfo>
 #include <QSettings>
 #include <filesystem>

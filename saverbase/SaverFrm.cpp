@@ -1,7 +1,7 @@
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include "platform/SaverServices.h"
-#include "saver/ExceptionBox.h"
-#include "saver/Saverlib.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/Saverlib.h"
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
