@@ -131,4 +131,22 @@ void TSaverForm::closeEvent(QCloseEvent* event)
         }
     }
     event->setAccepted(allowed);
+    // Deleting the form now would pull it from under a switch or transition still on the stack.
+    if (allowed && busyDepth > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenIdle = true;
+    }
+}
+
+TSaverForm::TBusyScope::TBusyScope(TSaverForm& form) : form_(form)
+{
+    ++form_.busyDepth;
+}
+
+TSaverForm::TBusyScope::~TBusyScope()
+{
+    if (--form_.busyDepth == 0 && form_.deleteWhenIdle) {
+        form_.deleteWhenIdle = false;
+        form_.deleteLater();
+    }
 }

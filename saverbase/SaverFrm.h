@@ -23,6 +23,19 @@ public:
     static std::uint32_t TickCount();
 
 protected:
+    // Marks work that runs below the event loop (a switch, a transition): a form closed meanwhile is
+    // deleted only once that work has unwound.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TSaverForm& form);
+        ~TBusyScope();
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TSaverForm& form_;
+    };
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void OnApplicationStateChanged(Qt::ApplicationState state);
@@ -42,5 +55,8 @@ protected:
 
 private:
     void CloseOnDeactivation();
+
+    int busyDepth = 0;
+    bool deleteWhenIdle = false;
     bool AskPassword();
 };

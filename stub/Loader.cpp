@@ -240,7 +240,7 @@ std::optional<QByteArray> ReadEntry(const std::string& fileName, const TSMDirEnt
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index) const
+std::optional<QImage> TLoader::DecodeEntry(int index, QSize target) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -252,13 +252,16 @@ std::optional<QImage> TLoader::DecodeEntry(int index) const
     const std::optional<QByteArray> bytes = ReadEntry(FFileName, entry);
     if (!bytes)
         return std::nullopt;
-    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption));
+    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target);
 }
 
-QImage TLoader::LoadPictureImage(int index) const { return DecodeEntry(index).value_or(QImage()); }
+QImage TLoader::LoadPictureImage(int index, QSize target) const
+{
+    return DecodeEntry(index, target).value_or(QImage());
+}
 
 void TLoader::LoadPicture(int index, TKyvFXPictureItem& picture) const
 {
-    if (std::optional<QImage> image = DecodeEntry(index))
+    if (std::optional<QImage> image = DecodeEntry(index, QSize()))
         picture.SetPicture(*image);
 }
