@@ -118,8 +118,7 @@ TSlideShowOptions TExpSaverForm::ShowOptions() const
 {
     const TSMExportSettings& snapshot = FLoader.Settings();
     TSlideShowOptions options;
-    // A display time outside what the settings dialog offers would stop the show or spin it.
-    options.DisplayTime = std::clamp(FOptions.DisplayTime, 1, 300);
+    options.DisplayTime = FOptions.DisplayTime;
     options.DisplayOrder = FOptions.DisplayOrder;
     options.LastDisplayed = FOptions.LastDisplayed;
     options.ShowCaption = FOptions.DisplayDescription;

@@ -402,7 +402,7 @@ TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
     const Case cases[] = {
         {1, 0, true, 1000, 0},
         {300, 2, true, 300000, 120000},
-        {TSMRegistry::MaxDisplayTime, TSMRegistry::MaxGroupSwitchTime, true, 2147483000, 2147460000},
+        {2147483, 35791, true, 2147483000, 2147460000},
         {5, 3, false, 5000, 180000},
         {INT_MAX, INT_MAX, true, INT_MAX, INT_MAX},
         {-5, -1, true, 0, 0},
