@@ -1,13 +1,13 @@
 #include "piclib/SMLPicList.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "morsk/object_pool.h"
+#include "platform/RandomSeed.h"
 #include "morsk/xmlparser.h"
 #include "piclib/SMLConfigFile.h"
 #include "piclib/SMLEventLog.h"
@@ -17,9 +17,10 @@
 
 namespace {
 
+// Every pool of its own seed, so that pools made a moment apart draw differently from the first draw on.
 std::int32_t NowSeed()
 {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    return static_cast<std::int32_t>(platform::NewSeed());
 }
 
 std::string UserConfigFolder(const std::string& dataDir)

@@ -48,6 +48,12 @@ TSaverForm::TSaverForm(QWidget* owner)
         // Unreadable settings leave the defaults: the saver runs without a delay or a threshold.
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TSaverForm::OnApplicationStateChanged);
+    try {
+        terminationSignals = new platform::TerminationSignals(this);
+        connect(terminationSignals, &platform::TerminationSignals::Received, this, [this] { close(); });
+    } catch (const std::exception&) {
+        // Another form watches already; a signal then ends the program the system's way.
+    }
 }
 
 TSaverForm::~TSaverForm()

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/TerminationSignals.h"
+
 // The full-screen form every slide show derives from: it covers the screen on top of everything, keeps
 // the cursor hidden, closes when it loses activation and, on the platform family that wants it, asks
 // for the screen-saver password before it may close. It shows nothing itself.
@@ -55,6 +57,9 @@ protected:
 
 private:
     void CloseOnDeactivation();
+
+    // A request to end the program closes the form as a key press does.
+    platform::TerminationSignals* terminationSignals = nullptr;
 
     int busyDepth = 0;
     bool deleteWhenIdle = false;

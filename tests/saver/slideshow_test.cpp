@@ -321,7 +321,9 @@ TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
     Configure({{"bad", {"broken.png"}, {}}, {"good", {"blue.png"}, {}}});
     settings.DisplaySequence = 1;
     TestForm& f = Start();
+    // The groups take turns, so the bad one comes up whichever group the show starts with.
     for (int i = 0; i < 4; ++i) {
+        f.NextGroup();
         f.multiSwitchTimer();
         EXPECT_EQ(ShownColour(), Blue);
         EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
