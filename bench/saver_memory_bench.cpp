@@ -87,12 +87,12 @@ double ExpSaverPeak(const fs::path& saverFile)
     return PeakMegabytes();
 }
 
-// A saver file whose directory names the given picture file again and again.
-fs::path SaverFileOf(const fs::path& picture, int entries, int rows, int cols)
+// A saver file of the given pictures, shrunk and stretched into a rows x cols grid.
+fs::path SaverFileOf(const std::string& name, const std::vector<fs::path>& pictures, int rows, int cols)
 {
-    const fs::path file = Home() / ("saver " + std::to_string(entries) + ".scr");
+    const fs::path file = Home() / name;
     TSMGroup group("g");
-    for (int i = 0; i < entries; ++i)
+    for (const fs::path& picture : pictures)
         group.AddPicture(TSMPicture(picture.string(), "picture", ""));
     const fs::path stub = Home() / "stub";
     std::ofstream(stub) << "#stub\n";
@@ -115,26 +115,7 @@ fs::path SaverFileOf(const fs::path& picture, int entries, int rows, int cols)
 
 void BM_ExportedSaverGridPeak(benchmark::State& state)
 {
-    TSMGroup group("g");
-    for (const fs::path& picture : Photographs())
-        group.AddPicture(TSMPicture(picture.string(), "photo", ""));
-    const fs::path file = Home() / "photographs.scr";
-    const fs::path stub = Home() / "stub";
-    std::ofstream(stub) << "#stub\n";
-    TExporter exporter(file.string(), group, "Saver", "Bench", nmDescriptions, stub.string());
-    {
-        QMutexLocker locked(&exporter.Lock());
-        TSMExportSettings& block = *exporter.GetSettings();
-        block.StretchType = 3;
-        block.StretchPercent = 100;
-        block.Proportional = 1;
-        block.PicturePosition = 4;
-        block.MPRows = 3;
-        block.MPCols = 3;
-        block.GradientCount = 1;
-    }
-    exporter.start();
-    exporter.wait();
+    const fs::path file = SaverFileOf("photographs.scr", Photographs(), 3, 3);
     double peak = 0;
     for (auto _ : state)
         peak = ExpSaverPeak(file);
@@ -147,7 +128,7 @@ void BM_HostileSaverFilePeak(benchmark::State& state)
     const fs::path huge = Home() / "pictures" / "huge.jpg";
     if (!fs::exists(huge))
         SaveSolid(huge, 10000, 10000, QColor(90, 30, 120));
-    const fs::path file = SaverFileOf(huge, 256, 16, 16);
+    const fs::path file = SaverFileOf("hostile.scr", std::vector<fs::path>(256, huge), 16, 16);
     double peak = 0;
     for (auto _ : state)
         peak = ExpSaverPeak(file);
