@@ -1,7 +1,6 @@
 #include "components/KyvFXImageCore.h"
 
 #include <algorithm>
-#include <ctime>
 #include <exception>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "components/transitions/RoutineTable.h"
+#include "platform/RandomSeed.h"
 #include "platform/Resampler.h"
 
 namespace {
@@ -96,7 +96,7 @@ private:
 TKyvFXImageCore::TKyvFXImageCore(TKyvFXImage* owner, QObject* gradientOwner)
     : FHost(DefaultFXHost()), FRoutineLookup(&RoutineFor), FGradient(std::make_unique<TKyvGradient>(gradientOwner)),
       FFrame(std::make_unique<TKyvFrame>(owner)), FPictureList(std::make_unique<TKyvFXPictureList>(this)),
-      FGenerator(static_cast<std::uint32_t>(std::time(nullptr)))
+      FGenerator(platform::NewSeed() | 1u)
 {
     FFrame->SetOnChange([this](void* sender) { PictureChanged(sender); });
     FGradient->SetOnChange([this](void* sender) { PictureChanged(sender); });

@@ -7,8 +7,8 @@
 #include "converter/SMConfigConversion.h"
 #include "converter/SMConfigConvertForm.h"
 #include "platform/ShellFolders.h"
-#include "saver/ExceptionBox.h"
-#include "saver/SaverApplication.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/SaverApplication.h"
 
 namespace {
 

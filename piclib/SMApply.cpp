@@ -6,7 +6,6 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
-#include "platform/Sound.h"
 
 namespace {
 
@@ -87,10 +86,4 @@ void ApplyStretch(TKyvFXImageCore& image)
     image.SetStretchPercent(settings.StretchPercent);
     image.SetPosition(static_cast<TKyvFXImagePosition>(settings.PicturePosition));
     image.SetStretchFilter(static_cast<TKyvFXStretchFilter>(settings.StretchMethod));
-}
-
-void SetupSoundPlayer(platform::Mp3Player& player)
-{
-    // The decoder belongs to the sound layer, so there is no module file to look for first.
-    player.Init();
 }

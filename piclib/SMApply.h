@@ -1,12 +1,9 @@
 #pragma once
 
-// Copies groups of the display settings (GetRegistry) onto an FX image, and readies the MP3 player.
-// Each applier brackets its work in one update of the image, so the image is drawn once at the end.
+// Copies groups of the display settings (GetRegistry) onto an FX image. Each applier brackets its work in
+// one update of the image, so the image is drawn once at the end.
 
 class TKyvFXImageCore;
-namespace platform {
-class Mp3Player;
-}
 
 // Gradient colours (the first GradientCount of GradientColors, none for a count of 0 or less) and direction.
 void ApplyGradient(TKyvFXImageCore& image);
@@ -14,5 +11,3 @@ void ApplyGradient(TKyvFXImageCore& image);
 void ApplyFrame(TKyvFXImageCore& image);
 // Aspect keeping, stretch mode, stretch percentage, position and resampling filter.
 void ApplyStretch(TKyvFXImageCore& image);
-// Starts the MP3 decoder; the player counts as usable only when that succeeded (Initialised()).
-void SetupSoundPlayer(platform::Mp3Player& player);

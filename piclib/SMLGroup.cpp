@@ -1,11 +1,11 @@
 #include "piclib/SMLGroup.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <unordered_set>
 
 #include "morsk/object_pool.h"
+#include "platform/RandomSeed.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLXml.h"
 
@@ -13,9 +13,10 @@ namespace {
 
 using IndexPool = morsk::object_pool<unsigned>;
 
+// Every pool of its own seed, so that pools made a moment apart draw differently from the first draw on.
 std::int32_t NowSeed()
 {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    return static_cast<std::int32_t>(platform::NewSeed());
 }
 
 unsigned char FoldCapital(char c)

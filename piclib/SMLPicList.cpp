@@ -15,6 +15,7 @@
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include "morsk/object_pool.h"
+#include "platform/RandomSeed.h"
 #include "morsk/xmlparser.h"
 #include "piclib/SMLConfigFile.h"
 #include "piclib/SMLEventLog.h"
@@ -25,9 +26,10 @@
 
 namespace {
 
+// Every pool of its own seed, so that pools made a moment apart draw differently from the first draw on.
 std::int32_t NowSeed()
 {
-    return static_cast<std::int32_t>(std::time(nullptr));
+    return static_cast<std::int32_t>(platform::NewSeed());
 }
 
 std::string UserConfigFolder(const std::string& dataDir)

@@ -1,6 +1,9 @@
 #include "piclib/SMReg.h"
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "components/Kyv3DLabel.h"
 #include "piclib/SMLXml.h"
@@ -15,20 +18,6 @@ std::string WithFinalSeparator(std::string folder)
         folder += '/';
     return folder;
 }
-
-// Values that select an entry of a table; anything outside the table falls back to the default.
-struct TableIndex {
-    int TSMRegistry::*field;
-    int last;
-    int fallback;
-};
-
-constexpr TableIndex TableIndexes[] = {
-    {&TSMRegistry::DisplaySequence, 3, 0}, {&TSMRegistry::GradDir, 6, 0},       {&TSMRegistry::DescHorz, 2, 1},
-    {&TSMRegistry::ClockHorz, 2, 1},       {&TSMRegistry::FontShadowPos, 8, 0}, {&TSMRegistry::Font3DType, 1, 0},
-    {&TSMRegistry::FrameType, 3, 0},       {&TSMRegistry::StretchType, 3, 0},   {&TSMRegistry::StretchMethod, 7, 7},
-    {&TSMRegistry::PicturePosition, 6, 4},
-};
 
 void DecodeColours(const std::uint8_t* bytes, std::array<int, TSMRegistry::MaxGradientColors>& colours)
 {
@@ -54,6 +43,18 @@ public:
     explicit ValueReader(const platform::Registry& registry) : registry_(registry) {}
 
     bool Has(const char* name) const { return registry_.ValueExists(name); }
+    bool Has(const TSMSetting& setting) const { return Has(setting.Name); }
+
+    template <typename Field>
+    bool Read(const TSMSetting& setting, Field& field) const
+    {
+        if constexpr (std::is_same_v<Field, bool>)
+            return Bool(setting.Name, field);
+        else if constexpr (std::is_same_v<Field, std::string>)
+            return String(setting.Name, field);
+        else
+            return Int(setting.Name, field);
+    }
 
     bool Int(const char* name, int& field) const
     {
@@ -91,6 +92,64 @@ public:
 private:
     const platform::Registry& registry_;
 };
+
+
+// Each declared setting and the field that holds it, in the declaration's order.
+using TSettingFieldPointer = std::variant<bool TSMRegistry::*, int TSMRegistry::*, std::uint8_t TSMRegistry::*,
+                                          std::string TSMRegistry::*, std::array<int, TSMRegistry::MaxGradientColors> TSMRegistry::*,
+                                          std::array<std::uint8_t, 32> TSMRegistry::*>;
+struct TSettingField {
+    const TSMSetting& Setting;
+    TSettingFieldPointer Field;
+};
+
+namespace S = smsettings;
+const TSettingField SettingFields[] = {
+    {S::Preview, &TSMRegistry::Preview},
+    {S::DisplayTime, &TSMRegistry::DisplayTime},
+    {S::DisplaySequence, &TSMRegistry::DisplaySequence},
+    {S::SwitchGroups, &TSMRegistry::SwitchGroups},
+    {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime},
+    {S::StartupDirectory, &TSMRegistry::StartupDirectory},
+    {S::LastAsWP, &TSMRegistry::LastAsWP},
+    {S::SoundEnabled, &TSMRegistry::SoundEnabled},
+    {S::ShowDescription, &TSMRegistry::ShowDescription},
+    {S::ShowClock, &TSMRegistry::ShowClock},
+    {S::FontName, &TSMRegistry::FontName},
+    {S::FontSize, &TSMRegistry::FontSize},
+    {S::FontColor, &TSMRegistry::FontColor},
+    {S::FontPos, &TSMRegistry::FontPos},
+    {S::ClockPos, &TSMRegistry::ClockPos},
+    {S::DescHorz, &TSMRegistry::DescHorz},
+    {S::ClockHorz, &TSMRegistry::ClockHorz},
+    {S::FontStyle, &TSMRegistry::FontStyle},
+    {S::FontShadowPos, &TSMRegistry::FontShadowPos},
+    {S::FontShadowColor, &TSMRegistry::FontShadowColor},
+    {S::FontShadowSize, &TSMRegistry::FontShadowSize},
+    {S::Font3DType, &TSMRegistry::Font3DType},
+    {S::GradDir, &TSMRegistry::GradDir},
+    {S::GradientCount, &TSMRegistry::GradientCount},
+    {S::GradientColors, &TSMRegistry::GradientColors},
+    {S::FrameType, &TSMRegistry::FrameType},
+    {S::FrameWidth, &TSMRegistry::FrameWidth},
+    {S::FrameDepth, &TSMRegistry::FrameDepth},
+    {S::FrameColor, &TSMRegistry::FrameColor},
+    {S::FrameOverlap, &TSMRegistry::FrameOverlap},
+    {S::StretchType, &TSMRegistry::StretchType},
+    {S::Proportional, &TSMRegistry::Proportional},
+    {S::StretchPercent, &TSMRegistry::StretchPercent},
+    {S::StretchMethod, &TSMRegistry::StretchMethod},
+    {S::PicturePosition, &TSMRegistry::PicturePosition},
+    {S::MPRows, &TSMRegistry::MPRows},
+    {S::MPCols, &TSMRegistry::MPCols},
+    {S::UseTransitions, &TSMRegistry::UseTransitions},
+    {S::TransBits, &TSMRegistry::TransBits},
+    {S::TransSpeed, &TSMRegistry::TransSpeed},
+    {S::SupportDir, &TSMRegistry::SupportDir},
+    {S::LastDisplayed, &TSMRegistry::LastDisplayed},
+};
+static_assert(std::size(SettingFields) == S::All.size(), "every declared setting has its field");
+static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
 
 } // namespace
 
@@ -134,12 +193,12 @@ void TSMRegistry::Load()
     std::string supportDir;
     try {
         // An empty folder would stand for the file system's root; such a value leaves the folder as it was.
-        if (read.String("SupportDir", supportDir) && !supportDir.empty())
+        if (read.Read(smsettings::SupportDir, supportDir) && !supportDir.empty())
             SupportDir = supportDir;
         SupportDir = WithFinalSeparator(SupportDir);
-        read.Bool("Preview", Preview);
-        read.Int("DisplayTime", DisplayTime);
-        if (!read.Int("DisplaySequence", DisplaySequence) && read.Has("Sequential")) {
+        read.Read(smsettings::Preview, Preview);
+        read.Read(smsettings::DisplayTime, DisplayTime);
+        if (!read.Read(smsettings::DisplaySequence, DisplaySequence) && read.Has("Sequential")) {
             bool sequential = false;
             read.Bool("Sequential", sequential);
             DisplaySequence = sequential ? 1 : 0;
@@ -147,34 +206,34 @@ void TSMRegistry::Load()
             if (sequential && read.Int("StartImage", startImage))
                 DisplaySequence += startImage;
         }
-        read.Bool("SwitchGroups", SwitchGroups);
-        read.Int("GroupSwitchTime", GroupSwitchTime);
-        read.Bool("SoundEnabled", SoundEnabled);
-        read.String("StartupDirectory", StartupDirectory);
-        if (!read.Bool("ShowDescription", ShowDescription))
+        read.Read(smsettings::SwitchGroups, SwitchGroups);
+        read.Read(smsettings::GroupSwitchTime, GroupSwitchTime);
+        read.Read(smsettings::SoundEnabled, SoundEnabled);
+        read.Read(smsettings::StartupDirectory, StartupDirectory);
+        if (!read.Read(smsettings::ShowDescription, ShowDescription))
             read.Bool("DisplayFilename", ShowDescription);
-        read.Bool("ShowClock", ShowClock);
-        read.String("FontName", FontName);
-        read.Int("FontSize", FontSize);
-        read.Int("FontColor", FontColor);
-        read.Bool("FontPos", FontPos);
-        read.Bool("ClockPos", ClockPos);
-        read.Int("DescHorz", DescHorz);
-        read.Int("ClockHorz", ClockHorz);
+        read.Read(smsettings::ShowClock, ShowClock);
+        read.Read(smsettings::FontName, FontName);
+        read.Read(smsettings::FontSize, FontSize);
+        read.Read(smsettings::FontColor, FontColor);
+        read.Read(smsettings::FontPos, FontPos);
+        read.Read(smsettings::ClockPos, ClockPos);
+        read.Read(smsettings::DescHorz, DescHorz);
+        read.Read(smsettings::ClockHorz, ClockHorz);
         int style = 0;
-        if (read.Int("FontStyle", style) || read.Int("TextStyle", style))
+        if (read.Read(smsettings::FontStyle, style) || read.Int("TextStyle", style))
             FontStyle = static_cast<std::uint8_t>(style & 0xFF);
-        read.Int("FontShadowPos", FontShadowPos);
-        read.Int("FontShadowColor", FontShadowColor);
-        read.Int("FontShadowSize", FontShadowSize);
-        read.Int("Font3DType", Font3DType);
-        read.Int("GradDir", GradDir);
-        if (read.Int("GradientCount", GradientCount)) {
-            GradientCount = std::clamp(GradientCount, 1, MaxGradientColors);
+        read.Read(smsettings::FontShadowPos, FontShadowPos);
+        read.Read(smsettings::FontShadowColor, FontShadowColor);
+        read.Read(smsettings::FontShadowSize, FontShadowSize);
+        read.Read(smsettings::Font3DType, Font3DType);
+        read.Read(smsettings::GradDir, GradDir);
+        if (read.Read(smsettings::GradientCount, GradientCount)) {
+            GradientCount = smsettings::GradientCount.Clamp(GradientCount);
             // A shorter value replaces only its first bytes; the rest of the colours stay as they were.
             auto bytes = EncodeColours(GradientColors);
             int size = 0;
-            if (read.Binary("GradientColors", bytes.data(), size))
+            if (read.Binary(smsettings::GradientColors.Name, bytes.data(), size))
                 DecodeColours(bytes.data(), GradientColors);
         } else {
             read.Int("BgColor", GradientColors[0]);
@@ -182,30 +241,30 @@ void TSMRegistry::Load()
             if (read.Bool("GradBg", gradient) && !gradient)
                 GradDir = 0;
             if (read.Int("GradColor", GradientColors[1]))
-                GradientCount = std::min(GradientCount + 1, MaxGradientColors);
+                GradientCount = smsettings::GradientCount.Clamp(GradientCount + 1);
         }
-        read.Int("FrameType", FrameType);
-        read.Int("FrameWidth", FrameWidth);
-        read.Int("FrameDepth", FrameDepth);
-        read.Int("FrameColor", FrameColor);
-        read.Int("FrameOverlap", FrameOverlap);
-        if (!read.Int("StretchType", StretchType) && read.Has("Stretch")) {
+        read.Read(smsettings::FrameType, FrameType);
+        read.Read(smsettings::FrameWidth, FrameWidth);
+        read.Read(smsettings::FrameDepth, FrameDepth);
+        read.Read(smsettings::FrameColor, FrameColor);
+        read.Read(smsettings::FrameOverlap, FrameOverlap);
+        if (!read.Read(smsettings::StretchType, StretchType) && read.Has("Stretch")) {
             bool stretch = false;
             read.Bool("Stretch", stretch);
             StretchType = stretch ? 3 : 0;
         }
-        read.Bool("Proportional", Proportional);
-        read.Int("StretchPercent", StretchPercent);
-        read.Int("StretchMethod", StretchMethod);
-        read.Int("PicturePosition", PicturePosition);
-        read.Int("MPRows", MPRows);
-        read.Int("MPCols", MPCols);
-        read.Bool("UseTransitions", UseTransitions);
+        read.Read(smsettings::Proportional, Proportional);
+        read.Read(smsettings::StretchPercent, StretchPercent);
+        read.Read(smsettings::StretchMethod, StretchMethod);
+        read.Read(smsettings::PicturePosition, PicturePosition);
+        read.Read(smsettings::MPRows, MPRows);
+        read.Read(smsettings::MPCols, MPCols);
+        read.Read(smsettings::UseTransitions, UseTransitions);
         int size = 0;
-        read.Binary("TransBits", TransBits.data(), size);
-        read.Int("TransSpeed", TransSpeed);
-        read.Int("LastDisplayed", LastDisplayed);
-        read.Bool("LastAsWP", LastAsWP);
+        read.Binary(smsettings::TransBits.Name, TransBits.data(), size);
+        read.Read(smsettings::TransSpeed, TransSpeed);
+        read.Read(smsettings::LastDisplayed, LastDisplayed);
+        read.Read(smsettings::LastAsWP, LastAsWP);
     } catch (const platform::RegistryError&) {
         // a value of an unexpected type ends the reading; the values after it keep what they had
     }
@@ -220,66 +279,39 @@ platform::RegistryUndo TSMRegistry::Save()
     registry.BeginUpdate();
     if (!registry.OpenKey(SMRegistryKey, true))
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
-    registry.WriteBool("Preview", Preview);
-    registry.WriteInteger("DisplayTime", DisplayTime);
-    registry.WriteInteger("DisplaySequence", DisplaySequence);
-    registry.WriteBool("SwitchGroups", SwitchGroups);
-    registry.WriteInteger("GroupSwitchTime", GroupSwitchTime);
-    registry.WriteString("StartupDirectory", StartupDirectory);
-    registry.WriteBool("LastAsWP", LastAsWP);
-    registry.WriteBool("SoundEnabled", SoundEnabled);
-    registry.WriteBool("ShowDescription", ShowDescription);
-    registry.WriteBool("ShowClock", ShowClock);
-    registry.WriteString("FontName", FontName);
-    registry.WriteInteger("FontSize", FontSize);
-    registry.WriteInteger("FontColor", FontColor);
-    registry.WriteBool("FontPos", FontPos);
-    registry.WriteBool("ClockPos", ClockPos);
-    registry.WriteInteger("DescHorz", DescHorz);
-    registry.WriteInteger("ClockHorz", ClockHorz);
-    registry.WriteInteger("FontStyle", FontStyle);
-    registry.WriteInteger("FontShadowPos", FontShadowPos);
-    registry.WriteInteger("FontShadowColor", FontShadowColor);
-    registry.WriteInteger("FontShadowSize", FontShadowSize);
-    registry.WriteInteger("Font3DType", Font3DType);
-    registry.WriteInteger("GradDir", GradDir);
-    registry.WriteInteger("GradientCount", GradientCount);
-    const auto colours = EncodeColours(GradientColors);
-    registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
-    registry.WriteInteger("FrameType", FrameType);
-    registry.WriteInteger("FrameWidth", FrameWidth);
-    registry.WriteInteger("FrameDepth", FrameDepth);
-    registry.WriteInteger("FrameColor", FrameColor);
-    registry.WriteInteger("FrameOverlap", FrameOverlap);
-    registry.WriteInteger("StretchType", StretchType);
-    registry.WriteBool("Proportional", Proportional);
-    registry.WriteInteger("StretchPercent", StretchPercent);
-    registry.WriteInteger("StretchMethod", StretchMethod);
-    registry.WriteInteger("PicturePosition", PicturePosition);
-    registry.WriteInteger("MPRows", MPRows);
-    registry.WriteInteger("MPCols", MPCols);
-    registry.WriteBool("UseTransitions", UseTransitions);
-    registry.WriteBinaryData("TransBits", TransBits.data(), static_cast<int>(TransBits.size()));
-    registry.WriteInteger("TransSpeed", TransSpeed);
+    for (const TSettingField& setting : SettingFields) {
+        if (!setting.Setting.Saved)
+            continue;
+        const char* name = setting.Setting.Name;
+        std::visit(
+            [&](auto field) {
+                const auto& value = this->*field;
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>)
+                    registry.WriteBool(name, value);
+                else if constexpr (std::is_same_v<Value, std::string>)
+                    registry.WriteString(name, value);
+                else if constexpr (std::is_same_v<Value, std::array<int, MaxGradientColors>>) {
+                    const auto colours = EncodeColours(value);
+                    registry.WriteBinaryData(name, colours.data(), static_cast<int>(colours.size()));
+                } else if constexpr (std::is_same_v<Value, std::array<std::uint8_t, 32>>)
+                    registry.WriteBinaryData(name, value.data(), static_cast<int>(value.size()));
+                else
+                    registry.WriteInteger(name, value);
+            },
+            setting.Field);
+    }
     registry.CloseKey();
     return registry.EndUpdate();
 }
 
 void TSMRegistry::Validate()
 {
-    DisplayTime = std::clamp(DisplayTime, 1, MaxDisplayTime);
-    MPRows = std::clamp(MPRows, 1, MaxGridSize);
-    MPCols = std::clamp(MPCols, 1, MaxGridSize);
     if (SwitchGroups && GroupSwitchTime <= 0)
         GroupSwitchTime = 1;
-    GroupSwitchTime = std::min(GroupSwitchTime, MaxGroupSwitchTime);
-    GradientCount = std::clamp(GradientCount, 1, MaxGradientColors);
-    // The transition clock divides by the speed.
-    TransSpeed = std::clamp(TransSpeed, 1, 10);
-    for (const TableIndex& index : TableIndexes) {
-        int& value = this->*index.field;
-        if (value < 0 || value > index.last)
-            value = index.fallback;
+    for (const TSettingField& setting : SettingFields) {
+        if (const auto* field = std::get_if<int TSMRegistry::*>(&setting.Field))
+            this->*(*field) = setting.Setting.Clamp(this->*(*field));
     }
 }
 
@@ -375,7 +407,7 @@ void TSMRegistry::ReadXML(const morsk::XMLTag& tag)
             Font3DType = IntAttribute(e, "shadow_type");
         } else if (name == "gradient") {
             GradDir = IntAttribute(e, "direction");
-            GradientCount = std::clamp(IntAttribute(e, "count"), 1, MaxGradientColors);
+            GradientCount = smsettings::GradientCount.Clamp(IntAttribute(e, "count"));
             std::size_t next = 0;
             smxml::ForEachChild(e, [&](const morsk::XMLTag& colour) {
                 if (colour.name() == "color" && next < GradientColors.size())

@@ -5,6 +5,7 @@
 
 #include "piclib/SMLPicture.h"
 #include "platform/Registry.h"
+#include "piclib/SMSettings.h"
 
 namespace morsk {
 class XMLTag;
@@ -13,6 +14,7 @@ class TKyvCustom3DLabel;
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
+// Names, defaults and ranges are those of the declaration (piclib/SMSettings.h).
 class TSMRegistry {
 public:
     TSMRegistry(); // the defaults
@@ -30,7 +32,7 @@ public:
     // Reads a "global_options" element of the configuration file (another tag changes nothing), then
     // Validate, also when a malformed number ends the reading with an exception.
     void ReadXML(const morsk::XMLTag& tag);
-    // Puts every value in its working range (see the limits below).
+    // Puts every value in its declared range.
     void Validate();
 
     // Transition n (1 to 202) is enabled when bit n - 1 is set; bits outside the set are ignored.
@@ -40,53 +42,50 @@ public:
     // Gives the caption and the clock label the looks of the settings; a null label is skipped.
     void ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const;
 
-    static constexpr int MaxGradientColors = 8;
-    static constexpr int MaxGridSize = 16;
-    static constexpr int MaxDisplayTime = 2147483;  // seconds whose milliseconds still fit a timer interval
-    static constexpr int MaxGroupSwitchTime = 35791; // minutes likewise
+    static constexpr int MaxGradientColors = smsettings::MaxGradientColors;
 
-    bool Preview = false;
-    int DisplayTime = 10;
-    int DisplaySequence = 0; // 0 random, 1 in order, 2 in order from the last shown, 3 from a random picture
-    int GradDir = 0;
-    int GradientCount = 1;
+    bool Preview = smsettings::Preview.Default != 0;
+    int DisplayTime = smsettings::DisplayTime.Default;
+    int DisplaySequence = smsettings::DisplaySequence.Default;
+    int GradDir = smsettings::GradDir.Default;
+    int GradientCount = smsettings::GradientCount.Default;
     std::array<int, MaxGradientColors> GradientColors{};
-    bool ShowDescription = false;
-    bool ShowClock = false;
-    std::string FontName = "Arial";
-    int FontSize = 12;
-    int FontColor = 0xFFFFFF;
-    bool FontPos = true;  // caption at the top
-    bool ClockPos = false; // clock at the top
-    int DescHorz = 1;     // 0 left, 1 centred, 2 right
-    int ClockHorz = 1;
-    std::uint8_t FontStyle = 0; // bit 0 bold, 1 italic, 2 underline, 3 transparent labels
-    int FontShadowPos = 0;      // 0 none, else the 3D direction + 1
-    int FontShadowColor = 0x808080;
-    int FontShadowSize = 0;
-    int Font3DType = 0;
-    int FrameType = 0; // 0 none, else the frame type + 1
-    int FrameWidth = 12;
-    int FrameDepth = 6;
-    int FrameColor = 0;
-    int FrameOverlap = 0;
-    int StretchType = 0;
-    int StretchMethod = 7;
-    bool Proportional = false;
-    int StretchPercent = 100;
-    int PicturePosition = 4;
-    int MPRows = 1;
-    int MPCols = 1;
-    bool UseTransitions = false;
+    bool ShowDescription = smsettings::ShowDescription.Default != 0;
+    bool ShowClock = smsettings::ShowClock.Default != 0;
+    std::string FontName = smsettings::DefaultFontName;
+    int FontSize = smsettings::FontSize.Default;
+    int FontColor = smsettings::FontColor.Default;
+    bool FontPos = smsettings::FontPos.Default != 0;
+    bool ClockPos = smsettings::ClockPos.Default != 0;
+    int DescHorz = smsettings::DescHorz.Default;
+    int ClockHorz = smsettings::ClockHorz.Default;
+    std::uint8_t FontStyle = smsettings::FontStyle.Default;
+    int FontShadowPos = smsettings::FontShadowPos.Default;
+    int FontShadowColor = smsettings::FontShadowColor.Default;
+    int FontShadowSize = smsettings::FontShadowSize.Default;
+    int Font3DType = smsettings::Font3DType.Default;
+    int FrameType = smsettings::FrameType.Default;
+    int FrameWidth = smsettings::FrameWidth.Default;
+    int FrameDepth = smsettings::FrameDepth.Default;
+    int FrameColor = smsettings::FrameColor.Default;
+    int FrameOverlap = smsettings::FrameOverlap.Default;
+    int StretchType = smsettings::StretchType.Default;
+    int StretchMethod = smsettings::StretchMethod.Default;
+    bool Proportional = smsettings::Proportional.Default != 0;
+    int StretchPercent = smsettings::StretchPercent.Default;
+    int PicturePosition = smsettings::PicturePosition.Default;
+    int MPRows = smsettings::MPRows.Default;
+    int MPCols = smsettings::MPCols.Default;
+    bool UseTransitions = smsettings::UseTransitions.Default != 0;
     std::array<std::uint8_t, 32> TransBits{};
-    int TransSpeed = 5;
-    bool SwitchGroups = false;
-    int GroupSwitchTime = 0; // minutes
-    int LastDisplayed = -1;
-    bool SoundEnabled = false;
+    int TransSpeed = smsettings::TransSpeed.Default;
+    bool SwitchGroups = smsettings::SwitchGroups.Default != 0;
+    int GroupSwitchTime = smsettings::GroupSwitchTime.Default;
+    int LastDisplayed = smsettings::LastDisplayed.Default;
+    bool SoundEnabled = smsettings::SoundEnabled.Default != 0;
     std::string StartupDirectory;
     std::string SupportDir; // ends with "/"
-    bool LastAsWP = false;
+    bool LastAsWP = smsettings::LastAsWP.Default != 0;
 
 private:
     TSMRegistry& operator=(const TSMRegistry&) = default;

@@ -22,6 +22,8 @@ void MusicFinished();
 bool OpenAudio()
 {
     static const bool open = [] {
+        // The program's own handlers end it through its close path; SDL's would swallow the signals.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         if (std::filesystem::exists(kSoundFont))

@@ -39,7 +39,7 @@
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSoundKit.h"

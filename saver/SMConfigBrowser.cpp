@@ -221,7 +221,7 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(new QLabel(QStringLiteral("Display pictures for"), panel));
     sbTime = new QSpinBox(panel);
-    sbTime->setRange(1, 300);
+    sbTime->setRange(smsettings::DisplayTime.Minimum, smsettings::DisplayTime.Maximum);
     sbTime->setValue(10);
     timeRow->addWidget(sbTime);
     timeRow->addWidget(new QLabel(QStringLiteral("secs"), panel));
@@ -229,7 +229,7 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     auto* switchRow = new QHBoxLayout;
     SwitchGroupsBox = OptionBox(panel, QStringLiteral("Change groups after"));
     SwitchGroupsTime = new QSpinBox(panel);
-    SwitchGroupsTime->setRange(0, TSMRegistry::MaxGroupSwitchTime);
+    SwitchGroupsTime->setRange(smsettings::GroupSwitchTime.Minimum, smsettings::GroupSwitchTime.Maximum);
     switchRow->addWidget(SwitchGroupsBox);
     switchRow->addWidget(SwitchGroupsTime);
     switchRow->addWidget(new QLabel(QStringLiteral("mins"), panel));

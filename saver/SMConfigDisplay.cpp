@@ -45,6 +45,12 @@ QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)
     return box;
 }
 
+// A spin edit over the whole declared range of a setting.
+QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting)
+{
+    return SpinEdit(parent, setting.Minimum, setting.Maximum);
+}
+
 QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions)
 {
     auto* group = new QButtonGroup(box);
@@ -91,7 +97,7 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
     auto* fontLayout = new QGridLayout(fontBox);
     cbFontName = new TKyvFontComboBox(fontBox);
     cbFontName->SetUseFont(true);
-    sbFontSize = SpinEdit(fontBox, 8, 72);
+    sbFontSize = SpinEdit(fontBox, smsettings::FontSize);
     cbFontColor = new TColorButton(fontBox);
     sbBold = StyleButton(fontBox, QStringLiteral("B"), QStringLiteral("Bold"));
     sbItalic = StyleButton(fontBox, QStringLiteral("I"), QStringLiteral("Italic"));
@@ -180,7 +186,7 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
         connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { ShadowPosClick(button); }); });
     }
     ShadowColor = new TColorButton(depthBox);
-    ShadowSize = SpinEdit(depthBox, 0, TKyvCustom3DLabel::kMaxDepthSize);
+    ShadowSize = SpinEdit(depthBox, smsettings::FontShadowSize);
     DepthEffect = new QComboBox(depthBox);
     DepthEffect->addItems({QStringLiteral("Shadow"), QStringLiteral("Block")});
     depthLayout->addWidget(new QLabel(QStringLiteral("Depth Color:"), depthBox), 0, 3);
@@ -249,7 +255,7 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     FrameOptPages = new QStackedWidget(frameBox);
     SolidFramePage = new QWidget;
     auto* solidLayout = new QGridLayout(SolidFramePage);
-    SolidFrameWidth = SpinEdit(SolidFramePage, 1, 16);
+    SolidFrameWidth = SpinEdit(SolidFramePage, smsettings::FrameWidth.Minimum, smsettings::MaxSolidFrameWidth);
     SolidFrameColor = new TColorButton(SolidFramePage);
     solidLayout->addWidget(new QLabel(QStringLiteral("Width:"), SolidFramePage), 0, 0);
     solidLayout->addWidget(SolidFrameWidth, 0, 1);
@@ -257,8 +263,8 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     solidLayout->addWidget(SolidFrameColor, 1, 1);
     RaisedFramePage = new QWidget;
     auto* raisedLayout = new QGridLayout(RaisedFramePage);
-    RaisedFrameWidth = SpinEdit(RaisedFramePage, 1, 48);
-    RaisedFrameDepth = SpinEdit(RaisedFramePage, 1, 24);
+    RaisedFrameWidth = SpinEdit(RaisedFramePage, smsettings::FrameWidth);
+    RaisedFrameDepth = SpinEdit(RaisedFramePage, smsettings::FrameDepth);
     RaisedFrameColor = new TColorButton(RaisedFramePage);
     raisedLayout->addWidget(new QLabel(QStringLiteral("Width:"), RaisedFramePage), 0, 0);
     raisedLayout->addWidget(RaisedFrameWidth, 0, 1);
@@ -268,7 +274,7 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     raisedLayout->addWidget(RaisedFrameColor, 2, 1);
     FrameOptPages->addWidget(SolidFramePage);
     FrameOptPages->addWidget(RaisedFramePage);
-    OverlapBox = SpinEdit(frameBox, 0, 16);
+    OverlapBox = SpinEdit(frameBox, smsettings::FrameOverlap);
     frameLayout->addWidget(FrameTypeBox, 0, 0, 1, 2);
     frameLayout->addWidget(FrameOptPages, 1, 0, 1, 2);
     frameLayout->addWidget(new QLabel(QStringLiteral("Overlap picture:"), frameBox), 2, 0);
@@ -307,7 +313,7 @@ QWidget* TSMConfigForm::BuildLayoutPage()
         = new QCheckBox(QStringLiteral("Maintain aspect ratio when shrinking and/or stretching?"), stretchBox);
     stretchBox->layout()->addWidget(cbProportional);
     StretchSlider = new QSlider(Qt::Horizontal, stretchBox);
-    StretchSlider->setRange(1, 100);
+    StretchSlider->setRange(smsettings::StretchPercent.Minimum, smsettings::StretchPercent.Maximum);
     StretchSlider->setPageStep(10);
     StretchLabel = new QLabel(stretchBox);
     cbStretchMethod = new QComboBox(stretchBox);
@@ -348,8 +354,8 @@ QWidget* TSMConfigForm::BuildLayoutPage()
 
     auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), page);
     auto* gridLayout = new QGridLayout(gridBox);
-    PRowBox = SpinEdit(gridBox, 1, 5);
-    PColBox = SpinEdit(gridBox, 1, 5);
+    PRowBox = SpinEdit(gridBox, smsettings::MPRows);
+    PColBox = SpinEdit(gridBox, smsettings::MPCols);
     gridLayout->addWidget(new QLabel(QStringLiteral("Rows:"), gridBox), 0, 0);
     gridLayout->addWidget(PRowBox, 0, 1);
     gridLayout->addWidget(new QLabel(QStringLiteral("Columns:"), gridBox), 1, 0);

@@ -108,7 +108,7 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     auto* layout = new QGridLayout(page);
     cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), page);
     TransSpeedBar = new QSlider(Qt::Horizontal, page);
-    TransSpeedBar->setRange(1, 10);
+    TransSpeedBar->setRange(smsettings::TransSpeed.Minimum, smsettings::TransSpeed.Maximum);
     CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), page);
     CmdSelAllTrans->setToolTip(QStringLiteral("Select All Transitions"));
     SetTag(CmdSelAllTrans, 1);

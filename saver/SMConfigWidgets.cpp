@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 
 void RunGuarded(const std::function<void()>& handler)
 {

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -21,26 +19,30 @@
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
-#include "components/KyvFXImageLayout.h"
 #include "piclib/SMApply.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "platform/ImageFile.h"
-#include "platform/PictureReaders.h"
 #include "platform/Registry.h"
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
 #include "platform/TColor.h"
 #include "platform/Trace.h"
+#include "platform/RandomSeed.h"
 #include "saver/SMPictureListInstance.h"
+#include "saverbase/SlideLabels.h"
 
 namespace {
 
 constexpr const char* WallpaperFileName = "Slidemere Wallpaper.bmp";
-constexpr int LabelMargin = 8;
 constexpr int ActivationGraceMs = 1000;
+
+// Where Slidemere's show differs from the exported saver's: from the last displayed picture it goes on
+// after it, Page Down changes the group, the mouse waits for the first picture and a picture that cannot be
+// loaded leaves its group.
+const TSlideShowRules SlidemereRules{false, false, true, false};
 
 // Exceptions never leave an event handler: what reaches here is traced and dropped.
 template <typename Action>
@@ -61,12 +63,6 @@ int IntervalMs(int count, std::int64_t unitMs)
     return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{count} * unitMs, 0, INT_MAX));
 }
 
-// Half of a length, rounded down: a label wider than the form leans one pixel to the left, not the right.
-int HalfRoundedDown(int length)
-{
-    return length / 2 - (length < 0 && length % 2 != 0 ? 1 : 0);
-}
-
 std::string LowerExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -83,28 +79,9 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-// Marks work that runs below the event loop, so the form is deleted only after it has unwound.
-class TSMSaverForm::TBusyScope {
-public:
-    explicit TBusyScope(TSMSaverForm& form) : form_(form) { ++form_.busyDepth; }
-    ~TBusyScope()
-    {
-        if (--form_.busyDepth == 0 && form_.deleteWhenIdle) {
-            form_.deleteWhenIdle = false;
-            form_.deleteLater();
-        }
-    }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    TSMSaverForm& form_;
-};
-
 TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit)
-    : TSaverForm(owner), pictureList(GetPictureList()), settings(*GetRegistry()),
-      sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit()),
-      transitionPool(static_cast<std::int32_t>(std::time(nullptr))), cellIndices(1, 0)
+    : TSaverForm(owner), pictureList(GetPictureList()), settings(*GetRegistry()), source(pictureList),
+      sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
 {
     BuildComponents();
     platform::Trace("TSMSaverForm::TSMSaverForm: Entering");
@@ -112,11 +89,11 @@ TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit
     LoadConfiguration();
     settings.Load();
     GetRegistryValues();
-    NextGroup();
-    ChooseStartPicture();
     sound->SetMidiNotify(false);
     sound->OnMidiNotify = [this] { Guarded("TSMSaverForm::MidiPlayerNotify", [this] { MidiPlayerNotify(); }); };
-    sound->SetupMp3();
+    // Without sound the audio output is never opened.
+    if (settings.SoundEnabled)
+        sound->SetupMp3();
     platform::Trace("TSMSaverForm::TSMSaverForm: Exiting");
 }
 
@@ -124,8 +101,7 @@ TSMSaverForm::~TSMSaverForm()
 {
     platform::Trace("TSMSaverForm::~TSMSaverForm: Entering");
     // Stopping the music processes messages; nothing may switch in a form that is going away.
-    closing = true;
-    tmSwitch->stop();
+    slideShow->Close();
     GroupTimer->stop();
     Guarded("TSMSaverForm::~TSMSaverForm", [this] {
         if (settings.SoundEnabled) {
@@ -200,8 +176,18 @@ void TSMSaverForm::BuildComponents()
         child->setFocusPolicy(Qt::NoFocus);
     }
 
-    tmSwitch = new QTimer(this);
-    tmSwitch->setInterval(5000);
+    slideShow = std::make_unique<TSlideShow>(source, *PictureBox, SlidemereRules, platform::NewSeed());
+    slideShow->OnBeforeLoad = [this] { StartMusicIfIdle(); };
+    slideShow->OnLoaded = [this] {
+        if (settings.ShowDescription && CellIndices().size() == 1)
+            currentPicture.SetDescription(slideShow->Caption());
+        ChooseSound();
+        LoadingCap->hide();
+    };
+    slideShow->OnPageDown = [this] { ChangeGroupForPageDown(); };
+    slideShow->OnNoPictures = [this] { ShowNoPictures(); };
+    slideShow->OnGroupChanged = [this] { groupSwitchWaiting = false; };
+    tmSwitch = &slideShow->SwitchTimer();
     connect(tmSwitch, &QTimer::timeout, this,
             [this] { Guarded("TSMSaverForm::multiSwitchTimer", [this] { multiSwitchTimer(); }); });
     GroupTimer = new QTimer(this);
@@ -225,11 +211,7 @@ void TSMSaverForm::LoadConfiguration()
 void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
-    tmSwitch->setInterval(IntervalMs(settings.DisplayTime, 1000));
     GroupTimer->setInterval(IntervalMs(settings.GroupSwitchTime, 60000));
-    const int cells = std::max(1, settings.MPRows) * std::max(1, settings.MPCols);
-    cellIndices.resize(static_cast<std::size_t>(cells), 0);
-
     settings.ApplyLabelStyle(lblFilename, ClockLabel);
     if (settings.MPRows > 1 || settings.MPCols > 1)
         settings.ShowDescription = false;
@@ -251,238 +233,75 @@ void TSMSaverForm::GetRegistryValues()
     }
     PictureBox->EndUpdate();
 
-    if (settings.UseTransitions) {
+    if (settings.UseTransitions)
         PictureBox->SetTransSpeed(settings.TransSpeed);
-        for (unsigned n = 1; n <= static_cast<unsigned>(FXLastTransition); ++n)
-            if (settings.GetTransBit(static_cast<int>(n) - 1))
-                transitionPool.push(n);
-        settings.UseTransitions = transitionPool.size() > 0;
-    }
+    TSlideShowOptions options;
+    options.DisplayTime = settings.DisplayTime;
+    options.DisplayOrder = settings.DisplaySequence;
+    options.LastDisplayed = settings.LastDisplayed;
+    options.ShowCaption = settings.ShowDescription;
+    options.UseTransitions = settings.UseTransitions;
+    options.TransBits = settings.TransBits;
+    slideShow->Setup(options);
+    settings.UseTransitions = slideShow->UseTransitions();
     platform::Trace("TSMSaverForm::GetRegistryValues: Exiting");
 }
 
 void TSMSaverForm::PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place)
 {
-    const int top = atTop ? LabelMargin : height() - label->height() - LabelMargin;
-    int left = label->x();
-    switch (place) {
-    case 0:
-        left = 2;
-        label->SetAlignment(taLeftJustify);
-        break;
-    case 1:
-        left = HalfRoundedDown(width() - label->width());
-        label->SetAlignment(taCenter);
-        break;
-    case 2:
-        left = width() - label->width();
-        label->SetAlignment(taRightJustify);
-        break;
-    default:
-        break;
-    }
-    label->move(left, top);
+    ::PlaceLabel(*label, size(), atTop, place);
     label->show();
+}
+
+void TSMSaverForm::PlaceLabels()
+{
+    if (settings.ShowDescription)
+        ::PlaceLabel(*lblFilename, size(), settings.FontPos, settings.DescHorz);
+    if (settings.ShowClock)
+        ::PlaceLabel(*ClockLabel, size(), settings.ClockPos, settings.ClockHorz);
 }
 
 void TSMSaverForm::NextGroup()
 {
-    if (!groupsUsable)
-        return;
-    try {
-        currentGroup = static_cast<int>(pictureList.NextGroupIndex());
-        if (settings.DisplaySequence == 0)
-            lastPictureIndex = -1;
-        groupSwitchWaiting = false;
-    } catch (const XSMNoGroups&) {
-        groupsUsable = false;
-    }
-}
-
-void TSMSaverForm::ChooseStartPicture()
-{
-    if (!groupsUsable) {
-        currentGroup = -1;
-        armed = true;
-        return;
-    }
-    switch (settings.DisplaySequence) {
-    case 2:
-        lastPictureIndex = settings.LastDisplayed;
-        break;
-    case 3:
-        try {
-            lastPictureIndex = static_cast<int>(Group()->RandomPicture());
-        } catch (const XSMEmptyList&) {
-            lastPictureIndex = -1;
-            armed = true;
-        }
-        break;
-    default:
-        lastPictureIndex = -1;
-        break;
-    }
-}
-
-TSMGroup* TSMSaverForm::Group()
-{
-    if (currentGroup < 0 || static_cast<unsigned>(currentGroup) >= pictureList.GroupCount())
-        return nullptr;
-    return &pictureList.GetGroup(static_cast<unsigned>(currentGroup));
-}
-
-bool TSMSaverForm::GroupHasPictures()
-{
-    const TSMGroup* group = Group();
-    return group && group->Count(ltPictures) > 0;
-}
-
-// A group can lose every picture to load failures. The show then goes on with another group that still
-// has pictures; when none has, no group is usable any more.
-bool TSMSaverForm::FindGroupWithPictures()
-{
-    const unsigned attempts = 2 * pictureList.GroupCount() + 1;
-    for (unsigned i = 0; i < attempts && groupsUsable && !GroupHasPictures(); ++i)
-        NextGroup();
-    if (groupsUsable && !GroupHasPictures())
-        groupsUsable = false;
-    if (!groupsUsable)
-        currentGroup = -1;
-    return groupsUsable;
+    slideShow->NextGroup();
 }
 
 void TSMSaverForm::ShowNoPictures()
 {
-    platform::Trace("TSMSaverForm::multiSwitchTimer: exiting - no groups");
-    tmSwitch->stop();
     LoadingCap->setText(QStringLiteral("No Pictures Configured"));
     LoadingCap->adjustSize();
     LoadingCap->move((width() - LoadingCap->width()) / 2, LoadingCap->y());
     LoadingCap->show();
-    armed = true;
 }
 
 void TSMSaverForm::multiSwitchTimer()
 {
     platform::Trace("TSMSaverForm::multiSwitchTimer - Entering");
     HideCursor();
-    if (!groupsUsable) {
-        ShowNoPictures();
-        return;
-    }
-    if (PictureBox->GetTransInProgress() || Closing() || switching) {
-        platform::Trace("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress");
-        return;
-    }
     TBusyScope busy(*this);
-    switching = true;
-    struct SwitchEnd {
-        bool& flag;
-        ~SwitchEnd() { flag = false; }
-    } switchEnd{switching};
-
-    StartMusicIfIdle();
-
-    TKyvFXPictureList& pictures = PictureBox->GetPictureList();
-    pictures.BeginUpdate();
-    bool loaded = false;
-    try {
-        loaded = LoadCells();
-    } catch (...) {
-        PictureBox->SetTransEffect(fxtNone);
-        pictures.EndUpdate();
-        throw;
+    switch (slideShow->Switch()) {
+    case TSlideShow::TSwitchResult::NoPictures:
+        platform::Trace("TSMSaverForm::multiSwitchTimer: exiting - no groups");
+        break;
+    case TSlideShow::TSwitchResult::Busy:
+        platform::Trace("TSMSaverForm::multiSwitchTimer: exiting - trans or close in progress");
+        break;
+    case TSlideShow::TSwitchResult::Switched:
+    case TSlideShow::TSwitchResult::Interrupted:
+        platform::Trace("TSMSaverForm::multiSwitchTimer - Exiting");
+        break;
     }
-    if (!loaded) {
-        // Nothing new to show: end the update without a transition over the old pictures.
-        PictureBox->SetTransEffect(fxtNone);
-        pictures.EndUpdate();
-        if (!groupsUsable)
-            ShowNoPictures();
-        else
-            platform::Trace("TSMSaverForm::multiSwitchTimer - Exiting");
+}
+
+void TSMSaverForm::ChooseSound()
+{
+    TSMGroup* group = source.Group();
+    if (!settings.SoundEnabled || !group || CellIndices().empty())
         return;
-    }
-
-    if (settings.UseTransitions)
-        PictureBox->SetTransEffect(static_cast<TFXTransition>(transitionPool.draw()));
-    ChooseCaptionAndSound(*Group());
-    LoadingCap->hide();
-    pictures.EndUpdate();
-    platform::Trace("TSMSaverForm::multiSwitchTimer - Exiting");
-}
-
-// Fills every cell from the current group; false when the form closes meanwhile or no group with
-// pictures is left.
-bool TSMSaverForm::LoadCells()
-{
-    const int cells = PictureBox->GetPictureList().Count();
-    int i = 0;
-    while (i < cells) {
-        if (Closing())
-            return false;
-        if (!FindGroupWithPictures())
-            return false;
-        const int group = currentGroup;
-        if (LoadCell(i, *Group()))
-            ++i;
-        else
-            i = 0;
-        armed = true;
-        QCoreApplication::processEvents();
-        // A key or the group timer may have changed the group meanwhile: the cells start again from it.
-        if (currentGroup != group)
-            i = 0;
-    }
-    return !Closing();
-}
-
-bool TSMSaverForm::LoadCell(int cell, TSMGroup& group)
-{
-    const unsigned index = NextPictureIndex(group);
-    cellIndices[static_cast<std::size_t>(cell)] = static_cast<int>(index);
-    lastPictureIndex = static_cast<int>(index);
-    const std::string path = group.GetPicture(index).GetFile();
-    try {
-        // Readers may decode large pictures smaller, but only where the picture is to be shrunk anyway.
-        const bool shrinks = PictureBox->GetStretch() == fxShrinkOnly || PictureBox->GetStretch() == fxShrinkStretch;
-        const QSize target = shrinks ? CellRect(cell, PictureBox->GetPictureRows(), PictureBox->GetPictureCols(),
-                                                PictureBox->Width(), PictureBox->Height())
-                                           .size()
-                                     : QSize();
-        const QImage picture = platform::LoadPicture(path, target);
-        if (picture.isNull())
-            throw platform::PictureLoadError(path + ": cannot read: empty picture");
-        PictureBox->GetPictureList().SetPicture(cell, picture);
-        return true;
-    } catch (const std::exception&) {
-        ReportErrorEvent(SMEventSource, SMEventErrorReadingFile, SMEventCategoryGeneral, path.c_str());
-        group.RemoveItem(index, ltPictures);
-        // The next picture has moved into the removed one's place; in order, it is the one to come.
-        if (settings.DisplaySequence != 0)
-            lastPictureIndex = static_cast<int>(index) - 1;
-        return false;
-    }
-}
-
-unsigned TSMSaverForm::NextPictureIndex(TSMGroup& group)
-{
-    if (settings.DisplaySequence != 0)
-        return (static_cast<unsigned>(lastPictureIndex) + 1u) % group.Count(ltPictures);
-    return group.RandomPicture();
-}
-
-void TSMSaverForm::ChooseCaptionAndSound(TSMGroup& group)
-{
-    const int cells = static_cast<int>(cellIndices.size());
-    if (settings.ShowDescription && cells == 1)
-        currentPicture.SetDescription(group.GetPicture(static_cast<unsigned>(cellIndices[0])).GetDescription());
-    if (!settings.SoundEnabled || cells < 1)
-        return;
-    const int k = std::rand() % cells;
-    std::string chosen = group.GetPicture(static_cast<unsigned>(cellIndices[static_cast<std::size_t>(k)])).GetSound();
+    const int k = slideShow->RandomCell();
+    std::string chosen = group->GetPicture(static_cast<unsigned>(CellIndices()[static_cast<std::size_t>(k)])).GetSound();
     if (chosen == SMRandomSound)
-        chosen = group.Count(ltSounds) > 0 ? group.GetSound(group.RandomSound()) : std::string();
+        chosen = group->Count(ltSounds) > 0 ? group->GetSound(group->RandomSound()) : std::string();
     currentPicture.SetSound(chosen);
 }
 
@@ -494,7 +313,7 @@ bool TSMSaverForm::MusicPlays() const
 void TSMSaverForm::StartMusicIfIdle()
 {
     try {
-        const TSMGroup* group = Group();
+        const TSMGroup* group = source.Group();
         if (!settings.SoundEnabled || !group || group->Count(ltMusic) == 0 || !sound->Mp3Usable() || MusicPlays())
             return;
         if (groupSwitchWaiting) {
@@ -506,6 +325,14 @@ void TSMSaverForm::StartMusicIfIdle()
     } catch (...) {
         // The switch goes on without music.
     }
+}
+
+void TSMSaverForm::ChangeGroupForPageDown()
+{
+    GroupTimer->stop();
+    StopMusic();
+    NextGroup();
+    SetTimerOn(GroupTimer, true);
 }
 
 void TSMSaverForm::PictureBoxTransitionStart()
@@ -520,20 +347,8 @@ void TSMSaverForm::PictureBoxTransitionStop()
 {
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
-    if (settings.ShowDescription) {
-        const std::string& description = currentPicture.GetDescription();
-        if (!description.empty()) {
-            lblFilename->SetCaption(QString::fromStdString(description));
-            if (settings.DescHorz == 1)
-                lblFilename->move(HalfRoundedDown(width() - lblFilename->width()), lblFilename->y());
-            else if (settings.DescHorz == 2)
-                lblFilename->move(width() - lblFilename->width(), lblFilename->y());
-            lblFilename->show();
-            lblFilename->repaint();
-        } else {
-            lblFilename->hide();
-        }
-    }
+    if (settings.ShowDescription)
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture.GetDescription()), settings.DescHorz, width());
     ClockLabel->setVisible(settings.ShowClock);
     if (settings.SoundEnabled && FileExists(currentPicture.GetSound()))
         sound->PlaySound(currentPicture.GetSound());
@@ -566,7 +381,7 @@ void TSMSaverForm::MidiPlayerNotify()
 void TSMSaverForm::PlayMusic()
 {
     StopMusic();
-    TSMGroup* group = Group();
+    TSMGroup* group = source.Group();
     if (!group || group->Count(ltMusic) == 0)
         return;
     const std::string file = group->GetMusic(group->RandomMusic());
@@ -617,9 +432,8 @@ void TSMSaverForm::FormActivate()
 {
     activated = true;
     HideCursor();
-    if (tmSwitch->isActive() || Closing() || switching)
+    if (passwordVerified || !slideShow->Start())
         return;
-    SetTimerOn(tmSwitch, true);
     SetTimerOn(GroupTimer, settings.SwitchGroups);
     multiSwitchTimer();
 }
@@ -627,30 +441,9 @@ void TSMSaverForm::FormActivate()
 void TSMSaverForm::FormKeyHandler(int key)
 {
     platform::Trace("TSMSaverForm::FormKeyHandler: Entering");
-    switch (key) {
-    case Qt::Key_Space:
-        SetTimerOn(tmSwitch, paused);
-        paused = !paused;
-        if (!paused)
-            multiSwitchTimer();
-        break;
-    case Qt::Key_PageDown:
-        GroupTimer->stop();
-        StopMusic();
-        NextGroup();
-        SetTimerOn(GroupTimer, true);
-        [[fallthrough]];
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        tmSwitch->stop();
-        multiSwitchTimer();
-        // A step while paused stays paused.
-        SetTimerOn(tmSwitch, !paused && !Closing() && groupsUsable);
-        break;
-    default:
+    TBusyScope busy(*this);
+    if (slideShow->Key(key) == TSlideShow::TKeyResult::Close)
         close();
-        break;
-    }
     platform::Trace("TSMSaverForm::FormKeyHandler: Exiting");
 }
 
@@ -665,11 +458,8 @@ void TSMSaverForm::FormMouseMove()
 {
     platform::Trace("TSMSaverForm::FormMouseMove: Entering");
     HideCursor();
-    if (armed && !passwordDialogShowing) {
-        const QPoint moved = QCursor::pos() - cursorReferencePoint;
-        if (std::abs(moved.x()) + std::abs(moved.y()) > mouseThreshold)
-            close();
-    }
+    if (slideShow->MouseMoveCloses(QCursor::pos() - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
+        close();
     platform::Trace("TSMSaverForm::FormMouseMove: Exiting");
 }
 
@@ -678,10 +468,8 @@ void TSMSaverForm::FormClose()
     if (closed)
         return;
     closed = true;
-    closing = true;
-    tmSwitch->stop();
+    slideShow->Close();
     GroupTimer->stop();
-    PictureBox->Cancel();
     if (settings.LastAsWP)
         SaveWallpaper();
     Guarded("TSMSaverForm::FormClose", [this] { WriteLastDisplayed(); });
@@ -712,8 +500,8 @@ void TSMSaverForm::WriteLastDisplayed()
     platform::Registry registry;
     if (!registry.OpenKey(SMRegistryKey, true))
         return;
-    registry.WriteInteger("LastDisplayed", lastPictureIndex);
-    registry.WriteInteger("LastGroup", currentGroup);
+    registry.WriteInteger("LastDisplayed", LastPictureIndex());
+    registry.WriteInteger("LastGroup", CurrentGroup());
     registry.CloseKey();
 }
 
@@ -747,20 +535,15 @@ void TSMSaverForm::showEvent(QShowEvent* event)
 void TSMSaverForm::closeEvent(QCloseEvent* event)
 {
     TSaverForm::closeEvent(event);
-    if (!event->isAccepted())
-        return;
-    Guarded("TSMSaverForm::FormClose", [this] { FormClose(); });
-    // Deleting the form now would pull it from under a switch or transition still on the stack.
-    if (busyDepth > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteWhenIdle = true;
-    }
+    if (event->isAccepted())
+        Guarded("TSMSaverForm::FormClose", [this] { FormClose(); });
 }
 
 void TSMSaverForm::resizeEvent(QResizeEvent* event)
 {
     TSaverForm::resizeEvent(event);
     PictureBox->setGeometry(rect());
+    PlaceLabels();
     CentreLoadingCaption();
 }
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "morsk/object_pool.h"
 #include "piclib/SMLPicture.h"
-#include "saver/SaverFrm.h"
+#include "saver/SMSlideSource.h"
 #include "saver/SMSoundKit.h"
+#include "saverbase/SaverFrm.h"
+#include "saverbase/SlideShow.h"
 
 class QLabel;
 class QTimer;
@@ -21,7 +22,8 @@ class TSMRegistry;
 
 // Slidemere's full-screen slide show: the groups of the user's configuration, picture by picture (or a
 // grid at a time) through the FX image's transitions, with caption, clock, picture sounds and each group's
-// music. Two timers drive it: the picture switch and the group switch.
+// music. The slide show itself (order, loading, keys, mouse) is the shared controller's; the form adds the
+// sound and music, the group timer, the wallpaper, the traces and the event log.
 class TSMSaverForm : public TSaverForm {
     Q_OBJECT
 public:
@@ -58,16 +60,16 @@ public:
     void FormMouseBtnHandler();
     void FormClose();
 
-    int CurrentGroup() const { return currentGroup; }
-    int LastPictureIndex() const { return lastPictureIndex; }
-    const std::vector<int>& CellIndices() const { return cellIndices; }
-    bool Armed() const { return armed; }
-    bool GroupsUsable() const { return groupsUsable; }
+    int CurrentGroup() const { return source.CurrentGroup(); }
+    int LastPictureIndex() const { return slideShow->LastIndex(); }
+    const std::vector<int>& CellIndices() const { return slideShow->CellIndices(); }
+    bool Armed() const { return slideShow->Armed(); }
+    bool GroupsUsable() const { return slideShow->Usable(); }
     bool GroupSwitchWaiting() const { return groupSwitchWaiting; }
-    bool Paused() const { return paused; }
+    bool Paused() const { return slideShow->Paused(); }
     const TSMPicture& CurrentPicture() const { return currentPicture; }
     // True once the close was allowed (or the password accepted): nothing switches any more.
-    bool Closing() const { return closing || passwordVerified; }
+    bool Closing() const { return slideShow->Closing() || passwordVerified; }
     // Where the wallpaper is saved on close.
     static std::string WallpaperPath();
 
@@ -82,47 +84,27 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    class TBusyScope;
-
     void BuildComponents();
     void LoadConfiguration();
-    void ChooseStartPicture();
     void ShowNoPictures();
-    TSMGroup* Group();
-    bool GroupHasPictures();
-    bool FindGroupWithPictures();
-    bool LoadCells();
-    bool LoadCell(int cell, TSMGroup& group);
-    unsigned NextPictureIndex(TSMGroup& group);
-    void ChooseCaptionAndSound(TSMGroup& group);
+    void ChooseSound();
     bool MusicPlays() const;
     void StartMusicIfIdle();
+    void ChangeGroupForPageDown();
     void SaveWallpaper();
     void WriteLastDisplayed();
     void SetTimerOn(QTimer* timer, bool on);
     void CentreLoadingCaption();
+    void PlaceLabels();
 
     TSMPictureList& pictureList;
     TSMRegistry& settings;
+    TSMSlideSource source;
+    std::unique_ptr<TSlideShow> slideShow;
     TSMPicture currentPicture;
-    int currentGroup = 0;
-    int lastPictureIndex = -1;
-    bool armed = false;
     bool ignoreNextMidiNotify = false;
     bool groupSwitchWaiting = false;
-    bool groupsUsable = true;
-    bool paused = false;
     std::unique_ptr<TSMSoundKit> sound;
-    morsk::object_pool<unsigned> transitionPool;
-    std::vector<int> cellIndices;
-
-    // A switch runs at most once at a time; nested message processing must not start another.
-    bool switching = false;
-    // Set when the close was allowed; from then on nothing switches.
-    bool closing = false;
     bool closed = false;
     bool activated = false;
-    // Work in progress below the event loop (a switch or a transition) that the form must outlive.
-    int busyDepth = 0;
-    bool deleteWhenIdle = false;
 };

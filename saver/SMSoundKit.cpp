@@ -1,6 +1,6 @@
 #include "saver/SMSoundKit.h"
 
-#include "piclib/SMApply.h"
+#include "piclib/SMSoundSetup.h"
 #include "platform/Sound.h"
 
 namespace {

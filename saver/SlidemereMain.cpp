@@ -1,11 +1,11 @@
 #include "saver/SlidemereMain.h"
 #include "platform/NamedMutex.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
-#include "saver/SaverApplication.h"
+#include "saverbase/SaverApplication.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSaver.h"
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include <QApplication>
 #include <memory>
 #include <stdexcept>

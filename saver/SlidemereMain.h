@@ -1,5 +1,5 @@
 #pragma once
-#include "saver/Saverlib.h"
+#include "saverbase/Saverlib.h"
 #include <string>
 
 class QWidget;

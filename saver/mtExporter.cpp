@@ -1,4 +1,5 @@
 #include "saver/mtExporter.h"
+#include "saverbase/ExportBlock.h"
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLText.h"
 #include "piclib/SMReg.h"
@@ -98,36 +99,7 @@ std::string FindStubPath(const std::string& supportDir)
 
 TSMExportSettings* FillExportSettings(TSMExportSettings* block, const TSMRegistry& settings)
 {
-    block->GradDir = settings.GradDir;
-    block->GradientCount = settings.GradientCount;
-    std::copy(settings.GradientColors.begin(), settings.GradientColors.end(), block->GradientColors);
-    SetFieldText(block->FontName, settings.FontName);
-    block->FontSize = settings.FontSize;
-    block->FontColor = settings.FontColor;
-    block->FontPos = settings.FontPos ? 1 : 0;
-    block->ClockPos = settings.ClockPos ? 1 : 0;
-    std::memset(block->Padding1, 0, sizeof block->Padding1);
-    block->DescHorz = settings.DescHorz;
-    block->ClockHorz = settings.ClockHorz;
-    block->FontStyle = settings.FontStyle;
-    std::memset(block->Padding2, 0, sizeof block->Padding2);
-    block->FontShadowPos = settings.FontShadowPos;
-    block->FontShadowColor = settings.FontShadowColor;
-    block->FontShadowSize = settings.FontShadowSize;
-    block->Font3DType = settings.Font3DType;
-    block->FrameType = settings.FrameType;
-    block->FrameWidth = settings.FrameWidth;
-    block->FrameDepth = settings.FrameDepth;
-    block->FrameColor = settings.FrameColor;
-    block->FrameOverlap = settings.FrameOverlap;
-    block->StretchType = settings.StretchType;
-    block->Proportional = settings.Proportional ? 1 : 0;
-    std::memset(block->Padding3, 0, sizeof block->Padding3);
-    block->StretchPercent = settings.StretchPercent;
-    block->PicturePosition = settings.PicturePosition;
-    block->MPRows = settings.MPRows;
-    block->MPCols = settings.MPCols;
-    block->StretchMethod = settings.StretchMethod;
+    FillExportBlock(*block, settings);
     return block;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "saver/SaverFileFormat.h"
+#include "saverbase/SaverFileFormat.h"
 
 class TSMGroup;
 class TSMRegistry;

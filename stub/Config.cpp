@@ -2,7 +2,8 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
 #include "components/KyvListBox.h"
-#include "saver/ExceptionBox.h"
+#include "piclib/SMSettings.h"
+#include "saverbase/ExceptionBox.h"
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -100,7 +101,7 @@ void TConfigForm::BuildControls()
         PicPreview->GetPictureList().Add();
 
     DisplayTimeBox = new QSpinBox(this);
-    DisplayTimeBox->setRange(1, 300);
+    DisplayTimeBox->setRange(smsettings::DisplayTime.Minimum, smsettings::DisplayTime.Maximum);
     DisplayTimeBox->setValue(10);
     DescDisplayBox = new QCheckBox(QStringLiteral("Display Descriptions?"), this);
     ClockDisplayBox = new QCheckBox(QStringLiteral("Display Clock?"), this);

@@ -3,33 +3,68 @@
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
-#include "saver/ExceptionBox.h"
+#include "platform/RandomSeed.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/SlideLabels.h"
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <cstdlib>
-#include <ctime>
+#include <algorithm>
 
 namespace {
 
-constexpr int orderFromLast = 2;
-constexpr int labelMargin = 8;
-
-std::uint32_t ClockSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+// Where the exported saver's show differs from Slidemere's: from the last displayed picture it shows that
+// picture again, Page Down closes, the mouse closes from the first movement on and a picture that cannot
+// be decoded leaves its cell empty.
+const TSlideShowRules OstrelRules{true, true, false, true};
 
 } // namespace
 
-TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const QString& optionsFile)
+TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const QString& optionsFile,
+                             std::uint32_t seed)
     : TSaverForm(owner),
       FPicViewer(new TKyvFXImage(this)),
       FLoadLabel(new QLabel(QStringLiteral("Loading..."), this)),
       FDescLabel(new TKyv3DLabel(this)),
       FClockLabel(new TKyv3DClockLabel(this)),
-      FSwitchTimer(new QTimer(this)),
-      FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile)),
-      FTransitionPool(0, ClockSeed())
+      FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
+{
+    BuildComponents();
+    if (saverFile.empty())
+        FLoader.Load();
+    else
+        FLoader.Load(saverFile);
+    FLoader.ApplySettings(FPicViewer, FDescLabel, FClockLabel, true);
+    FDescLabel->Loaded();
+    // The clock is placed by the width of its text.
+    FClockLabel->TimerFunc();
+    FClockLabel->Loaded();
+    PlaceLabels();
+
+    const TSMExportSettings& snapshot = FLoader.Settings();
+    TakeSnapshotDefaults(FOptions, snapshot);
+    FOptions.Load();
+    if (snapshot.UseTransitions == 0)
+        FOptions.UseTransitions = false;
+    EnforceSnapshot(FOptions, snapshot);
+
+    if (seed == 0)
+        seed = platform::NewSeed();
+    FSource = std::make_unique<TSaverFileSource>(FLoader, seed);
+    FSlideShow = std::make_unique<TSlideShow>(*FSource, *FPicViewer, OstrelRules, platform::DeriveSeed(seed, 2));
+    FSlideShow->OnLoaded = [this] { FLoadLabel->hide(); };
+    connect(&FSlideShow->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
+    FSlideShow->Setup(ShowOptions());
+    FOptions.UseTransitions = FSlideShow->UseTransitions();
+}
+
+TExpSaverForm::~TExpSaverForm()
+{
+    FSlideShow->Close();
+}
+
+void TExpSaverForm::BuildComponents()
 {
     setFont(QFont(QStringLiteral("Arial")));
 
@@ -47,6 +82,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
     FPicViewer->OnMouseMove = [this](TKyvFXImage&, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
         FormMouseMove(QCursor::pos());
     };
+    FPicViewer->OnTransitionStart = [this](TKyvFXImageCore&) { PicViewerTransitionStart(); };
     FPicViewer->OnTransitionStop = [this](TKyvFXImageCore&) { PicViewerTransitionStop(); };
 
     FLoadLabel->setAlignment(Qt::AlignCenter);
@@ -73,81 +109,29 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         connect(label, &TKyvCustom3DLabel::OnMouseMove, this, [this] { FormMouseMove(QCursor::pos()); });
         label->setMouseTracking(true);
     }
-
-    FSwitchTimer->setInterval(5000);
-    connect(FSwitchTimer, &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
     setMouseTracking(true);
     FPicViewer->setGeometry(rect());
     FLoadLabel->setGeometry(rect());
-
-    if (saverFile.empty())
-        FLoader.Load();
-    else
-        FLoader.Load(saverFile);
-    FLoader.ApplySettings(FPicViewer, FDescLabel, FClockLabel, true);
-    FDescLabel->Loaded();
-    // The clock is placed by the width of its text.
-    FClockLabel->TimerFunc();
-    FClockLabel->Loaded();
-    PlaceLabels();
-
-    const TSMExportSettings& snapshot = FLoader.Settings();
-    TakeSnapshotDefaults(FOptions, snapshot);
-    FOptions.Load();
-    // A display time outside what the settings dialog offers would stop the show or spin it.
-    FSwitchTimer->setInterval(std::clamp(FOptions.DisplayTime, 1, 300) * 1000);
-    if (FOptions.DisplayOrder == orderFromLast)
-        FCurrentIndex = static_cast<int>(static_cast<std::uint32_t>(FOptions.LastDisplayed) - 1u);
-
-    if (snapshot.UseTransitions == 0) {
-        FOptions.UseTransitions = false;
-    } else if (FOptions.UseTransitions) {
-        for (int n = 1; n <= FXLastTransition; ++n)
-            if (snapshot.TransBits[(n - 1) / 8] & (1u << ((n - 1) % 8)))
-                FTransitionPool.Add(static_cast<std::uint32_t>(n));
-        FOptions.UseTransitions = FTransitionPool.Count() > 0;
-    }
-    EnforceSnapshot(FOptions, snapshot);
 }
 
-TExpSaverForm::~TExpSaverForm()
+TSlideShowOptions TExpSaverForm::ShowOptions() const
 {
-    FSwitchTimer->stop();
-    FPicViewer->Cancel();
+    const TSMExportSettings& snapshot = FLoader.Settings();
+    TSlideShowOptions options;
+    options.DisplayTime = FOptions.DisplayTime;
+    options.DisplayOrder = FOptions.DisplayOrder;
+    options.LastDisplayed = FOptions.LastDisplayed;
+    options.ShowCaption = FOptions.DisplayDescription;
+    options.UseTransitions = FOptions.UseTransitions;
+    std::copy(std::begin(snapshot.TransBits), std::end(snapshot.TransBits), options.TransBits.begin());
+    return options;
 }
 
 void TExpSaverForm::PlaceLabels()
 {
     const TSMExportSettings& snapshot = FLoader.Settings();
-    FDescLabel->move(FDescLabel->x(), snapshot.FontPos ? labelMargin : height() - FDescLabel->height() - labelMargin);
-    FClockLabel->move(FClockLabel->x(),
-                      snapshot.ClockPos ? labelMargin : height() - FClockLabel->height() - labelMargin);
-    PlaceHorizontally(FDescLabel, snapshot.DescHorz, true);
-    PlaceHorizontally(FClockLabel, snapshot.ClockHorz, true);
-}
-
-void TExpSaverForm::PlaceHorizontally(QWidget* widget, int place, bool setAlignment)
-{
-    auto* label = static_cast<TKyvCustom3DLabel*>(widget);
-    switch (place) {
-    case 0:
-        label->move(2, label->y());
-        if (setAlignment)
-            label->SetAlignment(taLeftJustify);
-        break;
-    case 1:
-        label->move((width() - label->width()) / 2, label->y());
-        if (setAlignment)
-            label->SetAlignment(taCenter);
-        break;
-    case 2:
-        label->move(width() - label->width(), label->y());
-        if (setAlignment)
-            label->SetAlignment(taRightJustify);
-        break;
-    default:
-        break;
-    }
+    PlaceLabel(*FDescLabel, size(), snapshot.FontPos != 0, snapshot.DescHorz);
+    PlaceLabel(*FClockLabel, size(), snapshot.ClockPos != 0, snapshot.ClockHorz);
 }
 
 void TExpSaverForm::resizeEvent(QResizeEvent* event)
@@ -182,108 +166,51 @@ void TExpSaverForm::FormShow()
 void TExpSaverForm::FormActivate()
 {
     HideCursor();
-    if (FActivated || FClosing)
-        return;
-    FActivated = true;
-    if (FLoader.Count() > 0)
-        FSwitchTimer->start();
-    QCoreApplication::processEvents();
-    if (FSwitchTimer->isActive())
+    if (!passwordVerified && FSlideShow->Start())
         SwitchTimerTimer();
 }
 
 void TExpSaverForm::SwitchTimerTimer()
 {
-    if (!FOrder) {
-        FOrder = std::make_unique<TSlideOrder>(FLoader.Count(), FOptions.DisplayOrder, FOptions.LastDisplayed,
-                                               FOrderSeed != 0 ? FOrderSeed : ClockSeed());
-    }
     HideCursor();
-    if (FLoader.Count() == 0)
-        return;
-    // A tick that arrives while the pictures of a switch load or a change plays waits for the next one.
-    if (FSwitching || FClosing || FPicViewer->GetTransInProgress() || passwordVerified)
-        return;
-    FSwitching = true;
+    TBusyScope busy(*this);
     try {
-        Switch();
+        FSlideShow->Switch();
     } catch (const std::exception& error) {
-        FSwitching = false;
         ShowExceptionBox(error);
-        return;
     }
-    FSwitching = false;
 }
 
-void TExpSaverForm::Switch()
+void TExpSaverForm::PicViewerTransitionStart()
 {
-    FPicViewer->BeginUpdate();
     FDescLabel->hide();
     FClockLabel->hide();
-    TKyvFXPictureList& pictures = FPicViewer->GetPictureList();
-    for (int i = 0; i < pictures.Count(); ++i) {
-        const int index = FOrder->Next();
-        try {
-            FLoader.LoadPicture(index, pictures.Items(i));
-        } catch (const std::exception&) {
-            // A picture its reader cannot decode leaves its cell empty; the show goes on.
-            pictures.Items(i).SetPicture(QImage());
-        }
-        FCurrentIndex = index;
-    }
-    if (FOptions.UseTransitions && FTransitionPool.Count() > 0)
-        FPicViewer->SetTransEffect(static_cast<TFXTransition>(FTransitionPool.Next()));
-    FLoadLabel->hide();
-    FPicViewer->EndUpdate();
 }
 
 void TExpSaverForm::PicViewerTransitionStop()
 {
     FPicViewer->SetTransEffect(fxtNone);
-    if (FOptions.DisplayDescription && FPicViewer->GetPictureList().Count() == 1) {
-        FDescLabel->SetCaption(FLoader.GetName(FCurrentIndex));
-        const int place = FLoader.Settings().DescHorz;
-        if (place == 1 || place == 2)
-            PlaceHorizontally(FDescLabel, place, false);
-        FDescLabel->setVisible(!FDescLabel->Caption().isEmpty());
-        FDescLabel->raise();
-        FDescLabel->repaint();
-    }
+    if (FOptions.DisplayDescription && FSlideShow->CellIndices().size() == 1)
+        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), FLoader.Settings().DescHorz, width());
     FClockLabel->setVisible(FOptions.DisplayClock);
     FClockLabel->raise();
 }
 
 void TExpSaverForm::FormKeyDown(int key)
 {
-    switch (key) {
-    case Qt::Key_Space:
-        FSwitchTimer->stop();
-        if (FPaused && FLoader.Count() > 0)
-            FSwitchTimer->start();
-        FPaused = !FPaused;
-        if (!FPaused)
-            SwitchTimerTimer();
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        FSwitchTimer->stop();
-        SwitchTimerTimer();
-        if (FLoader.Count() > 0 && !FClosing)
-            FSwitchTimer->start();
-        break;
-    default:
-        close();
-        break;
+    TBusyScope busy(*this);
+    try {
+        if (FSlideShow->Key(key) == TSlideShow::TKeyResult::Close)
+            close();
+    } catch (const std::exception& error) {
+        ShowExceptionBox(error);
     }
 }
 
 void TExpSaverForm::FormMouseMove(const QPoint& globalPosition)
 {
     HideCursor();
-    if (passwordDialogShowing)
-        return;
-    const QPoint moved = globalPosition - cursorReferencePoint;
-    if (std::abs(moved.x()) + std::abs(moved.y()) > mouseThreshold)
+    if (FSlideShow->MouseMoveCloses(globalPosition - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
         close();
 }
 
@@ -307,9 +234,8 @@ void TExpSaverForm::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     FClosing = true;
-    FSwitchTimer->stop();
-    FPicViewer->Cancel();
-    FOptions.LastDisplayed = FCurrentIndex;
+    FSlideShow->Close();
+    FOptions.LastDisplayed = FSlideShow->LastIndex();
     try {
         FOptions.SaveLastDisplayed();
     } catch (const std::exception&) {

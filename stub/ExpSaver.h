@@ -1,32 +1,35 @@
 #pragma once
 #include <QLabel>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
+#include "saverbase/SlideShow.h"
 #include "stub/Loader.h"
-#include "stub/RandomPool.h"
+#include "stub/SaverFileSource.h"
 #include "stub/SaverOptions.h"
-#include "stub/SlideOrder.h"
 
 class TKyvFXImage;
 class TKyv3DLabel;
 class TKyv3DClockLabel;
 
 // The full-screen slide show of a standalone saver: the pictures of its own file with the snapshot's
-// looks, the user's options from the INI file beside it, a caption and a clock. No sound, no music.
+// looks, the user's options from the INI file beside it, a caption and a clock. No sound, no music. The
+// slide show itself is the shared controller's; the form adds the loader and the options file.
 class TExpSaverForm : public TSaverForm {
     Q_OBJECT
 public:
-    // The running program's own file and options, unless given.
+    // The running program's own file and options, unless given; a seed of 0 takes a fresh one.
     explicit TExpSaverForm(QWidget* owner = nullptr, const std::string& saverFile = {},
-                           const QString& optionsFile = {});
+                           const QString& optionsFile = {}, std::uint32_t seed = 0);
     ~TExpSaverForm() override;
 
     void FormShow();
     void FormActivate();
     void SwitchTimerTimer();
+    void PicViewerTransitionStart();
     void PicViewerTransitionStop();
     void FormKeyDown(int key);
     void FormMouseMove(const QPoint& globalPosition);
@@ -37,13 +40,11 @@ public:
     TKyv3DLabel* DescLabel() const { return FDescLabel; }
     TKyv3DClockLabel* ClockLabel() const { return FClockLabel; }
     QLabel* LoadLabel() const { return FLoadLabel; }
-    QTimer* SwitchTimer() const { return FSwitchTimer; }
+    QTimer* SwitchTimer() const { return &FSlideShow->SwitchTimer(); }
     const TSaverOptions& Options() const { return FOptions; }
     const TLoader& Loader() const { return FLoader; }
-    int CurrentIndex() const { return FCurrentIndex; }
-    bool Paused() const { return FPaused; }
-    // The seed of the picture order, which the first switch takes from the clock unless set.
-    void SetOrderSeedForTesting(std::uint32_t seed) { FOrderSeed = seed; }
+    int CurrentIndex() const { return FSlideShow->LastIndex(); }
+    bool Paused() const { return FSlideShow->Paused(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -56,24 +57,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildComponents();
     void PlaceLabels();
-    void PlaceHorizontally(QWidget* label, int place, bool setAlignment);
-    void Switch();
+    TSlideShowOptions ShowOptions() const;
 
     TKyvFXImage* FPicViewer;
     QLabel* FLoadLabel;
     TKyv3DLabel* FDescLabel;
     TKyv3DClockLabel* FClockLabel;
-    QTimer* FSwitchTimer;
 
     TLoader FLoader;
     TSaverOptions FOptions;
-    TRandomPool FTransitionPool;
-    std::unique_ptr<TSlideOrder> FOrder;
-    std::uint32_t FOrderSeed = 0;
-    int FCurrentIndex = -1;
-    bool FPaused = false;
-    bool FActivated = false;
-    bool FSwitching = false;
+    std::unique_ptr<TSaverFileSource> FSource;
+    std::unique_ptr<TSlideShow> FSlideShow;
     bool FClosing = false;
 };

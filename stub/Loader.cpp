@@ -3,7 +3,9 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
+#include "piclib/SMSettings.h"
 #include "platform/PictureReaders.h"
+#include "platform/TColor.h"
 #include <QByteArray>
 #include <algorithm>
 #include <array>
@@ -17,24 +19,10 @@ namespace {
 
 constexpr const char* ownProgramFile = "/proc/self/exe";
 
-// What the settings dialog and the slide show put up with; anything beyond is a damaged snapshot.
-constexpr int maxGridSize = 16;
-constexpr int maxFontSize = 400;
-constexpr int maxFrameSize = 1000;
-
 constexpr std::array<std::string_view, 29> knownExtensions = {
     ".bmp", ".jpg", ".jpeg", ".cel", ".pic", ".cut", ".pcd", ".pcx", ".pcc", ".png",
     ".pbm", ".pgm", ".ppm", ".psd", ".pdd", ".psp", ".rla", ".rpf", ".bw",  ".rgb",
     ".rgba", ".sgi", ".tga", ".vst", ".vda", ".win", ".icb", ".tif", ".tiff"};
-
-int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
-
-// An enumeration's ordinal, or the fallback when the stored number names none of its values.
-template <typename Enum>
-Enum Ordinal(int value, Enum last, Enum fallback)
-{
-    return value >= 0 && value <= static_cast<int>(last) ? static_cast<Enum>(value) : fallback;
-}
 
 std::optional<std::uint64_t> FileSize(std::ifstream& file)
 {
@@ -64,6 +52,9 @@ bool Inside(std::uint64_t offset, std::uint64_t size, std::uint64_t end)
 TSMExportSettings DefaultExportSettings()
 {
     TSMExportSettings block{};
+    // One colour, the one the picture box shows without any.
+    block.GradientCount = 1;
+    block.GradientColors[0] = static_cast<std::int32_t>(platform::clBtnFace);
     block.FontSize = 12;
     block.FontColor = 0xFFFFFF;
     block.FontPos = 1;
@@ -162,33 +153,35 @@ bool TLoader::KnownExtension(const std::string& extension)
 void TLoader::ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
                             bool withGrid) const
 {
+    namespace S = smsettings;
     const TSMExportSettings& s = FSettings;
     if (pictureBox) {
         pictureBox->BeginUpdate();
         TKyvFrame& frame = pictureBox->GetFrame();
-        frame.SetEnabled(s.FrameType != 0);
-        if (s.FrameType != 0) {
-            const TKyvFrameType type = Ordinal(s.FrameType - 1, ftRaised2, ftSolid);
+        const int frameType = S::FrameType.Clamp(s.FrameType);
+        frame.SetEnabled(frameType != 0);
+        if (frameType != 0) {
+            const auto type = static_cast<TKyvFrameType>(frameType - 1);
             frame.SetType(type);
-            frame.SetFrameWidth(Clamp(s.FrameWidth, 0, maxFrameSize));
+            frame.SetFrameWidth(S::FrameWidth.Clamp(s.FrameWidth));
             if (type != ftSolid)
-                frame.SetDepth(Clamp(s.FrameDepth, 0, maxFrameSize));
+                frame.SetDepth(S::FrameDepth.Clamp(s.FrameDepth));
             frame.SetColor(s.FrameColor);
         }
         TKyvGradientColorList& colors = pictureBox->GetGradient().GetColors();
         colors.Clear();
-        const int colorCount = Clamp(s.GradientCount, 0, static_cast<int>(std::size(s.GradientColors)));
+        const int colorCount = S::GradientCount.Clamp(s.GradientCount);
         for (int i = 0; i < colorCount; ++i)
             colors.AddColor(s.GradientColors[i]);
-        pictureBox->GetGradient().SetDirection(Ordinal(s.GradDir, gtDiagBotLeft, gtNone));
+        pictureBox->GetGradient().SetDirection(static_cast<TKyvGradientType>(S::GradDir.Clamp(s.GradDir)));
         pictureBox->SetKeepAspect(s.Proportional != 0);
-        pictureBox->SetStretch(Ordinal(s.StretchType, fxShrinkStretch, fxNone));
-        pictureBox->SetStretchPercent(s.StretchPercent);
-        pictureBox->SetStretchFilter(Ordinal(s.StretchMethod, filtOriginal, filtOriginal));
-        pictureBox->SetPosition(Ordinal(s.PicturePosition, fxRandomPixel, fxCentered));
+        pictureBox->SetStretch(static_cast<TKyvFXImageStretch>(S::StretchType.Clamp(s.StretchType)));
+        pictureBox->SetStretchPercent(S::StretchPercent.Clamp(s.StretchPercent));
+        pictureBox->SetStretchFilter(static_cast<TKyvFXStretchFilter>(S::StretchMethod.Clamp(s.StretchMethod)));
+        pictureBox->SetPosition(static_cast<TKyvFXImagePosition>(S::PicturePosition.Clamp(s.PicturePosition)));
         if (withGrid) {
-            pictureBox->SetPictureRows(Clamp(s.MPRows, 1, maxGridSize));
-            pictureBox->SetPictureCols(Clamp(s.MPCols, 1, maxGridSize));
+            pictureBox->SetPictureRows(S::MPRows.Clamp(s.MPRows));
+            pictureBox->SetPictureCols(S::MPCols.Clamp(s.MPCols));
         }
         pictureBox->EndUpdate();
     }
@@ -196,7 +189,7 @@ void TLoader::ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* capt
         if (!label)
             continue;
         QFont font(QString::fromStdString(FieldText(s.FontName)));
-        font.setPointSize(Clamp(s.FontSize, 1, maxFontSize));
+        font.setPointSize(S::FontSize.Clamp(s.FontSize));
         font.setBold((s.FontStyle & 1) != 0);
         font.setItalic((s.FontStyle & 2) != 0);
         font.setUnderline((s.FontStyle & 4) != 0);
@@ -205,10 +198,11 @@ void TLoader::ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* capt
         label->SetColor(s.GradientColors[0]);
         label->SetTransparent((s.FontStyle & 8) != 0);
         label->SetDepthColor(s.FontShadowColor);
-        label->SetDepthSize(Clamp(s.FontShadowSize, 0, TKyvCustom3DLabel::kMaxDepthSize));
-        label->SetDepthType(Ordinal(s.Font3DType, dtBlock, dtShadow));
-        if (s.FontShadowPos > 0 && s.FontShadowPos <= dirBottom + 1)
-            label->SetDepthDir(static_cast<TKyv3DDirection>(s.FontShadowPos - 1));
+        label->SetDepthSize(S::FontShadowSize.Clamp(s.FontShadowSize));
+        label->SetDepthType(static_cast<TKyv3DType>(S::Font3DType.Clamp(s.Font3DType)));
+        const int shadowPosition = S::FontShadowPos.Clamp(s.FontShadowPos);
+        if (shadowPosition != 0)
+            label->SetDepthDir(static_cast<TKyv3DDirection>(shadowPosition - 1));
         else
             label->SetDepthSize(0);
     }
@@ -240,7 +234,7 @@ std::optional<QByteArray> ReadEntry(const std::string& fileName, const TSMDirEnt
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index) const
+std::optional<QImage> TLoader::DecodeEntry(int index, QSize target) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -252,13 +246,16 @@ std::optional<QImage> TLoader::DecodeEntry(int index) const
     const std::optional<QByteArray> bytes = ReadEntry(FFileName, entry);
     if (!bytes)
         return std::nullopt;
-    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption));
+    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target);
 }
 
-QImage TLoader::LoadPictureImage(int index) const { return DecodeEntry(index).value_or(QImage()); }
+QImage TLoader::LoadPictureImage(int index, QSize target) const
+{
+    return DecodeEntry(index, target).value_or(QImage());
+}
 
 void TLoader::LoadPicture(int index, TKyvFXPictureItem& picture) const
 {
-    if (std::optional<QImage> image = DecodeEntry(index))
+    if (std::optional<QImage> image = DecodeEntry(index, QSize()))
         picture.SetPicture(*image);
 }

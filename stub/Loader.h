@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "saver/SaverFileFormat.h"
+#include "saverbase/SaverFileFormat.h"
+#include <QSize>
 
 class TKyvFXImageCore;
 class TKyvFXPictureItem;
@@ -36,10 +37,10 @@ public:
     void ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
                        bool withGrid) const;
 
-    // The picture of an entry, decoded by its extension. A null image when the index is out of range,
-    // the file cannot be read or no reader takes the extension; platform::PictureLoadError when the
-    // reader cannot decode the data.
-    QImage LoadPictureImage(int index) const;
+    // The picture of an entry, decoded by its extension, no smaller than target in both directions when
+    // target is valid. A null image when the index is out of range, the file cannot be read or no reader
+    // takes the extension; platform::PictureLoadError when the reader cannot decode the data.
+    QImage LoadPictureImage(int index, QSize target = QSize()) const;
     // Puts the entry's picture into the item; an index out of range or an unreadable file leaves the
     // item as it was. Raises what LoadPictureImage raises.
     void LoadPicture(int index, TKyvFXPictureItem& picture) const;
@@ -50,7 +51,7 @@ public:
 private:
     void Clear();
     // The entry's picture; nothing when the index is out of range or the file cannot be read.
-    std::optional<QImage> DecodeEntry(int index) const;
+    std::optional<QImage> DecodeEntry(int index, QSize target) const;
 
     std::string FFileName;
     TSMExportSettings FSettings;

@@ -1,6 +1,6 @@
 #include "stub/OstrelMain.h"
-#include "saver/ExceptionBox.h"
-#include "saver/SaverApplication.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/SaverApplication.h"
 #include "stub/Config.h"
 #include "stub/ExpSaver.h"
 #include "stub/OstrelPreview.h"

@@ -1,5 +1,5 @@
 #include "stub/OstrelPreview.h"
-#include "saver/Saverlib.h"
+#include "saverbase/Saverlib.h"
 
 namespace ostrel {
 

@@ -1,6 +1,7 @@
 #include "stub/RandomPool.h"
 
-#include <ctime>
+#include "platform/RandomSeed.h"
+
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ struct TRandomPoolImpl {
     }
 };
 
-TRandomPool::TRandomPool() : FImpl(std::make_shared<TRandomPoolImpl>(static_cast<std::uint32_t>(std::time(nullptr))))
+TRandomPool::TRandomPool() : FImpl(std::make_shared<TRandomPoolImpl>(platform::NewSeed()))
 {
 }
 

@@ -8,7 +8,7 @@ struct TRandomPoolImpl;
 // item that ended the round before. Copies share one state.
 class TRandomPool {
 public:
-    // No items; the generator is seeded from the clock.
+    // No items; the generator takes a fresh seed.
     TRandomPool();
     // Items 0 .. Count - 1, generator seeded with Seed (a seed of 0 is taken as 1).
     TRandomPool(std::uint32_t Count, std::uint32_t Seed);

@@ -1,6 +1,7 @@
 #include "stub/SaverOptions.h"
 #include "platform/IniFileUpdate.h"
-#include "saver/SaverFileFormat.h"
+#include "piclib/SMSettings.h"
+#include "saverbase/SaverFileFormat.h"
 #include <QFileInfo>
 #include <QSettings>
 #include <filesystem>
@@ -48,10 +49,10 @@ QString TSaverOptions::OptionsFileNameFor(const QString& saverFile)
 void TSaverOptions::Load()
 {
     const QSettings file(FFileName, QSettings::IniFormat);
-    DisplayTime = ReadInteger(file, QStringLiteral("DisplayTime"), 10);
+    DisplayTime = smsettings::DisplayTime.Clamp(ReadInteger(file, QStringLiteral("DisplayTime"), smsettings::DisplayTime.Default));
     DisplayDescription = ReadBool(file, QStringLiteral("DisplayDescription"), DisplayDescription);
     DisplayClock = ReadBool(file, QStringLiteral("DisplayClock"), DisplayClock);
-    DisplayOrder = ReadInteger(file, QStringLiteral("DisplayOrder"), 0);
+    DisplayOrder = smsettings::DisplaySequence.Clamp(ReadInteger(file, QStringLiteral("DisplayOrder"), smsettings::DisplaySequence.Default));
     UseTransitions = ReadBool(file, QStringLiteral("UseTransitions"), UseTransitions);
     LastDisplayed = ReadInteger(file, QStringLiteral("LastDisplayed"), -1);
 }

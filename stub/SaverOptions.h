@@ -19,7 +19,7 @@ public:
     bool UseTransitions = true;
 
     // Reads every key; a missing or non-numeric value gives its read default (the field's value before
-    // reading for the three switches).
+    // reading for the three switches). The display time and order are brought into their declared ranges.
     void Load();
     // Writes the dialog's five keys; std::runtime_error when the file cannot be written.
     void Save() const;

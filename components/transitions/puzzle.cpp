@@ -2,7 +2,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <numeric>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include "components/transitions/MaskedReveal.h"
+#include "platform/RandomSeed.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ const TPuzzleMask& PuzzleMask(QSize size)
 // Runs on from one puzzle to the next, so consecutive puzzles take their tiles in different orders.
 boost::random::minstd_rand& PuzzleGenerator()
 {
-    static boost::random::minstd_rand generator(static_cast<std::uint32_t>(std::time(nullptr)));
+    static boost::random::minstd_rand generator(platform::NewSeed() | 1u);
     return generator;
 }
 

@@ -6,6 +6,7 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMApply.h"
+#include "piclib/SMSoundSetup.h"
 #include "piclib/SMReg.h"
 #include "platform/Sound.h"
 

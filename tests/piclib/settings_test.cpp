@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "PiclibTestSupport.h"
 #include "components/Kyv3DLabel.h"
 #include "platform/Registry.h"
@@ -101,7 +103,7 @@ TEST_F(Settings, EarlierVersionsKeysAndValueNames)
     EXPECT_EQ(settings.GradientColors[2], 0);
     EXPECT_EQ(settings.StretchType, 2);
     EXPECT_EQ(settings.MPRows, 1);
-    EXPECT_EQ(settings.MPCols, TSMRegistry::MaxGridSize);
+    EXPECT_EQ(settings.MPCols, smsettings::MaxGridSize);
     EXPECT_EQ(settings.PicturePosition, 4);
     EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
 }
@@ -178,13 +180,13 @@ TEST_F(Settings, ValidatePutsValuesInTheirRanges)
         {&TSMRegistry::DisplayTime, 0, false, 1},
         {&TSMRegistry::DisplayTime, -5, false, 1},
         {&TSMRegistry::DisplayTime, 300, false, 300},
-        {&TSMRegistry::DisplayTime, 2147483647, false, TSMRegistry::MaxDisplayTime},
+        {&TSMRegistry::DisplayTime, 2147483647, false, 300},
         {&TSMRegistry::GroupSwitchTime, 0, false, 0},
         {&TSMRegistry::GroupSwitchTime, 0, true, 1},
-        {&TSMRegistry::GroupSwitchTime, 1000000, true, TSMRegistry::MaxGroupSwitchTime},
+        {&TSMRegistry::GroupSwitchTime, 1000000, true, smsettings::GroupSwitchTime.Maximum},
         {&TSMRegistry::MPRows, 0, false, 1},
         {&TSMRegistry::MPCols, 5, false, 5},
-        {&TSMRegistry::MPCols, 100000, false, TSMRegistry::MaxGridSize},
+        {&TSMRegistry::MPCols, 100000, false, smsettings::MaxGridSize},
         {&TSMRegistry::GradientCount, 9, false, 8},
         {&TSMRegistry::GradientCount, -1, false, 1},
         {&TSMRegistry::TransSpeed, 0, false, 1},
@@ -197,7 +199,8 @@ TEST_F(Settings, ValidatePutsValuesInTheirRanges)
         {&TSMRegistry::FrameType, 4, false, 0},
         {&TSMRegistry::StretchMethod, 8, false, 7},
         {&TSMRegistry::PicturePosition, 7, false, 4},
-        {&TSMRegistry::FontSize, 1000, false, 1000},
+        {&TSMRegistry::FontSize, 1000, false, 72},
+        {&TSMRegistry::FrameType, INT_MIN, false, 0},
     };
     for (const Case& c : cases) {
         settings.RestoreDefaults();

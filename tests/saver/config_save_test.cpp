@@ -14,7 +14,7 @@
 #include "piclib/SMReg.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
 #include "support/TempDir.h"
 

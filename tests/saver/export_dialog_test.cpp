@@ -27,7 +27,7 @@
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "platform/ShellFolders.h"
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include "saver/ExporterForm.h"
 #include "saver/SMConfig.h"
 #include "saver/SMPictureListInstance.h"

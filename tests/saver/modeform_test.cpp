@@ -1,5 +1,5 @@
 #include "saver/SMConfig.h"
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include "saver/SlidemereMain.h"
 #include <QApplication>
 #include <gtest/gtest.h>

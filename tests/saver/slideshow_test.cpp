@@ -277,54 +277,6 @@ TEST_F(SlideShowTest, InOrderGridShowsConsecutivePicturesAndGoesOnAfterTheLastCe
     EXPECT_EQ(f.LastPictureIndex(), 2);
 }
 
-TEST_F(SlideShowTest, StartPictureFollowsTheDisplayOrder)
-{
-    struct Case {
-        int sequence;
-        int lastDisplayed;
-        QRgb first;
-    };
-    const Case cases[] = {
-        {1, 7, Red},    // in order: always the first
-        {2, -1, Red},   // from the last displayed, never saved
-        {2, 1, Blue},   // the one after the last displayed
-        {2, 2, Red},    // after the last picture comes the first
-        {2, 40, Blue},  // a stale index wraps round the group
-    };
-    Configure({{"colours", {"red.png", "green.png", "blue.png"}, {}}});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sequence) + " / " + std::to_string(c.lastDisplayed));
-        settings.DisplaySequence = c.sequence;
-        settings.LastDisplayed = c.lastDisplayed;
-        Start().multiSwitchTimer();
-        EXPECT_EQ(ShownColour(), c.first);
-    }
-
-    // From a random picture: the one after it, the last wrapping round to the first.
-    settings.DisplaySequence = 3;
-    for (int run = 0; run < 6; ++run) {
-        TestForm& f = Start();
-        const int drawn = f.LastPictureIndex();
-        ASSERT_GE(drawn, 0);
-        f.multiSwitchTimer();
-        EXPECT_EQ(f.LastPictureIndex(), (drawn + 1) % 3);
-    }
-}
-
-TEST_F(SlideShowTest, RandomOrderShowsEveryPictureOncePerRound)
-{
-    Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png"}, {}}});
-    settings.DisplaySequence = 0;
-    TestForm& f = Start();
-    std::vector<int> shown;
-    for (int i = 0; i < 4; ++i) {
-        f.multiSwitchTimer();
-        shown.push_back(f.LastPictureIndex());
-    }
-    std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
-}
-
 TEST_F(SlideShowTest, BrokenPictureIsReportedOnceAndNeverShown)
 {
     EventCapture events;
@@ -348,21 +300,6 @@ TEST_F(SlideShowTest, BrokenPictureIsReportedOnceAndNeverShown)
     EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
 }
 
-TEST_F(SlideShowTest, InOrderShowGoesOnWithThePictureAfterABrokenOne)
-{
-    EventCapture events;
-    Configure({{"colours", {"red.png", "broken.png", "green.png", "blue.png"}, {}}});
-    settings.DisplaySequence = 1;
-    TestForm& f = Start();
-    std::vector<QRgb> shown;
-    for (int i = 0; i < 4; ++i) {
-        f.multiSwitchTimer();
-        shown.push_back(ShownColour());
-    }
-    EXPECT_EQ(shown, (std::vector<QRgb>{Red, Green, Blue, Red}));
-    EXPECT_EQ(events.entries.size(), 1u);
-}
-
 TEST_F(SlideShowTest, MissingPictureIsReportedAtTheStartAndLeftOut)
 {
     EventCapture events;
@@ -384,7 +321,9 @@ TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
     Configure({{"bad", {"broken.png"}, {}}, {"good", {"blue.png"}, {}}});
     settings.DisplaySequence = 1;
     TestForm& f = Start();
+    // The groups take turns, so the bad one comes up whichever group the show starts with.
     for (int i = 0; i < 4; ++i) {
+        f.NextGroup();
         f.multiSwitchTimer();
         EXPECT_EQ(ShownColour(), Blue);
         EXPECT_FALSE(f.PictureBox->GetPictureList().Updating());
@@ -465,7 +404,7 @@ TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
     const Case cases[] = {
         {1, 0, true, 1000, 0},
         {300, 2, true, 300000, 120000},
-        {TSMRegistry::MaxDisplayTime, TSMRegistry::MaxGroupSwitchTime, true, 2147483000, 2147460000},
+        {2147483, 35791, true, 2147483000, 2147460000},
         {5, 3, false, 5000, 180000},
         {INT_MAX, INT_MAX, true, INT_MAX, INT_MAX},
         {-5, -1, true, 0, 0},

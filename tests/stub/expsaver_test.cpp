@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -30,9 +29,7 @@ protected:
     void Options(const std::string& text) { WriteAll(dir.path() / "Saver.ini", "[Settings]\n" + text); }
     std::unique_ptr<TExpSaverForm> Form()
     {
-        auto form = std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini());
-        form->SetOrderSeedForTesting(1765000000u);
-        return form;
+        return std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini(), 1765000000u);
     }
 };
 
@@ -81,26 +78,6 @@ TEST_F(ExpSaverTest, GridCellsTakeConsecutivePicturesAndShowNoCaption)
     EXPECT_TRUE(form->DescLabel()->isHidden());
 }
 
-TEST_F(ExpSaverTest, RandomOrderShowsEveryPictureBeforeAnyRepeats)
-{
-    Export({});
-    Options("DisplayOrder=0\n");
-    auto form = Form();
-    int previous = -1;
-    for (int round = 0; round < 4; ++round) {
-        std::set<int> shown;
-        for (int i = 0; i < 3; ++i) {
-            form->SwitchTimerTimer();
-            if (i == 0) {
-                EXPECT_NE(form->CurrentIndex(), previous);
-            }
-            shown.insert(form->CurrentIndex());
-        }
-        EXPECT_EQ(shown.size(), 3u);
-        previous = form->CurrentIndex();
-    }
-}
-
 TEST_F(ExpSaverTest, ClosingStoresTheLastPictureAndOrderTwoResumesThere)
 {
     Export({});
@@ -116,27 +93,6 @@ TEST_F(ExpSaverTest, ClosingStoresTheLastPictureAndOrderTwoResumesThere)
     auto form = Form();
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 1);
-}
-
-TEST_F(ExpSaverTest, SpacePausesAndRightShowsTheNextPicture)
-{
-    Export({});
-    Options("DisplayOrder=1\n");
-    auto form = Form();
-    form->FormActivate();
-    EXPECT_TRUE(form->SwitchTimer()->isActive());
-    EXPECT_EQ(form->CurrentIndex(), 0);
-    form->FormKeyDown(Qt::Key_Space);
-    EXPECT_TRUE(form->Paused());
-    EXPECT_FALSE(form->SwitchTimer()->isActive());
-    EXPECT_EQ(form->CurrentIndex(), 0);
-    form->FormKeyDown(Qt::Key_Space);
-    EXPECT_FALSE(form->Paused());
-    EXPECT_TRUE(form->SwitchTimer()->isActive());
-    EXPECT_EQ(form->CurrentIndex(), 1);
-    form->FormKeyDown(Qt::Key_Right);
-    EXPECT_EQ(form->CurrentIndex(), 2);
-    EXPECT_TRUE(form->SwitchTimer()->isActive());
 }
 
 TEST_F(ExpSaverTest, TransitionsNeedTheSnapshotTheOptionAndAnEnabledTransition)

@@ -246,7 +246,7 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
     EXPECT_EQ(image.GetStretchFilter(), filtHermite);
     EXPECT_EQ(image.GetPosition(), fxTopRight);
     EXPECT_FALSE(image.GetKeepAspect());
-    EXPECT_EQ(image.GetPictureRows(), 16);
+    EXPECT_EQ(image.GetPictureRows(), smsettings::MaxGridSize);
     EXPECT_EQ(image.GetPictureCols(), 1);
     EXPECT_TRUE(caption.Font().bold() && caption.Font().italic() && caption.Font().underline());
     EXPECT_TRUE(caption.Transparent());

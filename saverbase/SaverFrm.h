@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/TerminationSignals.h"
+
 // The full-screen form every slide show derives from: it covers the screen on top of everything, keeps
 // the cursor hidden, closes when it loses activation and, on the platform family that wants it, asks
 // for the screen-saver password before it may close. It shows nothing itself.
@@ -23,6 +25,19 @@ public:
     static std::uint32_t TickCount();
 
 protected:
+    // Marks work that runs below the event loop (a switch, a transition): a form closed meanwhile is
+    // deleted only once that work has unwound.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TSaverForm& form);
+        ~TBusyScope();
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TSaverForm& form_;
+    };
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void OnApplicationStateChanged(Qt::ApplicationState state);
@@ -42,5 +57,11 @@ protected:
 
 private:
     void CloseOnDeactivation();
+
+    // A request to end the program closes the form as a key press does.
+    platform::TerminationSignals* terminationSignals = nullptr;
+
+    int busyDepth = 0;
+    bool deleteWhenIdle = false;
     bool AskPassword();
 };

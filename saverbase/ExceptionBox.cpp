@@ -1,4 +1,4 @@
-#include "saver/ExceptionBox.h"
+#include "saverbase/ExceptionBox.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "saver/PreviewWindow.h"
+#include "saverbase/PreviewWindow.h"
 #include <QPainter>
 #include <utility>
 

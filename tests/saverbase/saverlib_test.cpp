@@ -1,5 +1,5 @@
 #include "platform/SaverServices.h"
-#include "saver/Saverlib.h"
+#include "saverbase/Saverlib.h"
 #include <gtest/gtest.h>
 #include <set>
 

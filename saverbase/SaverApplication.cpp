@@ -1,7 +1,7 @@
-#include "saver/SaverApplication.h"
+#include "saverbase/SaverApplication.h"
 
-#include "saver/ExceptionBox.h"
-#include "saver/X11Windows.h"
+#include "saverbase/ExceptionBox.h"
+#include "platform/X11Windows.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "saver/X11Windows.h"
+#include "platform/X11Windows.h"
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "saver/Saverlib.h"
+#include "saverbase/Saverlib.h"
 #include "platform/SaverServices.h"
-#include "saver/PreviewWindow.h"
-#include "saver/X11Windows.h"
+#include "saverbase/PreviewWindow.h"
+#include "platform/X11Windows.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>

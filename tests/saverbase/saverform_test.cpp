@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 #include "platform/SaverServices.h"
-#include "saver/ExceptionBox.h"
-#include "saver/SaverFrm.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/SaverFrm.h"
 #include "support/TempDir.h"
 #include <QCursor>
 #include <QEvent>

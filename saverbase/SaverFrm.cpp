@@ -1,7 +1,7 @@
-#include "saver/SaverFrm.h"
+#include "saverbase/SaverFrm.h"
 #include "platform/SaverServices.h"
-#include "saver/ExceptionBox.h"
-#include "saver/Saverlib.h"
+#include "saverbase/ExceptionBox.h"
+#include "saverbase/Saverlib.h"
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -48,6 +48,12 @@ TSaverForm::TSaverForm(QWidget* owner)
         // Unreadable settings leave the defaults: the saver runs without a delay or a threshold.
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TSaverForm::OnApplicationStateChanged);
+    try {
+        terminationSignals = new platform::TerminationSignals(this);
+        connect(terminationSignals, &platform::TerminationSignals::Received, this, [this] { close(); });
+    } catch (const std::exception&) {
+        // Another form watches already; a signal then ends the program the system's way.
+    }
 }
 
 TSaverForm::~TSaverForm()
@@ -131,4 +137,22 @@ void TSaverForm::closeEvent(QCloseEvent* event)
         }
     }
     event->setAccepted(allowed);
+    // Deleting the form now would pull it from under a switch or transition still on the stack.
+    if (allowed && busyDepth > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenIdle = true;
+    }
+}
+
+TSaverForm::TBusyScope::TBusyScope(TSaverForm& form) : form_(form)
+{
+    ++form_.busyDepth;
+}
+
+TSaverForm::TBusyScope::~TBusyScope()
+{
+    if (--form_.busyDepth == 0 && form_.deleteWhenIdle) {
+        form_.deleteWhenIdle = false;
+        form_.deleteLater();
+    }
 }

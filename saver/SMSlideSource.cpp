@@ -1,0 +1,65 @@
+#include "saver/SMSlideSource.h"
+
+#include "piclib/SMLEventLog.h"
+#include "piclib/SMLExceptions.h"
+#include "piclib/SMLGroup.h"
+#include "piclib/SMLPicList.h"
+#include "platform/PictureReaders.h"
+
+TSMSlideSource::TSMSlideSource(TSMPictureList& pictureList) : pictureList_(pictureList) {}
+
+unsigned TSMSlideSource::GroupCount() const
+{
+    return pictureList_.GroupCount();
+}
+
+bool TSMSlideSource::NextGroup()
+{
+    try {
+        currentGroup_ = static_cast<int>(pictureList_.NextGroupIndex());
+        return true;
+    } catch (const XSMNoGroups&) {
+        currentGroup_ = -1;
+        return false;
+    }
+}
+
+TSMGroup* TSMSlideSource::Group() const
+{
+    if (currentGroup_ < 0 || static_cast<unsigned>(currentGroup_) >= pictureList_.GroupCount())
+        return nullptr;
+    return &pictureList_.GetGroup(static_cast<unsigned>(currentGroup_));
+}
+
+unsigned TSMSlideSource::PictureCount() const
+{
+    const TSMGroup* group = Group();
+    return group ? group->Count(ltPictures) : 0;
+}
+
+unsigned TSMSlideSource::RandomPicture()
+{
+    return Group()->RandomPicture();
+}
+
+QImage TSMSlideSource::LoadPicture(unsigned index, QSize target)
+{
+    const std::string path = Group()->GetPicture(index).GetFile();
+    QImage picture = platform::LoadPicture(path, target);
+    if (picture.isNull())
+        throw platform::PictureLoadError(path + ": cannot read: empty picture");
+    return picture;
+}
+
+void TSMSlideSource::DropPicture(unsigned index)
+{
+    TSMGroup& group = *Group();
+    ReportErrorEvent(SMEventSource, SMEventErrorReadingFile, SMEventCategoryGeneral,
+                     group.GetPicture(index).GetFile().c_str());
+    group.RemoveItem(index, ltPictures);
+}
+
+std::string TSMSlideSource::Description(unsigned index) const
+{
+    return Group()->GetPicture(index).GetDescription();
+}

@@ -1,0 +1,219 @@
+// Every declared setting has one range: the settings record's validation, the settings dialogs and the
+// standalone saver all keep a value to it, whatever a registry, an options file or a saver file holds.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "components/Kyv3DLabel.h"
+#include "components/KyvFXImageCore.h"
+#include "components/KyvFrame.h"
+#include "components/KyvGradientUtil.h"
+#include "piclib/SMReg.h"
+#include "piclib/SMSettings.h"
+#include "saver/SMConfig.h"
+#include "saverbase/SaverFileFormat.h"
+#include "stub/Config.h"
+#include "stub/Loader.h"
+#include "stub/SaverOptions.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace S = smsettings;
+
+// A saver file without pictures that carries the given settings block.
+void WriteSaverFile(const std::filesystem::path& path, const TSMExportSettings& block)
+{
+    const std::string stub = "#stub\n";
+    TSMExportTrailer trailer{};
+    trailer.DataStart = static_cast<std::uint32_t>(stub.size());
+    trailer.SettingsOffset = trailer.DataStart;
+    trailer.DirectoryOffset = trailer.SettingsOffset + sizeof block;
+    std::copy(std::begin(SMExportMagic), std::end(SMExportMagic), trailer.Magic);
+    std::ofstream out(path, std::ios::binary);
+    out << stub;
+    out.write(reinterpret_cast<const char*>(&block), sizeof block);
+    out.write(reinterpret_cast<const char*>(&trailer), sizeof trailer);
+}
+
+struct Range {
+    int minimum, maximum;
+};
+
+struct Row {
+    const TSMSetting& setting;
+    int TSMRegistry::*field;
+    // The range the settings dialog offers; none where no control edits the value.
+    std::function<std::optional<Range>(TSMConfigForm&)> dialog;
+    // Puts a value into the saver file's block and reads back what the stub applied; none where the stub
+    // applies no such value.
+    std::function<void(TSMExportSettings&, int)> toBlock;
+    std::function<int(TKyvFXImageCore&, TKyvCustom3DLabel&)> applied;
+};
+
+template <typename Control>
+std::function<std::optional<Range>(TSMConfigForm&)> Control_(Control* TSMConfigForm::*control)
+{
+    return [control](TSMConfigForm& form) {
+        return std::optional<Range>(Range{(form.*control)->minimum(), (form.*control)->maximum()});
+    };
+}
+
+std::function<std::optional<Range>(TSMConfigForm&)> Choices(QComboBox* TSMConfigForm::*box)
+{
+    return [box](TSMConfigForm& form) { return std::optional<Range>(Range{0, (form.*box)->count() - 1}); };
+}
+
+const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConfigForm&) { return std::nullopt; };
+
+#define BLOCK(field) [](TSMExportSettings& block, int value) { block.field = value; }
+
+class SettingsAgreement : public ::testing::Test {
+protected:
+    void SetUp() override { GetRegistry()->RestoreDefaults(); }
+    void TearDown() override { GetRegistry()->RestoreDefaults(); }
+    testsupport::ScopedUserFolders folders;
+};
+
+TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
+{
+    const Row rows[] = {
+        {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(&TSMConfigForm::sbTime), {}, {}},
+        {S::DisplaySequence, &TSMRegistry::DisplaySequence, NoControl, {}, {}},
+        {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(&TSMConfigForm::SwitchGroupsTime), {}, {}},
+        {S::FontSize, &TSMRegistry::FontSize, Control_(&TSMConfigForm::sbFontSize), BLOCK(FontSize),
+         [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.Font().pointSize(); }},
+        {S::DescHorz, &TSMRegistry::DescHorz, NoControl, {}, {}},
+        {S::ClockHorz, &TSMRegistry::ClockHorz, NoControl, {}, {}},
+        {S::FontShadowPos, &TSMRegistry::FontShadowPos, NoControl, {}, {}},
+        {S::FontShadowSize, &TSMRegistry::FontShadowSize, Control_(&TSMConfigForm::ShadowSize),
+         [](TSMExportSettings& block, int value) {
+             block.FontShadowSize = value;
+             block.FontShadowPos = 1;
+         },
+         [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.DepthSize(); }},
+        {S::Font3DType, &TSMRegistry::Font3DType, Choices(&TSMConfigForm::DepthEffect), BLOCK(Font3DType),
+         [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return static_cast<int>(label.DepthType()); }},
+        {S::GradDir, &TSMRegistry::GradDir, NoControl, BLOCK(GradDir),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetGradient().GetDirection()); }},
+        {S::GradientCount, &TSMRegistry::GradientCount, NoControl, BLOCK(GradientCount),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetGradient().GetColors().Count(); }},
+        {S::FrameType, &TSMRegistry::FrameType, Choices(&TSMConfigForm::FrameTypeBox), BLOCK(FrameType),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) {
+             return image.GetFrame().GetEnabled() ? static_cast<int>(image.GetFrame().GetType()) + 1 : 0;
+         }},
+        {S::FrameWidth, &TSMRegistry::FrameWidth, Control_(&TSMConfigForm::RaisedFrameWidth),
+         [](TSMExportSettings& block, int value) {
+             block.FrameType = 2;
+             block.FrameWidth = value;
+         },
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetFrameWidth(); }},
+        {S::FrameDepth, &TSMRegistry::FrameDepth, Control_(&TSMConfigForm::RaisedFrameDepth),
+         [](TSMExportSettings& block, int value) {
+             block.FrameType = 2;
+             block.FrameDepth = value;
+         },
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetDepth(); }},
+        {S::FrameOverlap, &TSMRegistry::FrameOverlap, Control_(&TSMConfigForm::OverlapBox), {}, {}},
+        {S::StretchType, &TSMRegistry::StretchType, NoControl, BLOCK(StretchType),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetStretch()); }},
+        {S::StretchPercent, &TSMRegistry::StretchPercent, Control_(&TSMConfigForm::StretchSlider),
+         BLOCK(StretchPercent), [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetStretchPercent(); }},
+        {S::StretchMethod, &TSMRegistry::StretchMethod, Choices(&TSMConfigForm::cbStretchMethod), BLOCK(StretchMethod),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetStretchFilter()); }},
+        {S::PicturePosition, &TSMRegistry::PicturePosition, NoControl, BLOCK(PicturePosition),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetPosition()); }},
+        {S::MPRows, &TSMRegistry::MPRows, Control_(&TSMConfigForm::PRowBox), BLOCK(MPRows),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetPictureRows(); }},
+        {S::MPCols, &TSMRegistry::MPCols, Control_(&TSMConfigForm::PColBox), BLOCK(MPCols),
+         [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetPictureCols(); }},
+        {S::TransSpeed, &TSMRegistry::TransSpeed, Control_(&TSMConfigForm::TransSpeedBar), {}, {}},
+    };
+    TSMConfigForm dialog;
+    TSMRegistry& settings = *GetRegistry();
+    for (const Row& row : rows) {
+        const TSMSetting& s = row.setting;
+        SCOPED_TRACE(s.Name);
+        ASSERT_NE(s.Rule, TSMRangeRule::Free);
+        EXPECT_TRUE(s.InRange(s.Default));
+        if (const std::optional<Range> offered = row.dialog(dialog)) {
+            EXPECT_EQ(offered->minimum, s.Minimum);
+            EXPECT_EQ(offered->maximum, s.Maximum);
+        }
+        for (const int value : {INT_MIN, s.Minimum - 1, s.Minimum, s.Maximum, s.Maximum + 1, INT_MAX}) {
+            SCOPED_TRACE(value);
+            const int kept = s.Clamp(value);
+            EXPECT_TRUE(s.InRange(kept));
+            settings.RestoreDefaults();
+            settings.*row.field = value;
+            settings.Validate();
+            EXPECT_EQ(settings.*row.field, kept);
+            if (row.toBlock) {
+                TSMExportSettings block = DefaultExportSettings();
+                row.toBlock(block, value);
+                const std::filesystem::path file = folders.root().path() / "saver.scr";
+                WriteSaverFile(file, block);
+                TLoader loader;
+                loader.Load(file.string());
+                TKyvFXImageCore image;
+                TKyv3DLabel caption;
+                loader.ApplySettings(&image, &caption, nullptr, true);
+                EXPECT_EQ(row.applied(image, caption), kept);
+            }
+        }
+    }
+}
+
+TEST_F(SettingsAgreement, TheStubsOptionsAndItsDialogKeepTheDeclaredRanges)
+{
+    const std::filesystem::path options = folders.root().path() / "Saver.ini";
+    const QString optionsFile = QString::fromStdString(options.string());
+    struct Case {
+        const char* text;
+        int displayTime, displayOrder;
+    };
+    const Case cases[] = {
+        {"DisplayTime=0\nDisplayOrder=-1\n", S::DisplayTime.Minimum, S::DisplaySequence.Default},
+        {"DisplayTime=100000\nDisplayOrder=4\n", S::DisplayTime.Maximum, S::DisplaySequence.Default},
+        {"DisplayTime=-2147483648\nDisplayOrder=3\n", S::DisplayTime.Minimum, 3},
+        {"DisplayTime=300\nDisplayOrder=2\n", 300, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove(options);
+        std::ofstream(options) << "[Settings]\n" << c.text;
+        TSaverOptions saverOptions(optionsFile);
+        saverOptions.Load();
+        EXPECT_EQ(saverOptions.DisplayTime, c.displayTime);
+        EXPECT_EQ(saverOptions.DisplayOrder, c.displayOrder);
+    }
+    TConfigForm dialog(nullptr, "/nonexistent saver", optionsFile);
+    EXPECT_EQ(dialog.DisplayTimeBox->minimum(), S::DisplayTime.Minimum);
+    EXPECT_EQ(dialog.DisplayTimeBox->maximum(), S::DisplayTime.Maximum);
+}
+
+TEST_F(SettingsAgreement, EverySettingIsDeclaredOnceInTheRegistryOrder)
+{
+    const char* const registryOrder[] = {
+        "Preview", "DisplayTime", "DisplaySequence", "SwitchGroups", "GroupSwitchTime", "StartupDirectory",
+        "LastAsWP", "SoundEnabled", "ShowDescription", "ShowClock", "FontName", "FontSize", "FontColor", "FontPos",
+        "ClockPos", "DescHorz", "ClockHorz", "FontStyle", "FontShadowPos", "FontShadowColor", "FontShadowSize",
+        "Font3DType", "GradDir", "GradientCount", "GradientColors", "FrameType", "FrameWidth", "FrameDepth",
+        "FrameColor", "FrameOverlap", "StretchType", "Proportional", "StretchPercent", "StretchMethod",
+        "PicturePosition", "MPRows", "MPCols", "UseTransitions", "TransBits", "TransSpeed"};
+    std::vector<std::string> saved;
+    for (const TSMSetting* setting : S::All)
+        if (setting->Saved)
+            saved.push_back(setting->Name);
+    EXPECT_EQ(saved, std::vector<std::string>(std::begin(registryOrder), std::end(registryOrder)));
+}
+
+} // namespace
