@@ -11,6 +11,7 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "components/transitions/RoutineTable.h"
+#include "platform/ImageFile.h"
 #include "platform/RandomSeed.h"
 #include "platform/Resampler.h"
 
@@ -371,8 +372,9 @@ void TKyvFXImageCore::SaveToFile(const QString& fileName)
         EndUpdate();
     }
     const QImage picture = FWork.convertToFormat(QImage::Format_RGB888);
-    if (picture.isNull() || !picture.save(fileName, "BMP"))
+    if (picture.isNull())
         throw std::runtime_error(fileName.toStdString() + ": cannot save the picture");
+    platform::SaveImageFile(picture, fileName.toStdString(), "BMP");
 }
 
 void TKyvFXImageCore::DupCurrToWork(const QRect& r)

@@ -105,7 +105,8 @@ public:
     // Ends a running transition at its next frame, leaving the frame it was at.
     void Cancel() { FCancelled = true; }
     bool Cancelled() const { return FCancelled; }
-    // Renders pending changes, then writes Work as a 24-bit BMP file; std::runtime_error on failure.
+    // Renders pending changes, then replaces the file with Work as a 24-bit BMP file, whole or not at all;
+    // std::runtime_error on failure.
     void SaveToFile(const QString& fileName);
     void DupCurrToWork(const QRect& r);
 

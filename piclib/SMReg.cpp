@@ -151,6 +151,22 @@ const TSettingField SettingFields[] = {
 static_assert(std::size(SettingFields) == S::All.size(), "every declared setting has its field");
 static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
 
+template <typename Value>
+void WriteValue(platform::Registry& registry, const char* name, const Value& value)
+{
+    if constexpr (std::is_same_v<Value, bool>)
+        registry.WriteBool(name, value);
+    else if constexpr (std::is_same_v<Value, std::string>)
+        registry.WriteString(name, value);
+    else if constexpr (std::is_same_v<Value, std::array<int, TSMRegistry::MaxGradientColors>>) {
+        const auto colours = EncodeColours(value);
+        registry.WriteBinaryData(name, colours.data(), static_cast<int>(colours.size()));
+    } else if constexpr (std::is_same_v<Value, std::array<std::uint8_t, 32>>)
+        registry.WriteBinaryData(name, value.data(), static_cast<int>(value.size()));
+    else
+        registry.WriteInteger(name, value);
+}
+
 } // namespace
 
 TSMRegistry::TSMRegistry()
@@ -193,8 +209,11 @@ void TSMRegistry::Load()
     std::string supportDir;
     try {
         // An empty folder would stand for the file system's root; such a value leaves the folder as it was.
-        if (read.Read(smsettings::SupportDir, supportDir) && !supportDir.empty())
-            SupportDir = supportDir;
+        if (read.Read(smsettings::SupportDir, supportDir)) {
+            supportDirOnlyInFile = false;
+            if (!supportDir.empty())
+                SupportDir = supportDir;
+        }
         SupportDir = WithFinalSeparator(SupportDir);
         read.Read(smsettings::Preview, Preview);
         read.Read(smsettings::DisplayTime, DisplayTime);
@@ -263,7 +282,8 @@ void TSMRegistry::Load()
         int size = 0;
         read.Binary(smsettings::TransBits.Name, TransBits.data(), size);
         read.Read(smsettings::TransSpeed, TransSpeed);
-        read.Read(smsettings::LastDisplayed, LastDisplayed);
+        if (read.Read(smsettings::LastDisplayed, LastDisplayed))
+            lastDisplayedOnlyInFile = false;
         read.Read(smsettings::LastAsWP, LastAsWP);
     } catch (const platform::RegistryError&) {
         // a value of an unexpected type ends the reading; the values after it keep what they had
@@ -280,29 +300,22 @@ platform::RegistryUndo TSMRegistry::Save()
     if (!registry.OpenKey(SMRegistryKey, true))
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
     for (const TSettingField& setting : SettingFields) {
-        if (!setting.Setting.Saved)
+        // The slide show keeps the unsaved ones itself; but a value that only the configuration file's global
+        // options held would be lost once that file is written without them.
+        if (!setting.Setting.Saved && !OnlyInFile(setting.Setting))
             continue;
-        const char* name = setting.Setting.Name;
-        std::visit(
-            [&](auto field) {
-                const auto& value = this->*field;
-                using Value = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<Value, bool>)
-                    registry.WriteBool(name, value);
-                else if constexpr (std::is_same_v<Value, std::string>)
-                    registry.WriteString(name, value);
-                else if constexpr (std::is_same_v<Value, std::array<int, MaxGradientColors>>) {
-                    const auto colours = EncodeColours(value);
-                    registry.WriteBinaryData(name, colours.data(), static_cast<int>(colours.size()));
-                } else if constexpr (std::is_same_v<Value, std::array<std::uint8_t, 32>>)
-                    registry.WriteBinaryData(name, value.data(), static_cast<int>(value.size()));
-                else
-                    registry.WriteInteger(name, value);
-            },
-            setting.Field);
+        std::visit([&](auto field) { WriteValue(registry, setting.Setting.Name, this->*field); }, setting.Field);
     }
     registry.CloseKey();
-    return registry.EndUpdate();
+    platform::RegistryUndo undo = registry.EndUpdate();
+    supportDirOnlyInFile = lastDisplayedOnlyInFile = false;
+    return undo;
+}
+
+bool TSMRegistry::OnlyInFile(const TSMSetting& setting) const
+{
+    return (&setting == &smsettings::SupportDir && supportDirOnlyInFile)
+        || (&setting == &smsettings::LastDisplayed && lastDisplayedOnlyInFile);
 }
 
 void TSMRegistry::Validate()
@@ -378,6 +391,7 @@ void TSMRegistry::ReadXML(const morsk::XMLTag& tag)
             // An empty folder would stand for the file system's root; it leaves the folder as it was.
             const std::string path = e.attribute("path");
             SupportDir = WithFinalSeparator(path.empty() ? SupportDir : path);
+            supportDirOnlyInFile = true;
         } else if (name == "startup_dir") {
             StartupDirectory = e.attribute("path");
         } else if (name == "display_options") {
@@ -432,6 +446,7 @@ void TSMRegistry::ReadXML(const morsk::XMLTag& tag)
             TransBits = ParseTransBits(e.attribute("transitions"));
         } else if (name == "last_displayed") {
             LastDisplayed = IntAttribute(e, "index");
+            lastDisplayedOnlyInFile = true;
         }
     });
 }

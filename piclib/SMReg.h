@@ -26,8 +26,10 @@ public:
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
     // Without any settings key nothing changes. A value of an unexpected type ends the reading there.
     void Load();
-    // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; a failed
-    // save raises platform::RegistryError and writes nothing. Returns what puts the values back as they were.
+    // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
+    // only when the configuration file's global options gave them and the registry lacks them, since the
+    // file is written without its global options. A failed save raises platform::RegistryError and writes
+    // nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
     // Reads a "global_options" element of the configuration file (another tag changes nothing), then
     // Validate, also when a malformed number ends the reading with an exception.
@@ -89,6 +91,11 @@ public:
 
 private:
     TSMRegistry& operator=(const TSMRegistry&) = default;
+    bool OnlyInFile(const TSMSetting& setting) const;
+
+    // Values that the configuration file's global options gave and the registry lacks.
+    bool supportDirOnlyInFile = false;
+    bool lastDisplayedOnlyInFile = false;
 };
 
 // The process-wide settings record, made with the defaults on the first call.

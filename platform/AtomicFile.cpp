@@ -241,4 +241,9 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
     file.Commit();
 }
 
+void ReportFileSizeLimitAsError()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 } // namespace platform

@@ -72,4 +72,8 @@ private:
 // Replaces path with bytes through an AtomicFile; raises FileError.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
 
+// Makes a write past the process's file-size limit fail with an error that the saves report, instead of the
+// signal that would end the program in the middle of a save. Programs call it once at their start.
+void ReportFileSizeLimitAsError();
+
 } // namespace platform

@@ -498,11 +498,14 @@ void TSMSaverForm::SaveWallpaper()
 void TSMSaverForm::WriteLastDisplayed()
 {
     platform::Registry registry;
+    // Both values reach the file in one save of it.
+    registry.BeginUpdate();
     if (!registry.OpenKey(SMRegistryKey, true))
         return;
     registry.WriteInteger("LastDisplayed", LastPictureIndex());
     registry.WriteInteger("LastGroup", CurrentGroup());
     registry.CloseKey();
+    registry.EndUpdate();
 }
 
 void TSMSaverForm::SetTimerOn(QTimer* timer, bool on)

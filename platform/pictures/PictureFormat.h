@@ -139,7 +139,4 @@ QImage ReadPaintShopPro(const PictureInput& input);
 QImage ReadMetafile(const PictureInput& input);
 QImage ReadEps(const PictureInput& input);
 
-// Qt's own reader for the named format, under the pixel and allocation limits.
-QImage ReadWithQt(const PictureInput& input, const char* format);
-
 } // namespace platform::pictures

@@ -34,24 +34,6 @@ std::string ReasonOf(const QImageReader& reader)
 
 } // namespace
 
-QImage ReadWithQt(const PictureInput& input, const char* format)
-{
-    LimitQtAllocations();
-    QByteArray bytes = input.bytes; // shares the data; QBuffer needs a non-const array
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    if (!reader.canRead())
-        Fail("not a valid " + std::string(format) + " file");
-    CheckAnnouncedSize(reader);
-    QImage image;
-    if (!reader.read(&image))
-        Fail(ReasonOf(reader));
-    CheckDimensions(image.width(), image.height());
-    return image;
-}
-
 // An icon file holds several pictures of one icon; the largest and deepest shows it best.
 QImage ReadIco(const PictureInput& input)
 {

@@ -32,9 +32,10 @@ const std::string ConfigWithOptions =
     "<frame type=\"2\" width=\"10\" depth=\"4\" color=\"12632256\" overlap=\"0\" />\r\n"
     "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"90\" position=\"4\" rows=\"1\" cols=\"1\" />\r\n"
     "<transitions on=\"true\" speed=\"7\" transitions=\"255\" />\r\n"
+    "<support_dir path=\"/opt/slidemere/\" />\r\n<last_displayed index=\"4\" />\r\n"
     "</global_options>\r\n<groups>\r\n<group name=\"Demo\" on=\"true\" />\r\n</groups>\r\n</config>\r\n";
 
-// Every value the settings dialog saves, as one text to compare.
+// Every value the settings dialog keeps, as one text to compare.
 std::string SavedValues(const TSMRegistry& s)
 {
     std::ostringstream out;
@@ -46,7 +47,8 @@ std::string SavedValues(const TSMRegistry& s)
         << s.Font3DType << ' ' << s.GradDir << ' ' << s.GradientCount << ' ' << s.FrameType << ' ' << s.FrameWidth
         << ' ' << s.FrameDepth << ' ' << s.FrameColor << ' ' << s.FrameOverlap << ' ' << s.StretchType << ' '
         << s.Proportional << ' ' << s.StretchPercent << ' ' << s.StretchMethod << ' ' << s.PicturePosition << ' '
-        << s.MPRows << ' ' << s.MPCols << ' ' << s.UseTransitions << ' ' << s.TransSpeed;
+        << s.MPRows << ' ' << s.MPCols << ' ' << s.UseTransitions << ' ' << s.TransSpeed << ' ' << s.SupportDir
+        << ' ' << s.LastDisplayed;
     for (int colour : s.GradientColors)
         out << ' ' << colour;
     for (int byte : s.TransBits)
@@ -88,6 +90,8 @@ TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndO
 {
     const std::string before = ValuesAfterOpening();
     EXPECT_EQ(GetRegistry()->FontName, "DejaVu Sans");
+    EXPECT_EQ(GetRegistry()->SupportDir, "/opt/slidemere/");
+    EXPECT_EQ(GetRegistry()->LastDisplayed, 4);
     TSMPictureList pictures;
     Open(pictures);
     pictures.AddGroup("Added", true);
