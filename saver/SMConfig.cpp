@@ -265,6 +265,10 @@ QWidget* TSMConfigForm::BuildPicturesPage()
     layout->addWidget(BuildBrowserPanel(), 3);
     layout->addWidget(BuildMiddlePanel(), 0);
     layout->addWidget(BuildListPanel(), 4);
+    // The filter tells these controls apart, so it watches them only once all of them exist.
+    for (QObject* watched : std::initializer_list<QObject*>{
+             lvFileList, lbImageList, DescLabel, SFileLabel, SFolderLabel, MFolderLabel})
+        watched->installEventFilter(this);
     return page;
 }
 

@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TColorButton;
 class TFileFind;
+class TFileListFilter;
 class TKyv3DClockLabel;
 class TKyv3DLabel;
 class TKyvCheckListBox;
@@ -252,6 +253,8 @@ public:
     QWidget* FinderTab;
     QListView* lvFileList;
     QFileSystemModel* fileModel;
+    // What lvFileList shows of fileModel.
+    TFileListFilter* fileListFilter;
     TKyvListBox* FoundFilesBox;
 
     // Pictures page: middle.

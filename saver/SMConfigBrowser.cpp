@@ -117,11 +117,12 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     fileModel = new QFileSystemModel(this);
     fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     fileModel->setNameFilterDisables(false);
+    fileListFilter = new TFileListFilter(this);
+    fileListFilter->setSourceModel(fileModel);
     lvFileList = new QListView(BrowserTab);
-    lvFileList->setModel(fileModel);
+    lvFileList->setModel(fileListFilter);
     lvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFileList->installEventFilter(this);
     connect(lvFileList, &QListView::clicked, this, [this] { RunGuarded([&] { lvFileListClick(lvFileList); }); });
     connect(lvFileList, &QListView::doubleClicked, this, [this] { RunGuarded([&] { CmdAddPicClick(lvFileList); }); });
     browserLayout->addWidget(lvFileList);
@@ -279,7 +280,9 @@ void TSMConfigForm::SetSelectedFolder(const QString& folder)
     const QString path = QFileInfo(folder).absoluteFilePath();
     if (fileModel->rootPath() != path) {
         lvFileList->clearSelection();
-        lvFileList->setRootIndex(fileModel->setRootPath(path));
+        const QModelIndex shown = fileModel->setRootPath(path);
+        fileListFilter->SetShownFolder(path);
+        lvFileList->setRootIndex(fileListFilter->mapFromSource(shown));
     }
     const QModelIndex node = folderModel->index(path);
     if (node.isValid() && tvDirectory->currentIndex() != node) {
@@ -296,7 +299,7 @@ QStringList TSMConfigForm::SelectedFiles() const
     QStringList files;
     for (const QModelIndex& row : rows)
         if (row.column() == 0)
-            files << fileModel->filePath(row);
+            files << fileModel->filePath(fileListFilter->mapToSource(row));
     return files;
 }
 
@@ -404,7 +407,7 @@ bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyRelease)
             RunGuarded([this, event] { lvFileListKeyUp(lvFileList, static_cast<QKeyEvent*>(event)->key()); });
         else if (event->type() == QEvent::FocusIn && !lvFileList->selectionModel()->hasSelection()) {
-            const QModelIndex first = fileModel->index(0, 0, lvFileList->rootIndex());
+            const QModelIndex first = fileListFilter->index(0, 0, lvFileList->rootIndex());
             if (first.isValid())
                 lvFileList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         }
@@ -426,10 +429,10 @@ void TSMConfigForm::sbSelectFilesClick(QObject* sender)
     }
     QItemSelectionModel* selection = lvFileList->selectionModel();
     const QModelIndex root = lvFileList->rootIndex();
-    const int rows = fileModel->rowCount(root);
+    const int rows = fileListFilter->rowCount(root);
     if (rows == 0)
         return;
-    const QItemSelection all(fileModel->index(0, 0, root), fileModel->index(rows - 1, 0, root));
+    const QItemSelection all(fileListFilter->index(0, 0, root), fileListFilter->index(rows - 1, 0, root));
     if (tag == 50)
         selection->select(all, QItemSelectionModel::Select);
     else if (tag == 51)

@@ -180,7 +180,6 @@ QWidget* TSMConfigForm::BuildListPanel()
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(
         lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
-    lbImageList->installEventFilter(this);
     connect(lbImageList, &QListWidget::itemDoubleClicked, this,
         [this] { RunGuarded([&] { CmdRemovePicClick(lbImageList); }); });
     connect(
@@ -253,8 +252,6 @@ QWidget* TSMConfigForm::BuildListPanel()
     optLayout->addWidget(CmdRandSound, 1, 3);
     layout->addWidget(OptPanel);
 
-    for (QLabel* label : {DescLabel, SFileLabel, SFolderLabel, MFolderLabel})
-        label->installEventFilter(this);
     DescLabel->setBuddy(edDisplayText);
     SFileLabel->setBuddy(SoundFileBox);
     SFolderLabel->setBuddy(SoundFolderBox);
@@ -560,7 +557,8 @@ void TSMConfigForm::CmdAddPicClick(QObject*)
 void TSMConfigForm::AddFileToList(const QString& path)
 {
     const int group = CurrentGroupIndex();
-    if (group < 0 || impl->listKind == 3)
+    // A group lists files; a folder dropped or chosen is no picture, sound or music.
+    if (group < 0 || impl->listKind == 3 || QFileInfo(path).isDir())
         return;
     TSMGroup& target = pictureList.GetGroup(static_cast<unsigned>(group));
     const std::string file = Std(path);

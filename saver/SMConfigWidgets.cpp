@@ -1,6 +1,7 @@
 #include "saver/SMConfigWidgets.h"
 
 #include <QColorDialog>
+#include <QFileSystemModel>
 #include <QPixmap>
 
 #include <exception>
@@ -60,4 +61,21 @@ void TColorButton::ShowSwatch()
     QPixmap swatch(iconSize());
     swatch.fill(platform::toQColor(m_color));
     setIcon(QIcon(swatch));
+}
+
+void TFileListFilter::SetShownFolder(const QString& folder)
+{
+    shownFolder = folder;
+    invalidateFilter();
+}
+
+bool TFileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+    const QModelIndex entry = files->index(sourceRow, 0, sourceParent);
+    if (!files->isDir(entry))
+        return true;
+    const QString path = files->filePath(entry);
+    return shownFolder == path
+        || shownFolder.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QVariant>
 
 #include "platform/TColor.h"
@@ -37,4 +38,22 @@ private:
     void ShowSwatch();
 
     platform::TColor m_color = platform::clBlack;
+};
+
+// The file list's view of the file system model: the files of the folder shown and no folder. The model
+// itself keeps a folder the list showed before (it is on the way to it), so folders are let through only
+// where the list needs them to reach the folder shown: that folder and those above it.
+class TFileListFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetShownFolder(const QString& folder);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString shownFolder;
 };

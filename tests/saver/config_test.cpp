@@ -33,6 +33,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,6 +55,14 @@
 #include "saver/SortOptions.h"
 #include "saver/mtFileFind.h"
 #include "support/TempDir.h"
+
+// Texts in failure messages as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -138,6 +147,28 @@ std::vector<std::string> GroupPictures(unsigned group)
     TStrList rows;
     GetPictureList().GetGroup(group).FillStrings(&rows, ltPictures);
     return rows;
+}
+
+// Runs the event loop until the condition holds; false when it never did.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2500 && !condition(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+// The names the file list shows for the folder it shows.
+QStringList ShownFiles(const TSMConfigForm& dialog)
+{
+    const QAbstractItemModel* model = dialog.lvFileList->model();
+    const QModelIndex root = dialog.lvFileList->rootIndex();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
 }
 
 class ConfigDialog : public ::testing::Test {
@@ -537,12 +568,8 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     TSMConfigForm& dialog = Open();
     dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
     auto shownFiles = [&dialog](int expected) {
-        const QModelIndex root = dialog.lvFileList->rootIndex();
-        for (int i = 0; i < 500 && dialog.fileModel->rowCount(root) != expected; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return dialog.fileModel->rowCount(root);
+        WaitUntil([&] { return ShownFiles(dialog).size() == expected; });
+        return static_cast<int>(ShownFiles(dialog).size());
     };
     ASSERT_EQ(shownFiles(2), 2);
     dialog.ActFileSelectAll->trigger();
@@ -557,6 +584,60 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     // The folder view shows pictures, sounds and music together.
     dialog.CmdShowFolders->click();
     EXPECT_EQ(shownFiles(3), 3);
+}
+
+TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
+{
+    testsupport::TempDir tree;
+    tree.write("top.jpg", "x");
+    tree.write("zz.jpg", "x");
+    const QString big = QString::fromStdString(tree.write("big/inner.jpg", "x").parent_path().string());
+    const QString top = QString::fromStdString(tree.str());
+    TSMConfigForm& dialog = Open();
+    const std::vector<std::string> before = GroupPictures(0);
+
+    // Up to the parent by the tree, and by "Change to selected item's folder" in the folder view.
+    for (const bool goToFolder : {false, true}) {
+        SCOPED_TRACE(goToFolder ? "go to folder" : "tree");
+        if (goToFolder) {
+            dialog.CmdShowFolders->click();
+            GetPictureList().AddPicFolder(big.toStdString());
+            dialog.CmdShowPics->click();
+            dialog.CmdShowFolders->click();
+        }
+        dialog.SetSelectedFolder(big);
+        ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"inner.jpg"}); }));
+        if (goToFolder) {
+            dialog.lbImageList->setCurrentRow(dialog.lbImageList->count() - 1);
+            dialog.CmdGotoClick(dialog.ActGotoDirectory);
+        } else {
+            dialog.SetSelectedFolder(top);
+        }
+        ASSERT_EQ(dialog.SelectedFolder(), top);
+        // The last file of the folder comes after the folder's own name, so both have been listed by then.
+        ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog).contains("zz.jpg"); }));
+        EXPECT_EQ(ShownFiles(dialog), QStringList({"top.jpg", "zz.jpg"}));
+    }
+
+    // Selecting everything and adding it adds the files only.
+    dialog.CmdShowPics->click();
+    dialog.ActFileSelectAll->trigger();
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    std::vector<std::string> expected = before;
+    expected.push_back(tree.str() + "/top.jpg");
+    expected.push_back(tree.str() + "/zz.jpg");
+    std::vector<std::string> added = GroupPictures(0);
+    std::sort(added.begin() + static_cast<std::ptrdiff_t>(before.size()), added.end());
+    EXPECT_EQ(added, expected);
+
+    // A folder never becomes an entry of a group's list, however it arrives.
+    dialog.AddFileToList(big);
+    dialog.lbImageList->WMDropFiles({big});
+    dialog.CmdShowSounds->click();
+    dialog.AddFileToList(big);
+    EXPECT_EQ(GroupPictures(0), expected);
+    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltSounds), 1u);
 }
 
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
