@@ -400,6 +400,8 @@ void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder
             const int last = tbImageGroups->count() - 1;
             tbImageGroups->setCurrentIndex(std::clamp(impl->groupIndex, 0, std::max(0, last)));
             impl->groupIndex = std::max(0, tbImageGroups->currentIndex());
+            // The submenus may have been rebuilt in the folder view, where no group is shown.
+            SetSubmenuEntryEnabled(impl->groupIndex, false);
         }
     } else {
         const QSignalBlocker blocker(tbImageGroups);

@@ -258,6 +258,41 @@ TEST_F(ConfigDialog, OpensOnThePicturesOfTheFirstGroupWithTheStoredSettings)
     EXPECT_TRUE(dialog.ItemMove->actions()[1]->isEnabled());
 }
 
+// Which entries of "Copy To Group" and "Move To Group" can be chosen, in group order.
+std::vector<bool> GroupEntriesEnabled(const TSMConfigForm& dialog)
+{
+    std::vector<bool> enabled;
+    for (QAction* entry : dialog.ItemCopy->actions()) {
+        enabled.push_back(entry->isEnabled());
+        EXPECT_EQ(dialog.ItemMove->actions()[static_cast<int>(enabled.size()) - 1]->isEnabled(), entry->isEnabled());
+    }
+    return enabled;
+}
+
+TEST_F(ConfigDialog, TheShownGroupsOwnCopyAndMoveEntriesStayDisabledAfterTheFolderView)
+{
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({false, true}));
+    dialog.tbImageGroups->setCurrentIndex(1);
+    EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({true, false}));
+
+    // Back from the folder view, directly and after the page was left meanwhile.
+    for (const bool leavePage : {false, true}) {
+        SCOPED_TRACE(leavePage ? "page left in the folder view" : "folder view only");
+        dialog.CmdShowFolders->click();
+        if (leavePage) {
+            ShowPage(dialog.tabGroups);
+            ShowPage(dialog.tabImages);
+        }
+        dialog.CmdShowPics->click();
+        const int shown = dialog.tbImageGroups->currentIndex();
+        ASSERT_GE(shown, 0);
+        std::vector<bool> expected(2, true);
+        expected[static_cast<std::size_t>(shown)] = false;
+        EXPECT_EQ(GroupEntriesEnabled(dialog), expected);
+    }
+}
+
 TEST_F(ConfigDialog, OneGroupThatIsOffWithAFolderOpensTheFolderView)
 {
     WriteConfig(fallbackLikeText);
