@@ -890,6 +890,44 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     EXPECT_FALSE(dialog.FrameOptPages->isVisible());
 }
 
+TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
+{
+    struct Case {
+        int frameType;
+        QSpinBox* TSMConfigForm::*width;
+        int depthAfter;
+        int overlapAfter;
+    };
+    const Case cases[] = {
+        {2, &TSMConfigForm::RaisedFrameWidth, 5, 10},
+        {1, &TSMConfigForm::SolidFrameWidth, 6, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameType);
+        TSMRegistry& settings = *GetRegistry();
+        settings.RestoreDefaults();
+        settings.FrameType = c.frameType;
+        settings.FrameWidth = 16;
+        settings.FrameDepth = 6;
+        settings.FrameOverlap = 16;
+        settings.Save();
+        TSMConfigForm& dialog = Open();
+        ShowPage(dialog.tabColors);
+        QSpinBox* width = dialog.*c.width;
+        width->setFocus();
+        width->selectAll();
+        TypeText(width, "10");
+        EXPECT_EQ(dialog.RaisedFrameDepth->value(), 6);
+        EXPECT_EQ(dialog.OverlapBox->value(), 16);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(width, &enter);
+        EXPECT_EQ(settings.FrameWidth, 10);
+        EXPECT_EQ(settings.FrameDepth, c.depthAfter);
+        EXPECT_EQ(dialog.OverlapBox->value(), c.overlapAfter);
+        EXPECT_EQ(settings.FrameOverlap, c.overlapAfter);
+    }
+}
+
 TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourChange)
 {
     struct Case {
