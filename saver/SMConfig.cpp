@@ -45,6 +45,8 @@
 
 namespace {
 
+const QString helpFileName = QStringLiteral("Slidemere.chm");
+
 // A sunset over the sea.
 QImage DrawSampleOne()
 {
@@ -116,15 +118,10 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
         return true;
     };
     prompts.ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
-    prompts.ShowHelp = [owner](const QString& helpFile, int context) {
-        if (!QFileInfo::exists(helpFile)) {
-            QMessageBox::information(owner, QApplication::applicationDisplayName(),
-                QStringLiteral("The help file %1 is not installed.").arg(helpFile));
-            return;
-        }
+    prompts.ShowHelp = [](const QString& helpFile, int context) {
         QUrl url = QUrl::fromLocalFile(helpFile);
         url.setFragment(QString::number(context));
-        QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(url);
     };
     return prompts;
 }
@@ -455,7 +452,20 @@ void TSMConfigForm::sbOkClick(QObject* sender)
 
 void TSMConfigForm::CmdHelpClick()
 {
-    Prompts.ShowHelp(QString::fromStdString(settings.SupportDir) + QStringLiteral("Slidemere.chm"), helpContext);
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(settings.SupportDir));
+    const QString helpFile = folder + helpFileName;
+    if (!QFileInfo(helpFile).isFile()) {
+        Ask(QMessageBox::Information,
+            QStringLiteral("No help is installed for Slidemere.\n\nThe help is read from the file \"%1\" in the "
+                           "folder %2, and there is no such file there. Copy %1 into that folder to read the help.")
+                .arg(helpFileName, folder));
+        return;
+    }
+    if (!Prompts.ShowHelp(helpFile, helpContext))
+        Ask(QMessageBox::Information,
+            QStringLiteral("The help file %1 could not be opened: no program on this computer opens help files of "
+                           "this kind (.chm). Install a viewer for .chm files and try again.")
+                .arg(helpFile));
 }
 
 void TSMConfigForm::showEvent(QShowEvent* event)

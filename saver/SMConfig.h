@@ -72,8 +72,8 @@ struct TSMConfigPrompts {
     std::function<bool(const QString& start, QString& folder)> BrowseFolder;
     // Shows a small dialog modally; its result.
     std::function<int(QDialog& dialog)> ExecDialog;
-    // Opens the help file at a context.
-    std::function<void(const QString& helpFile, int context)> ShowHelp;
+    // Opens the help file at a context; false when no program could open it.
+    std::function<bool(const QString& helpFile, int context)> ShowHelp;
 };
 
 // The dialog's own state besides its controls.

@@ -367,19 +367,41 @@ TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
     dialog.Impl().exporter = nullptr;
 }
 
-TEST_F(ConfigDialog, HelpFollowsThePageOnceThePageChanged)
+TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
 {
+    testsupport::TempDir support;
+    const QString folder = QString::fromStdString(support.str());
     TSMConfigForm& dialog = Open();
+    GetRegistry()->SupportDir = support.str() + "/";
+    bool viewerFound = true;
+    QString openedFile;
     int opened = 0;
-    dialog.Prompts.ShowHelp = [&opened](const QString& file, int context) {
-        EXPECT_TRUE(file.endsWith("Slidemere.chm"));
+    dialog.Prompts.ShowHelp = [&](const QString& file, int context) {
+        openedFile = file;
         opened = context;
+        return viewerFound;
     };
+
+    // Without the help file nothing is opened, and the user learns which file goes into which folder.
     dialog.CmdHelp->click();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("\"Slidemere.chm\"")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("folder " + folder + "/")) << messages[0].toStdString();
+
+    support.write("Slidemere.chm", "help");
+    dialog.CmdHelp->click();
+    EXPECT_EQ(openedFile, folder + "/Slidemere.chm");
     EXPECT_EQ(opened, 10);
     ShowPage(dialog.tabSize);
     dialog.CmdHelp->click();
     EXPECT_EQ(opened, 400);
+    EXPECT_EQ(messages.size(), 1);
+
+    viewerFound = false;
+    dialog.CmdHelp->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains("viewer for .chm files")) << messages[1].toStdString();
 }
 
 TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
