@@ -220,6 +220,10 @@ void TSMConfigForm::BuildForm()
     for (int page = 0; page < pcMain->count(); ++page)
         pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
     pcMain->setCurrentIndex(0);
+    // The filter tells these controls apart, so it watches them only once all of them exist.
+    for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
+             SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})
+        watched->installEventFilter(this);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
         pcMainChange(pcMain);
@@ -262,10 +266,6 @@ QWidget* TSMConfigForm::BuildPicturesPage()
     layout->addWidget(BuildBrowserPanel(), 3);
     layout->addWidget(BuildMiddlePanel(), 0);
     layout->addWidget(BuildListPanel(), 4);
-    // The filter tells these controls apart, so it watches them only once all of them exist.
-    for (QObject* watched : std::initializer_list<QObject*>{
-             lvFileList, lbImageList, DescLabel, SFileLabel, SFolderLabel, MFolderLabel})
-        watched->installEventFilter(this);
     return page;
 }
 

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -445,6 +446,8 @@ private:
     TSMRegistry& settings;
     std::unique_ptr<TSMSoundKit> sound;
     std::array<bool, 7> pageShown{};
+    // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
+    QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;
     bool closed = false;
     // The help context of each page, in page order.

@@ -32,6 +32,7 @@
 #include <future>
 #include <memory>
 
+#include "components/KyvCheckListBox.h"
 #include "components/KyvFXImage.h"
 #include "components/KyvDropListBox.h"
 #include "components/KyvListBox.h"
@@ -394,6 +395,9 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The export takes the list the user was in last, also when its button has taken the focus since.
+    if (event->type() == QEvent::FocusIn && (watched == GroupOptList || watched == FoldersOptList))
+        lastFocusedExportList = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
         DescLabelClick(watched);
     // Walking the list with the keyboard shows each row as a click does.

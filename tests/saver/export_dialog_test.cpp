@@ -312,15 +312,18 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
 TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
 {
     struct Case {
-        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has the focus
+        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has had the focus yet
         int row;
+        bool tabbedToTheButton;
         QString description;
         QString fileName;
     };
     const Case cases[] = {
-        {&TSMConfigForm::GroupOptList, rowDayNight, "The Day/Night Screen Saver", "Day-Night.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, "The Summer Screen Saver", "Summer.scr"},
-        {nullptr, rowHoliday, "The Holiday Screen Saver", "Holiday.scr"},
+        {nullptr, rowHoliday, false, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TSMConfigForm::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
+        {&TSMConfigForm::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
     };
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
@@ -332,7 +335,14 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
             fileName = params.FileBox->text();
             return int(QDialog::Rejected);
         };
-        if (c.list) {
+        if (c.tabbedToTheButton) {
+            (dialog.*c.list)->setCurrentRow(c.row);
+            (dialog.*c.list)->setFocus();
+            dialog.CmdExport->setEnabled(true);
+            dialog.CmdExport->setFocus();
+            ASSERT_TRUE(dialog.CmdExport->hasFocus());
+            dialog.CmdExport->click();
+        } else if (c.list) {
             ExportRow(dialog.*c.list, c.row);
         } else {
             dialog.GroupOptList->setCurrentRow(c.row);
