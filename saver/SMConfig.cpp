@@ -220,6 +220,7 @@ void TSMConfigForm::BuildForm()
     for (int page = 0; page < pcMain->count(); ++page)
         pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
     pcMain->setCurrentIndex(0);
+    MakeKeys();
     // The filter tells these controls apart, so it watches them only once all of them exist.
     for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
              SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})

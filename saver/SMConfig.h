@@ -426,6 +426,10 @@ private:
     QWidget* BuildLayoutPage();
     QWidget* BuildTransitionPage();
     void MakeActions();
+    // Keys for the actions and a Tab stop for every button; needs every control built.
+    void MakeKeys();
+    // The dialog's own keys in the controls it watches; true when the key was used.
+    bool DialogKeyPress(QObject* watched, const QKeyEvent& key);
     void LoadConfiguration();
     // Runs a page's show handler: the first-show handler once, then the every-show handler.
     void ShowPage(int index);

@@ -395,6 +395,8 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
     // The export takes the list the user was in last, also when its button has taken the focus since.
     if (event->type() == QEvent::FocusIn && (watched == GroupOptList || watched == FoldersOptList))
         lastFocusedExportList = static_cast<QWidget*>(watched);

@@ -120,7 +120,6 @@ void TSMConfigForm::MakeActions()
         connect(action, &QAction::triggered, this,
             [this, action, execute] { RunGuarded([&] { (this->*execute)(action); }); });
         this->*row.member = action;
-        addAction(action);
     }
     ActPlay->setVisible(false);
     ActStop->setVisible(false);
@@ -229,7 +228,8 @@ QWidget* TSMConfigForm::BuildListPanel()
     OptPanel = new QWidget(panel);
     auto* optLayout = new QGridLayout(OptPanel);
     optLayout->setContentsMargins(0, 0, 0, 0);
-    DescLabel = new QLabel(QStringLiteral("&Description:"), OptPanel);
+    // Alt+D belongs to the Descriptions page.
+    DescLabel = new QLabel(QStringLiteral("D&escription:"), OptPanel);
     edDisplayText = new QLineEdit(OptPanel);
     edDisplayText->setToolTip(QStringLiteral("Enter a description for the selected picture(s)"));
     connect(edDisplayText, &QLineEdit::textChanged, this,

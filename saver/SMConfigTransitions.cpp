@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -73,8 +74,14 @@ private:
             QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
         {
             const QEvent::Type type = event->type();
-            if (type == QEvent::KeyPress)
-                return true;
+            // Space toggles the current node as a click on its check mark does; other keys search the tree.
+            if (type == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                const bool toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+                if (toggle && tree->OnCheckClick)
+                    tree->OnCheckClick(tree->itemFromIndex(index));
+                return toggle;
+            }
             if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
                 && type != QEvent::MouseButtonDblClick)
                 return false;
