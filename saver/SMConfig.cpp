@@ -221,6 +221,8 @@ void TSMConfigForm::BuildForm()
         pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
     pcMain->setCurrentIndex(0);
     MakeKeys();
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        new TRangeHint(box);
     // The filter tells these controls apart, so it watches them only once all of them exist.
     for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
              SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})
@@ -563,4 +565,5 @@ void TSMConfigForm::UpdateActions()
     ActSoundUpdate(ActStop);
     ActSearchUpdate(ActSearch);
     ActDelColorUpdate(ActDelColor);
+    ActAddColorUpdate(ActAddColor);
 }

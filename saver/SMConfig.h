@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -208,6 +209,8 @@ public:
     void ActAddColorExecute(QObject* sender);
     void ActDelColorExecute(QObject* sender);
     void ActDelColorUpdate(QObject* sender);
+    // Adding stops at the most colours a gradient has.
+    void ActAddColorUpdate(QObject* sender);
     void FrameTypeBoxChange(QObject* sender);
     void OverlapBoxChange(QObject* sender);
     void FrameOptionsChange(QObject* sender);
@@ -400,6 +403,8 @@ public:
     // Transitions page.
     QCheckBox* cbTransition;
     QSlider* TransSpeedBar;
+    // The speed the bar stands at, as a number.
+    QLabel* TransSpeedValue;
     QPushButton* CmdSelAllTrans;
     QPushButton* CmdSelNoTrans;
     QTreeWidget* tvEffects;
@@ -450,6 +455,8 @@ private:
     TSMRegistry& settings;
     std::unique_ptr<TSMSoundKit> sound;
     std::array<bool, 7> pageShown{};
+    // The folder the dialog chose in the tree, kept in view while the tree fills in.
+    QPersistentModelIndex folderInView;
     // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
     QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;

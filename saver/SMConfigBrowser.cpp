@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -104,11 +105,27 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     for (int column = 1; column < folderModel->columnCount(); ++column)
         tvDirectory->hideColumn(column);
     tvDirectory->header()->hide();
+    // Only the user's moves in the tree choose the folder: the model moves the current row by itself when it
+    // drops a folder that its listing of the parent, begun before the folder was made, does not hold.
     connect(
         tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (!tvDirectory->hasFocus())
+                return;
+            folderInView = QPersistentModelIndex();
             if (current.isValid())
                 SetSelectedFolder(folderModel->filePath(current));
         });
+    // A folder chosen by the dialog is pushed down while the tree lists what comes before it; it is kept in
+    // view until the user moves in the tree.
+    connect(tvDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+        [this] { folderInView = QPersistentModelIndex(); });
+    const auto keepInView = [this] {
+        if (folderInView.isValid())
+            tvDirectory->scrollTo(folderInView);
+    };
+    connect(folderModel, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(folderModel, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(folderModel, &QAbstractItemModel::layoutChanged, this, keepInView);
 
     BrowserPages = new QTabWidget(splitter);
     BrowserPages->setTabPosition(QTabWidget::South);
@@ -290,6 +307,7 @@ void TSMConfigForm::SetSelectedFolder(const QString& folder)
         const QSignalBlocker blocker(tvDirectory->selectionModel());
         tvDirectory->setCurrentIndex(node);
         tvDirectory->scrollTo(node);
+        folderInView = node;
     }
 }
 
@@ -503,6 +521,8 @@ void TSMConfigForm::FoundFilesBoxClick(QObject*)
 void TSMConfigForm::ClearPreview()
 {
     imgPreview->SetPicture(QImage());
+    // The size belongs to the picture that was shown; left alone it would describe the empty preview.
+    lblSize->clear();
     impl->previewedFile.clear();
 }
 

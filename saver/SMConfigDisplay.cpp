@@ -557,6 +557,11 @@ void TSMConfigForm::ActDelColorUpdate(QObject*)
     ActDelColor->setEnabled(ColPickBox->count() > 1);
 }
 
+void TSMConfigForm::ActAddColorUpdate(QObject*)
+{
+    ActAddColor->setEnabled(ColPickBox->count() < TSMRegistry::MaxGradientColors);
+}
+
 void TSMConfigForm::FrameTypeBoxChange(QObject*)
 {
     const int type = FrameTypeBox->currentIndex();

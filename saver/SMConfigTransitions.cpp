@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +117,12 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), page);
     TransSpeedBar = new QSlider(Qt::Horizontal, page);
     TransSpeedBar->setRange(1, 10);
+    TransSpeedBar->setTickPosition(QSlider::TicksBelow);
+    TransSpeedValue = new QLabel(page);
+    TransSpeedValue->setMinimumWidth(TransSpeedValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
+    connect(TransSpeedBar, &QSlider::valueChanged, TransSpeedValue,
+        [this](int speed) { TransSpeedValue->setNum(speed); });
+    TransSpeedValue->setNum(TransSpeedBar->value());
     CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), page);
     CmdSelAllTrans->setToolTip(QStringLiteral("Select All Transitions"));
     SetTag(CmdSelAllTrans, 1);
@@ -138,7 +145,10 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     layout->addWidget(tvEffects, 0, 0, 6, 1);
     layout->addWidget(cbTransition, 0, 1, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("Speed:"), page), 1, 1);
-    layout->addWidget(TransSpeedBar, 1, 2);
+    auto* speedRow = new QHBoxLayout;
+    speedRow->addWidget(TransSpeedBar, 1);
+    speedRow->addWidget(TransSpeedValue);
+    layout->addLayout(speedRow, 1, 2);
     layout->addWidget(CmdSelAllTrans, 2, 1);
     layout->addWidget(CmdSelNoTrans, 2, 2);
     layout->addWidget(FXPreview, 3, 1, 1, 2, Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "platform/TColor.h"
 
 class QObject;
+class QSpinBox;
 
 #include <functional>
 
@@ -56,4 +57,27 @@ protected:
 
 private:
     QString shownFolder;
+};
+
+// Makes a spin box say what it takes instead of refusing or reverting an entry in silence: a typed
+// number beyond the range becomes the nearest limit, an entry left below it is raised to the minimum,
+// and either way the box shows its range in a tool tip.
+class TRangeHint : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TRangeHint(QSpinBox* box);
+
+    // "Enter a number from 1 to 300."
+    QString Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The box's text as the key would leave it.
+    QString TextAfterKey(const QString& typed) const;
+    void Show() const;
+
+    QSpinBox* box;
 };

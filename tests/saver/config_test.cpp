@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QProgressBar>
 #include <QThread>
+#include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QStackedWidget>
 
@@ -697,6 +699,30 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
     EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltSounds), 1u);
 }
 
+TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
+{
+    testsupport::TempDir tree;
+    for (int i = 0; i < 80; ++i)
+        fs::create_directories(tree.path() / ("folder " + std::to_string(100 + i)));
+    const fs::path startup = tree.path() / "folder 175";
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteString("StartupDirectory", startup.string());
+    }
+    TSMConfigForm& dialog = Open();
+    QTreeView* folders = dialog.tvDirectory;
+    ASSERT_EQ(dialog.folderModel->filePath(folders->currentIndex()), QString::fromStdString(startup.string()));
+    // Once its siblings are listed the folder stands far down in its parent; it must still be in view.
+    const QModelIndex parent = folders->currentIndex().parent();
+    const auto listedAndInView = [&] {
+        return dialog.folderModel->rowCount(parent) == 80
+            && folders->viewport()->rect().contains(folders->visualRect(folders->currentIndex()));
+    };
+    EXPECT_TRUE(WaitUntil(listedAndInView))
+        << folders->visualRect(folders->currentIndex()).y() << " in " << folders->viewport()->height();
+}
+
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
 {
     TSMConfigForm& dialog = Open();
@@ -791,6 +817,71 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     EXPECT_FALSE(settings.Preview);
     EXPECT_EQ(dialog.lblSize->text(), "");
     EXPECT_EQ(dialog.Impl().previewedFile, "");
+}
+
+TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
+{
+    struct Case {
+        const char* typed;
+        int value;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"0", 1, true},
+        {"999", 300, true},
+        {"42", 42, false},
+        {"x", 42, true},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // QToolTip::hideText() lets the tip fade out later; each case starts without one.
+        for (QWidget* tip : QApplication::topLevelWidgets())
+            if (tip->inherits("QTipLabel"))
+                tip->hide();
+        dialog.sbTime->setFocus();
+        dialog.sbTime->selectAll();
+        TypeText(dialog.sbTime, c.typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dialog.sbTime, &enter);
+        EXPECT_EQ(dialog.sbTime->value(), c.value);
+        EXPECT_EQ(GetRegistry()->DisplayTime, c.value);
+        EXPECT_EQ(QToolTip::isVisible(), c.hint);
+        if (c.hint) {
+            EXPECT_EQ(QToolTip::text(), "Enter a number from 1 to 300.");
+        }
+    }
+}
+
+TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
+{
+    GetRegistry()->TransSpeed = 4;
+    GetRegistry()->Preview = true;
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    EXPECT_EQ(dialog.TransSpeedValue->text(), "4");
+    dialog.TransSpeedBar->setValue(7);
+    EXPECT_EQ(dialog.TransSpeedValue->text(), "7");
+
+    // The size goes with the picture it describes.
+    ShowPage(dialog.tabImages);
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    dialog.CmdShowSounds->click();
+    EXPECT_EQ(dialog.lblSize->text(), "");
+
+    ShowPage(dialog.tabColors);
+    while (dialog.ColPickBox->count() < TSMRegistry::MaxGradientColors) {
+        dialog.UpdateActions();
+        ASSERT_TRUE(dialog.BtnAddColor->isEnabled());
+        dialog.BtnAddColor->click();
+    }
+    dialog.UpdateActions();
+    EXPECT_FALSE(dialog.BtnAddColor->isEnabled());
+    dialog.BtnRemoveColor->click();
+    dialog.UpdateActions();
+    EXPECT_TRUE(dialog.BtnAddColor->isEnabled());
 }
 
 TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
