@@ -38,6 +38,7 @@
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "saver/ExceptionBox.h"
+#include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSoundKit.h"
@@ -106,9 +107,20 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
             value = text;
         return ok;
     };
-    prompts.Ask = [owner](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    // The box Ask shows now, for CloseQuestion.
+    auto openBox = std::make_shared<QPointer<QMessageBox>>();
+    prompts.Ask = [owner, openBox](
+                      QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, owner);
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+        const QPointer<QMessageBox> outer = *openBox;
+        *openBox = &box;
+        const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+        *openBox = outer;
+        return pressed;
+    };
+    prompts.CloseQuestion = [openBox] {
+        if (*openBox)
+            (*openBox)->done(QMessageBox::NoButton);
     };
     prompts.BrowseFolder = [owner](const QString& start, QString& folder) {
         const QString chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select folder"), start);
@@ -427,12 +439,7 @@ void TSMConfigForm::pcMainChange(QObject*)
 
 void TSMConfigForm::sbOkClick(QObject* sender)
 {
-    if (!sender)
-        return;
-    if (impl->exporter
-        && Ask(QMessageBox::Question, QStringLiteral("Export in progress. Are you sure you want to exit?"),
-               QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
+    if (!sender || !MayCloseDuringExport())
         return;
     if (impl->fileFinder)
         StopSearch();
@@ -492,8 +499,37 @@ void TSMConfigForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool TSMConfigForm::MayCloseDuringExport()
+{
+    if (!impl->exporter)
+        return true;
+    exitQuestionOpen = true;
+    const QMessageBox::StandardButton answer = Ask(QMessageBox::Question,
+        QStringLiteral("Export in progress. Are you sure you want to exit?"), QMessageBox::Ok | QMessageBox::Cancel);
+    exitQuestionOpen = false;
+    // An export that ended while the question was open has withdrawn it: the user's close goes on.
+    if (!impl->exporter)
+        return answer != QMessageBox::Cancel;
+    if (answer != QMessageBox::Ok)
+        return false;
+    // Leaving means giving the export up: it stops now instead of running on behind a closed window.
+    StopExport(*this);
+    return true;
+}
+
+void TSMConfigForm::WithdrawExitQuestion()
+{
+    if (exitQuestionOpen && Prompts.CloseQuestion)
+        Prompts.CloseQuestion();
+}
+
 void TSMConfigForm::closeEvent(QCloseEvent* event)
 {
+    // The close box is Cancel, and like Cancel it does not leave an export running behind a closed window.
+    if (!closed && !MayCloseDuringExport()) {
+        event->ignore();
+        return;
+    }
     ActStopExecute(nullptr);
     closed = true;
     event->accept();

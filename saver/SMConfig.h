@@ -70,6 +70,8 @@ struct TSMConfigPrompts {
     std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
                                               QMessageBox::StandardButtons buttons)>
         Ask;
+    // Closes the message box that Ask shows at the moment, which then returns NoButton.
+    std::function<void()> CloseQuestion;
     // A folder-browse dialog starting at start; false when cancelled.
     std::function<bool(const QString& start, QString& folder)> BrowseFolder;
     // Shows a small dialog modally; its result.
@@ -112,6 +114,8 @@ public:
     // The help context the help button opens: the form's own until the first page change.
     int HelpContext() const { return helpContext; }
     bool Closed() const { return closed; }
+    // Closes the "Export in progress" question if it is open: the export it asks about has ended.
+    void WithdrawExitQuestion();
 
     // Frame, pages, load and save.
     void tabImagesShow(QObject* sender);
@@ -449,6 +453,9 @@ private:
     void ApplyFolderEdit(QObject* box);
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // With an export running, asks whether to leave anyway and stops the export if so; true when the
+    // dialog may close.
+    bool MayCloseDuringExport();
 
     std::shared_ptr<TSMConfigFormImpl> impl;
     TSMPictureList& pictureList;
@@ -461,6 +468,7 @@ private:
     QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;
     bool closed = false;
+    bool exitQuestionOpen = false;
     // The help context of each page, in page order.
     static constexpr std::array<int, 7> pageHelpContexts = {100, 200, 300, 400, 500, 600, 700};
 };

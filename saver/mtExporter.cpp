@@ -173,6 +173,9 @@ public:
 
     void Write(const void* data, qint64 size)
     {
+        // The settings dialog gives an export up when the user leaves it; the unfinished file is dropped.
+        if (QThread::currentThread()->isInterruptionRequested())
+            throw ExportFailure("The export was stopped.");
         Reserve(static_cast<quint64>(size));
         if (output.write(static_cast<const char*>(data), size) != size)
             throw ExportFailure("Cannot write " + output.fileName().toStdString() + ": " +

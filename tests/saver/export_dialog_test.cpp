@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "components/KyvUserInformation.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saver/ExceptionBox.h"
 #include "saver/ExporterForm.h"
@@ -38,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const QString exitQuestion = QStringLiteral("Export in progress. Are you sure you want to exit?");
+
 enum GroupRow { rowHoliday = 0, rowGone = 1, rowDayNight = 2 };
 enum FolderRow { rowSummer = 0, rowEmpty = 1, rowSummerWithSlash = 2 };
 
@@ -49,8 +53,8 @@ std::vector<fs::path> FolderContents(const fs::path& folder)
     return names;
 }
 
-// Stops the exporter after its first picture until the test lets it go on, so that an export is
-// seen running for certain.
+// Stops the exporter after its first picture until the test lets it go on, or the export is given up,
+// so that an export is seen running for certain.
 class ExportGate : public QObject {
 public:
     explicit ExportGate(QObject* form) { form->installEventFilter(this); }
@@ -63,8 +67,11 @@ protected:
     {
         if (event->type() == QEvent::ChildAdded)
             if (auto* exporter = watched->findChild<TExporter*>())
-                QObject::connect(exporter, &TExporter::Progress, exporter, [this] { gate.acquire(); },
-                                 Qt::DirectConnection);
+                QObject::connect(exporter, &TExporter::Progress, exporter, [this] {
+                    while (!gate.tryAcquire(1, 5))
+                        if (QThread::currentThread()->isInterruptionRequested())
+                            return;
+                }, Qt::DirectConnection);
         return false;
     }
 
@@ -134,8 +141,15 @@ protected:
         form = std::make_unique<TSMConfigForm>();
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
-            return answer;
+            questionOpenAtEachMessage << questionOpen;
+            if (text != exitQuestion || !whileAsked)
+                return answer;
+            questionOpen = true;
+            const QMessageBox::StandardButton pressed = whileAsked();
+            questionOpen = false;
+            return pressed;
         };
+        form->Prompts.CloseQuestion = [this] { questionOpen = false; };
         form->Prompts.ExecDialog = [this](QDialog& dialog) {
             ++dialogsShown;
             auto* params = dynamic_cast<TExportParams*>(&dialog);
@@ -186,6 +200,10 @@ protected:
     QStringList messages;
     QStringList exceptions;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // Runs while the exit question is open, in place of the user's answer.
+    std::function<QMessageBox::StandardButton()> whileAsked;
+    bool questionOpen = false;
+    QList<bool> questionOpenAtEachMessage;
     std::function<int(TExportParams&)> script;
     int dialogsShown = 0;
 };
@@ -427,27 +445,81 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     EXPECT_EQ(loader.Count(), 2);
 }
 
-TEST_F(ExportDialog, ClosingAndDestroyingTheDialogLetsTheRunningExportFinish)
+TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TSMConfigForm&)> leave;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"OK", [](TSMConfigForm& dialog) { dialog.CmdOk->click(); }, true},
+        {"Cancel", [](TSMConfigForm& dialog) { dialog.CmdCancel->click(); }, false},
+        {"close box", [](TSMConfigForm& dialog) { dialog.close(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            platform::Registry registry;
+            if (registry.OpenKey(SMRegistryKey, false))
+                registry.DeleteValue("DisplayTime");
+        }
+        TSMConfigForm& dialog = Open();
+        GetRegistry()->DisplayTime = 77;
+        auto gate = std::make_unique<ExportGate>(&dialog);
+        const fs::path folder = files.path() / c.how;
+        fs::create_directories(folder);
+        AcceptWith(folder / "left.scr");
+        ExportRow(dialog.GroupOptList, rowHoliday);
+        ASSERT_NE(dialog.Impl().exporter, nullptr);
+        messages.clear();
+        answer = QMessageBox::Ok;
+        c.leave(dialog);
+
+        // Nothing runs on once the window is closed, nothing of the file is left, and nothing else is said.
+        EXPECT_TRUE(dialog.Closed());
+        EXPECT_EQ(dialog.Impl().exporter, nullptr);
+        EXPECT_EQ(dialog.findChild<TExporter*>(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(messages, QStringList({exitQuestion}));
+        EXPECT_TRUE(FolderContents(folder).empty());
+        platform::Registry registry;
+        EXPECT_EQ(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"), c.saved);
+        gate.reset();
+        form.reset();
+    }
+}
+
+TEST_F(ExportDialog, AnExportEndingWhileTheExitQuestionIsOpenWithdrawsTheQuestion)
 {
     TSMConfigForm& dialog = Open();
-    auto gate = std::make_unique<ExportGate>(&dialog);
-    const fs::path output = files.path() / "finished.scr";
+    ExportGate gate(&dialog);
+    const fs::path output = files.path() / "during.scr";
     AcceptWith(output);
     ExportRow(dialog.GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
-    answer = QMessageBox::Ok;
-    dialog.CmdCancel->click();
+    // The user looks at the question while the export finishes.
+    whileAsked = [&] {
+        gate.Open();
+        WaitForExportEnd();
+        return questionOpen ? QMessageBox::Cancel : QMessageBox::NoButton;
+    };
+    GetRegistry()->DisplayTime = 66;
+    dialog.CmdOk->click();
+
+    // The outcome is told alone, after the question has gone; the OK the user pressed then goes on.
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], exitQuestion);
+    EXPECT_EQ(messages[1], "The screen saver has been saved as " + QString::fromStdString(output.string()) + ".");
+    EXPECT_EQ(questionOpenAtEachMessage, QList<bool>({false, false}));
     EXPECT_TRUE(dialog.Closed());
-    gate->Open();
-    form.reset();
-    gate.reset();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 66);
     TLoader loader;
     loader.Load(output.string());
     EXPECT_EQ(loader.Count(), 2);
-    // Nothing of the writing is left beside the finished file.
-    for (const fs::path& name : FolderContents(files.path()))
-        EXPECT_FALSE(name.string().starts_with("finished.scr.")) << name;
 }
 
 TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
