@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -193,6 +194,9 @@ TSMConfigForm::~TSMConfigForm()
     }
     if (sound->Mp3Usable())
         sound->ReleaseMp3();
+    // The file models read their icons from a member, so they go before the members do.
+    delete folderModel;
+    delete fileModel;
 }
 
 void TSMConfigForm::LoadConfiguration()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QFileIconProvider>
 #include <QImage>
 #include <QPersistentModelIndex>
 #include <QMessageBox>
@@ -298,7 +299,7 @@ public:
     QLabel* DescLabel;
     QLineEdit* edDisplayText;
     QLabel* SFileLabel;
-    QLineEdit* SoundFileBox;
+    QComboBox* SoundFileBox;
     QToolButton* SoundFileBrowse;
     QToolButton* CmdRandSound;
     QWidget* FolderOptsPanel;
@@ -462,6 +463,8 @@ private:
     TSMRegistry& settings;
     std::unique_ptr<TSMSoundKit> sound;
     std::array<bool, 7> pageShown{};
+    // The small icons of the folder tree and the file list; the two models use it until they go.
+    QFileIconProvider fileIcons;
     // The folder the dialog chose in the tree, kept in view while the tree fills in.
     QPersistentModelIndex folderInView;
     // Of the Groups page's two lists, the one that had the focus last: the one an export takes.

@@ -98,6 +98,7 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
     folderModel = new QFileSystemModel(this);
+    folderModel->setIconProvider(&fileIcons);
     folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folderModel->setRootPath(QStringLiteral("/"));
     tvDirectory = new QTreeView(splitter);
@@ -133,12 +134,14 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     auto* browserLayout = new QVBoxLayout(BrowserTab);
     browserLayout->setContentsMargins(0, 0, 0, 0);
     fileModel = new QFileSystemModel(this);
+    fileModel->setIconProvider(&fileIcons);
     fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     fileModel->setNameFilterDisables(false);
     fileListFilter = new TFileListFilter(this);
     fileListFilter->setSourceModel(fileModel);
     lvFileList = new QListView(BrowserTab);
     lvFileList->setModel(fileListFilter);
+    lvFileList->setIconSize(QSize(16, 16));
     lvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(lvFileList, &QListView::clicked, this, [this] { RunGuarded([&] { lvFileListClick(lvFileList); }); });

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -235,7 +236,22 @@ QWidget* TSMConfigForm::BuildListPanel()
     connect(edDisplayText, &QLineEdit::textChanged, this,
         [this] { RunGuarded([&] { edDisplayTextChange(edDisplayText); }); });
     SFileLabel = new QLabel(QStringLiteral("&Sound File:"), OptPanel);
-    SoundFileBox = EditWithBrowse(OptPanel, 1, SoundFileBrowse);
+    // An edit with a history list that offers "<Random>".
+    SoundFileBox = new QComboBox(OptPanel);
+    SoundFileBox->setEditable(true);
+    SoundFileBox->setInsertPolicy(QComboBox::NoInsert);
+    SoundFileBox->addItem(QString::fromStdString(SMRandomSound));
+    SoundFileBox->setCurrentIndex(-1);
+    SetTag(SoundFileBox->lineEdit(), 1);
+    SoundFileBrowse = new QToolButton(OptPanel);
+    SoundFileBrowse->setText(QStringLiteral("..."));
+    // Choosing from the history is the user's change, as typing is.
+    connect(SoundFileBox, &QComboBox::activated, this, [this] {
+        RunGuarded([&] {
+            SoundFileBox->lineEdit()->setModified(true);
+            SoundFileBoxChange(SoundFileBox->lineEdit());
+        });
+    });
     SoundFileBox->setToolTip(QStringLiteral("Select a sound file to play when this picture is displayed,\n"
                                             "or enter <Random> to play a random sound from the sound\nlist"));
     CmdRandSound = new QToolButton(OptPanel);
@@ -256,15 +272,15 @@ QWidget* TSMConfigForm::BuildListPanel()
     SFileLabel->setBuddy(SoundFileBox);
     SFolderLabel->setBuddy(SoundFolderBox);
     MFolderLabel->setBuddy(MusicFolderBox);
-    for (QLineEdit* box : {SoundFileBox, SoundFolderBox, MusicFolderBox})
+    for (QLineEdit* box : {SoundFileBox->lineEdit(), SoundFolderBox, MusicFolderBox})
         connect(box, &QLineEdit::textChanged, this, [this, box] { RunGuarded([&] { SoundFileBoxChange(box); }); });
     connect(SoundFileBrowse, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->text(),
+        const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->currentText(),
             QStringLiteral("Sound Files (*.wav);;Midi Files (*.mid *.rmi);;All Files (*)"));
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return;
-        SoundFileBoxAfterDialog(SoundFileBox);
-        SoundFileBox->setText(file);
+        SoundFileBoxAfterDialog(SoundFileBox->lineEdit());
+        SoundFileBox->setEditText(file);
     });
     for (auto [box, browse] :
         {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
@@ -443,7 +459,7 @@ void TSMConfigForm::lbImageListClick(QObject*)
                 = pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
             SetListEditsEnabled(true, false);
             edDisplayText->setText(QString::fromStdString(picture.GetDescription()));
-            SoundFileBox->setText(QString::fromStdString(picture.GetSound()));
+            SoundFileBox->setEditText(QString::fromStdString(picture.GetSound()));
         }
         PreviewFile(lbImageList->item(row)->text());
     } else if (impl->listKind == 3 && selected.size() == 1) {
@@ -512,9 +528,9 @@ void TSMConfigForm::SoundFileBoxChange(QObject* sender)
 
 void TSMConfigForm::CmdRandSoundClick(QObject*)
 {
-    SoundFileBox->setText(QString::fromStdString(SMRandomSound));
-    SoundFileBox->setModified(true);
-    SoundFileBoxChange(SoundFileBox);
+    SoundFileBox->setEditText(QString::fromStdString(SMRandomSound));
+    SoundFileBox->lineEdit()->setModified(true);
+    SoundFileBoxChange(SoundFileBox->lineEdit());
 }
 
 void TSMConfigForm::SubfolderGroupsClick(QObject*)
@@ -528,7 +544,10 @@ void TSMConfigForm::SubfolderGroupsClick(QObject*)
 void TSMConfigForm::DescLabelClick(QObject* sender)
 {
     auto* label = qobject_cast<QLabel*>(sender);
-    auto* edit = label ? qobject_cast<QLineEdit*>(label->buddy()) : nullptr;
+    QWidget* buddy = label ? label->buddy() : nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(buddy);
+    if (auto* box = qobject_cast<QComboBox*>(buddy))
+        edit = box->lineEdit();
     if (!edit || !edit->isEnabled())
         return;
     edit->setFocus();

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QProgressBar>
 #include <QThread>
@@ -582,10 +583,19 @@ TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
     EXPECT_EQ(cats.GetPicture(0).GetSound(), "");
 
     // A name put in by the browse dialog counts as the user's change.
-    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox);
-    dialog.SoundFileBox->setText("/s/meow.wav");
+    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox->lineEdit());
+    dialog.SoundFileBox->setEditText("/s/meow.wav");
     EXPECT_EQ(cats.GetPicture(2).GetSound(), "/s/meow.wav");
-    EXPECT_EQ(TagOf(dialog.SoundFileBox), 1);
+    EXPECT_EQ(TagOf(dialog.SoundFileBox->lineEdit()), 1);
+
+    // "<Random>" waits in the box's history list; choosing it there counts as the user's change.
+    ASSERT_EQ(dialog.SoundFileBox->count(), 1);
+    EXPECT_EQ(dialog.SoundFileBox->itemText(0), QString::fromStdString(SMRandomSound));
+    Select(dialog.lbImageList, {2, 3});
+    QTest::keyClick(dialog.SoundFileBox, Qt::Key_Down);
+    EXPECT_EQ(dialog.SoundFileBox->currentText(), QString::fromStdString(SMRandomSound));
+    for (unsigned i : {2u, 3u})
+        EXPECT_EQ(cats.GetPicture(i).GetSound(), SMRandomSound);
 }
 
 TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
@@ -721,6 +731,22 @@ TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
     };
     EXPECT_TRUE(WaitUntil(listedAndInView))
         << folders->visualRect(folders->currentIndex()).y() << " in " << folders->viewport()->height();
+}
+
+TEST_F(ConfigDialog, TheFolderTreeAndTheFileListShowSmallIcons)
+{
+    testsupport::TempDir tree;
+    tree.write("inside/picture.jpg", "x");
+    TSMConfigForm& dialog = Open();
+    const QString folder = QString::fromStdString(tree.str()) + "/inside";
+    dialog.SetSelectedFolder(folder);
+    ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"picture.jpg"}); }));
+    const QModelIndex file = dialog.lvFileList->model()->index(0, 0, dialog.lvFileList->rootIndex());
+    const QModelIndex node = dialog.tvDirectory->currentIndex();
+    ASSERT_EQ(dialog.folderModel->filePath(node), folder);
+    for (const QModelIndex& index : {file, node})
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << index.data().toString().toStdString();
+    EXPECT_EQ(dialog.lvFileList->iconSize(), QSize(16, 16));
 }
 
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
