@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
-#include <QListWidget>
 #include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -21,103 +19,37 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "components/KyvCheckListBox.h"
 #include "components/KyvDropListBox.h"
 #include "components/KyvListBox.h"
-#include "piclib/SMLPicList.h"
-#include "piclib/SMReg.h"
-#include "platform/ShellFolders.h"
-#include "saver/ExceptionBox.h"
-#include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
-#include "support/TempDir.h"
+#include "ConfigDialogFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char* const configText = R"(<?xml version="1.0" ?>
-<config>
-<groups>
-<group name="Cats" on="true">
-<pictures count="5">
-<picture file="/p/a.jpg" sound="">a</picture>
-<picture file="/p/b.jpg" sound="">b</picture>
-<picture file="/p/c.jpg" sound="">c</picture>
-<picture file="/p/d.jpg" sound="">d</picture>
-<picture file="/p/e.jpg" sound="">e</picture>
-</pictures>
-</group>
-<group name="Dogs" on="true" />
-</groups>
-<picfolders><picfolder pics="/photos/one" on="true" subdir_groups="no" /></picfolders>
-</config>
-)";
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2500 && !condition(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using namespace configtest;
 
 // The first letters of the group's pictures' file names, in group order.
 std::string PictureLetters()
 {
-    TStrList rows;
-    GetPictureList().GetGroup(0).FillStrings(&rows, ltPictures);
     std::string letters;
-    for (const std::string& row : rows)
+    for (const std::string& row : GroupPictures(0))
         letters += row.substr(row.find_last_of('/') + 1, 1);
     return letters;
 }
 
-void Select(QListWidget* list, std::initializer_list<int> rows)
-{
-    list->clearSelection();
-    for (int row : rows)
-        list->item(row)->setSelected(true);
-    list->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
-}
-
-class DialogKeys : public ::testing::Test {
+// The dialog open and active, as keys need it; questions are answered No.
+class DialogKeys : public ConfigDialog {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
-        SetExceptionBoxForTesting([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
-        const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
-        fs::create_directories(config.parent_path());
-        std::ofstream(config, std::ios::binary) << configText;
-        form = std::make_unique<TSMConfigForm>();
-        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-            messages << text;
-            return QMessageBox::No;
-        };
-        form->show();
+        ConfigDialog::SetUp();
+        answer = QMessageBox::No;
+        Open();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        SetExceptionBoxForTesting({});
-    }
-
-    void ShowPage(QWidget* page)
-    {
-        form->pcMain->setCurrentWidget(page);
-        QApplication::processEvents();
     }
 
     // Puts the focus into the widget and presses the key there.
@@ -129,7 +61,7 @@ protected:
     }
 
     // The widgets Tab visits, starting from the widget, once round.
-    std::set<QWidget*> TabStops(QWidget* start)
+    static std::set<QWidget*> TabStops(QWidget* start)
     {
         std::set<QWidget*> visited;
         start->setFocus();
@@ -141,10 +73,6 @@ protected:
         }
         return visited;
     }
-
-    testsupport::ScopedUserFolders folders;
-    std::unique_ptr<TSMConfigForm> form;
-    QStringList messages;
 };
 
 TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
