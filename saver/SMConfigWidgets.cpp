@@ -123,7 +123,9 @@ bool TRangeHint::eventFilter(QObject*, QEvent* event)
                 Show();
             return false;
         }
-        if (key->text().isEmpty() || !key->text().at(0).isPrint())
+        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!printable)
             return false;
         QString text = TextAfterKey(key->text());
         if (spin->validate(text, position) != QValidator::Invalid)
