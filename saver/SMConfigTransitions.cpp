@@ -118,6 +118,7 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     TransSpeedBar = new QSlider(Qt::Horizontal, page);
     TransSpeedBar->setRange(1, 10);
     TransSpeedBar->setTickPosition(QSlider::TicksBelow);
+    TransSpeedBar->setTickInterval(1);
     TransSpeedValue = new QLabel(page);
     TransSpeedValue->setMinimumWidth(TransSpeedValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
     connect(TransSpeedBar, &QSlider::valueChanged, TransSpeedValue,
