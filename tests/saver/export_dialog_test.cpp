@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTabWidget>
+#include <QTimer>
 #include <QThread>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -139,17 +141,11 @@ protected:
     TSMConfigForm& Open()
     {
         form = std::make_unique<TSMConfigForm>();
+        realPrompts = form->Prompts;
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
-            questionOpenAtEachMessage << questionOpen;
-            if (text != exitQuestion || !whileAsked)
-                return answer;
-            questionOpen = true;
-            const QMessageBox::StandardButton pressed = whileAsked();
-            questionOpen = false;
-            return pressed;
+            return answer;
         };
-        form->Prompts.CloseQuestion = [this] { questionOpen = false; };
         form->Prompts.ExecDialog = [this](QDialog& dialog) {
             ++dialogsShown;
             auto* params = dynamic_cast<TExportParams*>(&dialog);
@@ -200,10 +196,8 @@ protected:
     QStringList messages;
     QStringList exceptions;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
-    // Runs while the exit question is open, in place of the user's answer.
-    std::function<QMessageBox::StandardButton()> whileAsked;
-    bool questionOpen = false;
-    QList<bool> questionOpenAtEachMessage;
+    // The dialog's own message boxes, for a test that answers them as a user does.
+    TSMConfigPrompts realPrompts;
     std::function<int(TExportParams&)> script;
     int dialogsShown = 0;
 };
@@ -491,28 +485,50 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
     }
 }
 
-TEST_F(ExportDialog, AnExportEndingWhileTheExitQuestionIsOpenWithdrawsTheQuestion)
+TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutcomeIsShown)
 {
     TSMConfigForm& dialog = Open();
+    GetRegistry()->DisplayTime = 66;
+    dialog.Prompts.Ask = realPrompts.Ask;
+    dialog.Prompts.CloseQuestion = realPrompts.CloseQuestion;
     ExportGate gate(&dialog);
-    const fs::path output = files.path() / "during.scr";
+    const fs::path output = files.path() / "real.scr";
     AcceptWith(output);
     ExportRow(dialog.GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
-    // The user looks at the question while the export finishes.
-    whileAsked = [&] {
-        gate.Open();
-        WaitForExportEnd();
-        return questionOpen ? QMessageBox::Cancel : QMessageBox::NoButton;
-    };
-    GetRegistry()->DisplayTime = 66;
-    dialog.CmdOk->click();
 
-    // The outcome is told alone, after the question has gone; the OK the user pressed then goes on.
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0], exitQuestion);
-    EXPECT_EQ(messages[1], "The screen saver has been saved as " + QString::fromStdString(output.string()) + ".");
-    EXPECT_EQ(questionOpenAtEachMessage, QList<bool>({false, false}));
+    // Plays the user: reads each box that comes up, lets the export end under the question and
+    // confirms the outcome.
+    QStringList seen;
+    int mostBoxesAtOnce = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        int boxes = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(window) && window->isVisible())
+                ++boxes;
+        mostBoxesAtOnce = std::max(mostBoxesAtOnce, boxes);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const bool outcomeSeen = seen.size() > 1;
+        if (!seen.contains(box->text()))
+            seen << box->text();
+        if (box->text() != exitQuestion)
+            box->button(QMessageBox::Ok)->click();
+        else if (outcomeSeen)
+            box->button(QMessageBox::Cancel)->click(); // still there after the outcome: stale
+        else
+            gate.Open();
+    });
+    user.start(5);
+    dialog.CmdOk->click();
+    user.stop();
+
+    EXPECT_EQ(seen, QStringList({exitQuestion,
+                                 "The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
+    EXPECT_EQ(mostBoxesAtOnce, 1);
+    // The OK the user pressed goes on once the question has gone.
     EXPECT_TRUE(dialog.Closed());
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
