@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog without a user, shared by its tests: a small configuration, the questions the
-// dialog asks answered by a script, and helpers that read the dialog's lists.
+// dialog asks answered by a script, and functions that read the dialog's lists.
 #include <gtest/gtest.h>
 
 #include <QApplication>
