@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -40,12 +41,15 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
 #include "saver/SMSoundKit.h"
 #include "saver/mtFileFind.h"
 
 namespace {
+
+const QString helpFileName = QStringLiteral("Slidemere.chm");
 
 // A sunset over the sea.
 QImage DrawSampleOne()
@@ -106,9 +110,20 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
             value = text;
         return ok;
     };
-    prompts.Ask = [owner](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    // The box Ask shows now, for CloseQuestion.
+    auto openBox = std::make_shared<QPointer<QMessageBox>>();
+    prompts.Ask = [owner, openBox](
+                      QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, owner);
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+        const QPointer<QMessageBox> outer = *openBox;
+        *openBox = &box;
+        const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+        *openBox = outer;
+        return pressed;
+    };
+    prompts.CloseQuestion = [openBox] {
+        if (*openBox)
+            (*openBox)->done(QMessageBox::NoButton);
     };
     prompts.BrowseFolder = [owner](const QString& start, QString& folder) {
         const QString chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select folder"), start);
@@ -118,15 +133,10 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
         return true;
     };
     prompts.ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
-    prompts.ShowHelp = [owner](const QString& helpFile, int context) {
-        if (!QFileInfo::exists(helpFile)) {
-            QMessageBox::information(owner, QApplication::applicationDisplayName(),
-                QStringLiteral("The help file %1 is not installed.").arg(helpFile));
-            return;
-        }
+    prompts.ShowHelp = [](const QString& helpFile, int context) {
         QUrl url = QUrl::fromLocalFile(helpFile);
         url.setFragment(QString::number(context));
-        QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(url);
     };
     return prompts;
 }
@@ -198,6 +208,9 @@ TSMConfigForm::~TSMConfigForm()
     }
     if (sound->Mp3Usable())
         sound->ReleaseMp3();
+    // The file models read their icons from a member, so they go before the members do.
+    delete folderModel;
+    delete fileModel;
 }
 
 void TSMConfigForm::LoadConfiguration()
@@ -244,6 +257,13 @@ void TSMConfigForm::BuildForm()
     for (int page = 0; page < pcMain->count(); ++page)
         pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
     pcMain->setCurrentIndex(0);
+    MakeKeys();
+    for (QSpinBox* box : findChildren<QSpinBox*>())
+        new TRangeHint(box);
+    // The filter tells these controls apart, so it watches them only once all of them exist.
+    for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
+             SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})
+        watched->installEventFilter(this);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
         pcMainChange(pcMain);
@@ -444,12 +464,7 @@ void TSMConfigForm::pcMainChange(QObject*)
 
 void TSMConfigForm::sbOkClick(QObject* sender)
 {
-    if (!sender)
-        return;
-    if (impl->exporter
-        && Ask(QMessageBox::Question, QStringLiteral("Export in progress. Are you sure you want to exit?"),
-               QMessageBox::Ok | QMessageBox::Cancel)
-            != QMessageBox::Ok)
+    if (!sender || !MayCloseDuringExport())
         return;
     if (impl->fileFinder)
         StopSearch();
@@ -468,7 +483,20 @@ void TSMConfigForm::sbOkClick(QObject* sender)
 
 void TSMConfigForm::CmdHelpClick()
 {
-    Prompts.ShowHelp(QString::fromStdString(settings.SupportDir) + QStringLiteral("Slidemere.chm"), helpContext);
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(settings.SupportDir));
+    const QString helpFile = folder + helpFileName;
+    if (!QFileInfo(helpFile).isFile()) {
+        Ask(QMessageBox::Information,
+            QStringLiteral("No help is installed for Slidemere.\n\nThe help is read from the file \"%1\" in the "
+                           "folder %2, and there is no such file there. Copy %1 into that folder to read the help.")
+                .arg(helpFileName, folder));
+        return;
+    }
+    if (!Prompts.ShowHelp(helpFile, helpContext))
+        Ask(QMessageBox::Information,
+            QStringLiteral("The help file %1 could not be opened: no program on this computer opens help files of "
+                           "this kind (.chm). Install a viewer for .chm files and try again.")
+                .arg(helpFile));
 }
 
 void TSMConfigForm::showEvent(QShowEvent* event)
@@ -492,8 +520,37 @@ void TSMConfigForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool TSMConfigForm::MayCloseDuringExport()
+{
+    if (!impl->exporter)
+        return true;
+    exitQuestionOpen = true;
+    const QMessageBox::StandardButton answer = Ask(QMessageBox::Question,
+        QStringLiteral("Export in progress. Are you sure you want to exit?"), QMessageBox::Ok | QMessageBox::Cancel);
+    exitQuestionOpen = false;
+    // An export that ended while the question was open has withdrawn it: the user's close goes on.
+    if (!impl->exporter)
+        return answer != QMessageBox::Cancel;
+    if (answer != QMessageBox::Ok)
+        return false;
+    // Leaving means giving the export up: it stops now instead of running on behind a closed window.
+    StopExport(*this);
+    return true;
+}
+
+void TSMConfigForm::WithdrawExitQuestion()
+{
+    if (exitQuestionOpen && Prompts.CloseQuestion)
+        Prompts.CloseQuestion();
+}
+
 void TSMConfigForm::closeEvent(QCloseEvent* event)
 {
+    // The close box is Cancel, and like Cancel it does not leave an export running behind a closed window.
+    if (!closed && !MayCloseDuringExport()) {
+        event->ignore();
+        return;
+    }
     ActStopExecute(nullptr);
     closed = true;
     event->accept();
@@ -565,4 +622,5 @@ void TSMConfigForm::UpdateActions()
     ActSoundUpdate(ActStop);
     ActSearchUpdate(ActSearch);
     ActDelColorUpdate(ActDelColor);
+    ActAddColorUpdate(ActAddColor);
 }

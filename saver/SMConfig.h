@@ -1,7 +1,10 @@
 #pragma once
 #include <QDialog>
+#include <QFileIconProvider>
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -36,6 +39,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TColorButton;
 class TFileFind;
+class TFileListFilter;
 class TKyv3DClockLabel;
 class TKyv3DLabel;
 class TKyvCheckListBox;
@@ -67,12 +71,14 @@ struct TSMConfigPrompts {
     std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
                                               QMessageBox::StandardButtons buttons)>
         Ask;
+    // Closes the message box that Ask shows at the moment, which then returns NoButton.
+    std::function<void()> CloseQuestion;
     // A folder-browse dialog starting at start; false when cancelled.
     std::function<bool(const QString& start, QString& folder)> BrowseFolder;
     // Shows a small dialog modally; its result.
     std::function<int(QDialog& dialog)> ExecDialog;
-    // Opens the help file at a context.
-    std::function<void(const QString& helpFile, int context)> ShowHelp;
+    // Opens the help file at a context; false when no program could open it.
+    std::function<bool(const QString& helpFile, int context)> ShowHelp;
 };
 
 // The dialog's own state besides its controls.
@@ -109,6 +115,8 @@ public:
     // The help context the help button opens: the form's own until the first page change.
     int HelpContext() const { return helpContext; }
     bool Closed() const { return closed; }
+    // Closes the "Export in progress" question if it is open: the export it asks about has ended.
+    void WithdrawExitQuestion();
 
     // Frame, pages, load and save.
     void tabImagesShow(QObject* sender);
@@ -206,6 +214,8 @@ public:
     void ActAddColorExecute(QObject* sender);
     void ActDelColorExecute(QObject* sender);
     void ActDelColorUpdate(QObject* sender);
+    // Adding stops at the most colours a gradient has.
+    void ActAddColorUpdate(QObject* sender);
     void FrameTypeBoxChange(QObject* sender);
     void OverlapBoxChange(QObject* sender);
     void FrameOptionsChange(QObject* sender);
@@ -252,6 +262,8 @@ public:
     QWidget* FinderTab;
     QListView* lvFileList;
     QFileSystemModel* fileModel;
+    // What lvFileList shows of fileModel.
+    TFileListFilter* fileListFilter;
     TKyvListBox* FoundFilesBox;
 
     // Pictures page: middle.
@@ -287,7 +299,7 @@ public:
     QLabel* DescLabel;
     QLineEdit* edDisplayText;
     QLabel* SFileLabel;
-    QLineEdit* SoundFileBox;
+    QComboBox* SoundFileBox;
     QToolButton* SoundFileBrowse;
     QToolButton* CmdRandSound;
     QWidget* FolderOptsPanel;
@@ -396,6 +408,8 @@ public:
     // Transitions page.
     QCheckBox* cbTransition;
     QSlider* TransSpeedBar;
+    // The speed the bar stands at, as a number.
+    QLabel* TransSpeedValue;
     QPushButton* CmdSelAllTrans;
     QPushButton* CmdSelNoTrans;
     QTreeWidget* tvEffects;
@@ -422,6 +436,10 @@ private:
     QWidget* BuildLayoutPage();
     QWidget* BuildTransitionPage();
     void MakeActions();
+    // Keys for the actions and a Tab stop for every button; needs every control built.
+    void MakeKeys();
+    // The dialog's own keys in the controls it watches; true when the key was used.
+    bool DialogKeyPress(QObject* watched, const QKeyEvent& key);
     void LoadConfiguration();
     // Runs a page's show handler: the first-show handler once, then the every-show handler.
     void ShowPage(int index);
@@ -436,14 +454,24 @@ private:
     void ApplyFolderEdit(QObject* box);
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // With an export running, asks whether to leave anyway and stops the export if so; true when the
+    // dialog may close.
+    bool MayCloseDuringExport();
 
     std::shared_ptr<TSMConfigFormImpl> impl;
     TSMPictureList& pictureList;
     TSMRegistry& settings;
     std::unique_ptr<TSMSoundKit> sound;
     std::array<bool, 7> pageShown{};
+    // The small icons of the folder tree and the file list; the two models use it until they go.
+    QFileIconProvider fileIcons;
+    // The folder the dialog chose in the tree, kept in view while the tree fills in.
+    QPersistentModelIndex folderInView;
+    // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
+    QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;
     bool closed = false;
+    bool exitQuestionOpen = false;
     // The help context of each page, in page order.
     static constexpr std::array<int, 7> pageHelpContexts = {100, 200, 300, 400, 500, 600, 700};
 };

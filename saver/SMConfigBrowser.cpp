@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -32,6 +33,7 @@
 #include <future>
 #include <memory>
 
+#include "components/KyvCheckListBox.h"
 #include "components/KyvFXImage.h"
 #include "components/KyvDropListBox.h"
 #include "components/KyvListBox.h"
@@ -96,6 +98,7 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
     folderModel = new QFileSystemModel(this);
+    folderModel->setIconProvider(&fileIcons);
     folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folderModel->setRootPath(QStringLiteral("/"));
     tvDirectory = new QTreeView(splitter);
@@ -103,11 +106,27 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     for (int column = 1; column < folderModel->columnCount(); ++column)
         tvDirectory->hideColumn(column);
     tvDirectory->header()->hide();
+    // Only the user's moves in the tree choose the folder: the model moves the current row by itself when it
+    // drops a folder that its listing of the parent, begun before the folder was made, does not hold.
     connect(
         tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (!tvDirectory->hasFocus())
+                return;
+            folderInView = QPersistentModelIndex();
             if (current.isValid())
                 SetSelectedFolder(folderModel->filePath(current));
         });
+    // A folder chosen by the dialog is pushed down while the tree lists what comes before it; it is kept in
+    // view until the user moves in the tree.
+    connect(tvDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+        [this] { folderInView = QPersistentModelIndex(); });
+    const auto keepInView = [this] {
+        if (folderInView.isValid())
+            tvDirectory->scrollTo(folderInView);
+    };
+    connect(folderModel, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(folderModel, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(folderModel, &QAbstractItemModel::layoutChanged, this, keepInView);
 
     BrowserPages = new QTabWidget(splitter);
     BrowserPages->setTabPosition(QTabWidget::South);
@@ -115,13 +134,16 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     auto* browserLayout = new QVBoxLayout(BrowserTab);
     browserLayout->setContentsMargins(0, 0, 0, 0);
     fileModel = new QFileSystemModel(this);
+    fileModel->setIconProvider(&fileIcons);
     fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     fileModel->setNameFilterDisables(false);
+    fileListFilter = new TFileListFilter(this);
+    fileListFilter->setSourceModel(fileModel);
     lvFileList = new QListView(BrowserTab);
-    lvFileList->setModel(fileModel);
+    lvFileList->setModel(fileListFilter);
+    lvFileList->setIconSize(QSize(16, 16));
     lvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFileList->installEventFilter(this);
     connect(lvFileList, &QListView::clicked, this, [this] { RunGuarded([&] { lvFileListClick(lvFileList); }); });
     connect(lvFileList, &QListView::doubleClicked, this, [this] { RunGuarded([&] { CmdAddPicClick(lvFileList); }); });
     browserLayout->addWidget(lvFileList);
@@ -279,13 +301,16 @@ void TSMConfigForm::SetSelectedFolder(const QString& folder)
     const QString path = QFileInfo(folder).absoluteFilePath();
     if (fileModel->rootPath() != path) {
         lvFileList->clearSelection();
-        lvFileList->setRootIndex(fileModel->setRootPath(path));
+        const QModelIndex shown = fileModel->setRootPath(path);
+        fileListFilter->SetShownFolder(path);
+        lvFileList->setRootIndex(fileListFilter->mapFromSource(shown));
     }
     const QModelIndex node = folderModel->index(path);
     if (node.isValid() && tvDirectory->currentIndex() != node) {
         const QSignalBlocker blocker(tvDirectory->selectionModel());
         tvDirectory->setCurrentIndex(node);
         tvDirectory->scrollTo(node);
+        folderInView = node;
     }
 }
 
@@ -296,7 +321,7 @@ QStringList TSMConfigForm::SelectedFiles() const
     QStringList files;
     for (const QModelIndex& row : rows)
         if (row.column() == 0)
-            files << fileModel->filePath(row);
+            files << fileModel->filePath(fileListFilter->mapToSource(row));
     return files;
 }
 
@@ -391,6 +416,11 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
+    // The export takes the list the user was in last, also when its button has taken the focus since.
+    if (event->type() == QEvent::FocusIn && (watched == GroupOptList || watched == FoldersOptList))
+        lastFocusedExportList = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
         DescLabelClick(watched);
     // Walking the list with the keyboard shows each row as a click does.
@@ -404,7 +434,7 @@ bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyRelease)
             RunGuarded([this, event] { lvFileListKeyUp(lvFileList, static_cast<QKeyEvent*>(event)->key()); });
         else if (event->type() == QEvent::FocusIn && !lvFileList->selectionModel()->hasSelection()) {
-            const QModelIndex first = fileModel->index(0, 0, lvFileList->rootIndex());
+            const QModelIndex first = fileListFilter->index(0, 0, lvFileList->rootIndex());
             if (first.isValid())
                 lvFileList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         }
@@ -426,10 +456,10 @@ void TSMConfigForm::sbSelectFilesClick(QObject* sender)
     }
     QItemSelectionModel* selection = lvFileList->selectionModel();
     const QModelIndex root = lvFileList->rootIndex();
-    const int rows = fileModel->rowCount(root);
+    const int rows = fileListFilter->rowCount(root);
     if (rows == 0)
         return;
-    const QItemSelection all(fileModel->index(0, 0, root), fileModel->index(rows - 1, 0, root));
+    const QItemSelection all(fileListFilter->index(0, 0, root), fileListFilter->index(rows - 1, 0, root));
     if (tag == 50)
         selection->select(all, QItemSelectionModel::Select);
     else if (tag == 51)
@@ -494,6 +524,8 @@ void TSMConfigForm::FoundFilesBoxClick(QObject*)
 void TSMConfigForm::ClearPreview()
 {
     imgPreview->SetPicture(QImage());
+    // The size belongs to the picture that was shown; left alone it would describe the empty preview.
+    lblSize->clear();
     impl->previewedFile.clear();
 }
 

@@ -292,6 +292,9 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     connect(FrameTypeBox, &QComboBox::currentIndexChanged, this,
         [this] { RunGuarded([&] { FrameTypeBoxChange(FrameTypeBox); }); });
     connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { OverlapBoxChange(OverlapBox); }); });
+    // A width bounds depth and overlap, so it counts once entered, not at each digit of a number being typed.
+    for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth})
+        box->setKeyboardTracking(false);
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth, RaisedFrameDepth})
         connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { FrameOptionsChange(box); }); });
     for (TColorButton* button : {SolidFrameColor, RaisedFrameColor})
@@ -558,6 +561,11 @@ void TSMConfigForm::ActDelColorExecute(QObject*)
 void TSMConfigForm::ActDelColorUpdate(QObject*)
 {
     ActDelColor->setEnabled(ColPickBox->count() > 1);
+}
+
+void TSMConfigForm::ActAddColorUpdate(QObject*)
+{
+    ActAddColor->setEnabled(ColPickBox->count() < TSMRegistry::MaxGradientColors);
 }
 
 void TSMConfigForm::FrameTypeBoxChange(QObject*)

@@ -130,6 +130,7 @@ void ExportTerminated(TSMConfigForm& form, ExportRun* run)
     if (!form.Impl().fileFinder)
         form.SearchAnim->hide();
     run->busy.reset();
+    form.WithdrawExitQuestion();
     const bool succeeded = run->exporter->Succeeded();
     const QString message = succeeded
         ? QStringLiteral("The screen saver has been saved as ") + run->outputFile + '.'
@@ -185,11 +186,26 @@ void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams
     run->setParent(&form);
     QObject::connect(exporter, &TExporter::Progress, &form,
                      [&form](int done, int total) { ShowExportProgress(form, done, total); });
-    QObject::connect(exporter, &QThread::finished, &form,
+    // The run receives the end, so an export given up (and its run deleted) reports nothing.
+    QObject::connect(exporter, &QThread::finished, run,
                      [&form, run] { RunGuarded([&] { ExportTerminated(form, run); }); }, Qt::QueuedConnection);
 
     form.SearchAnim->setRange(0, 0);
     form.SearchAnim->show();
     form.Impl().exporter = exporter;
     exporter->start();
+}
+
+void StopExport(TSMConfigForm& form)
+{
+    auto* exporter = qobject_cast<TExporter*>(form.Impl().exporter);
+    if (!exporter)
+        return;
+    exporter->requestInterruption();
+    exporter->wait();
+    form.Impl().exporter = nullptr;
+    form.SearchAnim->setRange(0, 0);
+    if (!form.Impl().fileFinder)
+        form.SearchAnim->hide();
+    delete exporter->parent();
 }

@@ -18,3 +18,7 @@ void ExportToSaver(TSMConfigForm& form, const TSMExportRequest& request);
 void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams& params,
                  const std::string& stubPath);
 
+
+// Gives the running export up, if one runs: the exporter stops and leaves no file, the user is told
+// nothing, and the form's exporter is cleared once the thread has ended.
+void StopExport(TSMConfigForm& form);

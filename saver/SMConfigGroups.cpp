@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -26,6 +27,19 @@ QPushButton* GroupButton(QWidget* parent, const QString& caption, int tag)
     return button;
 }
 
+// A list under a label that names it; the label's key moves the focus into the list.
+QWidget* LabelledList(const QString& caption, QWidget* list)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(caption, panel);
+    label->setBuddy(list);
+    layout->addWidget(label);
+    layout->addWidget(list, 1);
+    return panel;
+}
+
 } // namespace
 
 QWidget* TSMConfigForm::BuildGroupsPage()
@@ -33,20 +47,20 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     auto* splitter = new QSplitter(Qt::Vertical, page);
-    GroupOptList = new TKyvCheckListBox(splitter);
-    FoldersOptList = new TKyvCheckListBox(splitter);
-    splitter->addWidget(GroupOptList);
-    splitter->addWidget(FoldersOptList);
+    GroupOptList = new TKyvCheckListBox;
+    FoldersOptList = new TKyvCheckListBox;
+    splitter->addWidget(LabelledList(QStringLiteral("G&roups:"), GroupOptList));
+    splitter->addWidget(LabelledList(QStringLiteral("Picture &folders:"), FoldersOptList));
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QVBoxLayout;
-    CmdAddGroup = GroupButton(page, QStringLiteral("Add Group"), 0);
-    CmdCopyGroup = GroupButton(page, QStringLiteral("Copy Group"), 1);
-    CmdRenameGroup = GroupButton(page, QStringLiteral("Rename Group"), 0);
-    CmdDeleteGroup = GroupButton(page, QStringLiteral("Delete Group"), 0);
-    CmdExport = GroupButton(page, QStringLiteral("Export To Saver"), 0);
-    CmdMoveGroupUp = GroupButton(page, QStringLiteral("Move Up"), -1);
-    CmdMoveGroupDown = GroupButton(page, QStringLiteral("Move Down"), 1);
+    CmdAddGroup = GroupButton(page, QStringLiteral("Add Gro&up"), 0);
+    CmdCopyGroup = GroupButton(page, QStringLiteral("Cop&y Group"), 1);
+    CmdRenameGroup = GroupButton(page, QStringLiteral("Re&name Group"), 0);
+    CmdDeleteGroup = GroupButton(page, QStringLiteral("De&lete Group"), 0);
+    CmdExport = GroupButton(page, QStringLiteral("&Export To Saver"), 0);
+    CmdMoveGroupUp = GroupButton(page, QStringLiteral("&Move Up"), -1);
+    CmdMoveGroupDown = GroupButton(page, QStringLiteral("Move Do&wn"), 1);
     for (QPushButton* button : {CmdAddGroup, CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport})
         buttons->addWidget(button);
     buttons->addSpacing(24);
@@ -89,8 +103,6 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     connect(CmdMoveGroupDown, &QPushButton::clicked, this,
         [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupDown); }); });
     connect(CmdExport, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdExportClick(CmdExport); }); });
-    // The export takes the list that had the focus before the button took it.
-    CmdExport->setFocusPolicy(Qt::NoFocus);
     return page;
 }
 
@@ -211,8 +223,9 @@ void TSMConfigForm::CmdExportClick(QObject*)
         Ask(QMessageBox::NoIcon, QStringLiteral("Cannot find ") + request.stubPath + QStringLiteral(". Aborting."));
         return;
     }
-    // The list last clicked decides: the export button itself never takes the focus.
     QWidget* focus = focusWidget();
+    if (focus != GroupOptList && focus != FoldersOptList)
+        focus = lastFocusedExportList;
     if (focus == FoldersOptList && FoldersOptList->currentItem()) {
         const QString path = FoldersOptList->currentItem()->text();
         request.name = path.mid(path.lastIndexOf('/') + 1);

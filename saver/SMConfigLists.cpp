@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -120,7 +121,6 @@ void TSMConfigForm::MakeActions()
         connect(action, &QAction::triggered, this,
             [this, action, execute] { RunGuarded([&] { (this->*execute)(action); }); });
         this->*row.member = action;
-        addAction(action);
     }
     ActPlay->setVisible(false);
     ActStop->setVisible(false);
@@ -180,7 +180,6 @@ QWidget* TSMConfigForm::BuildListPanel()
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(
         lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
-    lbImageList->installEventFilter(this);
     connect(lbImageList, &QListWidget::itemDoubleClicked, this,
         [this] { RunGuarded([&] { CmdRemovePicClick(lbImageList); }); });
     connect(
@@ -230,13 +229,29 @@ QWidget* TSMConfigForm::BuildListPanel()
     OptPanel = new QWidget(panel);
     auto* optLayout = new QGridLayout(OptPanel);
     optLayout->setContentsMargins(0, 0, 0, 0);
-    DescLabel = new QLabel(QStringLiteral("&Description:"), OptPanel);
+    // Alt+D belongs to the Descriptions page.
+    DescLabel = new QLabel(QStringLiteral("D&escription:"), OptPanel);
     edDisplayText = new QLineEdit(OptPanel);
     edDisplayText->setToolTip(QStringLiteral("Enter a description for the selected picture(s)"));
     connect(edDisplayText, &QLineEdit::textChanged, this,
         [this] { RunGuarded([&] { edDisplayTextChange(edDisplayText); }); });
     SFileLabel = new QLabel(QStringLiteral("&Sound File:"), OptPanel);
-    SoundFileBox = EditWithBrowse(OptPanel, 1, SoundFileBrowse);
+    // An edit with a history list that offers "<Random>".
+    SoundFileBox = new QComboBox(OptPanel);
+    SoundFileBox->setEditable(true);
+    SoundFileBox->setInsertPolicy(QComboBox::NoInsert);
+    SoundFileBox->addItem(QString::fromStdString(SMRandomSound));
+    SoundFileBox->setCurrentIndex(-1);
+    SetTag(SoundFileBox->lineEdit(), 1);
+    SoundFileBrowse = new QToolButton(OptPanel);
+    SoundFileBrowse->setText(QStringLiteral("..."));
+    // Choosing from the history is the user's change, as typing is.
+    connect(SoundFileBox, &QComboBox::activated, this, [this] {
+        RunGuarded([&] {
+            SoundFileBox->lineEdit()->setModified(true);
+            SoundFileBoxChange(SoundFileBox->lineEdit());
+        });
+    });
     SoundFileBox->setToolTip(QStringLiteral("Select a sound file to play when this picture is displayed,\n"
                                             "or enter <Random> to play a random sound from the sound\nlist"));
     CmdRandSound = new QToolButton(OptPanel);
@@ -253,21 +268,19 @@ QWidget* TSMConfigForm::BuildListPanel()
     optLayout->addWidget(CmdRandSound, 1, 3);
     layout->addWidget(OptPanel);
 
-    for (QLabel* label : {DescLabel, SFileLabel, SFolderLabel, MFolderLabel})
-        label->installEventFilter(this);
     DescLabel->setBuddy(edDisplayText);
     SFileLabel->setBuddy(SoundFileBox);
     SFolderLabel->setBuddy(SoundFolderBox);
     MFolderLabel->setBuddy(MusicFolderBox);
-    for (QLineEdit* box : {SoundFileBox, SoundFolderBox, MusicFolderBox})
+    for (QLineEdit* box : {SoundFileBox->lineEdit(), SoundFolderBox, MusicFolderBox})
         connect(box, &QLineEdit::textChanged, this, [this, box] { RunGuarded([&] { SoundFileBoxChange(box); }); });
     connect(SoundFileBrowse, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->text(),
+        const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->currentText(),
             QStringLiteral("Sound Files (*.wav);;Midi Files (*.mid *.rmi);;All Files (*)"));
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return;
-        SoundFileBoxAfterDialog(SoundFileBox);
-        SoundFileBox->setText(file);
+        SoundFileBoxAfterDialog(SoundFileBox->lineEdit());
+        SoundFileBox->setEditText(file);
     });
     for (auto [box, browse] :
         {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
@@ -403,6 +416,8 @@ void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder
             const int last = tbImageGroups->count() - 1;
             tbImageGroups->setCurrentIndex(std::clamp(impl->groupIndex, 0, std::max(0, last)));
             impl->groupIndex = std::max(0, tbImageGroups->currentIndex());
+            // The submenus may have been rebuilt in the folder view, where no group is shown.
+            SetSubmenuEntryEnabled(impl->groupIndex, false);
         }
     } else {
         const QSignalBlocker blocker(tbImageGroups);
@@ -444,7 +459,7 @@ void TSMConfigForm::lbImageListClick(QObject*)
                 = pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
             SetListEditsEnabled(true, false);
             edDisplayText->setText(QString::fromStdString(picture.GetDescription()));
-            SoundFileBox->setText(QString::fromStdString(picture.GetSound()));
+            SoundFileBox->setEditText(QString::fromStdString(picture.GetSound()));
         }
         PreviewFile(lbImageList->item(row)->text());
     } else if (impl->listKind == 3 && selected.size() == 1) {
@@ -513,9 +528,9 @@ void TSMConfigForm::SoundFileBoxChange(QObject* sender)
 
 void TSMConfigForm::CmdRandSoundClick(QObject*)
 {
-    SoundFileBox->setText(QString::fromStdString(SMRandomSound));
-    SoundFileBox->setModified(true);
-    SoundFileBoxChange(SoundFileBox);
+    SoundFileBox->setEditText(QString::fromStdString(SMRandomSound));
+    SoundFileBox->lineEdit()->setModified(true);
+    SoundFileBoxChange(SoundFileBox->lineEdit());
 }
 
 void TSMConfigForm::SubfolderGroupsClick(QObject*)
@@ -529,7 +544,10 @@ void TSMConfigForm::SubfolderGroupsClick(QObject*)
 void TSMConfigForm::DescLabelClick(QObject* sender)
 {
     auto* label = qobject_cast<QLabel*>(sender);
-    auto* edit = label ? qobject_cast<QLineEdit*>(label->buddy()) : nullptr;
+    QWidget* buddy = label ? label->buddy() : nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(buddy);
+    if (auto* box = qobject_cast<QComboBox*>(buddy))
+        edit = box->lineEdit();
     if (!edit || !edit->isEnabled())
         return;
     edit->setFocus();
@@ -560,7 +578,8 @@ void TSMConfigForm::CmdAddPicClick(QObject*)
 void TSMConfigForm::AddFileToList(const QString& path)
 {
     const int group = CurrentGroupIndex();
-    if (group < 0 || impl->listKind == 3)
+    // A group lists files; a folder dropped or chosen is no picture, sound or music.
+    if (group < 0 || impl->listKind == 3 || QFileInfo(path).isDir())
         return;
     TSMGroup& target = pictureList.GetGroup(static_cast<unsigned>(group));
     const std::string file = Std(path);

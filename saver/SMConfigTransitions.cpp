@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -73,8 +75,14 @@ private:
             QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
         {
             const QEvent::Type type = event->type();
-            if (type == QEvent::KeyPress)
-                return true;
+            // Space toggles the current node as a click on its check mark does; other keys search the tree.
+            if (type == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                const bool toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+                if (toggle && tree->OnCheckClick)
+                    tree->OnCheckClick(tree->itemFromIndex(index));
+                return toggle;
+            }
             if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
                 && type != QEvent::MouseButtonDblClick)
                 return false;
@@ -109,6 +117,13 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), page);
     TransSpeedBar = new QSlider(Qt::Horizontal, page);
     TransSpeedBar->setRange(smsettings::TransSpeed.Minimum, smsettings::TransSpeed.Maximum);
+    TransSpeedBar->setTickPosition(QSlider::TicksBelow);
+    TransSpeedBar->setTickInterval(1);
+    TransSpeedValue = new QLabel(page);
+    TransSpeedValue->setMinimumWidth(TransSpeedValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
+    connect(TransSpeedBar, &QSlider::valueChanged, TransSpeedValue,
+        [this](int speed) { TransSpeedValue->setNum(speed); });
+    TransSpeedValue->setNum(TransSpeedBar->value());
     CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), page);
     CmdSelAllTrans->setToolTip(QStringLiteral("Select All Transitions"));
     SetTag(CmdSelAllTrans, 1);
@@ -131,7 +146,10 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     layout->addWidget(tvEffects, 0, 0, 6, 1);
     layout->addWidget(cbTransition, 0, 1, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("Speed:"), page), 1, 1);
-    layout->addWidget(TransSpeedBar, 1, 2);
+    auto* speedRow = new QHBoxLayout;
+    speedRow->addWidget(TransSpeedBar, 1);
+    speedRow->addWidget(TransSpeedValue);
+    layout->addLayout(speedRow, 1, 2);
     layout->addWidget(CmdSelAllTrans, 2, 1);
     layout->addWidget(CmdSelNoTrans, 2, 2);
     layout->addWidget(FXPreview, 3, 1, 1, 2, Qt::AlignCenter);

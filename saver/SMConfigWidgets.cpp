@@ -1,6 +1,11 @@
 #include "saver/SMConfigWidgets.h"
 
 #include <QColorDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolTip>
+#include <QFileSystemModel>
 #include <QPixmap>
 
 #include <exception>
@@ -60,4 +65,82 @@ void TColorButton::ShowSwatch()
     QPixmap swatch(iconSize());
     swatch.fill(platform::toQColor(m_color));
     setIcon(QIcon(swatch));
+}
+
+void TFileListFilter::SetShownFolder(const QString& folder)
+{
+    shownFolder = folder;
+    invalidateFilter();
+}
+
+bool TFileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* files = static_cast<const QFileSystemModel*>(sourceModel());
+    const QModelIndex entry = files->index(sourceRow, 0, sourceParent);
+    if (!files->isDir(entry))
+        return true;
+    const QString path = files->filePath(entry);
+    return shownFolder == path
+        || shownFolder.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
+}
+
+TRangeHint::TRangeHint(QSpinBox* box)
+    : QObject(box)
+    , box(box)
+{
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    box->installEventFilter(this);
+}
+
+QString TRangeHint::Text() const
+{
+    return QStringLiteral("Enter a number from %1 to %2.").arg(box->minimum()).arg(box->maximum());
+}
+
+QString TRangeHint::TextAfterKey(const QString& typed) const
+{
+    const QLineEdit* edit = box->findChild<QLineEdit*>();
+    QString text = edit->text();
+    if (edit->hasSelectedText())
+        return text.replace(edit->selectionStart(), static_cast<int>(edit->selectedText().size()), typed);
+    return text.insert(edit->cursorPosition(), typed);
+}
+
+void TRangeHint::Show() const
+{
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), Text(), box);
+}
+
+bool TRangeHint::eventFilter(QObject*, QEvent* event)
+{
+    const QAbstractSpinBox* spin = box;
+    int position = 0;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QString text = box->text();
+            if (spin->validate(text, position) == QValidator::Intermediate)
+                Show();
+            return false;
+        }
+        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!printable)
+            return false;
+        QString text = TextAfterKey(key->text());
+        if (spin->validate(text, position) != QValidator::Invalid)
+            return false;
+        bool number = false;
+        const int typed = box->locale().toInt(text, &number);
+        if (number)
+            box->setValue(typed > box->maximum() ? box->maximum() : box->minimum());
+        Show();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        QString text = box->text();
+        if (spin->validate(text, position) == QValidator::Intermediate)
+            Show();
+    }
+    return false;
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QVariant>
 
 #include "platform/TColor.h"
 
 class QObject;
+class QSpinBox;
 
 #include <functional>
 
@@ -37,4 +39,45 @@ private:
     void ShowSwatch();
 
     platform::TColor m_color = platform::clBlack;
+};
+
+// The file list's view of the file system model: the files of the folder shown and no folder. The model
+// itself keeps a folder the list showed before (it is on the way to it), so folders are let through only
+// where the list needs them to reach the folder shown: that folder and those above it.
+class TFileListFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetShownFolder(const QString& folder);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString shownFolder;
+};
+
+// Makes a spin box say what it takes instead of refusing or reverting an entry in silence: a typed
+// number beyond the range becomes the nearest limit, an entry left below it is raised to the minimum,
+// and either way the box shows its range in a tool tip.
+class TRangeHint : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TRangeHint(QSpinBox* box);
+
+    // "Enter a number from 1 to 300."
+    QString Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The box's text as the key would leave it.
+    QString TextAfterKey(const QString& typed) const;
+    void Show() const;
+
+    QSpinBox* box;
 };

@@ -148,6 +148,9 @@ public:
 
     void Write(const void* data, qint64 size)
     {
+        // The settings dialog gives an export up when the user leaves it; the unfinished file is dropped.
+        if (QThread::currentThread()->isInterruptionRequested())
+            throw ExportFailure("The export was stopped.");
         Reserve(static_cast<quint64>(size));
         output.Write(data, static_cast<std::size_t>(size));
     }

@@ -23,9 +23,12 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QProgressBar>
 #include <QThread>
+#include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QStackedWidget>
 
@@ -33,6 +36,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,34 +58,11 @@
 #include "saver/SortOptions.h"
 #include "saver/mtFileFind.h"
 #include "support/TempDir.h"
+#include "ConfigDialogFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char* const configText = R"(<?xml version="1.0" ?>
-<config>
-<groups>
-<group name="Cats" on="true">
-<pictures count="5">
-<picture file="/p/a.jpg" sound="">a</picture>
-<picture file="/p/b.jpg" sound="">b</picture>
-<picture file="/p/c.jpg" sound="">c</picture>
-<picture file="/p/d.jpg" sound="">d</picture>
-<picture file="/p/e.jpg" sound="">e</picture>
-</pictures>
-<sounds count="1"><soundfile file="/s/meow.wav" /></sounds>
-</group>
-<group name="Dogs" on="false">
-<pictures count="1"><picture file="/p/a.jpg" sound="">dog</picture></pictures>
-</group>
-</groups>
-<picfolders>
-<picfolder pics="/photos/one" on="true" subdir_groups="no" />
-<picfolder pics="/photos/two" on="false" subdir_groups="yes" />
-</picfolders>
-</config>
-)";
+using namespace configtest;
 
 const char* const fallbackLikeText = R"(<?xml version="1.0" ?>
 <config>
@@ -97,113 +78,6 @@ std::string ReadFile(const fs::path& path)
     text << in.rdbuf();
     return text.str();
 }
-
-QStringList Rows(const QListWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
-
-QList<int> SelectedRows(const QListWidget* list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            rows << i;
-    return rows;
-}
-
-void Select(QListWidget* list, std::initializer_list<int> rows)
-{
-    list->clearSelection();
-    for (int row : rows)
-        list->item(row)->setSelected(true);
-    if (rows.size() > 0)
-        list->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
-}
-
-// Keys as the user types them, so that the edit counts the change as the user's.
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
-std::vector<std::string> GroupPictures(unsigned group)
-{
-    TStrList rows;
-    GetPictureList().GetGroup(group).FillStrings(&rows, ltPictures);
-    return rows;
-}
-
-class ConfigDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GetRegistry()->RestoreDefaults();
-        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
-        WriteConfig(configText);
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        SetExceptionBoxForTesting({});
-    }
-
-    void WriteConfig(const char* text)
-    {
-        fs::create_directories(ConfigPath().parent_path());
-        std::ofstream(ConfigPath(), std::ios::binary) << text;
-    }
-
-    static fs::path ConfigPath() { return fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml"; }
-
-    TSMConfigForm& Open()
-    {
-        form = std::make_unique<TSMConfigForm>();
-        form->Prompts.InputQuery = [this](const QString& title, const QString&, QString& value) {
-            titles << title;
-            if (inputs.empty())
-                return false;
-            value = inputs.front();
-            inputs.pop_front();
-            return true;
-        };
-        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        };
-        form->Prompts.BrowseFolder = [this](const QString&, QString& folder) {
-            folder = browsedFolder;
-            return !folder.isEmpty();
-        };
-        form->Prompts.ExecDialog = [this](QDialog& dialog) { return dialogScript ? dialogScript(dialog) : 0; };
-        form->show();
-        QApplication::processEvents();
-        return *form;
-    }
-
-    void ShowPage(QWidget* page)
-    {
-        form->pcMain->setCurrentWidget(page);
-        QApplication::processEvents();
-    }
-
-    testsupport::ScopedUserFolders folders;
-    std::unique_ptr<TSMConfigForm> form;
-    std::deque<QString> inputs;
-    QStringList titles;
-    QStringList messages;
-    QStringList exceptions;
-    QString browsedFolder;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    std::function<int(QDialog&)> dialogScript;
-};
 
 TEST_F(ConfigDialog, OpensOnThePicturesOfTheFirstGroupWithTheStoredSettings)
 {
@@ -225,6 +99,41 @@ TEST_F(ConfigDialog, OpensOnThePicturesOfTheFirstGroupWithTheStoredSettings)
     EXPECT_EQ(dialog.ItemCopy->actions().size(), 2);
     EXPECT_FALSE(dialog.ItemCopy->actions()[0]->isEnabled());
     EXPECT_TRUE(dialog.ItemMove->actions()[1]->isEnabled());
+}
+
+// Which entries of "Copy To Group" and "Move To Group" can be chosen, in group order.
+std::vector<bool> GroupEntriesEnabled(const TSMConfigForm& dialog)
+{
+    std::vector<bool> enabled;
+    for (QAction* entry : dialog.ItemCopy->actions()) {
+        enabled.push_back(entry->isEnabled());
+        EXPECT_EQ(dialog.ItemMove->actions()[static_cast<int>(enabled.size()) - 1]->isEnabled(), entry->isEnabled());
+    }
+    return enabled;
+}
+
+TEST_F(ConfigDialog, TheShownGroupsOwnCopyAndMoveEntriesStayDisabledAfterTheFolderView)
+{
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({false, true}));
+    dialog.tbImageGroups->setCurrentIndex(1);
+    EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({true, false}));
+
+    // Back from the folder view, directly and after the page was left meanwhile.
+    for (const bool leavePage : {false, true}) {
+        SCOPED_TRACE(leavePage ? "page left in the folder view" : "folder view only");
+        dialog.CmdShowFolders->click();
+        if (leavePage) {
+            ShowPage(dialog.tabGroups);
+            ShowPage(dialog.tabImages);
+        }
+        dialog.CmdShowPics->click();
+        const int shown = dialog.tbImageGroups->currentIndex();
+        ASSERT_GE(shown, 0);
+        std::vector<bool> expected(2, true);
+        expected[static_cast<std::size_t>(shown)] = false;
+        EXPECT_EQ(GroupEntriesEnabled(dialog), expected);
+    }
 }
 
 TEST_F(ConfigDialog, OneGroupThatIsOffWithAFolderOpensTheFolderView)
@@ -301,19 +210,41 @@ TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
     dialog.Impl().exporter = nullptr;
 }
 
-TEST_F(ConfigDialog, HelpFollowsThePageOnceThePageChanged)
+TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
 {
+    testsupport::TempDir support;
+    const QString folder = QString::fromStdString(support.str());
     TSMConfigForm& dialog = Open();
+    GetRegistry()->SupportDir = support.str() + "/";
+    bool viewerFound = true;
+    QString openedFile;
     int opened = 0;
-    dialog.Prompts.ShowHelp = [&opened](const QString& file, int context) {
-        EXPECT_TRUE(file.endsWith("Slidemere.chm"));
+    dialog.Prompts.ShowHelp = [&](const QString& file, int context) {
+        openedFile = file;
         opened = context;
+        return viewerFound;
     };
+
+    // Without the help file nothing is opened, and the user learns which file goes into which folder.
     dialog.CmdHelp->click();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("\"Slidemere.chm\"")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("folder " + folder + "/")) << messages[0].toStdString();
+
+    support.write("Slidemere.chm", "help");
+    dialog.CmdHelp->click();
+    EXPECT_EQ(openedFile, folder + "/Slidemere.chm");
     EXPECT_EQ(opened, 10);
     ShowPage(dialog.tabSize);
     dialog.CmdHelp->click();
     EXPECT_EQ(opened, 400);
+    EXPECT_EQ(messages.size(), 1);
+
+    viewerFound = false;
+    dialog.CmdHelp->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains("viewer for .chm files")) << messages[1].toStdString();
 }
 
 TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
@@ -492,10 +423,19 @@ TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
     EXPECT_EQ(cats.GetPicture(0).GetSound(), "");
 
     // A name put in by the browse dialog counts as the user's change.
-    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox);
-    dialog.SoundFileBox->setText("/s/meow.wav");
+    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox->lineEdit());
+    dialog.SoundFileBox->setEditText("/s/meow.wav");
     EXPECT_EQ(cats.GetPicture(2).GetSound(), "/s/meow.wav");
-    EXPECT_EQ(TagOf(dialog.SoundFileBox), 1);
+    EXPECT_EQ(TagOf(dialog.SoundFileBox->lineEdit()), 1);
+
+    // "<Random>" waits in the box's history list; choosing it there counts as the user's change.
+    ASSERT_EQ(dialog.SoundFileBox->count(), 1);
+    EXPECT_EQ(dialog.SoundFileBox->itemText(0), QString::fromStdString(SMRandomSound));
+    Select(dialog.lbImageList, {2, 3});
+    QTest::keyClick(dialog.SoundFileBox, Qt::Key_Down);
+    EXPECT_EQ(dialog.SoundFileBox->currentText(), QString::fromStdString(SMRandomSound));
+    for (unsigned i : {2u, 3u})
+        EXPECT_EQ(cats.GetPicture(i).GetSound(), SMRandomSound);
 }
 
 TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
@@ -537,12 +477,8 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     TSMConfigForm& dialog = Open();
     dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
     auto shownFiles = [&dialog](int expected) {
-        const QModelIndex root = dialog.lvFileList->rootIndex();
-        for (int i = 0; i < 500 && dialog.fileModel->rowCount(root) != expected; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return dialog.fileModel->rowCount(root);
+        WaitUntil([&] { return ShownFiles(dialog).size() == expected; });
+        return static_cast<int>(ShownFiles(dialog).size());
     };
     ASSERT_EQ(shownFiles(2), 2);
     dialog.ActFileSelectAll->trigger();
@@ -557,6 +493,100 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     // The folder view shows pictures, sounds and music together.
     dialog.CmdShowFolders->click();
     EXPECT_EQ(shownFiles(3), 3);
+}
+
+TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
+{
+    testsupport::TempDir tree;
+    tree.write("top.jpg", "x");
+    tree.write("zz.jpg", "x");
+    const QString big = QString::fromStdString(tree.write("big/inner.jpg", "x").parent_path().string());
+    const QString top = QString::fromStdString(tree.str());
+    TSMConfigForm& dialog = Open();
+    const std::vector<std::string> before = GroupPictures(0);
+
+    // Up to the parent by the tree, and by "Change to selected item's folder" in the folder view.
+    for (const bool goToFolder : {false, true}) {
+        SCOPED_TRACE(goToFolder ? "go to folder" : "tree");
+        if (goToFolder) {
+            dialog.CmdShowFolders->click();
+            GetPictureList().AddPicFolder(big.toStdString());
+            dialog.CmdShowPics->click();
+            dialog.CmdShowFolders->click();
+        }
+        dialog.SetSelectedFolder(big);
+        ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"inner.jpg"}); }));
+        if (goToFolder) {
+            dialog.lbImageList->setCurrentRow(dialog.lbImageList->count() - 1);
+            dialog.CmdGotoClick(dialog.ActGotoDirectory);
+        } else {
+            dialog.SetSelectedFolder(top);
+        }
+        ASSERT_EQ(dialog.SelectedFolder(), top);
+        // The last file of the folder comes after the folder's own name, so both have been listed by then.
+        ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog).contains("zz.jpg"); }));
+        EXPECT_EQ(ShownFiles(dialog), QStringList({"top.jpg", "zz.jpg"}));
+    }
+
+    // Selecting everything and adding it adds the files only.
+    dialog.CmdShowPics->click();
+    dialog.ActFileSelectAll->trigger();
+    dialog.UpdateActions();
+    dialog.ActAdd->trigger();
+    std::vector<std::string> expected = before;
+    expected.push_back(tree.str() + "/top.jpg");
+    expected.push_back(tree.str() + "/zz.jpg");
+    std::vector<std::string> added = GroupPictures(0);
+    std::sort(added.begin() + static_cast<std::ptrdiff_t>(before.size()), added.end());
+    EXPECT_EQ(added, expected);
+
+    // A folder never becomes an entry of a group's list, however it arrives.
+    dialog.AddFileToList(big);
+    dialog.lbImageList->WMDropFiles({big});
+    dialog.CmdShowSounds->click();
+    dialog.AddFileToList(big);
+    EXPECT_EQ(GroupPictures(0), expected);
+    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltSounds), 1u);
+}
+
+TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
+{
+    testsupport::TempDir tree;
+    for (int i = 0; i < 80; ++i)
+        fs::create_directories(tree.path() / ("folder " + std::to_string(100 + i)));
+    const fs::path startup = tree.path() / "folder 175";
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteString("StartupDirectory", startup.string());
+    }
+    TSMConfigForm& dialog = Open();
+    QTreeView* folders = dialog.tvDirectory;
+    ASSERT_EQ(dialog.folderModel->filePath(folders->currentIndex()), QString::fromStdString(startup.string()));
+    // Once its siblings are listed the folder stands far down in its parent; it must still be in view.
+    const QModelIndex parent = folders->currentIndex().parent();
+    const auto listedAndInView = [&] {
+        return dialog.folderModel->rowCount(parent) == 80
+            && folders->viewport()->rect().contains(folders->visualRect(folders->currentIndex()));
+    };
+    EXPECT_TRUE(WaitUntil(listedAndInView))
+        << folders->visualRect(folders->currentIndex()).y() << " in " << folders->viewport()->height();
+}
+
+TEST_F(ConfigDialog, TheFolderTreeAndTheFileListShowSmallIcons)
+{
+    testsupport::TempDir tree;
+    tree.write("inside/picture.jpg", "x");
+    TSMConfigForm& dialog = Open();
+    const QString folder = QString::fromStdString(tree.str()) + "/inside";
+    dialog.SetSelectedFolder(folder);
+    ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"picture.jpg"}); }));
+    const QModelIndex file = dialog.lvFileList->model()->index(0, 0, dialog.lvFileList->rootIndex());
+    const QModelIndex node = dialog.tvDirectory->currentIndex();
+    ASSERT_EQ(dialog.folderModel->filePath(node), folder);
+    for (const QModelIndex& index : {file, node})
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << index.data().toString().toStdString();
+    EXPECT_EQ(dialog.lvFileList->iconSize(), QSize(16, 16));
 }
 
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
@@ -653,6 +683,71 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     EXPECT_FALSE(settings.Preview);
     EXPECT_EQ(dialog.lblSize->text(), "");
     EXPECT_EQ(dialog.Impl().previewedFile, "");
+}
+
+TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
+{
+    struct Case {
+        const char* typed;
+        int value;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"0", 1, true},
+        {"999", 300, true},
+        {"42", 42, false},
+        {"x", 42, true},
+    };
+    TSMConfigForm& dialog = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // QToolTip::hideText() lets the tip fade out later; each case starts without one.
+        for (QWidget* tip : QApplication::topLevelWidgets())
+            if (tip->inherits("QTipLabel"))
+                tip->hide();
+        dialog.sbTime->setFocus();
+        dialog.sbTime->selectAll();
+        TypeText(dialog.sbTime, c.typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dialog.sbTime, &enter);
+        EXPECT_EQ(dialog.sbTime->value(), c.value);
+        EXPECT_EQ(GetRegistry()->DisplayTime, c.value);
+        EXPECT_EQ(QToolTip::isVisible(), c.hint);
+        if (c.hint) {
+            EXPECT_EQ(QToolTip::text(), "Enter a number from 1 to 300.");
+        }
+    }
+}
+
+TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
+{
+    GetRegistry()->TransSpeed = 4;
+    GetRegistry()->Preview = true;
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabTransition);
+    EXPECT_EQ(dialog.TransSpeedValue->text(), "4");
+    dialog.TransSpeedBar->setValue(7);
+    EXPECT_EQ(dialog.TransSpeedValue->text(), "7");
+
+    // The size goes with the picture it describes.
+    ShowPage(dialog.tabImages);
+    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
+    dialog.CmdShowSounds->click();
+    EXPECT_EQ(dialog.lblSize->text(), "");
+
+    ShowPage(dialog.tabColors);
+    while (dialog.ColPickBox->count() < TSMRegistry::MaxGradientColors) {
+        dialog.UpdateActions();
+        ASSERT_TRUE(dialog.BtnAddColor->isEnabled());
+        dialog.BtnAddColor->click();
+    }
+    dialog.UpdateActions();
+    EXPECT_FALSE(dialog.BtnAddColor->isEnabled());
+    dialog.BtnRemoveColor->click();
+    dialog.UpdateActions();
+    EXPECT_TRUE(dialog.BtnAddColor->isEnabled());
 }
 
 TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
@@ -772,6 +867,44 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     dialog.FrameTypeBox->setCurrentIndex(0);
     EXPECT_FALSE(dialog.ColorPreview->PictureLoaded());
     EXPECT_FALSE(dialog.FrameOptPages->isVisible());
+}
+
+TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
+{
+    struct Case {
+        int frameType;
+        QSpinBox* TSMConfigForm::*width;
+        int depthAfter;
+        int overlapAfter;
+    };
+    const Case cases[] = {
+        {2, &TSMConfigForm::RaisedFrameWidth, 5, 10},
+        {1, &TSMConfigForm::SolidFrameWidth, 6, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameType);
+        TSMRegistry& settings = *GetRegistry();
+        settings.RestoreDefaults();
+        settings.FrameType = c.frameType;
+        settings.FrameWidth = 16;
+        settings.FrameDepth = 6;
+        settings.FrameOverlap = 16;
+        settings.Save();
+        TSMConfigForm& dialog = Open();
+        ShowPage(dialog.tabColors);
+        QSpinBox* width = dialog.*c.width;
+        width->setFocus();
+        width->selectAll();
+        TypeText(width, "10");
+        EXPECT_EQ(dialog.RaisedFrameDepth->value(), 6);
+        EXPECT_EQ(dialog.OverlapBox->value(), 16);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(width, &enter);
+        EXPECT_EQ(settings.FrameWidth, 10);
+        EXPECT_EQ(settings.FrameDepth, c.depthAfter);
+        EXPECT_EQ(dialog.OverlapBox->value(), c.overlapAfter);
+        EXPECT_EQ(settings.FrameOverlap, c.overlapAfter);
+    }
 }
 
 TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourChange)

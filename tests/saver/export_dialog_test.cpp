@@ -13,8 +13,11 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTabWidget>
+#include <QTimer>
+#include <QThread>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "components/KyvUserInformation.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/ExporterForm.h"
@@ -38,6 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const QString exitQuestion = QStringLiteral("Export in progress. Are you sure you want to exit?");
 
 enum GroupRow { rowHoliday = 0, rowGone = 1, rowDayNight = 2 };
 enum FolderRow { rowSummer = 0, rowEmpty = 1, rowSummerWithSlash = 2 };
@@ -56,8 +62,8 @@ std::vector<fs::path> FolderContents(const fs::path& folder)
     return names;
 }
 
-// Stops the exporter after its first picture until the test lets it go on, so that an export is
-// seen running for certain.
+// Stops the exporter after its first picture until the test lets it go on, or the export is given up,
+// so that an export is seen running for certain.
 class ExportGate : public QObject {
 public:
     explicit ExportGate(QObject* form) { form->installEventFilter(this); }
@@ -70,8 +76,11 @@ protected:
     {
         if (event->type() == QEvent::ChildAdded)
             if (auto* exporter = watched->findChild<TExporter*>())
-                QObject::connect(exporter, &TExporter::Progress, exporter, [this] { gate.acquire(); },
-                                 Qt::DirectConnection);
+                QObject::connect(exporter, &TExporter::Progress, exporter, [this] {
+                    while (!gate.tryAcquire(1, 5))
+                        if (QThread::currentThread()->isInterruptionRequested())
+                            return;
+                }, Qt::DirectConnection);
         return false;
     }
 
@@ -139,6 +148,7 @@ protected:
     TSMConfigForm& Open()
     {
         form = std::make_unique<TSMConfigForm>();
+        realPrompts = form->Prompts;
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
             return answer;
@@ -193,6 +203,8 @@ protected:
     QStringList messages;
     QStringList exceptions;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // The dialog's own message boxes, for a test that answers them as a user does.
+    TSMConfigPrompts realPrompts;
     std::function<int(TExportParams&)> script;
     int dialogsShown = 0;
 };
@@ -319,15 +331,18 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
 TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
 {
     struct Case {
-        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has the focus
+        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has had the focus yet
         int row;
+        bool tabbedToTheButton;
         QString description;
         QString fileName;
     };
     const Case cases[] = {
-        {&TSMConfigForm::GroupOptList, rowDayNight, "The Day/Night Screen Saver", "Day-Night.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, "The Summer Screen Saver", "Summer.scr"},
-        {nullptr, rowHoliday, "The Holiday Screen Saver", "Holiday.scr"},
+        {nullptr, rowHoliday, false, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TSMConfigForm::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
+        {&TSMConfigForm::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TSMConfigForm::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
     };
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
@@ -339,7 +354,14 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
             fileName = params.FileBox->text();
             return int(QDialog::Rejected);
         };
-        if (c.list) {
+        if (c.tabbedToTheButton) {
+            (dialog.*c.list)->setCurrentRow(c.row);
+            (dialog.*c.list)->setFocus();
+            dialog.CmdExport->setEnabled(true);
+            dialog.CmdExport->setFocus();
+            ASSERT_TRUE(dialog.CmdExport->hasFocus());
+            dialog.CmdExport->click();
+        } else if (c.list) {
             ExportRow(dialog.*c.list, c.row);
         } else {
             dialog.GroupOptList->setCurrentRow(c.row);
@@ -424,27 +446,103 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     EXPECT_EQ(loader.Count(), 2);
 }
 
-TEST_F(ExportDialog, ClosingAndDestroyingTheDialogLetsTheRunningExportFinish)
+TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TSMConfigForm&)> leave;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"OK", [](TSMConfigForm& dialog) { dialog.CmdOk->click(); }, true},
+        {"Cancel", [](TSMConfigForm& dialog) { dialog.CmdCancel->click(); }, false},
+        {"close box", [](TSMConfigForm& dialog) { dialog.close(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            platform::Registry registry;
+            if (registry.OpenKey(SMRegistryKey, false))
+                registry.DeleteValue("DisplayTime");
+        }
+        TSMConfigForm& dialog = Open();
+        GetRegistry()->DisplayTime = 77;
+        auto gate = std::make_unique<ExportGate>(&dialog);
+        const fs::path folder = files.path() / c.how;
+        fs::create_directories(folder);
+        AcceptWith(folder / "left.scr");
+        ExportRow(dialog.GroupOptList, rowHoliday);
+        ASSERT_NE(dialog.Impl().exporter, nullptr);
+        messages.clear();
+        answer = QMessageBox::Ok;
+        c.leave(dialog);
+
+        // Nothing runs on once the window is closed, nothing of the file is left, and nothing else is said.
+        EXPECT_TRUE(dialog.Closed());
+        EXPECT_EQ(dialog.Impl().exporter, nullptr);
+        EXPECT_EQ(dialog.findChild<TExporter*>(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(messages, QStringList({exitQuestion}));
+        EXPECT_TRUE(FolderContents(folder).empty());
+        platform::Registry registry;
+        EXPECT_EQ(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"), c.saved);
+        gate.reset();
+        form.reset();
+    }
+}
+
+TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutcomeIsShown)
 {
     TSMConfigForm& dialog = Open();
-    auto gate = std::make_unique<ExportGate>(&dialog);
-    const fs::path output = files.path() / "finished.scr";
+    GetRegistry()->DisplayTime = 66;
+    dialog.Prompts.Ask = realPrompts.Ask;
+    dialog.Prompts.CloseQuestion = realPrompts.CloseQuestion;
+    ExportGate gate(&dialog);
+    const fs::path output = files.path() / "real.scr";
     AcceptWith(output);
     ExportRow(dialog.GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
-    answer = QMessageBox::Ok;
-    dialog.CmdCancel->click();
+
+    // Plays the user: reads each box that comes up, lets the export end under the question and
+    // confirms the outcome.
+    QStringList seen;
+    int mostBoxesAtOnce = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        int boxes = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(window) && window->isVisible())
+                ++boxes;
+        mostBoxesAtOnce = std::max(mostBoxesAtOnce, boxes);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const bool outcomeSeen = seen.size() > 1;
+        if (!seen.contains(box->text()))
+            seen << box->text();
+        if (box->text() != exitQuestion)
+            box->button(QMessageBox::Ok)->click();
+        else if (outcomeSeen)
+            box->button(QMessageBox::Cancel)->click(); // still there after the outcome: stale
+        else
+            gate.Open();
+    });
+    user.start(5);
+    dialog.CmdOk->click();
+    user.stop();
+
+    EXPECT_EQ(seen, QStringList({exitQuestion,
+                                 "The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
+    EXPECT_EQ(mostBoxesAtOnce, 1);
+    // The OK the user pressed goes on once the question has gone.
     EXPECT_TRUE(dialog.Closed());
-    gate->Open();
-    form.reset();
-    gate.reset();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 66);
     TLoader loader;
     loader.Load(output.string());
     EXPECT_EQ(loader.Count(), 2);
-    // Nothing of the writing is left beside the finished file.
-    for (const fs::path& name : FolderContents(files.path()))
-        EXPECT_FALSE(name.string().starts_with("finished.scr.")) << name;
 }
 
 TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)

@@ -1,0 +1,256 @@
+// The settings dialog by the keyboard alone: every action has a key or a Tab stop, no two controls share
+// an Alt key, and the usual keys do their usual work. Keys go through Qt's test library, so shortcuts
+// see them as they see a user's.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <set>
+#include <string>
+
+#include "components/KyvCheckListBox.h"
+#include "components/KyvDropListBox.h"
+#include "components/KyvListBox.h"
+#include "ConfigDialogFixture.h"
+
+namespace {
+
+using namespace configtest;
+
+// The first letters of the group's pictures' file names, in group order.
+std::string PictureLetters()
+{
+    std::string letters;
+    for (const std::string& row : GroupPictures(0))
+        letters += row.substr(row.find_last_of('/') + 1, 1);
+    return letters;
+}
+
+// The dialog open and active, as keys need it; questions are answered No.
+class DialogKeys : public ConfigDialog {
+protected:
+    void SetUp() override
+    {
+        ConfigDialog::SetUp();
+        answer = QMessageBox::No;
+        Open();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Puts the focus into the widget and presses the key there.
+    static void Press(QWidget* widget, QKeyCombination key)
+    {
+        widget->setFocus();
+        QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    }
+
+    // The widgets Tab visits, starting from the widget, once round.
+    static std::set<QWidget*> TabStops(QWidget* start)
+    {
+        std::set<QWidget*> visited;
+        start->setFocus();
+        for (int i = 0; i < 300; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !visited.insert(focus).second)
+                break;
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return visited;
+    }
+};
+
+TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
+{
+    struct View {
+        const char* name;
+        QWidget* TSMConfigForm::*page;
+        QToolButton* TSMConfigForm::*listView; // Pictures page only
+    };
+    const View views[] = {
+        {"pictures", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowPics},
+        {"sounds", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowSounds},
+        {"music", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowMidi},
+        {"folders", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowFolders},
+        {"descriptions", &TSMConfigForm::tabDescription, nullptr},
+        {"background", &TSMConfigForm::tabColors, nullptr},
+        {"layout", &TSMConfigForm::tabSize, nullptr},
+        {"transitions", &TSMConfigForm::tabTransition, nullptr},
+        {"groups", &TSMConfigForm::tabGroups, nullptr},
+        {"about", &TSMConfigForm::tabAbout, nullptr},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        ShowPage(form.get()->*view.page);
+        if (view.listView)
+            (form.get()->*view.listView)->click();
+        QMap<QKeySequence, QStringList> owners;
+        const auto claim = [&owners](const QString& text) {
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            if (!key.isEmpty())
+                owners[key] << text;
+        };
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                claim(button->text());
+            else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+                claim(label->text());
+            else if (auto* box = qobject_cast<QGroupBox*>(widget))
+                claim(box->title());
+            else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+                for (int tab = 0; tab < tabs->count(); ++tab)
+                    claim(tabs->tabText(tab));
+        }
+        for (auto owner = owners.cbegin(); owner != owners.cend(); ++owner) {
+            EXPECT_EQ(owner.value().size(), 1)
+                << owner.key().toString().toStdString() << ": " << owner.value().join(" | ").toStdString();
+        }
+    }
+}
+
+TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
+{
+    // Every tool bar action enabled, as they are with a row chosen and the finder in front.
+    Select(form->lbImageList, {1});
+    form->BrowserPages->setCurrentIndex(1);
+    form->UpdateActions();
+    const std::set<QWidget*> stops = TabStops(form->lbImageList);
+    for (QToolBar* tools : form->findChildren<QToolBar*>())
+        for (QAction* action : tools->actions())
+            if (!action->isSeparator()) {
+                EXPECT_TRUE(stops.count(tools->widgetForAction(action))) << action->toolTip().toStdString();
+            }
+    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic})
+        EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
+
+    ShowPage(form->tabGroups);
+    const std::set<QWidget*> groupStops = TabStops(form->GroupOptList);
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->FoldersOptList)));
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->CmdExport)));
+}
+
+TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
+{
+    struct Case {
+        std::initializer_list<int> selected;
+        QKeyCombination key;
+        std::string letters;
+        QList<int> selectedAfter;
+    };
+    const Case cases[] = {
+        {{0, 2}, Qt::ALT | Qt::Key_Up, "acbde", {0, 1}},
+        {{1, 3}, Qt::ALT | Qt::Key_Down, "acbed", {2, 4}},
+        {{2, 4}, Qt::ALT | Qt::Key_Home, "ceabd", {0, 1}},
+        {{0, 1}, Qt::ALT | Qt::Key_End, "cdeab", {3, 4}},
+        {{1, 3}, Qt::CTRL | Qt::Key_I, "abcde", {0, 2, 4}},
+        {{1, 3}, Qt::CTRL | Qt::SHIFT | Qt::Key_A, "abcde", {}},
+        {{1}, Qt::CTRL | Qt::Key_A, "abcde", {0, 1, 2, 3, 4}},
+        {{1, 3}, Qt::Key_Delete, "ace", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        TSMGroup& cats = GetPictureList().GetGroup(0);
+        while (cats.Count(ltPictures) > 0)
+            cats.RemoveItem(0, ltPictures);
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            cats.AddPicture(TSMPicture(std::string("/p/") + name + ".jpg", name, ""));
+        form->CmdShowSounds->click();
+        form->CmdShowPics->click();
+        Select(form->lbImageList, c.selected);
+        form->UpdateActions();
+        Press(form->lbImageList, c.key);
+        EXPECT_EQ(PictureLetters(), c.letters);
+        QList<int> selected;
+        for (int row = 0; row < form->lbImageList->count(); ++row)
+            if (form->lbImageList->item(row)->isSelected())
+                selected << row;
+        EXPECT_EQ(selected, c.selectedAfter);
+    }
+}
+
+TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
+{
+    testsupport::TempDir tree;
+    tree.write("x.jpg", "x");
+    tree.write("y.png", "x");
+    form->SetSelectedFolder(QString::fromStdString(tree.str()));
+    ASSERT_TRUE(WaitUntil([this] { return form->lvFileList->model()->rowCount(form->lvFileList->rootIndex()) == 2; }));
+    Press(form->lvFileList, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(form->SelectedFiles().size(), 2);
+    form->UpdateActions();
+    Press(form->lvFileList, Qt::Key_Insert);
+    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltPictures), 7u);
+
+    form->BrowserPages->setCurrentIndex(1);
+    form->UpdateActions();
+    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_F);
+    ASSERT_TRUE(WaitUntil([this] { return !form->Impl().fileFinder && form->FoundFilesBox->count() == 2; }));
+    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(form->FoundFilesBox->selectedItems().size(), 2);
+}
+
+TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
+{
+    ShowPage(form->tabTransition);
+    QTreeWidgetItem* transition = form->tvEffects->topLevelItem(0)->child(0);
+    const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
+    const bool before = GetRegistry()->GetTransBit(bit);
+    form->tvEffects->setCurrentItem(transition);
+    Press(form->tvEffects, Qt::Key_Space);
+    EXPECT_NE(GetRegistry()->GetTransBit(bit), before);
+    Press(form->tvEffects, Qt::Key_Space);
+    EXPECT_EQ(GetRegistry()->GetTransBit(bit), before);
+
+    ShowPage(form->tabColors);
+    form->ActAddColor->trigger();
+    ASSERT_EQ(GetRegistry()->GradientCount, 2);
+    form->UpdateActions();
+    Press(form->ColPickBox, Qt::Key_Delete);
+    EXPECT_EQ(GetRegistry()->GradientCount, 1);
+
+    // A group is deleted only once the user confirms it; here the answer is No.
+    ShowPage(form->tabGroups);
+    form->GroupOptList->setCurrentRow(1);
+    Press(form->GroupOptList, Qt::Key_Delete);
+    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
+    EXPECT_EQ(GetPictureList().GroupCount(), 2u);
+}
+
+TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)
+{
+    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic}) {
+        SCOPED_TRACE(button->menu()->title().toStdString());
+        Select(form->lbImageList, {0});
+        form->UpdateActions();
+        QMenu* menu = button->menu();
+        bool opened = false;
+        QObject::connect(
+            menu, &QMenu::aboutToShow, menu,
+            [menu, &opened] {
+                opened = true;
+                QTimer::singleShot(0, menu, &QMenu::close);
+            },
+            Qt::SingleShotConnection);
+        Press(button, Qt::ALT | Qt::Key_Down);
+        EXPECT_TRUE(WaitUntil([&opened] { return opened; }));
+    }
+}
+
+} // namespace
