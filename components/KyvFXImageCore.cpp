@@ -446,19 +446,24 @@ void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const Q
 {
     if (target.isEmpty() || !target.intersects(bitmap.rect()))
         return;
+    // Only the part inside the bitmap is resampled: a picture far larger than the screen costs no more.
+    const QRect visible = target & bitmap.rect();
     QImage scaled;
+    QPoint at = visible.topLeft();
     if (FStretchFilter != filtOriginal) {
         try {
             if (target.size() == picture.size()) {
                 scaled = picture;
+                at = target.topLeft();
             } else {
                 // The resampler keeps alpha only for ARGB32 sources, so transparent pictures stay transparent.
                 const auto format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
                 const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
                 if (!source.isNull())
-                    scaled = platform::Resample(source, target.width(), target.height(),
-                                                static_cast<platform::ResampleFilter>(FStretchFilter),
-                                                static_cast<double>(FStretchRadius));
+                    scaled = platform::ResamplePart(source, target.width(), target.height(),
+                                                    visible.translated(-target.topLeft()),
+                                                    static_cast<platform::ResampleFilter>(FStretchFilter),
+                                                    static_cast<double>(FStretchRadius));
             }
         } catch (const std::exception&) {
             scaled = QImage();
@@ -469,6 +474,6 @@ void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const Q
         // The plain stretch: filtOriginal, and the way out when resampling failed or ran out of memory.
         painter.drawImage(target, picture);
     } else {
-        painter.drawImage(target.topLeft(), scaled);
+        painter.drawImage(at, scaled);
     }
 }
