@@ -8,6 +8,7 @@
 
 #include "components/GdiDraw.h"
 #include "components/KyvFXImageLayout.h"
+#include "components/KyvFXPictureCut.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "components/transitions/RoutineTable.h"
@@ -292,8 +293,8 @@ void TKyvFXImageCore::EndUpdate()
 bool TKyvFXImageCore::PictureLoaded() const
 {
     for (int i = 0; i < FPictureList->Count(); ++i) {
-        const QImage& picture = FPictureList->GetPicture(i);
-        if (picture.width() > 0 && picture.height() > 0)
+        const QSize size = FPictureList->Items(i).Size();
+        if (size.width() > 0 && size.height() > 0)
             return true;
     }
     return false;
@@ -310,9 +311,8 @@ void TKyvFXImageCore::PictureChanged(void*)
 
         if (FAutoSize && FPictureRows == 1 && FPictureCols == 1 && loaded) {
             // An empty first item has no size to give; shrinking to nothing would hide the other items.
-            const QImage& picture = FPictureList->GetPicture(0);
-            if (!picture.isNull() && picture.size() != FSize && Resize(picture.width(), picture.height()) &&
-                OnSizeChanged)
+            const QSize size = FPictureList->Items(0).Size();
+            if (!size.isEmpty() && size != FSize && Resize(size.width(), size.height()) && OnSizeChanged)
                 OnSizeChanged(Width(), Height());
         }
 
@@ -420,8 +420,11 @@ QRect TKyvFXImageCore::DestRect(const QRect& cell, int index)
 {
     if (index < 0 || index >= FPictureList->Count() || !FPictureList->Items(index).HasGraphic())
         return QRect(0, 0, 0, 0);
+    const auto& item = FPictureList->Items(index);
+    if (item.Cut())
+        return CutDest(*item.Cut(), CellLayoutOf(*this, cell));
     const TFXPlacement placement{FStretch, FStretchPercent, FKeepAspect, FPosition};
-    return PlacePicture(cell, FPictureList->GetPicture(index).size(), placement, FGenerator);
+    return PlacePicture(cell, item.Size(), placement, FGenerator);
 }
 
 void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
@@ -434,9 +437,15 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
         const auto& item = FPictureList->Items(i);
         if (!item.HasGraphic())
             continue;
-        const QRect dest = DestRect(CellRect(i, FPictureRows, FPictureCols, Width(), Height()), i);
-        const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
-        DrawPicture(bitmap, item.Picture(), target);
+        const QRect cell = CellRect(i, FPictureRows, FPictureCols, Width(), Height());
+        QRect dest;
+        if (item.Cut()) {
+            dest = DrawPictureCut(bitmap, *item.Cut(), CellLayoutOf(*this, cell));
+        } else {
+            dest = DestRect(cell, i);
+            const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
+            DrawPicture(bitmap, item.Picture(), target);
+        }
         if (framed)
             FFrame->Paint(bitmap, gdi::Rect::fromQRect(dest));
     }
