@@ -59,31 +59,6 @@ const std::vector<fs::path>& Photographs()
     return photographs;
 }
 
-double SlidemerePeak()
-{
-    ResetPeak();
-    TSMSaverForm form;
-    form.resize(1920, 1080);
-    form.PictureBox->Resize(1920, 1080);
-    form.multiSwitchTimer();
-    return PeakMegabytes();
-}
-
-void BM_SlidemereGridPeak(benchmark::State& state)
-{
-    Group group{"photographs", Photographs()};
-    WriteConfiguration("<display_options preview=\"false\" time=\"300\" sequence=\"1\" switch_groups=\"false\" "
-                       "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                       "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" "
-                       "rows=\"3\" cols=\"3\" />\r\n",
-                       {group});
-    double peak = 0;
-    for (auto _ : state)
-        peak = SlidemerePeak();
-    state.counters["peak_MB"] = peak;
-}
-BENCHMARK(BM_SlidemereGridPeak)->Iterations(1)->Unit(benchmark::kSecond);
-
 const fs::path& HugePicture()
 {
     static const fs::path huge = [] {
@@ -94,18 +69,37 @@ const fs::path& HugePicture()
     return huge;
 }
 
-void BM_SlidemereHugePicturesPeak(benchmark::State& state)
+// Slidemere showing the group in order, centred in a grid x grid layout by the stretch type given.
+void SlidemerePeak(benchmark::State& state, const Group& group, int stretchType, int grid)
 {
-    Group group{"huge", {HugePicture()}};
+    const std::string cells = std::to_string(grid);
     WriteConfiguration("<display_options preview=\"false\" time=\"300\" sequence=\"1\" switch_groups=\"false\" "
                        "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                       "<layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" "
-                       "rows=\"5\" cols=\"5\" />\r\n",
+                       "<layout stretch_type=\"" + std::to_string(stretchType) +
+                           "\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"" + cells +
+                           "\" cols=\"" + cells + "\" />\r\n",
                        {group});
     double peak = 0;
-    for (auto _ : state)
-        peak = SlidemerePeak();
+    for (auto _ : state) {
+        ResetPeak();
+        TSMSaverForm form;
+        form.resize(1920, 1080);
+        form.PictureBox->Resize(1920, 1080);
+        form.multiSwitchTimer();
+        peak = PeakMegabytes();
+    }
     state.counters["peak_MB"] = peak;
+}
+
+void BM_SlidemereGridPeak(benchmark::State& state)
+{
+    SlidemerePeak(state, {"photographs", Photographs()}, 3, 3);
+}
+BENCHMARK(BM_SlidemereGridPeak)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SlidemereHugePicturesPeak(benchmark::State& state)
+{
+    SlidemerePeak(state, {"huge", {HugePicture()}}, 0, 5);
 }
 BENCHMARK(BM_SlidemereHugePicturesPeak)->Iterations(1)->Unit(benchmark::kSecond);
 
