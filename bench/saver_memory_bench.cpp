@@ -1,8 +1,11 @@
-// Peak memory of one switch of a 1920x1080 slide show: Slidemere and the exported saver showing nine
-// 24-megapixel JPEG photographs in a 3x3 grid (target: the exported saver within 1.5x of Slidemere and
-// under 300 MB), and the exported saver showing a hostile file of 10000x10000 pictures that asks for a
-// 16x16 grid (target: under 500 MB). The peak is the process's resident high-water mark, reset before
-// each show.
+// Peak memory of one switch of a 1920x1080 slide show, as the process's resident high-water mark, reset
+// before each show:
+// - Slidemere and the exported saver showing nine 24-megapixel JPEG photographs shrunk into a 3x3 grid
+//   (target: the exported saver within 1.5x of Slidemere and under 300 MB);
+// - an exported saver whose hostile file holds 10000x10000 pictures and asks for a 16x16 grid (the saver
+//   takes the largest it allows, 5x5), by each stretch type, at fixed and random positions, with and
+//   without a frame and a resampling filter, and Slidemere showing the same pictures at their own size in
+//   a 5x5 grid (target: under 500 MB, one full decode and the cells, which keep only what they show).
 #include "SlideshowBenchSupport.h"
 
 #include <QCoreApplication>
@@ -56,13 +59,25 @@ const std::vector<fs::path>& Photographs()
     return photographs;
 }
 
-void BM_SlidemereGridPeak(benchmark::State& state)
+const fs::path& HugePicture()
 {
-    Group group{"photographs", Photographs()};
+    static const fs::path huge = [] {
+        const fs::path path = Home() / "pictures" / "huge.jpg";
+        SaveSolid(path, 10000, 10000, QColor(90, 30, 120));
+        return path;
+    }();
+    return huge;
+}
+
+// Slidemere showing the group in order, centred in a grid x grid layout by the stretch type given.
+void SlidemerePeak(benchmark::State& state, const Group& group, int stretchType, int grid)
+{
+    const std::string cells = std::to_string(grid);
     WriteConfiguration("<display_options preview=\"false\" time=\"300\" sequence=\"1\" switch_groups=\"false\" "
                        "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                       "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" "
-                       "rows=\"3\" cols=\"3\" />\r\n",
+                       "<layout stretch_type=\"" + std::to_string(stretchType) +
+                           "\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"" + cells +
+                           "\" cols=\"" + cells + "\" />\r\n",
                        {group});
     double peak = 0;
     for (auto _ : state) {
@@ -75,7 +90,18 @@ void BM_SlidemereGridPeak(benchmark::State& state)
     }
     state.counters["peak_MB"] = peak;
 }
+
+void BM_SlidemereGridPeak(benchmark::State& state)
+{
+    SlidemerePeak(state, {"photographs", Photographs()}, 3, 3);
+}
 BENCHMARK(BM_SlidemereGridPeak)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SlidemereHugePicturesPeak(benchmark::State& state)
+{
+    SlidemerePeak(state, {"huge", {HugePicture()}}, 0, 5);
+}
+BENCHMARK(BM_SlidemereHugePicturesPeak)->Iterations(1)->Unit(benchmark::kSecond);
 
 double ExpSaverPeak(const fs::path& saverFile)
 {
@@ -87,8 +113,15 @@ double ExpSaverPeak(const fs::path& saverFile)
     return PeakMegabytes();
 }
 
-// A saver file of the given pictures, shrunk and stretched into a rows x cols grid.
-fs::path SaverFileOf(const std::string& name, const std::vector<fs::path>& pictures, int rows, int cols)
+struct Layout {
+    int stretchType = 3;
+    int position = 4;
+    bool framedAndResampled = false; // a frame of width 4 and the Lanczos filter
+};
+
+// A saver file of the given pictures in a rows x cols grid, laid out as given.
+fs::path SaverFileOf(const std::string& name, const std::vector<fs::path>& pictures, int rows, int cols,
+                     const Layout& layout = {})
 {
     const fs::path file = Home() / name;
     TSMGroup group("g");
@@ -100,13 +133,18 @@ fs::path SaverFileOf(const std::string& name, const std::vector<fs::path>& pictu
     {
         QMutexLocker locked(&exporter.Lock());
         TSMExportSettings& block = *exporter.GetSettings();
-        block.StretchType = 3;
+        block.StretchType = layout.stretchType;
         block.StretchPercent = 100;
         block.Proportional = 1;
-        block.PicturePosition = 4;
+        block.PicturePosition = layout.position;
         block.MPRows = rows;
         block.MPCols = cols;
         block.GradientCount = 1;
+        if (layout.framedAndResampled) {
+            block.FrameType = 1;
+            block.FrameWidth = 4;
+            block.StretchMethod = 5;
+        }
     }
     exporter.start();
     exporter.wait();
@@ -123,18 +161,28 @@ void BM_ExportedSaverGridPeak(benchmark::State& state)
 }
 BENCHMARK(BM_ExportedSaverGridPeak)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Arguments: the stretch type and the picture position of the file, and whether it asks for a frame and a
+// resampling filter.
 void BM_HostileSaverFilePeak(benchmark::State& state)
 {
-    const fs::path huge = Home() / "pictures" / "huge.jpg";
-    if (!fs::exists(huge))
-        SaveSolid(huge, 10000, 10000, QColor(90, 30, 120));
-    const fs::path file = SaverFileOf("hostile.scr", std::vector<fs::path>(256, huge), 16, 16);
+    const Layout layout{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0};
+    const fs::path file = SaverFileOf("hostile.scr", std::vector<fs::path>(256, HugePicture()), 16, 16, layout);
     double peak = 0;
     for (auto _ : state)
         peak = ExpSaverPeak(file);
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_HostileSaverFilePeak)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HostileSaverFilePeak)
+    ->ArgNames({"stretch", "position", "framed_lanczos"})
+    ->Args({0, 4, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 5, 0})
+    ->Args({0, 4, 1})
+    ->Args({2, 4, 0})
+    ->Args({2, 6, 1})
+    ->Args({3, 4, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "components/GdiDraw.h"
 #include "components/KyvFXImageLayout.h"
+#include "components/KyvFXPictureCut.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "components/transitions/RoutineTable.h"
@@ -293,8 +294,8 @@ void TKyvFXImageCore::EndUpdate()
 bool TKyvFXImageCore::PictureLoaded() const
 {
     for (int i = 0; i < FPictureList->Count(); ++i) {
-        const QImage& picture = FPictureList->GetPicture(i);
-        if (picture.width() > 0 && picture.height() > 0)
+        const QSize size = FPictureList->Items(i).Size();
+        if (size.width() > 0 && size.height() > 0)
             return true;
     }
     return false;
@@ -311,9 +312,8 @@ void TKyvFXImageCore::PictureChanged(void*)
 
         if (FAutoSize && FPictureRows == 1 && FPictureCols == 1 && loaded) {
             // An empty first item has no size to give; shrinking to nothing would hide the other items.
-            const QImage& picture = FPictureList->GetPicture(0);
-            if (!picture.isNull() && picture.size() != FSize && Resize(picture.width(), picture.height()) &&
-                OnSizeChanged)
+            const QSize size = FPictureList->Items(0).Size();
+            if (!size.isEmpty() && size != FSize && Resize(size.width(), size.height()) && OnSizeChanged)
                 OnSizeChanged(Width(), Height());
         }
 
@@ -422,8 +422,11 @@ QRect TKyvFXImageCore::DestRect(const QRect& cell, int index)
 {
     if (index < 0 || index >= FPictureList->Count() || !FPictureList->Items(index).HasGraphic())
         return QRect(0, 0, 0, 0);
+    const auto& item = FPictureList->Items(index);
+    if (item.Cut())
+        return CutDest(*item.Cut(), CellLayoutOf(*this, cell));
     const TFXPlacement placement{FStretch, FStretchPercent, FKeepAspect, FPosition};
-    return PlacePicture(cell, FPictureList->GetPicture(index).size(), placement, FGenerator);
+    return PlacePicture(cell, item.Size(), placement, FGenerator);
 }
 
 void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
@@ -436,9 +439,15 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
         const auto& item = FPictureList->Items(i);
         if (!item.HasGraphic())
             continue;
-        const QRect dest = DestRect(CellRect(i, FPictureRows, FPictureCols, Width(), Height()), i);
-        const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
-        DrawPicture(bitmap, item.Picture(), target);
+        const QRect cell = CellRect(i, FPictureRows, FPictureCols, Width(), Height());
+        QRect dest;
+        if (item.Cut()) {
+            dest = DrawPictureCut(bitmap, *item.Cut(), CellLayoutOf(*this, cell));
+        } else {
+            dest = DestRect(cell, i);
+            const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
+            DrawPicture(bitmap, item.Picture(), target);
+        }
         if (framed)
             FFrame->Paint(bitmap, gdi::Rect::fromQRect(dest));
     }
@@ -448,19 +457,24 @@ void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const Q
 {
     if (target.isEmpty() || !target.intersects(bitmap.rect()))
         return;
+    // Only the part inside the bitmap is resampled: a picture far larger than the screen costs no more.
+    const QRect visible = target & bitmap.rect();
     QImage scaled;
+    QPoint at = visible.topLeft();
     if (FStretchFilter != filtOriginal) {
         try {
             if (target.size() == picture.size()) {
                 scaled = picture;
+                at = target.topLeft();
             } else {
                 // The resampler keeps alpha only for ARGB32 sources, so transparent pictures stay transparent.
                 const auto format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
                 const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
                 if (!source.isNull())
-                    scaled = platform::Resample(source, target.width(), target.height(),
-                                                static_cast<platform::ResampleFilter>(FStretchFilter),
-                                                static_cast<double>(FStretchRadius));
+                    scaled = platform::ResamplePart(source, target.width(), target.height(),
+                                                    visible.translated(-target.topLeft()),
+                                                    static_cast<platform::ResampleFilter>(FStretchFilter),
+                                                    static_cast<double>(FStretchRadius));
             }
         } catch (const std::exception&) {
             scaled = QImage();
@@ -471,6 +485,6 @@ void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const Q
         // The plain stretch: filtOriginal, and the way out when resampling failed or ran out of memory.
         painter.drawImage(target, picture);
     } else {
-        painter.drawImage(target.topLeft(), scaled);
+        painter.drawImage(at, scaled);
     }
 }

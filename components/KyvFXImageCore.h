@@ -118,6 +118,9 @@ public:
     void InitBitmap(QImage& bitmap) const;
     QRect DestRect(const QRect& cell, int index);
     void LoadBitmap(QImage& bitmap);
+    // Draws one picture onto `target` of `bitmap` as the rendering does: resampled by the stretch filter, or
+    // stretched plainly.
+    void DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target);
 
     const QImage& Work() const { return FWork; }
     const QImage& Curr() const { return FCurr; }
@@ -136,7 +139,6 @@ private:
 
     void SetSize(QSize size);
     void ApplyPendingSize();
-    void DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target);
     void Invalidate();
     void ReRenderIfLoaded();
 

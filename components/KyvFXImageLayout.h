@@ -17,6 +17,8 @@ struct TFXPlacement {
     int StretchPercent = 100;
     bool KeepAspect = true;
     TKyvFXImagePosition Position = fxTopLeft;
+
+    bool operator==(const TFXPlacement&) const = default;
 };
 
 // The rectangle a picture of size `picture` takes in `cell`: scaled by the stretch mode into the fit box

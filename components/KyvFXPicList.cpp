@@ -2,16 +2,33 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "components/KyvFXPictureCut.h"
 
 void TKyvFXPictureItem::SetPicture(const QImage& picture)
 {
     FPicture = picture;
+    FCut.reset();
     FCollection->Update(this);
+}
+
+void TKyvFXPictureItem::SetCut(std::shared_ptr<const TFXPictureCut> cut)
+{
+    FPicture = QImage();
+    FCut = std::move(cut);
+    FCollection->Update(this);
+}
+
+QSize TKyvFXPictureItem::Size() const
+{
+    return FCut ? FCut->FullSize : FPicture.size();
 }
 
 void TKyvFXPictureItem::Assign(const TKyvFXPictureItem* source)
 {
     FPicture = source != nullptr ? source->FPicture : QImage();
+    FCut = source != nullptr ? source->FCut : nullptr;
     FCollection->Update(this);
 }
 
@@ -69,15 +86,16 @@ void TKyvFXPictureList::Assign(const TKyvFXPictureList& source)
     if (&source == this)
         return;
     // Copy first, so a list assigned from itself through an alias or a failing copy leaves this one intact.
-    std::vector<QImage> pictures;
+    std::vector<std::pair<QImage, std::shared_ptr<const TFXPictureCut>>> pictures;
     pictures.reserve(source.FItems.size());
     for (const auto& item : source.FItems)
-        pictures.push_back(item->Picture());
+        pictures.emplace_back(item->Picture(), item->Cut());
     BeginUpdate();
     FItems.clear();
-    for (const auto& picture : pictures) {
+    for (auto& [picture, cut] : pictures) {
         FItems.push_back(std::unique_ptr<TKyvFXPictureItem>(new TKyvFXPictureItem(*this)));
         FItems.back()->FPicture = picture;
+        FItems.back()->FCut = std::move(cut);
     }
     EndUpdate();
 }

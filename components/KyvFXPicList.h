@@ -8,16 +8,24 @@
 
 class TKyvFXImageCore;
 class TKyvFXPictureList;
+struct TFXPictureCut;
 
-// One cell's picture. A picture "holds a graphic" when it is not a null image; every change of it is
-// reported to the owning list.
+// One cell's picture: the whole picture, or only the parts of it that reach the screen (a cut, see
+// KyvFXPictureCut.h). An item "holds a graphic" when it has either; every change of it is reported to the
+// owning list.
 class TKyvFXPictureItem : boost::noncopyable {
 public:
+    // The whole picture; null for an empty item and for one that holds a cut.
     const QImage& Picture() const { return FPicture; }
     void SetPicture(const QImage& picture);
+    // The cut the item holds instead of a whole picture, or null.
+    const std::shared_ptr<const TFXPictureCut>& Cut() const { return FCut; }
+    void SetCut(std::shared_ptr<const TFXPictureCut> cut);
+    // The picture's own size, also when only a cut of it is held; the layout goes by it.
+    QSize Size() const;
     // Copies the picture of `source`; a null source empties this item. Reports a change either way.
     void Assign(const TKyvFXPictureItem* source);
-    bool HasGraphic() const { return !FPicture.isNull(); }
+    bool HasGraphic() const { return !FPicture.isNull() || FCut != nullptr; }
     TKyvFXPictureList& Collection() const { return *FCollection; }
 
 private:
@@ -26,6 +34,7 @@ private:
 
     TKyvFXPictureList* FCollection;
     QImage FPicture;
+    std::shared_ptr<const TFXPictureCut> FCut;
 };
 
 // The pictures of one FX image, one item per grid cell in row-major order. Adding, deleting, clearing and
@@ -50,7 +59,7 @@ public:
     // std::out_of_range outside the list.
     void Delete(int index);
     void Clear();
-    // Makes this list hold copies of the source's pictures, in order, with one change notice.
+    // Makes this list hold copies of the source's pictures (and cuts), in order, with one change notice.
     void Assign(const TKyvFXPictureList& source);
 
     void BeginUpdate() { ++FUpdateCount; }

@@ -219,6 +219,7 @@ void verticalScalar(const std::uint8_t* const* rows, const std::int16_t* weights
 }
 
 // ---- horizontal pass: one output pixel as a weighted sum of neighbouring pixels ----
+// Output pixels [begin, end) go to `out` on, the first of them at `out` itself.
 
 void horizontalScalar(const std::uint8_t* row, const Axis& axis, std::uint8_t* out, int begin, int end)
 {
@@ -230,7 +231,7 @@ void horizontalScalar(const std::uint8_t* row, const Axis& axis, std::uint8_t* o
             for (int c = 0; c < 4; ++c)
                 sum[c] += w[k] * in[4 * k + c];
         for (int c = 0; c < 4; ++c)
-            out[4 * i + c] = clampChannel(sum[c]);
+            out[4 * (i - begin) + c] = clampChannel(sum[c]);
     }
 }
 
@@ -288,7 +289,7 @@ void horizontalSse2(const std::uint8_t* row, const Axis& axis, std::uint8_t* out
         }
         const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(acc, kFractionBits), zero);
         const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
-        std::memcpy(out + 4 * i, &pixel, 4);
+        std::memcpy(out + 4 * (i - begin), &pixel, 4);
     }
 }
 
@@ -345,7 +346,7 @@ __attribute__((target("avx2"))) void horizontalAvx2(const std::uint8_t* row, con
         sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kRounding)), kFractionBits);
         const __m128i packed = _mm_packs_epi32(sum, sum);
         const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
-        std::memcpy(out + 4 * i, &pixel, 4);
+        std::memcpy(out + 4 * (i - begin), &pixel, 4);
     }
 }
 
@@ -557,6 +558,15 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
     return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best, 0);
 }
 
+QImage ResamplePart(const QImage& source, int width, int height, const QRect& window, ResampleFilter filter,
+                    double radius)
+{
+    const QRect part = window & QRect(0, 0, width, height);
+    if (part.isEmpty())
+        return {};
+    return detail::Resample(source, width, height, filter, radius, detail::ResampleKernel::Best, 0, part);
+}
+
 namespace {
 
 struct Plan {
@@ -571,8 +581,10 @@ struct Plan {
     bool vectorised;
 };
 
-// Output rows [begin, end) of the target; bands of rows can run on separate threads.
-void resampleRows(const Plan& plan, std::uint8_t* targetBits, qsizetype targetStride, int width, int begin, int end)
+// Rows [begin, end) of the result within `window`, into the target that holds the window; bands of rows can
+// run on separate threads.
+void resampleRows(const Plan& plan, std::uint8_t* targetBits, qsizetype targetStride, const QRect& window, int begin,
+                  int end)
 {
     SourceRows sourceRows(plan.input, plan.blockWidth, plan.blockHeight, plan.down.taps, plan.vectorised);
     // One row of the vertical pass, with room for the padded taps of the horizontal pass past its end.
@@ -588,11 +600,13 @@ void resampleRows(const Plan& plan, std::uint8_t* targetBits, qsizetype targetSt
         // While this row is filtered from cached data, the memory brings in what the next row will read.
         Prefetch ahead =
             y + 1 < end ? sourceRows.newBytes(plan.down.first[static_cast<std::size_t>(y) + 1] + taps) : Prefetch{};
-        std::uint8_t* out = targetBits + static_cast<qsizetype>(y) * targetStride;
+        std::uint8_t* out = targetBits + static_cast<qsizetype>(y - window.top()) * targetStride;
         constexpr int kChunk = 32;
-        const int chunks = (width + kChunk - 1) / kChunk;
+        const int chunks = (window.width() + kChunk - 1) / kChunk;
         for (int c = 0; c < chunks; ++c) {
-            plan.kernel.horizontal(column.data(), plan.across, out, c * kChunk, std::min(width, (c + 1) * kChunk));
+            const int from = window.left() + c * kChunk;
+            plan.kernel.horizontal(column.data(), plan.across, out + 4 * (from - window.left()), from,
+                                   std::min(window.left() + window.width(), from + kChunk));
             ahead.step(chunks - c);
         }
     }
@@ -616,10 +630,12 @@ int threadsFor(const QImage& input, int height, int requested)
 namespace detail {
 
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel choice, int threads)
+                ResampleKernel choice, int threads, QRect window)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
+    if (window.isNull())
+        window = QRect(0, 0, width, height);
     if (!(radius > 0.0))
         radius = DefaultRadius(filter);
     // A reach beyond this only blurs further while the weight tables grow with it.
@@ -643,18 +659,20 @@ QImage Resample(const QImage& source, int width, int height, ResampleFilter filt
                     kernel,
                     choice != ResampleKernel::Portable};
 
-    QImage target(width, height, input.format());
+    QImage target(window.size(), input.format());
     if (target.isNull())
         return {};
     std::uint8_t* bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
 
-    const int bands = threadsFor(input, height, threads);
+    const int rows = window.height();
+    const int bands = threadsFor(input, rows, threads);
     // A band that fails (out of memory) is reported here, on the caller's thread, once all bands stopped.
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
     auto runBand = [&](int band) {
         try {
-            resampleRows(plan, bits, stride, width, band * height / bands, (band + 1) * height / bands);
+            resampleRows(plan, bits, stride, window, window.top() + band * rows / bands,
+                         window.top() + (band + 1) * rows / bands);
         } catch (...) {
             failures[static_cast<std::size_t>(band)] = std::current_exception();
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QRect>
 
 namespace platform {
 
@@ -17,12 +18,17 @@ double DefaultRadius(ResampleFilter filter);
 // gives Format_RGB32. A null image or an empty target gives a null image.
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius = 0.0);
 
+// Only the part `window` of the width x height result (cut to the result), made without the rest: every
+// pixel is the one Resample gives there, and only the part takes memory. An empty part gives a null image.
+QImage ResamplePart(const QImage& source, int width, int height, const QRect& window, ResampleFilter filter,
+                    double radius = 0.0);
+
 namespace detail {
 // The same with a chosen set of inner loops and number of threads (0: as many as the picture's size is
-// worth), so tests and benchmarks can compare them on one machine.
+// worth), so tests and benchmarks can compare them on one machine; a null window is the whole result.
 enum class ResampleKernel { Best, Sse2, Portable };
 QImage Resample(const QImage& source, int width, int height, ResampleFilter filter, double radius,
-                ResampleKernel kernel, int threads = 0);
+                ResampleKernel kernel, int threads = 0, QRect window = QRect());
 } // namespace detail
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "components/FXTransitionCatalogue.h"
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXImageLayout.h"
+#include "components/KyvFXPictureCut.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/SlideSource.h"
 
@@ -191,29 +192,45 @@ bool TSlideShow::LoadCells()
 {
     const int cells = image_.GetPictureList().Count();
     cellIndices_.resize(static_cast<std::size_t>(std::max(cells, 1)), 0);
+    TFXCellCutter cutter(image_);
     int i = 0;
+    int chosen = 0; // the cells before this one have their picture of this switch
     while (i < cells) {
         if (closing_ || !EnsureGroupWithPictures())
             return false;
         const int group = source_.CurrentGroup();
-        if (LoadCell(i))
+        if (i >= chosen) {
+            ChooseCell(i);
+            chosen = i + 1;
+        }
+        if (LoadCell(i, cutter))
             ++i;
         else
-            i = 0;
+            i = chosen = 0;
         armed_ = true;
         QCoreApplication::processEvents();
-        // A key or a timer may have changed the group meanwhile: the cells start again from it.
-        if (source_.CurrentGroup() != group)
+        if (source_.CurrentGroup() != group) {
+            // A key or a timer changed the group meanwhile: the cells start again from it.
+            i = chosen = 0;
+        } else if (cutter.Stale()) {
+            // The image took a new size: the cells are cut again for it, with the same pictures.
             i = 0;
+        }
     }
     return !closing_;
 }
 
-bool TSlideShow::LoadCell(int cell)
+void TSlideShow::ChooseCell(int cell)
 {
     const unsigned index = NextIndex();
     cellIndices_[static_cast<std::size_t>(cell)] = static_cast<int>(index);
     lastIndex_ = static_cast<int>(index);
+}
+
+// Only what the cell shows of the picture stays, so the decoded picture is given up before the next one.
+bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
+{
+    const auto index = static_cast<unsigned>(cellIndices_[static_cast<std::size_t>(cell)]);
     QImage picture;
     try {
         picture = source_.LoadPicture(index, TargetSize(cell));
@@ -226,7 +243,7 @@ bool TSlideShow::LoadCell(int cell)
             return false;
         }
     }
-    image_.GetPictureList().SetPicture(cell, picture);
+    cutter.Place(cell, picture);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "morsk/object_pool.h"
 
+class TFXCellCutter;
 class TKyvFXImageCore;
 class TSlideSource;
 
@@ -58,8 +59,8 @@ public:
     QTimer& SwitchTimer() { return switchTimer_; }
     // The first activation: the timer goes on. False when the show was already started or is closing.
     bool Start();
-    // One switch: the next picture of every cell, loaded at the cell's size, and a transition. Skipped
-    // while a transition runs, a switch is under way or the show is closing.
+    // One switch: the next picture of every cell, of which the cell keeps only what it shows, and a
+    // transition. Skipped while a transition runs, a switch is under way or the show is closing.
     TSwitchResult Switch();
     // Space pauses and resumes, Right and Down step (a step while paused stays paused), Page Down by the
     // rules; any other key closes.
@@ -101,7 +102,8 @@ private:
     void ChooseStartPicture();
     bool EnsureGroupWithPictures();
     bool LoadCells();
-    bool LoadCell(int cell);
+    void ChooseCell(int cell);
+    bool LoadCell(int cell, TFXCellCutter& cutter);
     unsigned NextIndex();
     QSize TargetSize(int cell) const;
     void SetTimerOn(bool on);

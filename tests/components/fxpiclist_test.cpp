@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/KyvFXPicList.h"
+#include "components/KyvFXPictureCut.h"
 
 namespace {
 
@@ -79,6 +80,30 @@ TEST(FXPictureList, AssignCopiesPicturesWithOneNotice)
     EXPECT_EQ(c.list.GetPicture(3).pixel(0, 0), 0xFF000004u);
     c.list.Assign(c.list);
     EXPECT_EQ(c.list.Count(), 4);
+}
+
+TEST(FXPictureList, AnItemHoldsEitherAWholePictureOrACutOfIt)
+{
+    auto cut = std::make_shared<TFXPictureCut>();
+    cut->FullSize = QSize(5000, 4000);
+    CountingList c;
+    auto& item = c.list.Add();
+    item.SetPicture(Solid(2, 3, 0xFF0000FF));
+    item.SetCut(cut);
+    EXPECT_EQ(c.notices, 3);
+    EXPECT_TRUE(item.HasGraphic()) << "even a cut with nothing left to show";
+    EXPECT_TRUE(item.Picture().isNull());
+    EXPECT_EQ(item.Size(), QSize(5000, 4000));
+
+    TKyvFXPictureList copy;
+    copy.Assign(c.list);
+    c.list.Add().Assign(&item);
+    for (const TKyvFXPictureItem* other : {&copy.Items(0), &c.list.Items(1)})
+        EXPECT_EQ(other->Cut(), cut);
+
+    item.SetPicture(Solid(2, 3, 0xFF0000FF));
+    EXPECT_EQ(item.Cut(), nullptr);
+    EXPECT_EQ(item.Size(), QSize(2, 3));
 }
 
 TEST(FXPictureList, BadIndexThrows)

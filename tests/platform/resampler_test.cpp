@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,44 @@ TEST(Resampler, AllInnerLoopsGiveTheSamePixels)
                       platform::detail::Resample(source, to.width(), to.height(), filter, 0, ResampleKernel::Best, 3))
                 << static_cast<int>(filter);
         }
+}
+
+TEST(Resampler, APartIsExactlyThatPartOfTheWholeResult)
+{
+    QImage translucent = noise(97, 61, 11).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xFFFFFFu) | (static_cast<QRgb>((x * 9 + y) % 256) << 24));
+    struct Case {
+        const char* what;
+        QImage source;
+        QSize to;
+        QRect window;
+    };
+    const Case cases[] = {
+        {"the whole", noise(97, 61, 3), {150, 90}, {0, 0, 150, 90}},
+        {"an inner part, enlarged", noise(97, 61, 3), {150, 90}, {33, 17, 40, 29}},
+        {"the bottom right corner", noise(97, 61, 3), {150, 90}, {149, 89, 1, 1}},
+        {"a shrink that averages blocks first", noise(400, 300, 4), {41, 29}, {7, 3, 30, 20}},
+        {"one column of a slight shrink", noise(97, 61, 5), {95, 60}, {50, 0, 1, 60}},
+        {"transparency", translucent, {120, 70}, {10, 30, 90, 40}},
+    };
+    for (const Case& c : cases)
+        for (ResampleFilter filter : kFilters)
+            for (ResampleKernel kernel : kKernels) {
+                SCOPED_TRACE(std::string(c.what) + ", filter " + std::to_string(static_cast<int>(filter)));
+                const QImage whole = platform::detail::Resample(c.source, c.to.width(), c.to.height(), filter, 0, kernel);
+                const QImage part = platform::detail::Resample(c.source, c.to.width(), c.to.height(), filter, 0, kernel,
+                                                               3, c.window);
+                ASSERT_EQ(part, whole.copy(c.window));
+            }
+
+    const QImage source = noise(50, 40, 6);
+    const QImage whole = platform::Resample(source, 80, 60, ResampleFilter::Mitchell);
+    EXPECT_EQ(platform::ResamplePart(source, 80, 60, QRect(-20, 50, 40, 30), ResampleFilter::Mitchell),
+              whole.copy(0, 50, 20, 10))
+        << "a window reaching outside is cut to the result";
+    EXPECT_TRUE(platform::ResamplePart(source, 80, 60, QRect(80, 0, 5, 5), ResampleFilter::Mitchell).isNull());
 }
 
 TEST(Resampler, ARampStaysARampAtEveryScale)

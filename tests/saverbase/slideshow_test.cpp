@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/KyvFXImageCore.h"
+#include "components/KyvFXPictureCut.h"
 #include "morsk/object_pool.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/SlideShow.h"
@@ -95,8 +96,10 @@ private:
 // The picture a cell shows, by the number its colour encodes; -1 for an empty cell.
 int CellPicture(TKyvFXImageCore& image, int cell)
 {
-    const QImage& picture = image.GetPictureList().GetPicture(cell);
-    return picture.isNull() ? -1 : static_cast<int>(picture.pixel(0, 0) & 0xFFFFFF);
+    const TKyvFXPictureItem& item = image.GetPictureList().Items(cell);
+    if (!item.Cut() || item.Cut()->Pieces.empty())
+        return -1;
+    return static_cast<int>(item.Cut()->Pieces.front().Pixels.pixel(0, 0) & 0xFFFFFF);
 }
 
 struct Show {
@@ -381,6 +384,20 @@ TEST(SlideShow, NoSwitchRunsInsideAnotherOrAfterTheClose)
     EXPECT_FALSE(show.image.GetPictureList().Updating());
     EXPECT_EQ(show.show->Switch(), TSlideShow::TSwitchResult::Busy);
     EXPECT_FALSE(show.show->Start());
+}
+
+TEST(SlideShow, AnImageResizedWhileTheCellsLoadGetsThemCutAgainWithTheSamePictures)
+{
+    Show show({6}, Ostrel, Order(1), 2, 2);
+    // Arrives while the switch processes messages after its first cell.
+    QTimer::singleShot(0, [&] { show.image.Resize(200, 150); });
+    EXPECT_EQ(show.Next(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(show.source.targets.size(), 5u) << "the first cell twice";
+    EXPECT_EQ(show.source.targets.back(), QSize(100, 75));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(show.image.GetPictureList().Items(i).Cut()->Layout.Area, QSize(200, 150)) << i;
+    EXPECT_EQ(show.show->LastIndex(), 3);
+    EXPECT_EQ(show.Next(), (std::vector<int>{4, 5, 0, 1}));
 }
 
 TEST(SlideShow, TransitionsComeFromTheEnabledOnesOnly)

@@ -2,6 +2,7 @@
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
+#include "components/KyvFXPictureCut.h"
 #include "stub/ExpSaver.h"
 #include <gtest/gtest.h>
 #include <chrono>
@@ -33,6 +34,14 @@ protected:
     }
 };
 
+// What a cell keeps of its picture, which at the saver's own size and place is all of it; null for an
+// empty cell.
+QImage Shown(const TKyvFXPictureList& cells, int cell)
+{
+    const auto& cut = cells.Items(cell).Cut();
+    return cut && cut->Pieces.size() == 1 ? cut->Pieces.front().Pixels : QImage();
+}
+
 void ShowDescriptions(TSMExportSettings& block)
 {
     block.DispDesc = 1;
@@ -53,7 +62,7 @@ TEST_F(ExpSaverTest, InOrderShowsConsecutivePicturesWithTheirCaptions)
         EXPECT_EQ(form->DescLabel()->Caption(), captions[i]);
         EXPECT_FALSE(form->DescLabel()->isHidden());
         EXPECT_FALSE(form->ClockLabel()->isHidden());
-        EXPECT_EQ(form->PicViewer()->GetPictureList().GetPicture(0), MakePicture(colors[i]));
+        EXPECT_EQ(Shown(form->PicViewer()->GetPictureList(), 0), MakePicture(colors[i]));
     }
     EXPECT_TRUE(form->LoadLabel()->isHidden());
 }
@@ -71,10 +80,10 @@ TEST_F(ExpSaverTest, GridCellsTakeConsecutivePicturesAndShowNoCaption)
     ASSERT_EQ(cells.Count(), 4);
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 0);
-    EXPECT_EQ(cells.GetPicture(2), MakePicture(Qt::blue));
+    EXPECT_EQ(Shown(cells, 2), MakePicture(Qt::blue));
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 1);
-    EXPECT_EQ(cells.GetPicture(0), MakePicture(Qt::green));
+    EXPECT_EQ(Shown(cells, 0), MakePicture(Qt::green));
     EXPECT_TRUE(form->DescLabel()->isHidden());
 }
 
@@ -124,13 +133,13 @@ TEST_F(ExpSaverTest, UndecodablePictureLeavesItsCellEmptyAndTheShowGoesOn)
     auto form = Form();
     const TKyvFXPictureList& cells = form->PicViewer()->GetPictureList();
     form->SwitchTimerTimer();
-    EXPECT_FALSE(cells.GetPicture(0).isNull());
+    EXPECT_TRUE(cells.Items(0).HasGraphic());
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 1);
-    EXPECT_TRUE(cells.GetPicture(0).isNull());
+    EXPECT_FALSE(cells.Items(0).HasGraphic());
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 0);
-    EXPECT_EQ(cells.GetPicture(0), MakePicture(Qt::red));
+    EXPECT_EQ(Shown(cells, 0), MakePicture(Qt::red));
 }
 
 TEST_F(ExpSaverTest, WithoutPicturesTheTimerNeverStarts)

@@ -1,0 +1,83 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include "components/KyvFXImageLayout.h"
+#include "components/KyvFXImageTypes.h"
+
+class TKyvFXImageCore;
+
+// A picture of the FX image kept as only what can reach the screen: drawn once for its cell as the image
+// draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
+// this way, so a cell never holds more than about its own area, however large the picture.
+
+// Everything that decides where the image puts a picture and how it draws it there.
+struct TFXCellLayout {
+    QSize Area; // the image's size, over which the grid lies
+    QRect Cell;
+    TFXPlacement Placement;
+    bool Framed = false;
+    int FrameWidth = 0;
+    int FrameOverlap = 0;
+    TKyvFXStretchFilter Filter = filtOriginal;
+    float Radius = 0;
+
+    // The radius compares by its bits, so that a layout always equals itself.
+    bool operator==(const TFXCellLayout& other) const;
+};
+
+// The layout the image gives a picture in `cell` now.
+TFXCellLayout CellLayoutOf(TKyvFXImageCore& image, const QRect& cell);
+
+// Part of a drawn picture: its pixels as the image draws them, at `At` in the image.
+struct TFXCutPiece {
+    QPoint At;
+    QImage Pixels;
+
+    QRect Rect() const { return QRect(At, Pixels.size()); }
+};
+
+struct TFXPictureCut {
+    QSize FullSize;       // the picture's own size
+    TFXCellLayout Layout; // what it was drawn for
+    QRect Dest;           // where it was placed (also a random place is chosen once, when it is drawn)
+    bool Opaque = true;   // its pixels hide whatever lies under them
+    std::vector<TFXCutPiece> Pieces;
+};
+
+// Draws a cut into `bitmap` and returns the rectangle its frame goes round. Under the layout it was drawn
+// for, the pieces land exactly as the whole picture would have; under another (the image took a new size
+// since), the pieces are stretched from the area they were drawn for to the present one, which is what
+// can be shown without the whole picture.
+QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayout& now);
+// The rectangle the frame of a cut goes round under the layout `now`.
+QRect CutDest(const TFXPictureCut& cut, const TFXCellLayout& now);
+
+// Puts the pictures of one switch into the cells of an image as cuts. Each picture is cut to the part of
+// its drawing inside the image, and the cells placed before it in the same round lose what its opaque
+// drawing covers, since the image draws the cells in index order. That is sound because a round places
+// its cells in index order and starts again from the first: a cell placed again always follows a new
+// placing of every cell before it. Callers bracket a round with the picture list's update.
+class TFXCellCutter {
+public:
+    explicit TFXCellCutter(TKyvFXImageCore& image) : FImage(image) {}
+
+    // Puts `picture` into cell `index`, or empties the cell for a null picture; the cells from `index` on
+    // leave the round. Where no room can be found to draw it, the cell keeps the whole picture.
+    void Place(int index, const QImage& picture);
+    // True when a cell of the round no longer has the layout its cut was drawn for (the image was resized
+    // or its settings changed meanwhile): the round must start again to show the pictures exactly.
+    bool Stale() const;
+
+private:
+    TFXCellLayout LayoutOf(int index) const;
+    void Hide(const QRect& cover);
+
+    TKyvFXImageCore& FImage;
+    std::vector<int> FRound; // the cells placed in this round, in order
+};
