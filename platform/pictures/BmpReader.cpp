@@ -136,7 +136,7 @@ private:
         if (!known)
             Fail("unsupported bitmap compression " + std::to_string(l_.compression));
         if (l_.wholePicture())
-            return; // the picture inside says its own size and depth
+            return; // the picture inside says its own depth
         int b = l_.bits;
         bool depthOk = b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32;
         if (!depthOk || (l_.compression == kRle8 && b != 8) || (l_.compression == kRle4 && b != 4)
@@ -227,7 +227,11 @@ private:
         const std::uint8_t* data = in_.take(size);
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
         PictureInput picture{bytes, QSize(), {}};
-        return l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
+        QImage image = l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
+        // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
+        if (image.width() != l_.width || image.height() != l_.height)
+            Fail("the picture in a bitmap is not the size its header gives");
+        return image;
     }
 
     QImage plainImage()
