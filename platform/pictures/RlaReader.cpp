@@ -37,9 +37,8 @@ struct ChannelFormat {
     {
         ChannelFormat format{type, bits == 0 ? 8 : bits};
         bool known = type == kByte || type == kWord || type == kDoubleWord || type == kFloat;
-        if (!known || format.bits < 1 || format.bits > 32 || (type == kFloat && format.bits != 32))
-            Fail("unsupported RLA sample format");
-        if (type != kFloat && format.bits > format.sampleBytes() * 8)
+        bool fits = type == kFloat ? format.bits == 32 : format.bits >= 1 && format.bits <= format.sampleBytes() * 8;
+        if (!known || !fits)
             Fail("unsupported RLA sample format");
         return format;
     }
