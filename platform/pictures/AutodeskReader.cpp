@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
@@ -16,22 +17,26 @@ constexpr std::uint16_t kFliMagic = 0xAF11;
 constexpr std::uint16_t kFlcMagic = 0xAF12;
 constexpr std::uint16_t kFrameMagic = 0xF1FA;
 
-// The picture as palette indices, coloured once at the end.
+// The picture as palette indices, coloured once at the end. The indices are allocated only once the file
+// has shown that it holds them.
 struct IndexedPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
     QRgb palette[256]{};
 
-    void resize(int w, int h)
+    explicit IndexedPicture(std::int64_t w, std::int64_t h)
     {
         CheckDimensions(w, h);
-        width = w;
-        height = h;
-        pixels.assign(std::size_t(w) * std::size_t(h), 0);
+        width = int(w);
+        height = int(h);
         for (QRgb& colour : palette)
             colour = qRgb(0, 0, 0);
     }
+
+    std::size_t size() const { return std::size_t(width) * std::size_t(height); }
+    void fill(std::uint8_t index) { pixels.assign(size(), index); }
+    void copy(const std::uint8_t* indices) { pixels.assign(indices, indices + size()); }
 
     QImage toImage() const
     {
@@ -66,17 +71,16 @@ QImage ReadAnimator(const QByteArray& bytes)
     in.skip(4 + 16); // stored size, reserved
     if (bits != 8 || compression != 0)
         Fail("unsupported Autodesk Animator picture layout");
-    IndexedPicture picture;
-    picture.resize(width, height);
+    IndexedPicture picture(width, height);
     const std::uint8_t* vga = in.take(768);
     for (int i = 0; i < 256; ++i)
         picture.palette[i] = qRgb(WidenSixBits(vga[3 * i]), WidenSixBits(vga[3 * i + 1]), WidenSixBits(vga[3 * i + 2]));
-    const std::uint8_t* pixels = in.take(picture.pixels.size());
-    std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
+    picture.copy(in.take(picture.size()));
     return picture.toImage();
 }
 
-// A block or chunk: its length counts its own six-byte header. The returned cursor covers the body.
+// A block or chunk: its length counts its own six-byte header. The returned cursor covers the body. Writers
+// pad odd chunks to an even length, and some count a last pad byte that the file never got.
 struct Chunk {
     int type;
     ByteReader body;
@@ -90,8 +94,11 @@ Chunk NextChunk(ByteReader& in)
     if (length < 6)
         Fail("invalid chunk length");
     in.seek(start);
-    const std::uint8_t* data = in.take(length);
-    return Chunk{type, ByteReader(data + 6, length - 6)};
+    std::uint64_t present = std::min<std::uint64_t>(length, in.remaining());
+    if (length - present > 1)
+        Fail("truncated data");
+    const std::uint8_t* data = in.take(present);
+    return Chunk{type, ByteReader(data + 6, std::size_t(present - 6))};
 }
 
 QImage ReadProPicture(const QByteArray& bytes)
@@ -105,8 +112,7 @@ QImage ReadProPicture(const QByteArray& bytes)
     in.skip(45);
     if (bits != 8)
         Fail("unsupported Animator Pro picture depth " + std::to_string(bits));
-    IndexedPicture picture;
-    picture.resize(width, height);
+    IndexedPicture picture(width, height);
     bool hasPixels = false;
     while (!in.atEnd()) {
         Chunk block = NextChunk(in);
@@ -116,8 +122,7 @@ QImage ReadProPicture(const QByteArray& bytes)
             for (int i = 0; i < 256; ++i)
                 picture.palette[i] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         } else if (block.type == 1) {
-            const std::uint8_t* pixels = block.body.take(picture.pixels.size());
-            std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
+            picture.copy(block.body.take(picture.size()));
             hasPixels = true;
         }
     }
@@ -150,6 +155,11 @@ void ReadColours(ByteReader& in, IndexedPicture& picture, bool sixBits)
 // repeats the next byte, a negative one copies that many bytes as they stand.
 void ReadByteRuns(ByteReader& in, IndexedPicture& picture)
 {
+    // A row takes its count byte and at least two bytes for every 127 pixels.
+    std::uint64_t shortestRow = 1 + 2 * ((std::uint64_t(picture.width) + 126) / 127);
+    if (in.remaining() / shortestRow < std::uint64_t(picture.height))
+        Fail("truncated data");
+    picture.fill(0);
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
         in.skip(1);
@@ -189,8 +199,7 @@ QImage ReadAnimation(const QByteArray& bytes)
         if (offset != 0)
             firstFrame = offset;
     }
-    IndexedPicture picture;
-    picture.resize(width, height);
+    IndexedPicture picture(width, height);
     in.seek(firstFrame);
     for (;;) {
         Chunk frame = NextChunk(in);
@@ -204,14 +213,9 @@ QImage ReadAnimation(const QByteArray& bytes)
             switch (chunk.type) {
             case 4: ReadColours(chunk.body, picture, false); break;
             case 11: ReadColours(chunk.body, picture, true); break;
-            case 13: hasPixels = true; break; // all colour 0
+            case 13: picture.fill(0); hasPixels = true; break;
             case 15: ReadByteRuns(chunk.body, picture); hasPixels = true; break;
-            case 16: {
-                const std::uint8_t* pixels = chunk.body.take(picture.pixels.size());
-                std::memcpy(picture.pixels.data(), pixels, picture.pixels.size());
-                hasPixels = true;
-                break;
-            }
+            case 16: picture.copy(chunk.body.take(picture.size())); hasPixels = true; break;
             case 7:
             case 12: Fail("Animator Pro cel whose first frame is a change to another");
             default: break;

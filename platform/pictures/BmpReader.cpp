@@ -1,14 +1,24 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
 
 // Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, plain, RLE8, RLE4 or with bit-field masks, with
 // or without the file header (a packed DIB). Ours rather than Qt's because Qt's reader accepts a file cut
-// short or pointing its pixels outside itself and shows whatever it found, without a word.
+// short or pointing its pixels outside itself and shows whatever it found, without a word. Bitmaps that
+// metafiles embed may also hold a whole JPEG or PNG picture as their pixels.
 namespace platform::pictures {
 namespace {
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kJpeg = 4,
+    kPng = 5,
+    kAlphaBitFields = 6,
+};
 
 struct Mask {
     std::uint32_t mask = 0;
@@ -42,11 +52,32 @@ struct Mask {
 struct Layout {
     std::int64_t width = 0, height = 0;
     bool topDown = false;
+    bool core = false; // the OS/2 1.x header, whose colours take three bytes
     int bits = 0;
     std::uint32_t compression = kRgb;
+    std::uint32_t imageSize = 0;
     std::uint32_t coloursUsed = 0;
     Mask red, green, blue, alpha;
     std::vector<QRgb> palette;
+
+    bool wholePicture() const { return compression == kJpeg || compression == kPng; }
+    int entryBytes() const { return core ? 3 : 4; }
+
+    // The colours the header promises: as many as it says, or all that its depth can index.
+    std::uint64_t declaredColours() const
+    {
+        if (bits >= 1 && bits <= 8 && coloursUsed == 0)
+            return 1u << bits;
+        return std::min<std::uint32_t>(coloursUsed, 256);
+    }
+
+    // The bytes the pixels take, where the header tells it; 0 where it does not.
+    std::uint64_t pixelBytes() const
+    {
+        if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields)
+            return ((std::uint64_t(width) * std::uint64_t(bits) + 31) / 32) * 4 * std::uint64_t(height);
+        return imageSize;
+    }
 };
 
 bool KnownHeaderSize(std::uint32_t size)
@@ -55,40 +86,28 @@ bool KnownHeaderSize(std::uint32_t size)
            || size == 124;
 }
 
-class Bitmap {
+class HeaderReader {
 public:
-    explicit Bitmap(const QByteArray& bytes) : in_(bytes) {}
+    HeaderReader(ByteReader& in, bool embedded) : in_(in), embedded_(embedded) {}
 
-    QImage read()
+    // The info header and any masks after it; the cursor is left at the colour table.
+    Layout read(const std::string& unknownSizeReason)
     {
-        std::uint64_t pixelOffset = 0;
-        bool fileHeader = in_.size() >= 2 && in_.u8() == 'B' && in_.u8() == 'M';
-        if (fileHeader) {
-            in_.skip(8);
-            pixelOffset = in_.u32le();
-        } else {
-            in_.seek(0);
-        }
         std::size_t headerStart = in_.position();
         std::uint32_t headerSize = in_.u32le();
         if (!KnownHeaderSize(headerSize))
-            Fail(fileHeader ? "unknown bitmap header size " + std::to_string(headerSize) : "not a bitmap file");
+            Fail(unknownSizeReason);
         readInfo(headerSize);
         in_.seek(headerStart + headerSize);
         readMasks(headerSize);
-        readPalette(headerSize == 12);
-        if (!fileHeader)
-            pixelOffset = in_.position();
-        in_.seek(pixelOffset);
-        if (l_.compression == kRle8 || l_.compression == kRle4)
-            return unpackRle();
-        return plainImage();
+        return l_;
     }
 
 private:
     void readInfo(std::uint32_t headerSize)
     {
         if (headerSize == 12) {
+            l_.core = true;
             l_.width = in_.u16le();
             l_.height = in_.u16le();
             in_.u16le();
@@ -100,8 +119,10 @@ private:
             l_.bits = in_.u16le();
             if (headerSize >= 20)
                 l_.compression = in_.u32le();
+            if (headerSize >= 24)
+                l_.imageSize = in_.u32le();
             if (headerSize >= 36) {
-                in_.skip(12);
+                in_.skip(8);
                 l_.coloursUsed = in_.u32le();
             }
             l_.topDown = height < 0;
@@ -110,9 +131,12 @@ private:
         // OS/2's own header numbers its compressions differently from 3 on; none of those is common.
         bool os2 = headerSize == 16 || headerSize == 64;
         bool known = l_.compression == kRgb || l_.compression == kRle8 || l_.compression == kRle4
-                     || (!os2 && (l_.compression == kBitFields || l_.compression == kAlphaBitFields));
+                     || (!os2 && (l_.compression == kBitFields || l_.compression == kAlphaBitFields))
+                     || (!os2 && embedded_ && l_.wholePicture());
         if (!known)
             Fail("unsupported bitmap compression " + std::to_string(l_.compression));
+        if (l_.wholePicture())
+            return; // the picture inside says its own depth
         int b = l_.bits;
         bool depthOk = b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32;
         if (!depthOk || (l_.compression == kRle8 && b != 8) || (l_.compression == kRle4 && b != 4)
@@ -160,21 +184,54 @@ private:
         l_.alpha = Mask::Of(alpha);
     }
 
-    void readPalette(bool core)
+    ByteReader& in_;
+    bool embedded_;
+    Layout l_;
+};
+
+// The colour table: the colours the header promises, or as many of them as its room before the pixels
+// holds (writers disagree on whether a count of 0 means no table or a full one).
+void ReadPalette(ByteReader table, Layout& l)
+{
+    std::uint64_t count = std::min(l.declaredColours(), table.size() / std::uint64_t(l.entryBytes()));
+    const std::uint8_t* data = table.take(count * std::uint64_t(l.entryBytes()));
+    l.palette.assign(256, qRgb(0, 0, 0));
+    if (l.bits > 8)
+        return; // a table beside direct colours only suggests colours for small displays
+    int entry = l.entryBytes();
+    for (std::uint64_t i = 0; i < count; ++i)
+        l.palette[std::size_t(i)] = qRgb(data[i * entry + 2], data[i * entry + 1], data[i * entry]);
+}
+
+ByteReader Take(ByteReader& in, std::uint64_t count) { return ByteReader(in.take(count), std::size_t(count)); }
+
+class PixelDecoder {
+public:
+    PixelDecoder(const Layout& layout, ByteReader& in) : l_(layout), in_(in) {}
+
+    QImage decode()
     {
-        if (l_.bits > 8)
-            return;
-        std::uint32_t count = l_.coloursUsed == 0 ? (1u << l_.bits) : std::min<std::uint32_t>(l_.coloursUsed, 256);
-        int entry = core ? 3 : 4;
-        const std::uint8_t* data = in_.take(std::uint64_t(count) * entry);
-        l_.palette.assign(256, qRgb(0, 0, 0));
-        for (std::uint32_t i = 0; i < count; ++i)
-            l_.palette[i] = qRgb(data[i * entry + 2], data[i * entry + 1], data[i * entry]);
+        if (l_.compression == kRle8 || l_.compression == kRle4)
+            return unpackRle();
+        if (l_.wholePicture())
+            return wholePicture();
+        return plainImage();
     }
 
-    int rowOf(std::int64_t storedRow) const
+private:
+    int rowOf(std::int64_t storedRow) const { return int(l_.topDown ? storedRow : l_.height - 1 - storedRow); }
+
+    QImage wholePicture()
     {
-        return int(l_.topDown ? storedRow : l_.height - 1 - storedRow);
+        std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
+        const std::uint8_t* data = in_.take(size);
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+        PictureInput picture{bytes, QSize(), {}};
+        QImage image = l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
+        // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
+        if (image.width() != l_.width || image.height() != l_.height)
+            Fail("the picture in a bitmap is not the size its header gives");
+        return image;
     }
 
     QImage plainImage()
@@ -256,12 +313,53 @@ private:
         return image;
     }
 
-    ByteReader in_;
-    Layout l_;
+    const Layout& l_;
+    ByteReader& in_;
 };
 
 } // namespace
 
-QImage ReadBmp(const PictureInput& input) { return Bitmap(input.bytes).read(); }
+QImage ReadBmp(const PictureInput& input)
+{
+    ByteReader in(input.bytes);
+    std::uint64_t pixelOffset = 0;
+    bool fileHeader = in.size() >= 2 && in.u8() == 'B' && in.u8() == 'M';
+    if (fileHeader) {
+        in.skip(8);
+        pixelOffset = in.u32le();
+    } else {
+        in.seek(0);
+    }
+    std::string unknown = fileHeader ? "unknown bitmap header size" : "not a bitmap file";
+    Layout layout = HeaderReader(in, false).read(unknown);
+    std::uint64_t table = layout.declaredColours() * std::uint64_t(layout.entryBytes());
+    if (fileHeader && pixelOffset >= in.position())
+        table = std::min<std::uint64_t>(pixelOffset - in.position(), in.remaining());
+    ReadPalette(Take(in, table), layout);
+    if (fileHeader)
+        in.seek(pixelOffset);
+    return PixelDecoder(layout, in).decode();
+}
+
+Dib ReadDib(ByteReader header, ByteReader pixels)
+{
+    Layout layout = HeaderReader(header, true).read("not a bitmap");
+    ReadPalette(Take(header, header.remaining()), layout);
+    return Dib{PixelDecoder(layout, pixels).decode(), !layout.topDown && !layout.wholePicture()};
+}
+
+Dib ReadPackedDib(ByteReader block)
+{
+    Layout layout = HeaderReader(block, true).read("not a bitmap");
+    std::uint64_t entry = std::uint64_t(layout.entryBytes());
+    std::uint64_t table = layout.declaredColours() * entry;
+    std::uint64_t pixels = layout.pixelBytes();
+    // Where the header tells the pixels' size, they end the block (up to the padding of its last word)
+    // and the table is whatever comes before them.
+    if (pixels != 0 && pixels <= block.remaining())
+        table = (block.remaining() - pixels) / entry * entry;
+    ReadPalette(Take(block, table), layout);
+    return Dib{PixelDecoder(layout, block).decode(), !layout.topDown && !layout.wholePicture()};
+}
 
 } // namespace platform::pictures

@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
 
-// Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each coded
-// one-dimensionally (modified Huffman: alternating white and black runs, white first) and introduced by
-// an end-of-line code. End-of-line codes in a row end the page; a page without that mark was cut short.
-// Modems differ in the order of the bits within each byte, so both orders are tried and the one that
+// Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each
+// introduced by an end-of-line code. A page is coded one-dimensionally (modified Huffman: alternating
+// white and black runs, white first) or two-dimensionally (modified READ: a bit after each end of line
+// says whether the row is coded on its own or by its changes against the row above). End-of-line codes
+// in a row end the page; a page without that mark was cut short. Modems differ in the order of the bits
+// within each byte and the page does not say its coding, so every combination is tried and the one that
 // decodes more rows wins. A damaged row is kept as far as it decoded and the reading picks up at the
 // next end-of-line code.
 namespace platform::pictures {
@@ -126,8 +129,11 @@ public:
     }
 
     bool atEnd() const { return pos_ >= bits_; }
+    // Past the end the stream reads as zeros, which no row can take for a code.
     int bit()
     {
+        if (atEnd())
+            return 0;
         std::uint8_t byte = data_[pos_ / 8];
         int shift = lowBitFirst_ ? int(pos_ % 8) : 7 - int(pos_ % 8);
         ++pos_;
@@ -214,13 +220,103 @@ bool ReadRow(BitStream& bits, std::vector<bool>& row)
     return true;
 }
 
-Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst)
+// The codes of two-dimensional rows: where the next change of colour lies against the row above.
+enum class Mode { Pass, Horizontal, Vertical, Invalid };
+
+struct ModeCode {
+    Mode mode;
+    int offset = 0; // for vertical modes, from the change above
+};
+
+ModeCode ReadMode(BitStream& bits)
+{
+    if (bits.bit())
+        return {Mode::Vertical, 0}; // 1
+    if (bits.bit())
+        return {Mode::Vertical, bits.bit() ? 1 : -1}; // 011, 010
+    if (bits.bit())
+        return {Mode::Horizontal}; // 001
+    if (bits.bit())
+        return {Mode::Pass}; // 0001
+    if (bits.bit())
+        return {Mode::Vertical, bits.bit() ? 2 : -2}; // 000011, 000010
+    if (bits.bit())
+        return {Mode::Vertical, bits.bit() ? 3 : -3}; // 0000011, 0000010
+    return {Mode::Invalid}; // the uncompressed extension, or an end of line inside the row
+}
+
+// The first change of colour in row after position `after` to the given colour (changes to any colour
+// when colour is empty); the row's width when there is none. The row starts after an imaginary white.
+int NextChange(const std::vector<bool>& row, int after, std::optional<bool> colour)
+{
+    for (int x = std::max(after + 1, 0); x < kFaxWidth; ++x) {
+        bool before = x > 0 && row[std::size_t(x - 1)];
+        if (row[std::size_t(x)] != before && (!colour || row[std::size_t(x)] == *colour))
+            return x;
+    }
+    return kFaxWidth;
+}
+
+// Fills the row from its changes against the row above; false when the row is damaged.
+bool ReadTwoDimensionalRow(BitStream& bits, const std::vector<bool>& above, std::vector<bool>& row)
+{
+    int a0 = -1; // the last change coded, before the row's start at first
+    bool black = false;
+    auto paint = [&row](int from, int to, bool colour) {
+        std::fill(row.begin() + from, row.begin() + to, colour);
+    };
+    while (a0 < kFaxWidth) {
+        if (bits.atEndOfLine())
+            return false;
+        int start = std::max(a0, 0);
+        int b1 = NextChange(above, a0, !black);
+        ModeCode code = ReadMode(bits);
+        switch (code.mode) {
+        case Mode::Pass: {
+            int b2 = NextChange(above, b1, std::nullopt);
+            paint(start, b2, black);
+            a0 = b2;
+            break;
+        }
+        case Mode::Horizontal: {
+            int first = ReadRun(bits, black ? BlackTable() : WhiteTable());
+            int second = ReadRun(bits, black ? WhiteTable() : BlackTable());
+            if (first < 0 || second < 0 || start + first + second > kFaxWidth)
+                return false;
+            paint(start, start + first, black);
+            paint(start + first, start + first + second, !black);
+            a0 = start + first + second;
+            break;
+        }
+        case Mode::Vertical: {
+            int a1 = b1 + code.offset;
+            if (a1 < start || a1 > kFaxWidth)
+                return false;
+            paint(start, a1, black);
+            a0 = a1;
+            black = !black;
+            break;
+        }
+        case Mode::Invalid: return false;
+        }
+    }
+    return true;
+}
+
+Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool twoDimensional)
 {
     Page page;
     BitStream bits(data, size, lowBitFirst);
-    if (bits.atEndOfLine() && !bits.skipEndOfLine())
+    bool afterEndOfLine = bits.atEndOfLine();
+    if (afterEndOfLine && !bits.skipEndOfLine())
         return page;
+    std::vector<bool> above(std::size_t(kFaxWidth), false);
     while (!bits.atEnd()) {
+        // Only a row after an end of line carries the bit that says its coding; the first row of a page
+        // is always coded on its own.
+        bool onItsOwn = true;
+        if (twoDimensional && afterEndOfLine)
+            onItsOwn = bits.bit();
         if (bits.atEndOfLine()) {
             // Two end-of-line codes with no row between them: the start of the end-of-page mark.
             page.ended = true;
@@ -231,11 +327,16 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst)
             break;
         }
         page.rows.emplace_back(std::size_t(kFaxWidth), false);
-        if (ReadRow(bits, page.rows.back()))
+        std::vector<bool>& row = page.rows.back();
+        // A row is whole when its codes fill it and the next end of line follows right after them.
+        bool whole = onItsOwn ? ReadRow(bits, row) : ReadTwoDimensionalRow(bits, above, row);
+        if (whole && bits.atEndOfLine())
             ++page.goodRows;
         else if (page.goodRows == 0 && page.rows.size() > 8)
-            break; // nothing decodes: the wrong bit order, or not a fax
-        if (!bits.skipEndOfLine())
+            break; // nothing decodes: the wrong bit order or coding, or not a fax
+        above = row;
+        afterEndOfLine = bits.skipEndOfLine();
+        if (!afterEndOfLine)
             break;
     }
     return page;
@@ -245,9 +346,17 @@ QImage ReadRawFax(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     std::size_t size = std::size_t(bytes.size());
-    Page highFirst = Decode(data, size, false);
-    Page lowFirst = Decode(data, size, true);
-    Page& page = lowFirst.goodRows > highFirst.goodRows ? lowFirst : highFirst;
+    // The wrong bit order or coding decodes garbage that now and then ends on a row's boundary; the right
+    // one decodes nearly every row.
+    Page page;
+    auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows.size()); };
+    for (bool twoDimensional : {false, true}) {
+        for (bool lowBitFirst : {false, true}) {
+            Page candidate = Decode(data, size, lowBitFirst, twoDimensional);
+            if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page)))
+                page = std::move(candidate);
+        }
+    }
     // A page of noise decodes a stray row now and then; a fax decodes nearly all of them.
     if (page.goodRows == 0 || page.goodRows * 2 < int(page.rows.size()))
         Fail("not a Group 3 fax");

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -6,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -106,13 +109,17 @@ public:
     }
 
     void save() { saved_.push_back(dc_); }
-    void restore(int relative)
+
+    // A negative level counts back from the latest save, a positive one names a save by its number (the
+    // first is 1). A level that names no save leaves the state as it is, as Windows does.
+    void restore(std::int64_t level)
     {
-        int levels = relative < 0 ? -relative : int(saved_.size()) - relative + 1;
-        for (int i = 0; i < levels && !saved_.empty(); ++i) {
-            dc_ = saved_.back();
-            saved_.pop_back();
-        }
+        auto depth = std::int64_t(saved_.size());
+        std::int64_t index = level < 0 ? depth + level : level - 1;
+        if (level == 0 || index < 0 || index >= depth)
+            return;
+        dc_ = saved_[std::size_t(index)];
+        saved_.resize(std::size_t(index));
     }
 
     // Logical units to device units follow the mapping mode; device units to picture pixels are fixed.
@@ -232,6 +239,46 @@ public:
         endDrawing();
     }
 
+    // A triangle whose colour blends between its corners' colours; the corners are logical points.
+    void shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours)
+    {
+        QTransform transform = logicalToImage();
+        std::array<QPointF, 3> p{transform.map(logical[0]), transform.map(logical[1]), transform.map(logical[2])};
+        double area = (p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) - (p[2].x() - p[0].x()) * (p[1].y() - p[0].y());
+        QRect box = QPolygonF({p[0], p[1], p[2]}).boundingRect().toAlignedRect().intersected(image_.rect());
+        if (box.isEmpty() || area == 0)
+            return;
+        charge(double(box.width()) * box.height());
+        QImage patch(box.size(), QImage::Format_ARGB32_Premultiplied);
+        if (patch.isNull())
+            Fail("out of memory");
+        patch.fill(Qt::transparent);
+        for (int y = 0; y < patch.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(patch.scanLine(y));
+            for (int x = 0; x < patch.width(); ++x) {
+                QPointF at(box.left() + x + 0.5, box.top() + y + 0.5);
+                std::array<double, 3> weight{};
+                for (int i = 0; i < 3; ++i) {
+                    const QPointF& a = p[std::size_t((i + 1) % 3)];
+                    const QPointF& b = p[std::size_t((i + 2) % 3)];
+                    weight[std::size_t(i)] = ((b.x() - a.x()) * (at.y() - a.y()) - (at.x() - a.x()) * (b.y() - a.y())) / area;
+                }
+                if (weight[0] < 0 || weight[1] < 0 || weight[2] < 0)
+                    continue;
+                auto mix = [&](int (QColor::*channel)() const) {
+                    double value = 0;
+                    for (int i = 0; i < 3; ++i)
+                        value += weight[std::size_t(i)] * (colours[std::size_t(i)].*channel)();
+                    return std::clamp(int(std::lround(value)), 0, 255);
+                };
+                line[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
+            }
+        }
+        beginDrawing(QTransform());
+        painter_.drawImage(box.topLeft(), patch);
+        endDrawing();
+    }
+
     void intersectClip(QRectF logical)
     {
         QPainterPath path;
@@ -303,12 +350,6 @@ double DibArea(const std::uint8_t* data, std::size_t size)
     return std::abs(width * header.s32le());
 }
 
-QImage DecodeDib(const std::uint8_t* data, std::size_t size)
-{
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    return ReadBmp(PictureInput{bytes, QSize(), {}});
-}
-
 QPainterPath EllipsePath(QRectF box)
 {
     QPainterPath path;
@@ -369,14 +410,19 @@ public:
         canvas.dc().viewportOrg = picture.normalized().topLeft();
         canvas.dc().viewportExt = QPointF(std::abs(picture.width()), std::abs(picture.height()));
 
+        // Only the end-of-file record shows that the whole picture was drawn.
         in_.seek(recordsAt_);
-        while (in_.remaining() >= 6) {
+        for (;;) {
+            if (in_.remaining() < 6)
+                Fail("truncated metafile");
             std::uint32_t words = in_.u32le();
             std::uint16_t function = in_.u16le();
             if (function == 0)
                 break;
-            if (words < 3 || words > in_.remaining() / 2 + 3)
+            if (words < 3)
                 Fail("damaged record");
+            if (words - 3 > in_.remaining() / 2)
+                Fail("truncated metafile");
             std::uint64_t paramBytes = (std::uint64_t(words) - 3) * 2;
             ByteReader params(in_.take(paramBytes), std::size_t(paramBytes));
             record(canvas, function, params);
@@ -643,7 +689,6 @@ private:
             dc.font = *font;
     }
 
-    // Source rectangles of a bottom-up bitmap count their rows from the bottom.
     void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
     {
         if (p.remaining() < 40)
@@ -651,9 +696,10 @@ private:
         std::size_t size = p.remaining();
         const std::uint8_t* data = p.take(size);
         canvas.charge(DibArea(data, size));
-        QImage dib = DecodeDib(data, size);
-        source.moveTop(dib.height() - source.top() - source.height());
-        canvas.bitmap(target, dib, source, rop);
+        Dib dib = ReadPackedDib(ByteReader(data, size));
+        if (dib.bottomUp)
+            source.moveTop(dib.image.height() - source.top() - source.height());
+        canvas.bitmap(target, dib.image, source, rop);
     }
 
     struct Slot {
@@ -669,6 +715,11 @@ private:
 };
 
 // ---- Enhanced metafiles
+
+// Text options.
+constexpr std::uint32_t kOpaque = 0x2;
+constexpr std::uint32_t kNoRectangle = 0x100;
+constexpr std::uint32_t kSmallCharacters = 0x200;
 
 class EmfPlayer {
 public:
@@ -703,11 +754,16 @@ public:
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
         canvas_ = &canvas;
 
-        while (in_.remaining() >= 8) {
+        // Only the end-of-file record shows that the whole picture was drawn.
+        for (;;) {
+            if (in_.remaining() < 8)
+                Fail("truncated metafile");
             std::uint32_t kind = in_.u32le();
             std::uint32_t length = in_.u32le();
-            if (length < 8 || length - 8 > in_.remaining())
+            if (length < 8)
                 Fail("damaged record");
+            if (length - 8 > in_.remaining())
+                Fail("truncated metafile");
             const std::uint8_t* start = in_.take(length - 8) - 8;
             ByteReader record(start, length);
             record.skip(8);
@@ -862,8 +918,8 @@ private:
         shape(canvas, path, closed);
     }
 
-    QImage dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
-               std::uint32_t bitsSize)
+    Dib dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
+            std::uint32_t bitsSize)
     {
         if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > record.size()
             || std::uint64_t(bitsAt) + bitsSize > record.size())
@@ -871,10 +927,23 @@ private:
         record.seek(bmiAt);
         const std::uint8_t* info = record.take(bmiSize);
         canvas_->charge(DibArea(info, bmiSize));
-        QByteArray packed(reinterpret_cast<const char*>(info), qsizetype(bmiSize));
         record.seek(bitsAt);
-        packed.append(reinterpret_cast<const char*>(record.take(bitsSize)), qsizetype(bitsSize));
-        return ReadBmp(PictureInput{packed, QSize(), {}});
+        const std::uint8_t* bits = record.take(bitsSize);
+        return ReadDib(ByteReader(info, bmiSize), ByteReader(bits, bitsSize));
+    }
+
+    static QString TextString(ByteReader& p, std::uint32_t count, bool wide)
+    {
+        std::uint64_t bytes = std::uint64_t(count) * (wide ? 2 : 1);
+        if (bytes > p.remaining())
+            Fail("text outside its record");
+        const std::uint8_t* data = p.take(bytes);
+        if (!wide)
+            return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count));
+        QString string(qsizetype(count), QChar(u' '));
+        for (std::uint32_t i = 0; i < count; ++i)
+            string[qsizetype(i)] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
+        return string;
     }
 
     void text(Canvas& canvas, ByteReader& p, bool wide)
@@ -886,25 +955,79 @@ private:
         std::uint32_t offset = p.u32le();
         std::uint32_t options = p.u32le();
         QRectF rectangle = Rect(p);
-        std::uint64_t bytes = std::uint64_t(count) * (wide ? 2 : 1);
         if (count == 0)
             return;
-        if (std::uint64_t(offset) + bytes > p.size())
+        if (offset > p.size())
             Fail("text outside its record");
         p.seek(offset);
-        const std::uint8_t* data = p.take(bytes);
-        QString string;
-        if (wide) {
-            string.resize(qsizetype(count));
-            for (std::uint32_t i = 0; i < count; ++i)
-                string[qsizetype(i)] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
-        } else {
-            string = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count));
-        }
+        QString string = TextString(p, count, wide);
         std::optional<QRectF> opaque;
-        if (options & 2)
+        if (options & kOpaque)
             opaque = rectangle.normalized();
         canvas.text(at, string, opaque);
+    }
+
+    // The compact text record: no spacing table, the rectangle only when the options ask for it, and
+    // one byte a character when they say so.
+    void smallText(Canvas& canvas, ByteReader& p)
+    {
+        QPointF at = Point(p);
+        std::uint32_t count = p.u32le();
+        std::uint32_t options = p.u32le();
+        p.skip(4 + 4 + 4); // graphics mode, scales
+        std::optional<QRectF> opaque;
+        if (!(options & kNoRectangle)) {
+            QRectF rectangle = Rect(p);
+            if (options & kOpaque)
+                opaque = rectangle.normalized();
+        }
+        if (count == 0)
+            return;
+        canvas.text(at, TextString(p, count, !(options & kSmallCharacters)), opaque);
+    }
+
+    // Gradient fills: vertices with 16-bit colours, then rectangles blended left to right or top to
+    // bottom, or triangles blended between their corners.
+    void gradientFill(Canvas& canvas, ByteReader& p)
+    {
+        Rect(p);
+        std::uint32_t vertexCount = p.u32le();
+        std::uint32_t shapeCount = p.u32le();
+        std::uint32_t mode = p.u32le();
+        if (mode > 2 || std::uint64_t(vertexCount) * 16 > p.remaining())
+            Fail("damaged gradient fill");
+        std::vector<std::pair<QPointF, QColor>> vertices;
+        vertices.reserve(vertexCount);
+        for (std::uint32_t i = 0; i < vertexCount; ++i) {
+            QPointF at = Point(p);
+            int red = p.u16le() >> 8, green = p.u16le() >> 8, blue = p.u16le() >> 8;
+            p.u16le(); // alpha, which a gradient fill does not blend with
+            vertices.emplace_back(at, QColor(red, green, blue));
+        }
+        int corners = mode == 2 ? 3 : 2;
+        if (std::uint64_t(shapeCount) * std::uint64_t(corners) * 4 > p.remaining())
+            Fail("damaged gradient fill");
+        for (std::uint32_t s = 0; s < shapeCount; ++s) {
+            std::array<std::uint32_t, 3> index{};
+            for (int c = 0; c < corners; ++c)
+                index[std::size_t(c)] = p.u32le();
+            if (std::any_of(index.begin(), index.begin() + corners, [&](std::uint32_t i) { return i >= vertexCount; }))
+                continue;
+            const auto& a = vertices[index[0]];
+            const auto& b = vertices[index[1]];
+            if (mode == 2) {
+                const auto& c = vertices[index[2]];
+                canvas.shadeTriangle({a.first, b.first, c.first}, {a.second, b.second, c.second});
+                continue;
+            }
+            QRectF box = QRectF(a.first, b.first).normalized();
+            QLinearGradient blend(a.first, mode == 0 ? QPointF(b.first.x(), a.first.y()) : QPointF(a.first.x(), b.first.y()));
+            blend.setColorAt(0, a.second);
+            blend.setColorAt(1, b.second);
+            QPainterPath area;
+            area.addRect(box);
+            canvas.fillWith(area, QBrush(blend));
+        }
     }
 
     void play(Canvas& canvas, std::uint32_t kind, ByteReader& p)
@@ -1047,6 +1170,8 @@ private:
         }
         case 83: text(canvas, p, false); break;
         case 84: text(canvas, p, true); break;
+        case 108: smallText(canvas, p); break;
+        case 118: gradientFill(canvas, p); break;
         case 81: { // StretchDIBits
             Rect(p);
             double x = p.s32le(), y = p.s32le(), sx = p.s32le(), sy = p.s32le(), sw = p.s32le(), sh = p.s32le();
@@ -1054,9 +1179,9 @@ private:
             p.u32le();
             std::uint32_t rop = p.u32le();
             double w = p.s32le(), h = p.s32le();
-            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
-            QRectF source(sx, picture.height() - sy - sh, sw, sh);
-            canvas.bitmap(QRectF(x, y, w, h), picture, source, rop);
+            Dib picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
+            QRectF source(sx, picture.bottomUp ? picture.image.height() - sy - sh : sy, sw, sh);
+            canvas.bitmap(QRectF(x, y, w, h), picture.image, source, rop);
             break;
         }
         case 76: case 77: { // BitBlt, StretchBlt
@@ -1078,7 +1203,7 @@ private:
                 canvas.fillWith(area, brush);
                 break;
             }
-            canvas.bitmap(QRectF(x, y, w, h), dib(p, bmiAt, bmiSize, bitsAt, bitsSize), QRectF(sx, sy, sw, sh), rop);
+            canvas.bitmap(QRectF(x, y, w, h), dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image, QRectF(sx, sy, sw, sh), rop);
             break;
         }
         default: break;

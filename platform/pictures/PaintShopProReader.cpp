@@ -69,8 +69,11 @@ struct Channel {
     std::vector<std::uint8_t> data;
 };
 
+// A run of two bytes makes at most 127, so a short channel cannot claim a large size.
 std::vector<std::uint8_t> UnpackRle(ByteReader& in, std::uint32_t size)
 {
+    if (size / 127 > in.remaining())
+        Fail("truncated data");
     std::vector<std::uint8_t> out;
     out.reserve(size);
     while (out.size() < size) {
@@ -87,9 +90,12 @@ std::vector<std::uint8_t> UnpackRle(ByteReader& in, std::uint32_t size)
     return out;
 }
 
+// Deflate makes at most 1032 bytes of one, so a short channel cannot claim a large size.
 std::vector<std::uint8_t> Inflate(ByteReader& in, std::uint32_t compressedSize, std::uint32_t size)
 {
     const std::uint8_t* source = in.take(compressedSize);
+    if (size > std::uint64_t(compressedSize) * 1032 + 64)
+        Fail("damaged compressed channel");
     std::vector<std::uint8_t> out(size);
     uLongf produced = size;
     if (uncompress(out.data(), &produced, source, compressedSize) != Z_OK || produced != size)
@@ -305,10 +311,10 @@ private:
         return {};
     }
 
+    // The canvas is made once a layer has shown its pixels, so the file's own data bounds it.
     QImage mergeLayers(ByteReader& body)
     {
-        QImage image = NewImage(a_.width, a_.height, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
+        QImage image;
         while (auto block = NextBlock(body)) {
             if (block->id != kLayer)
                 continue;
@@ -328,9 +334,17 @@ private:
             CheckDimensions(saved.width(), saved.height());
             std::vector<Channel> channels =
                 readChannels(block->body, std::uint64_t(saved.width()) * std::uint64_t(saved.height()));
-            if (visible && !channels.empty())
+            if (channels.empty())
+                continue;
+            if (image.isNull()) {
+                image = NewImage(a_.width, a_.height, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+            }
+            if (visible)
                 paint(image, channels, place, opacity);
         }
+        if (image.isNull())
+            Fail("no raster layer in the file");
         return image;
     }
 

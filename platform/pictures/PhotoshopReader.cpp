@@ -8,6 +8,8 @@
 // Photoshop documents: only the merged image at the end of the file is read, which every writer stores
 // whatever layers it has. Bitmap, greyscale, duotone, indexed, RGB, CMYK, Lab and multichannel at 1, 8 or
 // 16 bits; greyscale and RGB also as 32-bit floating point, shown by clamping each sample to 0..1.
+// Channels beyond the colour ones are saved selections and spot colours, except that a negative layer
+// count says the first of them is the merged image's transparency.
 namespace platform::pictures {
 namespace {
 
@@ -80,7 +82,8 @@ public:
         readHeader();
         readColourModeData();
         in_.skip(in_.u32be()); // image resources
-        in_.skip(in_.u32be()); // layers and masks
+        bool negativeLayerCount = readLayerCountIsNegative();
+        transparent_ = negativeLayerCount && h_.mode != kBitmap && h_.mode != kMultichannel && h_.channels > needed();
         int used = channelsUsed();
         int compression = in_.u16be();
         std::vector<std::vector<std::uint8_t>> planes;
@@ -107,7 +110,7 @@ private:
         h_.width = in_.u32be();
         h_.depth = in_.u16be();
         h_.mode = in_.u16be();
-        if (h_.channels < 1 || h_.channels > 56)
+        if (h_.channels < 1)
             Fail("invalid channel count");
         if (h_.depth != 1 && h_.depth != 8 && h_.depth != 16 && h_.depth != 32)
             Fail("unsupported bit depth " + std::to_string(h_.depth));
@@ -145,7 +148,64 @@ private:
         }
     }
 
-    // The colour channels and, for RGB and greyscale, the first extra channel as transparency.
+    // The layer and mask section, read only for the sign of its layer count. 16 and 32-bit documents may
+    // leave its layer info empty and keep the layers in a tagged block after the global mask instead.
+    bool readLayerCountIsNegative()
+    {
+        std::uint32_t length = in_.u32be();
+        ByteReader section(in_.take(length), length);
+        if (section.remaining() < 4)
+            return false;
+        std::uint32_t layerInfoLength = section.u32be();
+        if (layerInfoLength >= 2 && section.remaining() >= 2)
+            return section.s16be() < 0;
+        if (layerInfoLength != 0 || section.remaining() < 4)
+            return false;
+        std::uint32_t globalMaskLength = section.u32be();
+        if (globalMaskLength > section.remaining())
+            return false;
+        section.skip(globalMaskLength);
+        return TaggedLayerCountIsNegative(section);
+    }
+
+    // Tagged blocks: a signature, a key, a length and the data.
+    static bool TaggedLayerCountIsNegative(ByteReader& blocks)
+    {
+        while (blocks.remaining() >= 12 && IsBlockSignature(blocks, blocks.position())) {
+            blocks.skip(4);
+            const std::uint8_t* key = blocks.take(4);
+            std::uint32_t length = blocks.u32be();
+            if (length > blocks.remaining())
+                return false;
+            if (std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 || std::memcmp(key, "Layr", 4) == 0)
+                return length >= 2 && blocks.s16be() < 0;
+            blocks.seek(NextBlockAt(blocks, blocks.position() + length));
+        }
+        return false;
+    }
+
+    // Writers differ in padding a block's data to two or four bytes, so the next block is looked for at
+    // each of those places.
+    static std::size_t NextBlockAt(const ByteReader& blocks, std::size_t end)
+    {
+        for (std::size_t align : {1, 2, 4}) {
+            std::size_t at = (end + align - 1) / align * align;
+            if (IsBlockSignature(blocks, at))
+                return at;
+        }
+        return end;
+    }
+
+    static bool IsBlockSignature(ByteReader blocks, std::size_t at)
+    {
+        if (at > blocks.size() || blocks.size() - at < 4)
+            return false;
+        blocks.seek(at);
+        const std::uint8_t* signature = blocks.take(4);
+        return std::memcmp(signature, "8BIM", 4) == 0 || std::memcmp(signature, "8B64", 4) == 0;
+    }
+
+    // The colour channels and, when the layer count says so, the first extra channel as transparency.
     int channelsUsed() const
     {
         int wanted = needed();
@@ -153,8 +213,7 @@ private:
             Fail("too few channels for the colour mode");
         if (h_.mode == kMultichannel)
             return h_.channels >= 3 ? 3 : 1; // the first three as red, green and blue, else one as grey
-        bool alphaPossible = h_.mode == kRgb || h_.mode == kGreyscale;
-        return alphaPossible && h_.channels > wanted ? wanted + 1 : wanted;
+        return transparent_ ? wanted + 1 : wanted;
     }
 
     std::uint64_t rowBytes() const { return (std::uint64_t(h_.width) * h_.depth + 7) / 8; }
@@ -191,17 +250,29 @@ private:
         return planes;
     }
 
+    // Every row's packed length comes first, for all channels; the rows of the channels used must be in the
+    // file, each long enough for its unpacked size, before anything is unpacked.
     std::vector<std::vector<std::uint8_t>> packedPlanes(int used)
     {
-        std::uint64_t rows = std::uint64_t(h_.height) * h_.channels;
-        std::vector<std::uint32_t> lengths(static_cast<std::size_t>(rows));
-        for (auto& length : lengths)
-            length = in_.u16be();
+        std::uint64_t tableRows = std::uint64_t(h_.height) * std::uint64_t(h_.channels);
+        ByteReader table(in_.take(tableRows * 2), std::size_t(tableRows * 2));
+        std::uint64_t usedRows = std::uint64_t(h_.height) * std::uint64_t(used);
+        std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
+        std::uint64_t total = 0;
+        for (std::uint64_t row = 0; row < usedRows; ++row) {
+            std::uint16_t length = table.u16be();
+            if (length < shortestRow)
+                Fail("packed row shorter than its picture row");
+            total += length;
+        }
+        if (total > in_.remaining())
+            Fail("truncated data");
+        table.seek(0);
         std::vector<std::vector<std::uint8_t>> planes;
         std::vector<std::uint8_t> unpacked(std::size_t(rowBytes() * std::uint64_t(h_.height)));
         for (int c = 0; c < used; ++c) {
             for (std::int64_t y = 0; y < h_.height; ++y) {
-                std::uint32_t length = lengths[std::size_t(c * h_.height + y)];
+                std::uint16_t length = table.u16be();
                 ByteReader row(in_.take(length), length);
                 UnpackBits(row, unpacked.data() + std::size_t(y) * rowBytes(), rowBytes());
             }
@@ -231,7 +302,7 @@ private:
         }
     }
 
-    QRgb pixel(const std::vector<std::vector<std::uint8_t>>& planes, std::size_t i, int x, std::size_t row) const
+    QRgb colour(const std::vector<std::vector<std::uint8_t>>& planes, std::size_t i, int x, std::size_t row) const
     {
         switch (h_.mode) {
         case kBitmap: {
@@ -239,7 +310,7 @@ private:
             return black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
         }
         case kIndexed: return palette_[planes[0][i]];
-        case kRgb: return qRgba(planes[0][i], planes[1][i], planes[2][i], planes.size() > 3 ? planes[3][i] : 255);
+        case kRgb: return qRgb(planes[0][i], planes[1][i], planes[2][i]);
         case kLab: return LabToRgb(planes[0][i], planes[1][i], planes[2][i]);
         case kMultichannel:
             if (planes.size() >= 3)
@@ -251,29 +322,31 @@ private:
             auto mix = [k](unsigned v) { return int((v * k + 127) / 255); };
             return qRgb(mix(planes[0][i]), mix(planes[1][i]), mix(planes[2][i]));
         }
-        default: {
-            int grey = planes[0][i];
-            return qRgba(grey, grey, grey, planes.size() > 1 ? planes[1][i] : 255);
-        }
+        default: return qRgb(planes[0][i], planes[0][i], planes[0][i]);
         }
     }
 
+    // The transparency channel, when there is one, follows the colour channels.
     QImage compose(const std::vector<std::vector<std::uint8_t>>& planes) const
     {
-        bool alpha = (h_.mode == kRgb && planes.size() > 3) || (h_.mode == kGreyscale && planes.size() > 1);
+        const std::vector<std::uint8_t>* alpha = transparent_ ? &planes.back() : nullptr;
         QImage image = NewImage(h_.width, h_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             std::size_t base = std::size_t(y) * std::size_t(h_.width);
             std::size_t row = std::size_t(y) * std::size_t(rowBytes());
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = pixel(planes, base + std::size_t(x), x, row);
+            for (int x = 0; x < image.width(); ++x) {
+                std::size_t i = base + std::size_t(x);
+                QRgb rgb = colour(planes, i, x, row);
+                line[x] = alpha ? (rgb & 0x00ffffffu) | (QRgb((*alpha)[i]) << 24) : rgb;
+            }
         }
         return image;
     }
 
     ByteReader in_;
     Header h_{};
+    bool transparent_ = false;
     std::vector<QRgb> palette_;
 };
 

@@ -119,6 +119,20 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A device-independent bitmap as metafiles embed it. Source rectangles on a bottom-up bitmap count their
+// rows from the bottom.
+struct Dib {
+    QImage image;
+    bool bottomUp;
+};
+
+// The bitmap's header (with its masks and colour table) and its pixels apart, as enhanced metafiles keep
+// them; the colour table is what the header's part holds after the header.
+Dib ReadDib(ByteReader header, ByteReader pixels);
+
+// Header, colour table and pixels in one block, as old metafiles keep them.
+Dib ReadPackedDib(ByteReader block);
+
 // The readers, one per format family.
 QImage ReadJpeg(const PictureInput& input);
 QImage ReadPng(const PictureInput& input);

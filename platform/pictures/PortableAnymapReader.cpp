@@ -23,6 +23,9 @@ public:
             Fail("invalid maximum sample value");
         if (kind_ >= 4)
             in_.u8(); // the single whitespace byte before binary samples
+        CheckDimensions(width, height);
+        if (in_.remaining() < shortestData(width, height))
+            Fail("truncated data");
         QImage image = NewImage(width, height, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -36,6 +39,20 @@ public:
     }
 
 private:
+    // The fewest bytes the samples can take: plain samples need a digit and a separator each, except
+    // plain bitmaps, whose digits may run together.
+    std::uint64_t shortestData(std::int64_t width, std::int64_t height) const
+    {
+        auto pixels = std::uint64_t(width) * std::uint64_t(height);
+        std::uint64_t samples = pixels * (colour() ? 3 : 1);
+        switch (kind_) {
+        case 1: return pixels;
+        case 4: return (std::uint64_t(width) + 7) / 8 * std::uint64_t(height);
+        case 2: case 3: return samples * 2 - 1;
+        default: return samples * (maximum_ > 255 ? 2 : 1);
+        }
+    }
+
     bool bilevel() const { return kind_ == 1 || kind_ == 4; }
     bool plain() const { return kind_ <= 3; }
     bool colour() const { return kind_ == 3 || kind_ == 6; }

@@ -1,20 +1,52 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
 
 // Wavefront RLA renderings: a 740-byte big-endian header, a table of scan-line offsets (bottom row
-// first), and per scan line each colour and matte channel as its own run-length encoded block.
-// Integer channels of up to 8 bits are read; the first matte channel becomes the transparency.
+// first), and per scan line each colour and matte channel as its own block. Integer channels of 1 to 32
+// bits and 32-bit floating-point channels are read; the first matte channel becomes the transparency.
+// Renderers store colour premultiplied by the matte, so it is divided out again.
 namespace platform::pictures {
 namespace {
 
 constexpr std::size_t kHeaderSize = 740;
-constexpr std::size_t kChannelBitsOffset = 658;
-constexpr std::size_t kMatteBitsOffset = 662;
+constexpr std::size_t kColourBitsOffset = 658;
 
-// Each count byte, read as signed, repeats the next byte count + 1 times when not negative and
-// copies -count bytes when negative.
-void UnpackChannel(ByteReader& block, std::uint8_t* out, int width)
+enum ChannelType : std::int16_t { kByte = 0, kWord = 1, kDoubleWord = 2, kFloat = 4 };
+
+// How one group of channels (colour or matte) is stored.
+struct ChannelFormat {
+    int type = kByte;
+    int bits = 8;
+
+    int sampleBytes() const
+    {
+        if (type == kFloat)
+            return 4;
+        if (type == kWord)
+            return 2;
+        if (type == kDoubleWord)
+            return 4;
+        return bits > 16 ? 4 : bits > 8 ? 2 : 1; // some writers leave the type at bytes for deeper samples
+    }
+    double maximum() const { return type == kFloat ? 1.0 : std::ldexp(1.0, bits) - 1.0; }
+
+    static ChannelFormat Read(int type, int bits)
+    {
+        ChannelFormat format{type, bits == 0 ? 8 : bits};
+        bool known = type == kByte || type == kWord || type == kDoubleWord || type == kFloat;
+        bool fits = type == kFloat ? format.bits == 32 : format.bits >= 1 && format.bits <= format.sampleBytes() * 8;
+        if (!known || !fits)
+            Fail("unsupported RLA sample format");
+        return format;
+    }
+};
+
+// Each count byte, read as signed, repeats the next byte count + 1 times when not negative and copies
+// -count bytes when negative. One span fills one byte of every sample in the row.
+void UnpackSpan(ByteReader& block, std::uint8_t* out, int width, int stride)
 {
     int x = 0;
     while (x < width) {
@@ -22,14 +54,71 @@ void UnpackChannel(ByteReader& block, std::uint8_t* out, int width)
         if (count >= 0) {
             std::uint8_t value = block.u8();
             for (int i = 0; i <= count && x < width; ++i)
-                out[x++] = value;
+                out[std::size_t(x++) * std::size_t(stride)] = value;
         } else {
             const std::uint8_t* values = block.take(std::uint64_t(-count));
             for (int i = 0; i < -count && x < width; ++i)
-                out[x++] = values[i];
+                out[std::size_t(x++) * std::size_t(stride)] = values[i];
         }
     }
 }
+
+// Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order;
+// the order that gives samples of a picture's magnitude is taken.
+bool LittleEndianFloats(const std::uint8_t* data, int width)
+{
+    auto plausible = [](std::uint32_t bits) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
+    };
+    int big = 0, little = 0;
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = data + 4 * std::size_t(x);
+        big += plausible((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
+        little += plausible((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
+    }
+    return little > big;
+}
+
+// One channel of one row, as fractions of its maximum.
+void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::vector<std::uint8_t>& bytes,
+                 double* out)
+{
+    std::uint16_t length = in.u16be();
+    ByteReader block(in.take(length), length);
+    int size = format.sampleBytes();
+    bytes.resize(std::size_t(width) * std::size_t(size));
+    if (format.type == kFloat) {
+        if (length != bytes.size())
+            Fail("damaged floating-point RLA channel");
+        const std::uint8_t* data = block.take(length);
+        bool little = LittleEndianFloats(data, width);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = data + 4 * std::size_t(x);
+            std::uint32_t bits = little ? (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16)
+                                              | (std::uint32_t(p[1]) << 8) | p[0]
+                                        : (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
+                                              | (std::uint32_t(p[2]) << 8) | p[3];
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            out[x] = std::isfinite(value) ? double(value) : 0.0;
+        }
+        return;
+    }
+    // Deeper samples are stored as one span per byte, the most significant first.
+    for (int b = 0; b < size; ++b)
+        UnpackSpan(block, bytes.data() + b, width, size);
+    double maximum = format.maximum();
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < size; ++b)
+            value = value << 8 | bytes[std::size_t(x) * std::size_t(size) + std::size_t(b)];
+        out[x] = std::min(double(value), maximum) / maximum;
+    }
+}
+
+int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0)); }
 
 } // namespace
 
@@ -39,44 +128,50 @@ QImage ReadRla(const PictureInput& input)
     in.skip(8); // the whole window
     int activeLeft = in.s16be(), activeRight = in.s16be(), activeBottom = in.s16be(), activeTop = in.s16be();
     in.skip(2); // frame
-    int storage = in.s16be();
+    int colourType = in.s16be();
     int colourChannels = in.s16be();
     int matteChannels = in.s16be();
     std::int64_t width = std::int64_t(activeRight) - activeLeft + 1;
     std::int64_t height = std::int64_t(activeTop) - activeBottom + 1;
-    in.seek(kChannelBitsOffset);
+    in.seek(kColourBitsOffset);
     int colourBits = in.s16be();
-    in.seek(kMatteBitsOffset);
+    int matteType = in.s16be();
     int matteBits = in.s16be();
-    if (storage != 0 || (colourChannels != 1 && colourChannels != 3) || matteChannels < 0 || matteChannels > 8)
+    if ((colourChannels != 1 && colourChannels != 3) || matteChannels < 0 || matteChannels > 8)
         Fail("unsupported RLA channel layout");
-    if ((colourBits != 0 && colourBits != 8) || (matteChannels > 0 && matteBits != 0 && matteBits != 8))
-        Fail("unsupported RLA sample size");
+    ChannelFormat colourFormat = ChannelFormat::Read(colourType, colourBits);
+    bool alpha = matteChannels > 0;
+    ChannelFormat matteFormat = alpha ? ChannelFormat::Read(matteType, matteBits) : colourFormat;
     CheckDimensions(width, height);
 
     in.seek(kHeaderSize);
-    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(height));
-    for (auto& offset : offsets)
-        offset = in.u32be();
+    ByteReader table(in.take(std::uint64_t(height) * 4), std::size_t(height) * 4);
+    for (std::int64_t row = 0; row < height; ++row)
+        if (table.u32be() >= in.size())
+            Fail("scan line outside the file");
+    table.seek(0);
 
-    bool alpha = matteChannels > 0;
     int used = colourChannels + (alpha ? 1 : 0);
     QImage image = NewImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<std::uint8_t> channels(std::size_t(used) * std::size_t(width));
+    std::vector<double> channels(std::size_t(used) * std::size_t(width));
+    std::vector<std::uint8_t> bytes;
     for (std::int64_t row = 0; row < height; ++row) {
-        in.seek(offsets[std::size_t(row)]);
+        in.seek(table.u32be());
         for (int c = 0; c < used; ++c) {
-            std::uint16_t length = in.u16be();
-            ByteReader block(in.take(length), length);
-            UnpackChannel(block, channels.data() + std::size_t(c) * std::size_t(width), int(width));
+            const ChannelFormat& format = c < colourChannels ? colourFormat : matteFormat;
+            ReadChannel(in, format, int(width), bytes, channels.data() + std::size_t(c) * std::size_t(width));
         }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - row)));
-        const std::uint8_t* red = channels.data();
-        const std::uint8_t* green = colourChannels == 3 ? red + width : red;
-        const std::uint8_t* blue = colourChannels == 3 ? red + 2 * width : red;
-        const std::uint8_t* matte = alpha ? red + colourChannels * width : nullptr;
-        for (int x = 0; x < int(width); ++x)
-            line[x] = qRgba(red[x], green[x], blue[x], matte ? matte[x] : 255);
+        const double* red = channels.data();
+        const double* green = colourChannels == 3 ? red + width : red;
+        const double* blue = colourChannels == 3 ? red + 2 * width : red;
+        const double* matte = alpha ? red + colourChannels * width : nullptr;
+        for (int x = 0; x < int(width); ++x) {
+            double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
+            double scale = coverage > 0 ? 1.0 / coverage : 0.0;
+            line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
+                            ToByte(coverage));
+        }
     }
     return image;
 }

@@ -56,9 +56,13 @@ private:
         return plane;
     }
 
+    // The offset table, then the length table, one entry per row of every channel. Rows may share their
+    // data, so only the tables bound the file's size.
     std::vector<std::uint8_t> encodedPlane(int z)
     {
         std::uint64_t rows = std::uint64_t(height_) * channels_;
+        if (kHeaderSize + rows * 8 > in_.size())
+            Fail("truncated row tables");
         std::vector<std::uint8_t> plane(std::size_t(width_) * height_);
         for (int y = 0; y < height_; ++y) {
             std::uint64_t index = std::uint64_t(z) * height_ + y;
@@ -73,15 +77,16 @@ private:
         return plane;
     }
 
-    // Each code's low seven bits count samples: a set high bit copies them, a clear one repeats one.
+    // Each code's low seven bits count samples: a set high bit copies them, a clear one repeats one. A code
+    // of zero ends the row; a full row may leave it out, and some writers count the row's length without it.
     void unpackRow(ByteReader& row, std::uint8_t* out)
     {
         int x = 0;
-        for (;;) {
+        while (x < width_) {
             const std::uint8_t* code = row.take(bytesPerChannel_);
             int count = code[bytesPerChannel_ - 1] & 0x7f;
             if (count == 0)
-                break;
+                Fail("short row");
             if (x + count > width_)
                 Fail("run beyond the end of a row");
             if (code[bytesPerChannel_ - 1] & 0x80) {
@@ -93,8 +98,6 @@ private:
                     out[x++] = value;
             }
         }
-        if (x != width_)
-            Fail("short row");
     }
 
     QImage compose(const std::vector<std::vector<std::uint8_t>>& planes) const

@@ -65,10 +65,10 @@ public:
         CheckDimensions(header_.width, header_.height);
         alphaBits_ = header_.descriptor & 15;
 
-        QImage image = NewImage(header_.width, header_.height, QImage::Format_ARGB32);
         bytesPerPixel_ = (header_.pixelBits + 7) / 8;
         std::uint64_t count = std::uint64_t(header_.width) * header_.height;
         std::vector<std::uint8_t> pixels = encoded ? unpack(count) : plain(count);
+        QImage image = NewImage(header_.width, header_.height, QImage::Format_ARGB32);
         bool anyAlpha = false;
         bool topDown = header_.descriptor & 0x20;
         bool rightToLeft = header_.descriptor & 0x10;
