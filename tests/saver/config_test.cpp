@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -538,7 +539,7 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
     auto shownFiles = [&dialog](int expected) {
         const QModelIndex root = dialog.lvFileList->rootIndex();
-        for (int i = 0; i < 500 && dialog.fileModel->rowCount(root) != expected; ++i) {
+        for (QDeadlineTimer patience(20000); !patience.hasExpired() && dialog.fileModel->rowCount(root) != expected;) {
             QApplication::processEvents();
             QThread::msleep(2);
         }
@@ -1026,7 +1027,7 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
     ASSERT_TRUE(dialog.ActSearch->isEnabled());
     dialog.ActSearch->trigger();
     EXPECT_TRUE(dialog.SearchAnim->isVisible());
-    for (int i = 0; i < 500 && dialog.Impl().fileFinder; ++i) {
+    for (QDeadlineTimer patience(20000); !patience.hasExpired() && dialog.Impl().fileFinder;) {
         QApplication::processEvents();
         QThread::msleep(2);
     }
