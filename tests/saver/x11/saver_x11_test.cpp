@@ -1,10 +1,19 @@
 // Slidemere in a real X server: the preview inside a window of another program, the full-screen form,
 // and the lock that keeps a second saver out. The program starts its own Xvfb and skips without one.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -193,6 +202,119 @@ TEST(SaverX11, OneSaverCoversTheScreenAndKeepsASecondOut)
     other.show();
     other.requestActivate();
     EXPECT_TRUE(next.EndsWithin(kPatience));
+}
+
+// A display that lets its first connection through to the real one and refuses every later one: the
+// saver's probe finds the display, and the toolkit's own connection right after it fails.
+class DisplayLostAfterOneConnection {
+public:
+    DisplayLostAfterOneConnection()
+    {
+        for (int number = 700; number < 800 && listener_ < 0; ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const Address address = AbstractAddress(number);
+            if (::bind(fd, address.get(), address.length) == 0 && ::listen(fd, 8) == 0) {
+                listener_ = fd;
+                name_ = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (listener_ >= 0)
+            thread_ = std::thread([this] { Serve(); });
+    }
+    ~DisplayLostAfterOneConnection()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    // The X servers of this machine listen in the abstract socket namespace, where the client looks first.
+    // An abstract name is as long as the address says, so the length is the name's own.
+    struct Address {
+        sockaddr_un socket{};
+        socklen_t length = 0;
+        const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&socket); }
+    };
+    static Address AbstractAddress(int number)
+    {
+        Address address;
+        address.socket.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        path.copy(address.socket.sun_path + 1, path.size());
+        address.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        return address;
+    }
+
+    static int ConnectToRealDisplay()
+    {
+        const int number = std::atoi(qgetenv("DISPLAY").constData() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const Address address = AbstractAddress(number);
+        if (::connect(fd, address.get(), address.length) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static bool Relay(int from, int to)
+    {
+        char buffer[4096];
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        return got > 0 && ::write(to, buffer, std::size_t(got)) == got;
+    }
+
+    // Relays the first connection and then stops listening, so that every later one is refused.
+    void Serve()
+    {
+        int client = -1;
+        int server = -1;
+        while (!stop_) {
+            pollfd fds[3] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(fds, 3, 20) <= 0)
+                continue;
+            if (listener_ >= 0 && (fds[0].revents & POLLIN)) {
+                client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                server = ConnectToRealDisplay();
+                ::close(std::exchange(listener_, -1));
+            }
+            const bool ended = (fds[1].revents && !Relay(client, server)) || (fds[2].revents && !Relay(server, client));
+            if (ended || (client >= 0 && server < 0)) {
+                for (int* fd : {&client, &server})
+                    if (*fd >= 0)
+                        ::close(std::exchange(*fd, -1));
+            }
+        }
+        for (int fd : {client, server})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    int listener_ = -1;
+    std::string name_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(SaverX11, ADisplayLostAfterTheProbeEndsTheSaverWithOneLine)
+{
+    DisplayLostAfterOneConnection display;
+    ASSERT_FALSE(display.Name().empty()) << "no free display number";
+    QProcess saver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(display.Name()));
+    saver.setProcessEnvironment(environment);
+    saver.start(SLIDEMERE_PROGRAM, {"/s"});
+    ASSERT_TRUE(saver.waitForFinished(kPatience));
+    EXPECT_EQ(saver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(saver.exitCode(), 0);
+    EXPECT_EQ(saver.readAllStandardError().toStdString(), "Slidemere: cannot connect to a display\n");
 }
 
 } // namespace
