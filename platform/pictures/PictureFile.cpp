@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileDescriptor.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures {
@@ -15,22 +16,6 @@ namespace {
 
 // How far a file may have grown between its size being taken and its end being read.
 constexpr std::int64_t kGrowthMargin = 64 * 1024;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void FailWithErrno(int error)
 {
@@ -58,7 +43,7 @@ qsizetype ReadInto(int fd, QByteArray& bytes)
 
 QByteArray ReadPictureFile(const std::string& path, std::int64_t maxBytes)
 {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     // A socket, or a device without a driver, cannot be opened at all.
     if (file.get() < 0 && errno == ENXIO)
         Fail("not a regular file");

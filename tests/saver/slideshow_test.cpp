@@ -230,6 +230,16 @@ protected:
         return box.Work().pixel(r.center());
     }
     QRgb ShownColour() const { return CellColour(0); }
+    // The colour shown after each of so many switches.
+    std::vector<QRgb> ShownOverSwitches(TestForm& f, int switches)
+    {
+        std::vector<QRgb> shown;
+        for (int i = 0; i < switches; ++i) {
+            f.multiSwitchTimer();
+            shown.push_back(ShownColour());
+        }
+        return shown;
+    }
 
     // Closes the message box that the form may open, keeping its text.
     void AnswerMessageBoxes()
@@ -355,13 +365,7 @@ TEST_F(SlideShowTest, InOrderShowGoesOnWithThePictureAfterABrokenOne)
     EventCapture events;
     Configure({{"colours", {"red.png", "broken.png", "green.png", "blue.png"}, {}}});
     settings.DisplaySequence = 1;
-    TestForm& f = Start();
-    std::vector<QRgb> shown;
-    for (int i = 0; i < 4; ++i) {
-        f.multiSwitchTimer();
-        shown.push_back(ShownColour());
-    }
-    EXPECT_EQ(shown, (std::vector<QRgb>{Red, Green, Blue, Red}));
+    EXPECT_EQ(ShownOverSwitches(Start(), 4), (std::vector<QRgb>{Red, Green, Blue, Red}));
     EXPECT_EQ(events.entries.size(), 1u);
 }
 
@@ -752,13 +756,7 @@ TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
     EventCapture events;
     Configure({{"colours", {"red.png", "pipe.jpg", "zero.png", "null.bmp", "green.png"}, {}}});
     settings.DisplaySequence = 1;
-    TestForm& f = Start();
-    std::vector<QRgb> shown;
-    for (int i = 0; i < 4; ++i) {
-        f.multiSwitchTimer();
-        shown.push_back(ShownColour());
-    }
-    EXPECT_EQ(shown, (std::vector<QRgb>{Red, Green, Red, Green}));
+    EXPECT_EQ(ShownOverSwitches(Start(), 4), (std::vector<QRgb>{Red, Green, Red, Green}));
     std::vector<std::string> reported;
     for (const platform::EventLogEntry& entry : events.entries) {
         EXPECT_EQ(entry.eventId, SMEventErrorReadingFile) << entry.insertion;
