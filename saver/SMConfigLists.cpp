@@ -269,9 +269,9 @@ QWidget* TSMConfigForm::BuildListPanel()
         SoundFileBoxAfterDialog(SoundFileBox);
         SoundFileBox->setText(file);
     });
-    for (auto [box, browse] :
+    for (const auto& boxBrowse :
         {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
-        connect(browse, &QToolButton::clicked, this, [this, box] {
+        connect(boxBrowse.second, &QToolButton::clicked, this, [this, box = boxBrowse.first] {
             QString folder;
             if (!Prompts.BrowseFolder(box->text(), folder))
                 return;
