@@ -65,7 +65,7 @@ TEST(WildcardMatch, PreparedMasksDecideAsThePlainMatch)
         "x.\xe2\x84\xaa", // the Kelvin sign, which folds to an ASCII k
         "\xc4\xb0.png", "i\xcc\x87.png", // a dotted capital I, which folds to two characters
         "\xc3\x89T\xc3\x89.PNG", // accented capitals
-        "stra\xc3\x9f" "e.JPG", // a sharp s
+        "stra\u00dfe.JPG", // a sharp s
         "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3.png", // Greek capitals ending in a sigma
         "\xff\xfe.jpg", "\xc3.jpg", // no UTF-8
         "\xe6\x97\xa5\xe6\x9c\xac.JPEG", // no letter case
@@ -75,7 +75,7 @@ TEST(WildcardMatch, PreparedMasksDecideAsThePlainMatch)
     const char* masks[] = {
         "*.jpg", "*.JPG", "*.k", "*.png", "*", "", "?", "*.jp?", "?.png", "*.pnG", "*.*", "*?.png", "*SS*",
         "*.jpeg", "i\xcc\x87.png", "*\xc4\xb0.png", "*\xc3\xa9.png", "\xc3\x89T\xc3\xa9.png", "*\xff.jpg",
-        "stra\xc3\x9f" "e.jpg", "*\xc7\x86.png", "\xef\xbc\xa1.JPG", "*\xcf\x83.png",
+        "stra\u00dfe.jpg", "*\xc7\x86.png", "\xef\xbc\xa1.JPG", "*\xcf\x83.png",
     };
     for (const char* mask : masks) {
         const WildcardMask prepared(mask);
