@@ -151,8 +151,10 @@ bool WildcardMask::Matches(const WildcardName& name) const
     case Kind::Exact:
         return folded == literal_;
     case Kind::Suffix:
-        return folded.size() >= literal_.size()
-            && folded.compare(folded.size() - literal_.size(), literal_.size(), literal_) == 0;
+        // The last byte alone turns most names away, before a comparison is called for.
+        return literal_.empty()
+            || (folded.size() >= literal_.size() && folded.back() == literal_.back()
+                && folded.compare(folded.size() - literal_.size(), literal_.size(), literal_) == 0);
     case Kind::General:
         break;
     }
