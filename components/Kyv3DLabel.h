@@ -11,15 +11,15 @@
 class QPainter;
 
 // Direction in which the depth of a 3D label extends from its face; the ordinals are what settings store.
-enum TKyv3DDirection {
+enum TKyv3DDirection : int {
     dirLeftTop, dirLeftBottom, dirRightBottom, dirRightTop, dirLeft, dirTop, dirRight, dirBottom
 };
 
 // One shadow copy at the full depth, or a solid block of copies.
-enum TKyv3DType { dtShadow, dtBlock };
+enum TKyv3DType : int { dtShadow, dtBlock };
 
 // Vertical layout of a label's text.
-enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TTextLayout : int { tlTop, tlCenter, tlBottom };
 
 // A label that draws its caption with a depth effect: copies of the text in a depth colour,
 // offset from the face in one of eight directions. The caption is plain text; only an '&'

@@ -1,4 +1,4 @@
 #pragma once
 
 // Horizontal text alignment, in the order stored values number it; shared by the components that lay out text.
-enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+enum TAlignment : int { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };

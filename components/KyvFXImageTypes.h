@@ -1,9 +1,10 @@
 #pragma once
 
-// Enumerations of the FX image, stored and exchanged as their numbers.
+// Enumerations of the FX image, stored and exchanged as their numbers. A stored number may be one that no
+// name stands for; the int underneath lets it through to the code that gives such a number its meaning.
 
 // Placement of a picture in its cell.
-enum TKyvFXImagePosition {
+enum TKyvFXImagePosition : int {
     fxTopLeft = 0,
     fxTopRight = 1,
     fxBottomLeft = 2,
@@ -13,7 +14,7 @@ enum TKyvFXImagePosition {
     fxRandomPixel = 6,
 };
 
-enum TKyvFXImageStretch {
+enum TKyvFXImageStretch : int {
     fxNone = 0,
     fxShrinkOnly = 1,
     fxStretchOnly = 2,
@@ -21,7 +22,7 @@ enum TKyvFXImageStretch {
 };
 
 // 0 to 6 are the resampler's filters in its order; filtOriginal draws with a plain stretch.
-enum TKyvFXStretchFilter {
+enum TKyvFXStretchFilter : int {
     filtBox = 0,
     filtTriangle = 1,
     filtHermite = 2,

@@ -7,16 +7,17 @@
 #include <QSize>
 #include <QString>
 
-// Character sets a font list can be asked for, each standing for the system number of CharsetValue.
-enum TKyvFontCharSet {
+// Character sets a font list can be asked for, each standing for the system number of CharsetValue. The
+// int underneath also carries a stored number that names none of them (CharsetValue gives it 1).
+enum TKyvFontCharSet : int {
     fcsANSI, fcsDEFAULT, fcsSYMBOL, fcsSHIFTJIS, fcsHANGEUL, fcsHANGUL, fcsGB2312, fcsCHINESEBIG5, fcsOEM,
     fcsJOHAB, fcsHEBREW, fcsARABIC, fcsGREEK, fcsTURKISH, fcsVIETNAMESE, fcsTHAI, fcsEASTEUROPE, fcsRUSSIAN,
     fcsMAC, fcsBALTIC
 };
 int CharsetValue(TKyvFontCharSet charset);
 
-enum TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
-enum TKyvPitch { fpFixed, fpVariable, fpAny };
+enum TFontDialogDevice : int { fdScreen, fdPrinter, fdBoth };
+enum TKyvPitch : int { fpFixed, fpVariable, fpAny };
 
 enum TKyvFamily { ffRoman = 0x1, ffSwiss = 0x2, ffModern = 0x4, ffScript = 0x8, ffDecorative = 0x10 };
 Q_DECLARE_FLAGS(TKyvFamilies, TKyvFamily)

@@ -12,17 +12,25 @@ TKyvCustomListBox::TKyvCustomListBox(QWidget* owner) : QListWidget(owner)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     QAbstractItemModel* items = model();
-    connect(items, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { ItemsInserted(first, last); });
-    connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { ItemsAboutToGo(first, last); });
-    connect(items, &QAbstractItemModel::rowsRemoved, this, [this] { ItemsGone(); });
-    connect(items, &QAbstractItemModel::modelReset, this, [this] { ItemsEmptied(); });
-    connect(items, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                    ItemsEdited(topLeft.row(), bottomRight.row());
-            });
+    m_modelConnections = {
+        connect(items, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { ItemsInserted(first, last); }),
+        connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { ItemsAboutToGo(first, last); }),
+        connect(items, &QAbstractItemModel::rowsRemoved, this, [this] { ItemsGone(); }),
+        connect(items, &QAbstractItemModel::modelReset, this, [this] { ItemsEmptied(); }),
+        connect(items, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                        ItemsEdited(topLeft.row(), bottomRight.row());
+                }),
+    };
+}
+
+TKyvCustomListBox::~TKyvCustomListBox()
+{
+    for (const QMetaObject::Connection& connection : m_modelConnections)
+        disconnect(connection);
 }
 
 int TKyvCustomListBox::TextWidth(const QString& text) const

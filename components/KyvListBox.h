@@ -9,6 +9,7 @@ class TKyvCustomListBox : public QListWidget {
 
 public:
     explicit TKyvCustomListBox(QWidget* owner = nullptr);
+    ~TKyvCustomListBox() override;
 
     bool UseScrollBar() const { return m_useScrollBar; }
     void SetUseScrollBar(bool value);
@@ -49,6 +50,8 @@ private:
     void ItemsEmptied();
     void ItemsEdited(int first, int last);
 
+    // The model outlives this part of the object: the base class deletes it and it signals meanwhile.
+    QList<QMetaObject::Connection> m_modelConnections;
     bool m_useScrollBar = true;
     int m_widest = 0;
     int m_margin = 0;

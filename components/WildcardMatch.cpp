@@ -1,8 +1,6 @@
 #include "components/WildcardMatch.h"
 
-#include <cstring>
-#include <string_view>
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -11,9 +9,10 @@ namespace {
 template <typename Char>
 class Matcher {
 public:
-    Matcher(std::basic_string_view<Char> name, std::basic_string_view<Char> mask)
-        : name_(name), mask_(mask), memo_((name.size() + 1) * (mask.size() + 1), Unknown)
+    Matcher(std::basic_string_view<Char> name, std::basic_string_view<Char> mask, std::vector<signed char>& memo)
+        : name_(name), mask_(mask), memo_(memo)
     {
+        memo_.assign((name.size() + 1) * (mask.size() + 1), Unknown);
     }
 
     bool matches(std::size_t i, std::size_t j)
@@ -46,13 +45,49 @@ private:
 
     std::basic_string_view<Char> name_;
     std::basic_string_view<Char> mask_;
-    std::vector<signed char> memo_;
+    std::vector<signed char>& memo_;
 };
 
 template <typename Char>
 bool matchText(std::basic_string_view<Char> name, std::basic_string_view<Char> mask)
 {
-    return Matcher<Char>(name, mask).matches(0, 0);
+    std::vector<signed char> memo;
+    return Matcher<Char>(name, mask, memo).matches(0, 0);
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt's lower-casing, which WildcardMatch applies; for ASCII text it is plain ASCII lower-casing.
+void foldInto(std::string_view text, std::string& folded)
+{
+    if (isAscii(text)) {
+        folded.resize(text.size());
+        std::transform(text.begin(), text.end(), folded.begin(), asciiLower);
+        return;
+    }
+    const QByteArray lowered = fromUtf8(text).toLower().toUtf8();
+    folded.assign(lowered.constData(), static_cast<std::size_t>(lowered.size()));
+}
+
+// Characters as WildcardMatch compares them. Folded text holds no invalid UTF-8 unless it came in as ASCII.
+std::u32string charactersOf(const std::string& folded)
+{
+    if (isAscii(folded))
+        return std::u32string(folded.begin(), folded.end());
+    return fromUtf8(folded).toStdU32String();
 }
 
 } // namespace
@@ -72,5 +107,56 @@ bool WildcardMatch(const QString& Name, const QString& Mask)
 
 bool WildcardMatch(const std::string& Name, const std::string& Mask)
 {
-    return WildcardMatch(QString::fromStdString(Name), QString::fromStdString(Mask));
+    return WildcardMask(Mask).Matches(WildcardName(Name));
+}
+
+void WildcardName::Assign(std::string_view name)
+{
+    foldInto(name, folded_);
+    hasCharacters_ = false;
+}
+
+const std::u32string& WildcardName::Characters() const
+{
+    if (!hasCharacters_) {
+        characters_ = charactersOf(folded_);
+        hasCharacters_ = true;
+    }
+    return characters_;
+}
+
+WildcardMask::WildcardMask(std::string_view mask)
+{
+    std::string folded;
+    foldInto(mask, folded);
+    const std::size_t wildcard = folded.find_first_of("*?");
+    if (wildcard == std::string::npos) {
+        kind_ = Kind::Exact;
+        literal_ = std::move(folded);
+    } else if (wildcard == 0 && folded[0] == '*' && folded.find_first_of("*?", 1) == std::string::npos) {
+        kind_ = Kind::Suffix;
+        literal_ = folded.substr(1);
+    } else {
+        kind_ = Kind::General;
+        characters_ = charactersOf(folded);
+    }
+}
+
+// Both texts are folded the same way into UTF-8, where one text ends with another exactly when its
+// characters end with the other's characters.
+bool WildcardMask::Matches(const WildcardName& name) const
+{
+    const std::string& folded = name.folded_;
+    switch (kind_) {
+    case Kind::Exact:
+        return folded == literal_;
+    case Kind::Suffix:
+        // The last byte alone turns most names away, before a comparison is called for.
+        return literal_.empty()
+            || (folded.size() >= literal_.size() && folded.back() == literal_.back()
+                && folded.compare(folded.size() - literal_.size(), literal_.size(), literal_) == 0);
+    case Kind::General:
+        break;
+    }
+    return Matcher<char32_t>(name.Characters(), characters_, name.scratch_).matches(0, 0);
 }

@@ -143,34 +143,12 @@ char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool IsAscii(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// A mask prepared once per scan. Masks of the form "*" + plain text (all the extension masks) match exactly
-// the names that end with that text, letter case aside, which is decided without the general matcher.
+// A mask prepared once per scan, with the function that adds a file it matches.
 class CompiledMask {
 public:
-    explicit CompiledMask(const MaskEntry& entry) : entry_(entry)
-    {
-        const std::string& mask = entry.mask;
-        suffixOnly_ = !mask.empty() && mask[0] == '*' && IsAscii(mask)
-            && mask.find_first_of("*?", 1) == std::string::npos;
-        if (suffixOnly_) {
-            suffix_ = mask.substr(1);
-            std::transform(suffix_.begin(), suffix_.end(), suffix_.begin(), AsciiLower);
-        }
-    }
+    explicit CompiledMask(const MaskEntry& entry) : entry_(entry), mask_(entry.mask) {}
 
-    // loweredName is the name with its ASCII capitals folded, or empty when the name is not ASCII.
-    bool Matches(const std::string& name, const std::string& loweredName, bool asciiName) const
-    {
-        if (suffixOnly_ && asciiName)
-            return loweredName.size() >= suffix_.size()
-                && loweredName.compare(loweredName.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
-        return WildcardMatch(name, entry_.mask);
-    }
+    bool Matches(const WildcardName& name) const { return mask_.Matches(name); }
 
     void Add(TSMGroup& group, const std::string& path) const { entry_.add(group, path); }
 
@@ -187,8 +165,7 @@ public:
 
 private:
     const MaskEntry& entry_;
-    bool suffixOnly_ = false;
-    std::string suffix_;
+    WildcardMask mask_;
 };
 
 struct FolderId {
@@ -218,7 +195,9 @@ bool NameBefore(const FolderEntry& a, const FolderEntry& b)
 }
 
 // Lists a folder sorted by name without regard to case, so that groups and in-order shows come out the
-// same on every run. Links are followed; entries that cannot be examined (dangling links) are left out.
+// same on every run. Links are followed. Only folders and regular files are listed: a FIFO, a device or a
+// socket named like a picture can never be shown, and entries that cannot be examined (dangling links)
+// are left out as well.
 bool ListFolder(const std::string& folder, FolderId& folderId, std::vector<FolderEntry>& entries)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -235,17 +214,15 @@ bool ListFolder(const std::string& folder, FolderId& folderId, std::vector<Folde
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        FolderEntry entry;
-        entry.name = name;
         if (item->d_type == DT_REG) {
-            entries.push_back(std::move(entry));
+            entries.push_back(FolderEntry{name});
             continue;
         }
-        if (::fstatat(fd, name, &info, 0) != 0)
+        if (item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
             continue;
-        entry.isFolder = S_ISDIR(info.st_mode);
-        entry.id = {info.st_dev, info.st_ino};
-        entries.push_back(std::move(entry));
+        if (::fstatat(fd, name, &info, 0) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+            continue;
+        entries.push_back(FolderEntry{name, S_ISDIR(info.st_mode), {info.st_dev, info.st_ino}});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), NameBefore);
@@ -253,18 +230,23 @@ bool ListFolder(const std::string& folder, FolderId& folderId, std::vector<Folde
 }
 
 // Keeps the user interface alive during long scans without paying for an event round on every entry.
-void ProcessPendingEvents()
-{
-    static auto last = std::chrono::steady_clock::now();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::milliseconds(20))
-        return;
-    last = now;
-    QCoreApplication::processEvents();
-}
+class EventPump {
+public:
+    void Pump()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(20))
+            return;
+        last_ = now;
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 class FolderScan {
 public:
@@ -284,13 +266,12 @@ public:
         if (std::find(open_.begin(), open_.end(), id) != open_.end())
             return;
         open_.push_back(id);
-        std::string lowered;
         for (const FolderEntry& entry : entries) {
             if (entry.isFolder)
                 ScanSubfolder(folder, entry);
             else if (current || addToAll_)
-                AddFile(folder, entry.name, lowered, current);
-            ProcessPendingEvents();
+                AddFile(folder, entry.name, current);
+            events_.Pump();
         }
         open_.pop_back();
     }
@@ -306,14 +287,11 @@ private:
         Scan(path);
     }
 
-    void AddFile(const std::string& folder, const std::string& name, std::string& lowered, TSMGroup* current)
+    void AddFile(const std::string& folder, const std::string& name, TSMGroup* current)
     {
-        const bool ascii = IsAscii(name);
-        lowered.assign(name);
-        if (ascii)
-            std::transform(lowered.begin(), lowered.end(), lowered.begin(), AsciiLower);
+        name_.Assign(name);
         for (const CompiledMask& mask : masks_) {
-            if (!mask.Matches(name, lowered, ascii))
+            if (!mask.Matches(name_))
                 continue;
             std::string path = JoinFolder(folder, name);
             if (addToAll_) {
@@ -333,6 +311,8 @@ private:
     bool makeSubdirGroups_;
     bool addToAll_;
     std::vector<FolderId> open_;
+    WildcardName name_;
+    EventPump events_;
 };
 
 } // namespace

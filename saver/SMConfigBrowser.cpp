@@ -206,7 +206,9 @@ QWidget* TSMConfigForm::BuildMiddlePanel()
     CmdStop = new QToolButton(panel);
     CmdStop->setDefaultAction(ActStop);
     // A button follows its action's enabled state by itself, but not whether the action is shown.
-    for (auto [button, action] : {std::pair{CmdPlay, ActPlay}, std::pair{CmdStop, ActStop}}) {
+    for (const auto& buttonAction : {std::pair{CmdPlay, ActPlay}, std::pair{CmdStop, ActStop}}) {
+        QToolButton* button = buttonAction.first;
+        QAction* action = buttonAction.second;
         button->setVisible(action->isVisible());
         connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
     }

@@ -282,9 +282,9 @@ QWidget* TSMConfigForm::BuildListPanel()
         SoundFileBoxAfterDialog(SoundFileBox->lineEdit());
         SoundFileBox->setEditText(file);
     });
-    for (auto [box, browse] :
+    for (const auto& boxBrowse :
         {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
-        connect(browse, &QToolButton::clicked, this, [this, box] {
+        connect(boxBrowse.second, &QToolButton::clicked, this, [this, box = boxBrowse.first] {
             QString folder;
             if (!Prompts.BrowseFolder(box->text(), folder))
                 return;

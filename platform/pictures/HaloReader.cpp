@@ -1,9 +1,9 @@
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
 
 // Dr. Halo pictures: run-length encoded rows of palette indices in the .cut file, with the colours in a
@@ -40,11 +40,17 @@ QByteArray CompanionPalette(const std::string& path)
 {
     if (path.empty())
         return {};
+    constexpr std::int64_t kMaxPaletteBytes = 64 * 1024;
     QFileInfo picture(QString::fromStdString(path));
     for (const char* suffix : {".pal", ".PAL", ".Pal"}) {
-        QFile file(picture.path() + "/" + picture.completeBaseName() + suffix);
-        if (file.size() > 0 && file.size() <= 64 * 1024 && file.open(QIODevice::ReadOnly))
-            return file.readAll();
+        const QString palette = picture.path() + "/" + picture.completeBaseName() + suffix;
+        try {
+            QByteArray bytes = ReadPictureFile(palette.toStdString(), kMaxPaletteBytes);
+            if (!bytes.isEmpty())
+                return bytes;
+        } catch (const FormatError&) {
+            // Missing, too large or no regular file: the next spelling may still be there.
+        }
     }
     return {};
 }

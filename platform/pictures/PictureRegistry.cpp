@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include <QFile>
-
+#include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform {
@@ -163,16 +162,16 @@ QImage LoadPicture(const std::string& path, QSize targetSize)
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        Refuse(path, file.errorString().toStdString());
     // Nothing larger could hold a picture within the pixel limit in any of the formats.
-    constexpr qint64 kMaxFileBytes = qint64(kMaxPixels) * 8 + (qint64(1) << 24);
-    if (file.size() > kMaxFileBytes)
-        Refuse(path, "the file is too large");
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        Refuse(path, "the file could not be read whole");
+    constexpr std::int64_t kMaxFileBytes = kMaxPixels * 8 + (std::int64_t(1) << 24);
+    QByteArray bytes;
+    try {
+        bytes = ReadPictureFile(path, kMaxFileBytes);
+    } catch (const FormatError& error) {
+        Refuse(path, error.what());
+    } catch (const std::bad_alloc&) {
+        Refuse(path, "out of memory");
+    }
     return Decode(PictureInput{bytes, targetSize, path}, extension, path);
 }
 

@@ -56,6 +56,46 @@ TEST(WildcardMatch, CasesFollowTheMatchingRules)
     }
 }
 
+// Prepared masks take shortcuts (a folded name compared as bytes with a folded suffix); for every pairing of
+// these names and masks they must decide as the plain match of whole characters does.
+TEST(WildcardMatch, PreparedMasksDecideAsThePlainMatch)
+{
+    const char* names[] = {
+        "photo.jpg", "PHOTO.JPG", "", "a", "X.K", "STRASSE.jpg", "a.jpg.png",
+        "x.\xe2\x84\xaa", // the Kelvin sign, which folds to an ASCII k
+        "\xc4\xb0.png", "i\xcc\x87.png", // a dotted capital I, which folds to two characters
+        "\xc3\x89T\xc3\x89.PNG", // accented capitals
+        "stra\u00dfe.JPG", // a sharp s
+        "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3.png", // Greek capitals ending in a sigma
+        "\xff\xfe.jpg", "\xc3.jpg", // no UTF-8
+        "\xe6\x97\xa5\xe6\x9c\xac.JPEG", // no letter case
+        "\xf0\x9f\x98\x80.png", // four bytes in one character
+        "\xc7\x85.png", "\xef\xbd\x81.jpg", // a title-case digraph, a full-width letter
+    };
+    const char* masks[] = {
+        "*.jpg", "*.JPG", "*.k", "*.png", "*", "", "?", "*.jp?", "?.png", "*.pnG", "*.*", "*?.png", "*SS*",
+        "*.jpeg", "i\xcc\x87.png", "*\xc4\xb0.png", "*\xc3\xa9.png", "\xc3\x89T\xc3\xa9.png", "*\xff.jpg",
+        "stra\u00dfe.jpg", "*\xc7\x86.png", "\xef\xbc\xa1.JPG", "*\xcf\x83.png",
+    };
+    for (const char* mask : masks) {
+        const WildcardMask prepared(mask);
+        for (const char* name : names) {
+            const bool plain = WildcardMatch(QString::fromUtf8(name), QString::fromUtf8(mask));
+            const std::string pair = '"' + std::string(name) + "\" against \"" + mask + '"';
+            EXPECT_EQ(prepared.Matches(WildcardName(name)), plain) << pair;
+            EXPECT_EQ(WildcardMatch(std::string(name), std::string(mask)), plain) << pair;
+        }
+    }
+
+    // One name object serves many masks, and another name after it.
+    WildcardName name("\xc3\x89t\xc3\xa9.JPG");
+    EXPECT_TRUE(WildcardMask("*.jpg").Matches(name));
+    EXPECT_TRUE(WildcardMask("?t?.jpg").Matches(name));
+    name.Assign("plain.png");
+    EXPECT_FALSE(WildcardMask("*.jpg").Matches(name));
+    EXPECT_TRUE(WildcardMask("p*.p?g").Matches(name));
+}
+
 TEST(WildcardMatch, CharsVersionIsCaseSensitive)
 {
     EXPECT_TRUE(WildcardMatchChars("photo.jpg", "*.jpg"));

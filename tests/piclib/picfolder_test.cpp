@@ -2,6 +2,11 @@
 
 #include <filesystem>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "PiclibTestSupport.h"
@@ -197,6 +202,39 @@ TEST(FolderScan, LinksAreFollowedButNeverBackIntoAFolderBeingScanned)
     EXPECT_EQ(Entries(*groups[0], ltPictures), (TStrList{f + "/a.jpg", f + "/alias.jpg"}));
     EXPECT_EQ(Entries(*groups[1], ltPictures), TStrList{f + "/linked/c.jpg"});
     EXPECT_EQ(Entries(*groups[2], ltPictures), TStrList{f + "/S/b.jpg"});
+}
+
+// A FIFO, a device or a socket named like a picture could never be shown: the scan takes only regular
+// files, after following links, and never opens anything it lists.
+TEST(FolderScan, OnlyRegularFilesBecomeEntries)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"F/a.jpg", "F/d.jpg/inside.png", "snd/x.wav"})
+        dir.write(file, "x");
+    const fs::path f = dir.path() / "F";
+    ASSERT_EQ(::mkfifo((f / "pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.path() / "snd" / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", f / "zero.png");
+    fs::create_symlink("/dev/null", f / "null.bmp");
+    fs::create_symlink(f / "pipe.jpg", f / "link to pipe.jpg");
+    fs::create_symlink(f / "a.jpg", f / "alias.jpg");
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (f / "socket.pcx").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const Masks masks;
+    TSMPicFolder folder(f.string(), true);
+    folder.SetSoundFolder(dir.str() + "/snd");
+    const TPictGroupDList groups = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+    ::close(socketFd);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(Entries(*groups[0], ltPictures),
+              (TStrList{f.string() + "/a.jpg", f.string() + "/alias.jpg", f.string() + "/d.jpg/inside.png"}));
+    EXPECT_EQ(Entries(*groups[0], ltSounds), TStrList{dir.str() + "/snd/x.wav"});
 }
 
 TEST(FolderScan, EmptyOrMissingFoldersGiveOneEmptyGroup)

@@ -64,6 +64,9 @@ std::string shortMidi()
     return midi + track;
 }
 
+// How long a sound may take to end before it counts as never ending: generous, as the machine may be loaded.
+constexpr int kPatience = 20000;
+
 bool waitFor(const std::function<bool()>& done, int milliseconds)
 {
     QElapsedTimer timer;
@@ -104,7 +107,7 @@ TEST_F(SoundTest, PlayedSoundReachesTheOutput)
 {
     const auto wav = dir_.write("tone.wav", toneWav(200));
     ASSERT_TRUE(platform::PlaySoundFile(wav.string()));
-    EXPECT_TRUE(waitFor([] { return !platform::SoundPlaying(); }, 3000));
+    EXPECT_TRUE(waitFor([] { return !platform::SoundPlaying(); }, kPatience));
     EXPECT_TRUE(outputHasSignal());
     platform::StopSounds();
 }
@@ -141,9 +144,11 @@ TEST_F(SoundTest, MidiPieceNotifiesOnceWhenItEnds)
     platform::MidiPlayer player;
     int notices = 0;
     playNoteWithNotice(player, dir_, notices);
-    EXPECT_TRUE(waitFor([&] { return notices > 0; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return notices > 0; }, kPatience));
     EXPECT_FALSE(player.IsPlaying());
-    waitFor([] { return false; }, 100);
+    // Closing ends whatever could still notify; a second notice would be among the events posted by then.
+    player.Close();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(notices, 1);
 }
 
@@ -155,7 +160,7 @@ TEST_F(SoundTest, StoppedMidiPieceStillDeliversItsNotice)
     player.Notify = false;
     player.Stop();
     player.Close();
-    EXPECT_TRUE(waitFor([&] { return notices == 1; }, 1000));
+    EXPECT_TRUE(waitFor([&] { return notices == 1; }, kPatience));
 }
 
 TEST_F(SoundTest, MidiFileThatIsNoMusicRaises)

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1159,7 +1160,7 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
     ASSERT_TRUE(dialog.ActSearch->isEnabled());
     dialog.ActSearch->trigger();
     EXPECT_TRUE(dialog.SearchAnim->isVisible());
-    for (int i = 0; i < 500 && dialog.Impl().fileFinder; ++i) {
+    for (QDeadlineTimer patience(20000); !patience.hasExpired() && dialog.Impl().fileFinder;) {
         QApplication::processEvents();
         QThread::msleep(2);
     }

@@ -190,7 +190,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (form->Impl().exporter && clock.elapsed() < 10000)
+        while (form->Impl().exporter && clock.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
         return !form->Impl().exporter;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
@@ -228,6 +230,16 @@ protected:
         return box.Work().pixel(r.center());
     }
     QRgb ShownColour() const { return CellColour(0); }
+    // The colour shown after each of so many switches.
+    std::vector<QRgb> ShownOverSwitches(TestForm& f, int switches)
+    {
+        std::vector<QRgb> shown;
+        for (int i = 0; i < switches; ++i) {
+            f.multiSwitchTimer();
+            shown.push_back(ShownColour());
+        }
+        return shown;
+    }
 
     // Closes the message box that the form may open, keeping its text.
     void AnswerMessageBoxes()
@@ -676,6 +688,26 @@ TEST_F(SlideShowTest, TracesMarkTheFormsSteps)
           "TSMSaverForm::PictureBoxTransitionStop: Entering", "TSMSaverForm::PictureBoxTransitionStop: Exiting",
           "TSMSaverForm::~TSMSaverForm: Entering", "TSMSaverForm::~TSMSaverForm: Exiting"})
         EXPECT_EQ(traces.Count(line), 1) << line;
+}
+
+// Named like pictures but no files to read: a FIFO would block the reader, /dev/zero never ends and
+// /dev/null is a device. Each is reported once as a picture that cannot be read and leaves the group, and
+// the show goes on with the others.
+TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
+{
+    ASSERT_EQ(::mkfifo(PathOf("pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", pictures.path() / "zero.png");
+    fs::create_symlink("/dev/null", pictures.path() / "null.bmp");
+    EventCapture events;
+    Configure({{"colours", {"red.png", "pipe.jpg", "zero.png", "null.bmp", "green.png"}, {}}});
+    settings.DisplaySequence = 1;
+    EXPECT_EQ(ShownOverSwitches(Start(), 4), (std::vector<QRgb>{Red, Green, Red, Green}));
+    std::vector<std::string> reported;
+    for (const platform::EventLogEntry& entry : events.entries) {
+        EXPECT_EQ(entry.eventId, SMEventErrorReadingFile) << entry.insertion;
+        reported.push_back(entry.insertion);
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{PathOf("pipe.jpg"), PathOf("zero.png"), PathOf("null.bmp")}));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,28 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds)
         QThread::msleep(20);
     }
     return true;
+}
+
+// Whether the process holds a flock lock on the file, as the kernel lists it in /proc/locks. Reading the
+// list takes no lock itself, so asking never keeps the program from taking its own.
+inline bool HoldsFileLock(qint64 pid, const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"; waiters have "->" in place of the kind.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, owner, where;
+        fields >> number >> kind >> mode >> access >> owner >> where;
+        if (kind == "FLOCK" && owner == std::to_string(pid) && where.size() > inode.size()
+            && where.compare(where.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
 }
 
 // An Xvfb server on a display number it picks itself; stopped when the object goes.

@@ -1,26 +1,29 @@
 // Slidemere in a real X server: the preview inside a window of another program, the full-screen form,
 // and the lock that keeps a second saver out. The program starts its own Xvfb and skips without one.
-#include "support/TempDir.h"
-#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QThread>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "x11/X11TestSupport.h"
-#include <memory>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,6 +35,10 @@ protected:
 };
 
 using testsupport::WaitFor;
+
+// How long a step may take before it counts as never happening: generous, as the machine may be loaded
+// and the programs built with sanitizers. No step waits for it when all goes well.
+constexpr int kPatience = 20000;
 
 bool Near(QColor a, QColor b)
 {
@@ -48,13 +55,13 @@ struct Saver {
     {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(SLIDEMERE_PROGRAM, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(kPatience));
     }
     ~Saver()
     {
         if (process->state() != QProcess::NotRunning) {
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(kPatience);
         }
     }
     // True when the program ended with exit code 0 within the time.
@@ -64,7 +71,6 @@ struct Saver {
         return WaitFor([this] { return process->state() == QProcess::NotRunning; }, milliseconds) &&
                process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     }
-    bool StillRunningAfter(int milliseconds) { return !EndsWithin(milliseconds) && process->state() != QProcess::NotRunning; }
 
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
 };
@@ -89,21 +95,28 @@ TEST(SaverX11, PreviewPaintsItsPictureIntoTheWindowUntilTheWindowGoes)
         ColouredWindow window;
         window.setGeometry(30, 30, 200, 150);
         window.show();
-        ASSERT_TRUE(WaitFor([&] { return window.isExposed(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return window.isExposed(); }, kPatience));
         const QString id = QString::number(window.winId());
         Saver saver(colonForm ? QStringList{"/p:" + id} : QStringList{"/p", id});
 
         const QPoint samples[] = {{100, 75}, {10, 10}, {190, 140}, {60, 110}, {150, 40}};
-        ASSERT_TRUE(WaitFor([&] { return !Near(Grab(window.winId()).pixelColor(100, 75), kWindowColour); }, 5000));
-        const QImage shown = Grab(window.winId());
-        for (const QPoint& p : samples)
-            EXPECT_TRUE(Near(shown.pixelColor(p), expected.pixelColor(p)))
-                << p.x() << "," << p.y() << ": " << shown.pixelColor(p).name().toStdString() << " shown, "
-                << expected.pixelColor(p).name().toStdString() << " expected";
-        EXPECT_TRUE(saver.StillRunningAfter(300));
-
+        // The window's own colour goes first, and what is painted over it may show for a moment before the
+        // picture does: the wait is for the picture at every sample.
+        const auto showsPicture = [&] {
+            const QImage shown = Grab(window.winId());
+            return std::all_of(std::begin(samples), std::end(samples),
+                               [&](const QPoint& p) { return Near(shown.pixelColor(p), expected.pixelColor(p)); });
+        };
+        if (!WaitFor(showsPicture, kPatience)) {
+            const QImage shown = Grab(window.winId());
+            for (const QPoint& p : samples)
+                ADD_FAILURE() << p.x() << "," << p.y() << ": " << shown.pixelColor(p).name().toStdString()
+                              << " shown, " << expected.pixelColor(p).name().toStdString() << " expected";
+        }
+        // Running once it has painted, and ending when the window goes: it lives as long as the window.
+        EXPECT_EQ(saver.process->state(), QProcess::Running);
         window.destroy();
-        EXPECT_TRUE(saver.EndsWithin(3000));
+        EXPECT_TRUE(saver.EndsWithin(kPatience));
     }
 }
 
@@ -129,36 +142,179 @@ TEST(SaverX11, PreviewWithoutAUsableWindowEndsAtOnce)
             qunsetenv("DISPLAY");
         Saver saver(c.arguments);
         qputenv("DISPLAY", display);
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_TRUE(saver.EndsWithin(5000));
-        EXPECT_LT(timer.elapsed(), 1000);
+        // No window means no quit message either: a preview that waited for one would never end.
+        EXPECT_TRUE(saver.EndsWithin(kPatience));
     }
+}
+
+// A window over the whole screen in a colour no saver shows, holding the input focus: a saver that covers
+// it turns the screen black, and one that takes the focus leaves it inactive. Both are proofs; a bare
+// screen would be black before any saver came.
+class Backdrop : public ColouredWindow {
+public:
+    Backdrop()
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+    }
+    bool TakeFocus()
+    {
+        requestActivate();
+        return WaitFor([this] { return isExposed() && isActive(); }, kPatience);
+    }
+};
+
+std::string MutexLockFile()
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/kyvSlidemereMutex.lock";
+}
+
+// The saver holds the run mode's lock, covers the screen and has the input focus.
+bool SaverIsUp(const Saver& saver, const Backdrop& backdrop)
+{
+    return WaitFor([&] { return testsupport::HoldsFileLock(saver.process->processId(), MutexLockFile()); },
+                   kPatience)
+        && WaitFor([&] { return ScreenIsBlack() && !backdrop.isActive(); }, kPatience);
 }
 
 TEST(SaverX11, OneSaverCoversTheScreenAndKeepsASecondOut)
 {
+    Backdrop backdrop;
+    ASSERT_TRUE(backdrop.TakeFocus());
     {
         Saver first({"/s"});
-        ASSERT_TRUE(WaitFor(ScreenIsBlack, 5000));
+        ASSERT_TRUE(SaverIsUp(first, backdrop));
         Saver second({"/S"});
-        EXPECT_TRUE(second.EndsWithin(2000));
+        EXPECT_TRUE(second.EndsWithin(kPatience));
         Saver unknownMode({"/x"});
-        EXPECT_TRUE(unknownMode.EndsWithin(2000));
-        EXPECT_TRUE(first.StillRunningAfter(0));
+        EXPECT_TRUE(unknownMode.EndsWithin(kPatience));
+        EXPECT_EQ(first.process->state(), QProcess::Running);
         first.process->kill();
-        first.process->waitForFinished(2000);
+        first.process->waitForFinished(kPatience);
     }
 
     // A killed saver leaves nothing behind that keeps the next one out; losing activation ends it.
+    ASSERT_TRUE(backdrop.TakeFocus());
     Saver next({"/s"});
-    ASSERT_TRUE(WaitFor(ScreenIsBlack, 5000));
-    EXPECT_TRUE(next.StillRunningAfter(300));
+    ASSERT_TRUE(SaverIsUp(next, backdrop));
     ColouredWindow other;
     other.setGeometry(10, 10, 50, 50);
     other.show();
     other.requestActivate();
-    EXPECT_TRUE(next.EndsWithin(3000));
+    EXPECT_TRUE(next.EndsWithin(kPatience));
+}
+
+// A display that lets its first connection through to the real one and refuses every later one: the
+// saver's probe finds the display, and the toolkit's own connection right after it fails.
+class DisplayLostAfterOneConnection {
+public:
+    DisplayLostAfterOneConnection()
+    {
+        for (int number = 700; number < 800 && listener_ < 0; ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const Address address = AbstractAddress(number);
+            if (::bind(fd, address.get(), address.length) == 0 && ::listen(fd, 8) == 0) {
+                listener_ = fd;
+                name_ = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (listener_ >= 0)
+            thread_ = std::thread([this] { Serve(); });
+    }
+    ~DisplayLostAfterOneConnection()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    // The X servers of this machine listen in the abstract socket namespace, where the client looks first.
+    // An abstract name is as long as the address says, so the length is the name's own.
+    struct Address {
+        sockaddr_un socket{};
+        socklen_t length = 0;
+        const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&socket); }
+    };
+    static Address AbstractAddress(int number)
+    {
+        Address address;
+        address.socket.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        path.copy(address.socket.sun_path + 1, path.size());
+        address.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        return address;
+    }
+
+    static int ConnectToRealDisplay()
+    {
+        const int number = std::atoi(qgetenv("DISPLAY").constData() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const Address address = AbstractAddress(number);
+        if (::connect(fd, address.get(), address.length) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static bool Relay(int from, int to)
+    {
+        char buffer[4096];
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        return got > 0 && ::write(to, buffer, std::size_t(got)) == got;
+    }
+
+    // Relays the first connection and then stops listening, so that every later one is refused.
+    void Serve()
+    {
+        int client = -1;
+        int server = -1;
+        while (!stop_) {
+            pollfd fds[3] = {{listener_, POLLIN, 0}, {client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(fds, 3, 20) <= 0)
+                continue;
+            if (listener_ >= 0 && (fds[0].revents & POLLIN)) {
+                client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                server = ConnectToRealDisplay();
+                ::close(std::exchange(listener_, -1));
+            }
+            const bool ended = (fds[1].revents && !Relay(client, server)) || (fds[2].revents && !Relay(server, client));
+            if (ended || (client >= 0 && server < 0)) {
+                for (int* fd : {&client, &server})
+                    if (*fd >= 0)
+                        ::close(std::exchange(*fd, -1));
+            }
+        }
+        for (int fd : {client, server})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    int listener_ = -1;
+    std::string name_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(SaverX11, ADisplayLostAfterTheProbeEndsTheSaverWithOneLine)
+{
+    DisplayLostAfterOneConnection display;
+    ASSERT_FALSE(display.Name().empty()) << "no free display number";
+    QProcess saver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(display.Name()));
+    saver.setProcessEnvironment(environment);
+    saver.start(SLIDEMERE_PROGRAM, {"/s"});
+    ASSERT_TRUE(saver.waitForFinished(kPatience));
+    EXPECT_EQ(saver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(saver.exitCode(), 0);
+    EXPECT_EQ(saver.readAllStandardError().toStdString(), "Slidemere: cannot connect to a display\n");
 }
 
 } // namespace

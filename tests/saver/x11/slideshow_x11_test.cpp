@@ -1,15 +1,16 @@
 // The slide show of a user's configuration in a real X server: pictures in order on the screen, a broken
-// one left out, and a key that ends the show with its place saved. Starts its own Xvfb; skips without one.
+// one and things that are no pictures at all left out, and a key that ends the show with its place saved.
+// Starts its own Xvfb; skips without one.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::WaitFor;
+
+// How long a step may take before it counts as never happening: generous, as the machine may be loaded
+// and the program built with sanitizers. No step waits for it when all goes well.
+constexpr int kPatience = 20000;
 
 // The pure colour a pixel is closest to, or 'other'.
 char ColourName(QColor c)
@@ -59,13 +64,18 @@ protected:
     {
         WritePicture(pictures.path() / "1 red.png", Qt::red);
         pictures.write("2 broken.png", "not a picture at all");
+        // Named like pictures, but a FIFO would block a reader, /dev/zero never ends and /dev/null is a device.
+        ASSERT_EQ(::mkfifo((pictures.path() / "2 pipe.jpg").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", pictures.path() / "2 zero.png");
+        fs::create_symlink("/dev/null", pictures.path() / "2 null.bmp");
         WritePicture(pictures.path() / "3 green.bmp", Qt::green);
         WritePicture(pictures.path() / "4 blue.png", Qt::blue);
         std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
                           "<display_options preview=\"false\" time=\"1\" sequence=\"1\" switch_groups=\"false\" "
                           "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
                           "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
-        for (const char* name : {"1 red.png", "2 broken.png", "3 green.bmp", "4 blue.png"})
+        for (const char* name : {"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp",
+                                 "4 blue.png"})
             xml += "<picture file=\"" + (pictures.path() / name).string() + "\" sound=\"\" />\r\n";
         xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
@@ -76,37 +86,52 @@ protected:
     testsupport::TempDir pictures;
 };
 
+// The most memory the process has held at any one time, from the kernel's account; -1 when unknown.
+long PeakResidentKilobytes(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
 {
     QProcess saver;
     saver.setProcessChannelMode(QProcess::ForwardedChannels);
     saver.start(SLIDEMERE_PROGRAM, {"/s"});
-    ASSERT_TRUE(saver.waitForStarted(5000));
+    ASSERT_TRUE(saver.waitForStarted(kPatience));
 
-    // The centre of the screen, one letter per picture as it changes.
+    // The centre of the screen, one letter per picture as it changes, until the show has come round again.
     std::string shown;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 6000 && shown.size() < 4) {
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const char colour = ColourName(screen.pixelColor(screen.width() / 2, screen.height() / 2));
-        if (colour != '.' && (shown.empty() || shown.back() != colour))
-            shown += colour;
-        QThread::msleep(40);
-    }
+    WaitFor(
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const char colour = ColourName(screen.pixelColor(screen.width() / 2, screen.height() / 2));
+            if (colour != '.' && (shown.empty() || shown.back() != colour))
+                shown += colour;
+            return shown.size() >= 4 || saver.state() != QProcess::Running;
+        },
+        kPatience);
     EXPECT_EQ(shown, "RGBR");
+    // Reading a picture takes memory in proportion to the file, never to what a device would give without end.
+    const long peak = PeakResidentKilobytes(saver.processId());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 512 * 1024);
 
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
         saver.kill();
-        saver.waitForFinished(3000);
+        saver.waitForFinished(kPatience);
         GTEST_SKIP() << "xdotool is not installed: no key can be pressed";
     }
     QProcess::execute("xdotool", {"key", "x"});
-    EXPECT_TRUE(WaitFor([&] { return saver.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return saver.state() == QProcess::NotRunning; }, kPatience));
     EXPECT_EQ(saver.exitCode(), 0);
     if (saver.state() != QProcess::NotRunning) {
         saver.kill();
-        saver.waitForFinished(3000);
+        saver.waitForFinished(kPatience);
     }
 
     platform::Registry registry;

@@ -1,0 +1,70 @@
+#include "platform/pictures/PictureFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FileDescriptor.h"
+#include "platform/pictures/PictureFormat.h"
+
+namespace platform::pictures {
+namespace {
+
+// How far a file may have grown between its size being taken and its end being read.
+constexpr std::int64_t kGrowthMargin = 64 * 1024;
+
+[[noreturn]] void FailWithErrno(int error)
+{
+    Fail(std::strerror(error));
+}
+
+// Fills bytes from the file until either ends; returns how many bytes it read.
+qsizetype ReadInto(int fd, QByteArray& bytes)
+{
+    qsizetype offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + offset, std::size_t(bytes.size() - offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailWithErrno(errno);
+        if (got == 0)
+            break;
+        offset += got;
+    }
+    return offset;
+}
+
+} // namespace
+
+QByteArray ReadPictureFile(const std::string& path, std::int64_t maxBytes)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A socket, or a device without a driver, cannot be opened at all.
+    if (file.get() < 0 && errno == ENXIO)
+        Fail("not a regular file");
+    if (file.get() < 0)
+        FailWithErrno(errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        FailWithErrno(errno);
+    if (!S_ISREG(info.st_mode))
+        Fail("not a regular file");
+    if (info.st_size > maxBytes)
+        Fail("the file is too large");
+
+    // One byte beyond the limit tells a file that is still growing from one that merely grew a little.
+    const std::int64_t limit = std::min<std::int64_t>(info.st_size + kGrowthMargin, maxBytes);
+    QByteArray bytes(qsizetype(limit) + 1, Qt::Uninitialized);
+    const qsizetype read = ReadInto(file.get(), bytes);
+    if (read > limit)
+        Fail(limit == maxBytes ? "the file is too large" : "the file grew while it was read");
+    bytes.truncate(read);
+    return bytes;
+}
+
+} // namespace platform::pictures
