@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
@@ -104,10 +105,11 @@ inline std::vector<std::string> GroupPictures(unsigned group)
     return rows;
 }
 
-// Runs the event loop until the condition holds; false when it never did.
+// Runs the event loop until the condition holds, with patience enough for a loaded machine or a sanitizer
+// build; false when it never did.
 inline bool WaitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 2500 && !condition(); ++i) {
+    for (QDeadlineTimer patience(20000); !patience.hasExpired() && !condition();) {
         QApplication::processEvents();
         QThread::msleep(2);
     }
