@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <exception>
+#include <memory>
 
 #include "converter/SMConfigConversion.h"
 #include "converter/SMConfigConvertForm.h"
 #include "platform/ShellFolders.h"
-#include "saverbase/ExceptionBox.h"
 #include "saverbase/SaverApplication.h"
 
 namespace {
@@ -18,6 +17,12 @@ bool ConversionWaits()
                                             platform::WindowsFolder(), platform::MyDocumentsFolder()));
 }
 
+void SayNoDisplay()
+{
+    std::fprintf(stderr, "Ravelin: no display to show the conversion dialog on; the previous configuration was "
+                         "left as it is.\n");
+}
+
 } // namespace
 
 int RunRavelin(int argc, char** argv)
@@ -26,19 +31,17 @@ int RunRavelin(int argc, char** argv)
     if (!ConversionWaits())
         return 0;
     if (!DisplayAvailable()) {
-        std::fprintf(stderr, "Ravelin: no display to show the conversion dialog on; the previous configuration "
-                             "was left as it is.\n");
+        SayNoDisplay();
         return 0;
     }
-    QApplication application(argc, argv);
-    try {
-        TConvertForm form;
-        if (!form.Needed())
-            return 0;
-        form.show();
-        QApplication::exec();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    RunWithApplication(argc, argv, [] {
+        // The display can be gone by the time the toolkit connects to it.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            SayNoDisplay();
+            return false;
+        }
+        auto form = std::make_unique<TConvertForm>();
+        return form->Needed() && ShowMainForm(form.release());
+    });
     return 0;
 }

@@ -1,9 +1,11 @@
 // Slidemere in a real X server: the preview inside a window of another program, the full-screen form,
-// and the lock that keeps a second saver out. The program starts its own Xvfb and skips without one.
+// the lock that keeps a second saver out, and how the three programs end when the display goes away. The
+// program starts its own Xvfb and skips without one.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
 #include "x11/X11TestSupport.h"
 
 namespace {
@@ -302,19 +305,39 @@ private:
     std::thread thread_;
 };
 
-TEST(SaverX11, ADisplayLostAfterTheProbeEndsTheSaverWithOneLine)
+TEST(SaverX11, ADisplayLostAfterTheProbeEndsEachProgramWithOneLine)
 {
-    DisplayLostAfterOneConnection display;
-    ASSERT_FALSE(display.Name().empty()) << "no free display number";
-    QProcess saver;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", QString::fromStdString(display.Name()));
-    saver.setProcessEnvironment(environment);
-    saver.start(SLIDEMERE_PROGRAM, {"/s"});
-    ASSERT_TRUE(saver.waitForFinished(kPatience));
-    EXPECT_EQ(saver.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(saver.exitCode(), 0);
-    EXPECT_EQ(saver.readAllStandardError().toStdString(), "Slidemere: cannot connect to a display\n");
+    // A legacy configuration and no new one, so that the converter has work and needs its display.
+    testsupport::TempDir folders;
+    folders.write("data/Slidemere.cfg", "[Groups]\r\n");
+    std::filesystem::create_directories(folders.path() / "config");
+    struct Case {
+        const char* program;
+        QStringList arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {SLIDEMERE_PROGRAM, {"/s"}, "Slidemere: cannot connect to a display\n"},
+        {OSTREL_PROGRAM, {"/s"}, "Exported SM4 Module: cannot connect to a display\n"},
+        {RAVELIN_PROGRAM, {}, "Ravelin: no display to show the conversion dialog on; the previous configuration was "
+                              "left as it is.\n"},
+    };
+    for (const Case& c : cases) {
+        DisplayLostAfterOneConnection display;
+        ASSERT_FALSE(display.Name().empty()) << "no free display number";
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display.Name()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((folders.path() / "data").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folders.path() / "config").string()));
+        program.setProcessEnvironment(environment);
+        program.start(c.program, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(kPatience)) << c.program;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.program;
+        EXPECT_EQ(program.exitCode(), 0) << c.program;
+        EXPECT_EQ(program.readAllStandardError().toStdString(), c.line) << c.program;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folders.path() / "data/Slidemere.cfg"));
 }
 
 } // namespace
