@@ -11,6 +11,7 @@
 
 #include "morsk/xmlparser.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 namespace smconfig {
 
@@ -18,22 +19,6 @@ namespace {
 
 // Far above any real configuration (100,000 pictures take some 15 MB); larger files are not read into memory.
 constexpr off_t MaxConfigSize = off_t(256) << 20;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void DropCarriageReturns(std::string& text)
 {

@@ -4,10 +4,12 @@
 #include "piclib/SMLText.h"
 #include "piclib/SMReg.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -67,6 +69,20 @@ bool IsPlainFile(const std::string& path)
 {
     const QFileInfo info(FromPath(path));
     return info.exists() && info.isFile();
+}
+
+// Opens the file only when it is a plain one, checked on the open file itself: a FIFO put in its place
+// after the check would keep the export waiting for a writer.
+bool OpenPlainFile(QFile& file, const std::string& path)
+{
+    const int fd = platform::OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    file.setFileName(FromPath(path));
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace
@@ -237,8 +253,8 @@ mode_t WithExecute(mode_t mode)
 void TExporter::Execute()
 {
     // Without the stub the file could not run at all, so there is no saver to write.
-    QFile stub(FromPath(impl->stubPath));
-    if (!IsPlainFile(impl->stubPath) || !stub.open(QIODevice::ReadOnly))
+    QFile stub;
+    if (!OpenPlainFile(stub, impl->stubPath))
         throw ExportFailure("Cannot find " + impl->stubPath + ".");
     CheckBeforeWriting(impl->outputFile, impl->stubPath, impl->group);
 
@@ -255,8 +271,8 @@ void TExporter::Execute()
     const unsigned count = impl->group.Count(ltPictures);
     for (unsigned i = 0; i < count; ++i) {
         const TSMPicture& picture = impl->group.GetPicture(i);
-        QFile input(FromPath(picture.GetFile()));
-        if (IsPlainFile(picture.GetFile()) && input.open(QIODevice::ReadOnly)) {
+        QFile input;
+        if (OpenPlainFile(input, picture.GetFile())) {
             TSMDirEntry entry{};
             entry.Index = i;
             entry.Offset = static_cast<std::uint32_t>(writer.Position());

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures {
@@ -43,17 +43,13 @@ qsizetype ReadInto(int fd, QByteArray& bytes)
 
 QByteArray ReadPictureFile(const std::string& path, std::int64_t maxBytes)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    // A socket, or a device without a driver, cannot be opened at all.
-    if (file.get() < 0 && errno == ENXIO)
-        Fail("not a regular file");
+    std::string reason;
+    const FileDescriptor file(OpenRegularFile(path, &reason));
     if (file.get() < 0)
-        FailWithErrno(errno);
+        Fail(reason);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         FailWithErrno(errno);
-    if (!S_ISREG(info.st_mode))
-        Fail("not a regular file");
     if (info.st_size > maxBytes)
         Fail("the file is too large");
 
