@@ -65,7 +65,7 @@ private:
 ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason)
 {
     // Non-blocking, so that a pipe in the file's place is not waited on; it is no file to read.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : UnreadableBecause(reason, errno);
     struct stat info;
