@@ -5,7 +5,9 @@
 // - an exported saver whose hostile file holds 10000x10000 pictures and asks for a 16x16 grid (the saver
 //   takes the largest it allows, 5x5), by each stretch type, at fixed and random positions, with and
 //   without a frame and a resampling filter, and Slidemere showing the same pictures at their own size in
-//   a 5x5 grid (target: under 500 MB, one full decode and the cells, which keep only what they show).
+//   a 5x5 grid (target: under 500 MB, one full decode and the cells, which keep only what they show);
+// - the same hostile file with pictures whose Exif orientation asks for a quarter turn, shown unstretched,
+//   so the whole picture is decoded and turned (target: under 500 MB, the picture is never held twice).
 #include "SlideshowBenchSupport.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,24 @@ const fs::path& HugePicture()
         return path;
     }();
     return huge;
+}
+
+// The huge picture stored sideways: an Exif block with the orientation 6 (turn clockwise to show) is put
+// right after the start-of-image marker.
+const fs::path& HugeTurnedPicture()
+{
+    static const fs::path turned = [] {
+        std::ifstream in(HugePicture(), std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Big-endian TIFF header, one directory entry: tag 0x0112, type SHORT, count 1, value 6.
+        const std::string exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        const std::size_t length = exif.size() + 2;
+        const std::string segment = std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif;
+        const fs::path path = Home() / "pictures" / "huge turned.jpg";
+        std::ofstream(path, std::ios::binary) << jpeg.substr(0, 2) << segment << jpeg.substr(2);
+        return path;
+    }();
+    return turned;
 }
 
 // Slidemere showing the group in order, centred in a grid x grid layout by the stretch type given.
@@ -161,16 +181,22 @@ void BM_ExportedSaverGridPeak(benchmark::State& state)
 }
 BENCHMARK(BM_ExportedSaverGridPeak)->Iterations(1)->Unit(benchmark::kSecond);
 
+// A saver file of 256 copies of the picture in a 16x16 grid, laid out as given.
+void HostileSaverFilePeak(benchmark::State& state, const fs::path& picture, const Layout& layout)
+{
+    const fs::path file = SaverFileOf("hostile.scr", std::vector<fs::path>(256, picture), 16, 16, layout);
+    double peak = 0;
+    for (auto _ : state)
+        peak = ExpSaverPeak(file);
+    state.counters["peak_MB"] = peak;
+}
+
 // Arguments: the stretch type and the picture position of the file, and whether it asks for a frame and a
 // resampling filter.
 void BM_HostileSaverFilePeak(benchmark::State& state)
 {
     const Layout layout{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0};
-    const fs::path file = SaverFileOf("hostile.scr", std::vector<fs::path>(256, HugePicture()), 16, 16, layout);
-    double peak = 0;
-    for (auto _ : state)
-        peak = ExpSaverPeak(file);
-    state.counters["peak_MB"] = peak;
+    HostileSaverFilePeak(state, HugePicture(), layout);
 }
 BENCHMARK(BM_HostileSaverFilePeak)
     ->ArgNames({"stretch", "position", "framed_lanczos"})
@@ -183,6 +209,12 @@ BENCHMARK(BM_HostileSaverFilePeak)
     ->Args({3, 4, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+void BM_HostileSaverFileOfTurnedPicturesPeak(benchmark::State& state)
+{
+    HostileSaverFilePeak(state, HugeTurnedPicture(), Layout{0, 4, false});
+}
+BENCHMARK(BM_HostileSaverFileOfTurnedPicturesPeak)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

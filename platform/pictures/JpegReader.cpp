@@ -5,10 +5,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/pictures/OrientedRows.h"
 #include "platform/pictures/PictureFormat.h"
 
 // JPEG through libjpeg itself, so a picture shown small is decoded small: the DCT-domain scaling reads
-// only the coefficients it needs, which is most of the saving for photographs fitted to a screen.
+// only the coefficients it needs, which is most of the saving for photographs fitted to a screen. Each
+// scanline goes straight to its upright place, so a photograph stored turned is never held twice.
 //
 // libjpeg reports fatal errors by calling error_exit, which must not return. Ours long-jumps back into
 // the small guarded functions below; they hold nothing with a destructor, so the jump skips only
@@ -37,12 +39,6 @@ extern "C" void OnJpegMessage(j_common_ptr info, int level)
 }
 
 extern "C" void OnJpegOutput(j_common_ptr) {}
-
-struct Output {
-    unsigned char* bits;
-    std::size_t bytesPerLine;
-    unsigned char* scratch; // one row of the decoder's own colour space when it is not ours
-};
 
 bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors)
 {
@@ -78,17 +74,18 @@ void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned widt
     }
 }
 
-bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, Output* output)
+// cmykRow holds one row in the decoder's own colour space when it is CMYK, and is null otherwise.
+bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, OrientedRows* rows, unsigned char* cmykRow)
 {
     if (setjmp(errors->jump))
         return false;
-    bool cmyk = info->out_color_space == JCS_CMYK;
     while (info->output_scanline < info->output_height) {
-        unsigned char* row = output->bits + output->bytesPerLine * info->output_scanline;
-        JSAMPROW target = cmyk ? output->scratch : row;
+        auto* row = reinterpret_cast<unsigned char*>(rows->nextRow());
+        JSAMPROW target = cmykRow ? cmykRow : row;
         jpeg_read_scanlines(info, &target, 1);
-        if (cmyk)
-            CmykRowToRgb32(output->scratch, row, info->output_width, info->saw_Adobe_marker);
+        if (cmykRow)
+            CmykRowToRgb32(cmykRow, row, info->output_width, info->saw_Adobe_marker);
+        rows->rowDone();
     }
     jpeg_finish_decompress(info);
     return true;
@@ -194,12 +191,11 @@ QImage ReadJpeg(const PictureInput& input)
     if (!GuardedStart(&info, &decompressor.errors()))
         decompressor.fail();
 
-    QImage image = NewImage(info.output_width, info.output_height, QImage::Format_RGB32);
-    std::vector<unsigned char> scratch(cmyk ? std::size_t(info.output_width) * 4 : 0);
-    Output output{image.bits(), std::size_t(image.bytesPerLine()), scratch.data()};
-    if (!GuardedReadLines(&info, &decompressor.errors(), &output))
+    OrientedRows rows(int(info.output_width), int(info.output_height), orientation, QImage::Format_RGB32);
+    std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);
+    if (!GuardedReadLines(&info, &decompressor.errors(), &rows, cmyk ? cmykRow.data() : nullptr))
         decompressor.fail();
-    return Upright(std::move(image), orientation);
+    return rows.take();
 }
 
 } // namespace platform::pictures

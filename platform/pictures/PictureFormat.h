@@ -40,12 +40,6 @@ struct PictureInput {
 
 using ReaderFunction = QImage (*)(const PictureInput& input);
 
-// The stored picture turned upright by an Exif/TIFF orientation (1 to 8; anything else leaves it as it is).
-QImage Upright(QImage image, int orientation);
-
-// True for the orientations that turn the picture a quarter, so its sides swap when shown.
-bool SwapsSides(int orientation);
-
 class ByteReader {
 public:
     explicit ByteReader(const QByteArray& bytes)

@@ -5,6 +5,16 @@
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures {
+namespace {
+
+OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, int orientation)
+{
+    CheckDimensions(width, height);
+    return OrientedRows((width + factor - 1) / factor, (height + factor - 1) / factor, orientation,
+                        alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+}
+
+} // namespace
 
 int RowReducer::FactorFor(QSize picture, QSize target)
 {
@@ -13,18 +23,14 @@ int RowReducer::FactorFor(QSize picture, QSize target)
     return std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
 }
 
-RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha)
+RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
+    : width_(width), height_(height), factor_(std::max(1, factor)), reducedWidth_((width + factor_ - 1) / factor_),
+      alpha_(alpha), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
-    CheckDimensions(width, height);
-    const int reducedWidth = (width + factor_ - 1) / factor_;
-    const int reducedHeight = (height + factor_ - 1) / factor_;
-    image_ = NewImage(reducedWidth, reducedHeight,
-                      alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
         scratch_.resize(std::size_t(width));
     if (factor_ > 1)
-        sums_.assign(std::size_t(reducedWidth) * 4, 0);
+        sums_.assign(std::size_t(reducedWidth_) * 4, 0);
 }
 
 QRgb* RowReducer::nextRow()
@@ -32,7 +38,7 @@ QRgb* RowReducer::nextRow()
     if (rowsDone_ >= height_)
         Fail("more rows than the picture is high");
     if (scratch_.empty())
-        return reinterpret_cast<QRgb*>(image_.scanLine(rowsDone_));
+        return reduced_.nextRow();
     return scratch_.data();
 }
 
@@ -41,10 +47,11 @@ void RowReducer::rowDone()
     if (factor_ == 1) {
         // Only premultiplied rows go through the scratch row when nothing is averaged.
         if (!scratch_.empty()) {
-            QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(rowsDone_));
+            QRgb* out = reduced_.nextRow();
             for (int x = 0; x < width_; ++x)
                 out[x] = qUnpremultiply(scratch_[std::size_t(x)]);
         }
+        reduced_.rowDone();
         ++rowsDone_;
         return;
     }
@@ -78,24 +85,20 @@ void RowReducer::accumulate(const QRgb* row)
 
 void RowReducer::emitReducedRow()
 {
-    const int reducedY = (rowsDone_ - 1) / factor_;
-    QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(reducedY));
+    QRgb* out = reduced_.nextRow();
     std::uint32_t* sum = sums_.data();
-    for (int x = 0; x < image_.width(); ++x, sum += 4) {
+    for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
         const std::uint32_t count = std::uint32_t(std::min(factor_, width_ - x * factor_) * rowsInBlock_);
         auto average = [&](std::uint32_t total) { return int((total + count / 2) / count); };
         const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
         out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);
         sum[0] = sum[1] = sum[2] = sum[3] = 0;
     }
+    reduced_.rowDone();
     rowsInBlock_ = 0;
 }
 
-QImage RowReducer::take()
-{
-    if (rowsDone_ < height_)
-        Fail("truncated data");
-    return std::move(image_);
-}
+// The last reduced row is given only with the last stored row, so a picture cut short is refused there.
+QImage RowReducer::take() { return reduced_.take(); }
 
 } // namespace platform::pictures

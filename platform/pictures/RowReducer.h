@@ -5,9 +5,12 @@
 #include <QImage>
 #include <QSize>
 
+#include "platform/pictures/OrientedRows.h"
+
 // Where the PNG and TIFF readers put a picture's rows. A picture that is only going to be shown smaller is
 // shrunk on the way in by averaging whole blocks of pixels, so the reader never holds it at full size; the
-// caller's own resampling then does the fine fit from a picture that still covers the target.
+// caller's own resampling then does the fine fit from a picture that still covers the target. The shrunk
+// rows are turned upright as they come.
 namespace platform::pictures {
 
 // How the rows given to a RowReducer carry transparency.
@@ -20,8 +23,9 @@ public:
     static int FactorFor(QSize picture, QSize target);
 
     // A picture of width x height (within the pixel limit) shrunk by factor in both directions; partial
-    // blocks at the right and bottom edges are averaged over the pixels they have.
-    RowReducer(int width, int height, int factor, RowAlpha alpha);
+    // blocks at the right and bottom edges of the stored picture are averaged over the pixels they have.
+    // The result is turned upright by orientation, as OrientedRows does.
+    RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation = 1);
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
     // alpha must be opaque.
@@ -39,8 +43,9 @@ private:
     int width_;
     int height_;
     int factor_;
+    int reducedWidth_;
     RowAlpha alpha_;
-    QImage image_;
+    OrientedRows reduced_;
     std::vector<QRgb> scratch_;
     std::vector<std::uint32_t> sums_;
     int rowsDone_ = 0;

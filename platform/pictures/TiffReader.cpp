@@ -9,6 +9,7 @@
 
 #include <tiffio.h>
 
+#include "platform/pictures/OrientedRows.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
 
@@ -18,7 +19,7 @@
 // RGB, palette, CMYK, with or without alpha). The colour models that need libtiff's own conversion
 // (YCbCr stored without JPEG, old-style JPEG, CIE L*a*b*, LogLuv) go through its RGBA interface. Either
 // way rows go into a RowReducer a band at a time, so a picture shown small is never held at full size,
-// and the picture is turned upright by its Orientation tag at the end.
+// and each row goes straight to its upright place by the Orientation tag.
 namespace platform::pictures {
 namespace {
 
@@ -590,7 +591,7 @@ void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& si
 QImage ReadOwnConversion(const TiffFile& file, const Layout& layout, int factor)
 {
     RowConverter converter(file.get(), layout);
-    RowReducer rows(int(layout.width), int(layout.height), factor, converter.alpha());
+    RowReducer rows(int(layout.width), int(layout.height), factor, converter.alpha(), layout.orientation);
     RowSink sink = [&](const std::uint8_t* const* planes) {
         converter.convert(planes, rows.nextRow());
         rows.rowDone();
@@ -648,7 +649,8 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
     // Rows in the order they are stored; the orientation is applied with every other layout's.
     image.req_orientation = image.orientation;
     const bool alpha = image.alpha != 0;
-    RowReducer rows(int(layout.width), int(layout.height), factor, alpha ? RowAlpha::Premultiplied : RowAlpha::None);
+    RowReducer rows(int(layout.width), int(layout.height), factor, alpha ? RowAlpha::Premultiplied : RowAlpha::None,
+                    layout.orientation);
 
     const std::uint32_t bandRows = std::clamp<std::uint32_t>(
         layout.tiled ? DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH)
@@ -682,9 +684,8 @@ QImage ReadTiff(const PictureInput& input)
     const QSize stored(int(layout.width), int(layout.height));
     const QSize target = SwapsSides(layout.orientation) ? input.targetSize.transposed() : input.targetSize;
     const int factor = RowReducer::FactorFor(stored, target);
-    QImage image = OwnConversion(file.get(), layout) ? ReadOwnConversion(file, layout, factor)
-                                                     : ReadRgbaInterface(file, layout, factor);
-    return Upright(std::move(image), layout.orientation);
+    return OwnConversion(file.get(), layout) ? ReadOwnConversion(file, layout, factor)
+                                             : ReadRgbaInterface(file, layout, factor);
 }
 
 } // namespace platform::pictures
