@@ -41,10 +41,16 @@ QString Xdotool(const QStringList& arguments)
     return tool.exitCode() == 0 ? QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed() : QString();
 }
 
-// The first window whose title matches, once it has been mapped; empty when none appeared.
+// The first window whose title matches, once it has been mapped; empty when none appeared. The search is
+// asked again until one shows: a window that goes while the tool looks at it ends that search with an error.
 QString WaitForWindow(const QString& titlePattern)
 {
-    return Xdotool({"search", "--sync", "--onlyvisible", "--name", titlePattern}).section('\n', 0, 0);
+    QString found;
+    WaitFor([&] {
+        found = Xdotool({"search", "--onlyvisible", "--name", titlePattern}).section('\n', 0, 0);
+        return !found.isEmpty();
+    }, 30000);
+    return found;
 }
 
 // Gives the window the keyboard and types the keys into it.
