@@ -61,8 +61,10 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
 
 TFXTransitionRun::TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev,
                                    int transEffect, int transSpeed, bool processMessages, const bool& cancelled,
-                                   TFXGenerator& generator)
-    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host), FTransEffect(transEffect),
+                                   TFXGenerator& generator, TFXScratch* scratch)
+    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host),
+      FOwnScratch(scratch == nullptr ? std::make_unique<TFXScratch>() : nullptr),
+      FScratch(scratch == nullptr ? *FOwnScratch : *scratch), FTransEffect(transEffect),
       FTransSpeed(transSpeed), FProcessMessages(processMessages), FCancelled(cancelled)
 {
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QPoint>
@@ -8,6 +10,7 @@
 #include <boost/random/linear_congruential.hpp>
 
 #include "components/FXTransitionDispatch.h"
+#include "components/FXTransitionScratch.h"
 
 // The transition engine: runs one transition frame by frame from the shown image to the new one.
 // Routines only compose frames; the clock, the screen, sleeping and message processing come from the host,
@@ -38,11 +41,13 @@ constexpr QRect FXRect(int left, int top, int right, int bottom)
 }
 
 // The state one run of a routine works on. Work is what the screen shows and the routine's drawing
-// surface, Curr the new image, Prev scratch for the old view.
+// surface, Curr the new image, Prev scratch for the old view. What routines keep between runs lives in
+// `scratch` (the FX image's); a run given none keeps its own for its lifetime.
 class TFXTransitionRun {
 public:
     TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev, int transEffect,
-                     int transSpeed, bool processMessages, const bool& cancelled, TFXGenerator& generator);
+                     int transSpeed, bool processMessages, const bool& cancelled, TFXGenerator& generator,
+                     TFXScratch* scratch = nullptr);
 
     QImage& Work;
     const QImage& Curr;
@@ -51,6 +56,7 @@ public:
 
     int Width() const { return Work.width(); }
     int Height() const { return Work.height(); }
+    TFXScratch& Scratch() { return FScratch; }
     int TransEffect() const { return FTransEffect; }
     int TransSpeed() const { return FTransSpeed; }
     bool Cancelled() const { return FCancelled; }
@@ -79,6 +85,8 @@ public:
 
 private:
     const TFXHost& FHost;
+    std::unique_ptr<TFXScratch> FOwnScratch;
+    TFXScratch& FScratch;
     int FTransEffect;
     int FTransSpeed;
     bool FProcessMessages;

@@ -2,6 +2,12 @@
 
 namespace {
 
+// The two halves, kept in the image's scratch so that a run does not allocate two pictures each time.
+struct TRotateHalves {
+    QImage First;
+    QImage Second;
+};
+
 // Holds `from` of `source` in `half`, in `format`, reusing its memory when the size and format still fit.
 void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format format)
 {
@@ -17,10 +23,7 @@ void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format 
 // to the sides while the new picture opens from the centre.
 void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    // Kept between runs so that a transition does not allocate two pictures each time.
-    static QImage FirstHalf;
-    static QImage SecondHalf;
-
+    TRotateHalves& halves = run.Scratch().Get<TRotateHalves>();
     const int extent = std::max(args.Values[0], 1);
     const int effect = run.TransEffect();
     const bool columns = effect == fxtRotSidesInHorz || effect == fxtRotSidesOutHorz;
@@ -34,8 +37,8 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
     // The halves either side of the centre line; with an odd size the middle line goes into neither.
     const int h = extent >> 1;
     const QImage& source = turningIn ? run.Curr : run.Work;
-    Fill(FirstHalf, source, band(0, h), run.Work.format());
-    Fill(SecondHalf, source, band(extent - h, extent), run.Work.format());
+    Fill(halves.First, source, band(0, h), run.Work.format());
+    Fill(halves.Second, source, band(extent - h, extent), run.Work.format());
     run.RestartClock();
 
     const double rate = fxstrip::Rate(run, extent);
@@ -43,11 +46,11 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
     while (b < extent && !run.Cancelled()) {
         const int e = b >> 1;
         if (turningIn) {
-            fxstrip::Squeeze(run.Work, band(0, e), FirstHalf);
-            fxstrip::Squeeze(run.Work, band(extent - e, extent), SecondHalf);
+            fxstrip::Squeeze(run.Work, band(0, e), halves.First);
+            fxstrip::Squeeze(run.Work, band(extent - e, extent), halves.Second);
         } else {
-            fxstrip::Squeeze(run.Work, band(0, h - e), FirstHalf);
-            fxstrip::Squeeze(run.Work, band(h + e, extent), SecondHalf);
+            fxstrip::Squeeze(run.Work, band(0, h - e), halves.First);
+            fxstrip::Squeeze(run.Work, band(h + e, extent), halves.Second);
             run.DupCurrToWork(band(h - e, h + e));
         }
         run.Flip();
