@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <QPainter>
@@ -22,21 +23,46 @@ TFXHost DefaultFXHost()
     return host;
 }
 
-void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
+namespace {
+
+// A copy clipped to both images: `From` of the source lands with its top left on `To` of the target.
+struct TClippedCopy {
+    QPoint To;
+    QRect From;
+};
+
+// Clips the source rectangle to the source, then the placed rectangle to the target; nothing when no pixel
+// of the copy falls on both.
+std::optional<TClippedCopy> ClipCopy(const QImage& target, QPoint to, const QImage& source, const QRect& from)
 {
     if (target.isNull() || source.isNull() || from.isEmpty())
-        return;
-    // Clip the source rectangle to the source, then the placed rectangle to the target.
+        return std::nullopt;
     QRect src = from.intersected(source.rect());
     QPoint dst = to + (src.topLeft() - from.topLeft());
     const QRect placed = QRect(dst, src.size()).intersected(target.rect());
     if (placed.isEmpty())
-        return;
+        return std::nullopt;
     src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
-    dst = placed.topLeft();
+    return TClippedCopy{placed.topLeft(), src};
+}
 
+// Rows can be copied pixel for pixel between the two.
+bool CopiesRows(const QImage& target, const QImage& source)
+{
+    return target.format() == source.format() && target.depth() == 32;
+}
+
+} // namespace
+
+void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
+{
+    const std::optional<TClippedCopy> copy = ClipCopy(target, to, source, from);
+    if (!copy)
+        return;
+    const QRect src = copy->From;
+    const QPoint dst = copy->To;
     const bool sameImage = &target == &source;
-    if (target.format() == source.format() && target.depth() == 32) {
+    if (CopiesRows(target, source)) {
         const auto bytes = static_cast<std::size_t>(src.width()) * 4;
         // Within one image, rows moving down are copied from the bottom up so none is overwritten before
         // it is read; memmove takes care of overlap within a row.
@@ -57,6 +83,52 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(dst, source, src);
+}
+
+void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QRect& from)
+{
+    if (FTarget != &target)
+        Run();
+    if (&target == &source || !CopiesRows(target, source)) {
+        Run();
+        FXCopyRect(target, to, source, from);
+        return;
+    }
+    const std::optional<TClippedCopy> copy = ClipCopy(target, to, source, from);
+    if (!copy)
+        return;
+    FTarget = &target;
+    const QRect& src = copy->From;
+    FCopies.push_back({copy->To.x(), copy->To.y(), src.width(), src.height(),
+                       source.constScanLine(src.y()) + static_cast<std::ptrdiff_t>(src.x()) * 4,
+                       source.bytesPerLine()});
+}
+
+void TFXRowCopies::Run()
+{
+    if (FCopies.empty() || FTarget == nullptr) {
+        FCopies.clear();
+        return;
+    }
+    int top = FCopies.front().Y;
+    int bottom = top;
+    for (const TCopy& c : FCopies) {
+        top = std::min(top, c.Y);
+        bottom = std::max(bottom, c.Y + c.Height);
+    }
+    uchar* const pixels = FTarget->bits();
+    const qsizetype stride = FTarget->bytesPerLine();
+    for (int y = top; y < bottom; ++y) {
+        uchar* const row = pixels + y * stride;
+        for (const TCopy& c : FCopies) {
+            const int line = y - c.Y;
+            if (line < 0 || line >= c.Height)
+                continue;
+            std::memcpy(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
+                        static_cast<std::size_t>(c.Width) * 4);
+        }
+    }
+    FCopies.clear();
 }
 
 TFXTransitionRun::TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev,
@@ -156,9 +228,23 @@ void TSlideTransition::DrawFrame(const QRect& oldDest, const QRect& oldSource, c
     if (FWork == nullptr)
         return;
     if (FSlideOut || FPush)
-        FXCopyRect(*FWork, oldDest.topLeft(), *FOld, oldSource);
+        Copy(oldDest, *FOld, oldSource);
     if (FSlideIn || FPush)
-        FXCopyRect(*FWork, newDest.topLeft(), *FNew, newSource);
+        Copy(newDest, *FNew, newSource);
     if (FWipe || FSlideOut)
-        FXCopyRect(*FWork, reveal.topLeft(), *FNew, reveal);
+        Copy(reveal, *FNew, reveal);
+}
+
+void TSlideTransition::EndFrame()
+{
+    FFrame.Run();
+    FGathering = false;
+}
+
+void TSlideTransition::Copy(const QRect& to, const QImage& source, const QRect& from)
+{
+    if (FGathering)
+        FFrame.Add(*FWork, to.topLeft(), source, from);
+    else
+        FXCopyRect(*FWork, to.topLeft(), source, from);
 }

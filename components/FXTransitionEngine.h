@@ -34,6 +34,29 @@ TFXHost DefaultFXHost();
 // overlap. Both images must have the same 32-bit format for the fast path.
 void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from);
 
+// Rectangle copies into one image, gathered and then made row by row: many narrow rectangles side by side
+// then cost about one pass over the image instead of one pass each. Copies are made in the order they were
+// added, so where two overlap the later one wins, as with FXCopyRect one after the other. A copy that reads
+// the image it writes, or that needs a format conversion, is made at once, after those gathered before it.
+class TFXRowCopies {
+public:
+    void Add(QImage& target, QPoint to, const QImage& source, const QRect& from);
+    // Makes the gathered copies.
+    void Run();
+
+private:
+    struct TCopy {
+        int X;
+        int Y;
+        int Width;
+        int Height;
+        const uchar* Source; // the first pixel of the clipped source rectangle
+        qsizetype SourceStride;
+    };
+    QImage* FTarget = nullptr;
+    std::vector<TCopy> FCopies;
+};
+
 // The rectangle with exclusive right and bottom edges (l, t, r, b); empty when r <= l or b <= t.
 constexpr QRect FXRect(int left, int top, int right, int bottom)
 {
@@ -115,8 +138,14 @@ public:
     // (newSource to newDest); wipe and slide-out uncover `reveal` of the new picture in place.
     void DrawFrame(const QRect& oldDest, const QRect& oldSource, const QRect& newDest, const QRect& newSource,
                    const QRect& reveal);
+    // Between BeginFrame and EndFrame the copies of every DrawFrame are gathered, and EndFrame makes them
+    // row by row; outside, DrawFrame copies at once.
+    void BeginFrame() { FGathering = true; }
+    void EndFrame();
 
 private:
+    void Copy(const QRect& to, const QImage& source, const QRect& from);
+
     bool FWipe;
     bool FSlideIn;
     bool FSlideOut;
@@ -124,4 +153,6 @@ private:
     QImage* FWork = nullptr;
     const QImage* FNew = nullptr;
     const QImage* FOld = nullptr;
+    bool FGathering = false;
+    TFXRowCopies FFrame;
 };

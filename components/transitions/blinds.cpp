@@ -46,6 +46,8 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const double rate = fxstrip::Rate(run, a);
     int d = 0;
     while (d < a && !run.Cancelled()) {
+        // Blinds side by side are made row by row, each row at once, rather than one narrow column at a time.
+        slide.BeginFrame();
         for (int i = 0; i < 12; ++i) {
             const int start = i * a;
             const int end = start + a;
@@ -56,6 +58,7 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
                 slide.DrawFrame(band(start + d, end), band(start, end - d), band(start, start + d), band(end - d, end),
                                 band(start, start + d));
         }
+        slide.EndFrame();
         run.Flip();
         d = fxstrip::Position(run, rate, a);
     }
