@@ -210,12 +210,12 @@ TEST(StraightTransitions, DurationFollowsTheSpeed)
         // Along the diagonal: 6 / speed seconds per diagonal for one corner, 8 / speed for all four.
         {66, 80, 60, 5, 960}, {85, 60, 80, 5, 720}, {95, 300, 1, 10, 600}, {42, 80, 60, 5, 640},
         {96, 80, 60, 1, 3200},
-        // Slats: 1 / speed seconds each, and a frame that completes it.
-        {161, 64, 48, 1, 8080}, {168, 40, 30, 5, 1680},
+        // Slats: 1 / speed seconds each, one after the other.
+        {161, 64, 48, 1, 8000}, {168, 40, 30, 5, 1600},
         // Staircases: 8 / speed seconds, the closing ones 4 / speed.
         {181, 96, 48, 5, 1600}, {184, 2, 600, 10, 800}, {189, 96, 48, 5, 800}, {181, 5, 40, 5, 1600},
-        // Snake: 8 bands of about 1 / (2 x speed) seconds, then one frame beyond the last.
-        {195, 80, 64, 5, 970},
+        // Snake: 8 bands of 1 / (2 x speed) seconds, one after the other, and a frame showing the last.
+        {195, 80, 64, 5, 800}, {193, 30, 600, 1, 4000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transition);
@@ -499,7 +499,8 @@ TEST(StraightTransitions, SlatsMoveOneAfterTheOther)
 
 TEST(StraightTransitions, CancelledSlatsEndWithTheSlatInProgress)
 {
-    // 21 frames per slat at 64 pixels: cancelling in the 70th frame stops in slat 3 of 0 to 7.
+    // 20 frames per slat at 64 pixels: cancelling in the 70th frame stops in slat 3 of 0 to 7, which is
+    // completed in one more frame.
     RunOptions options;
     options.cancelAfter = 70;
     const Recording rec = RecordSolid(161, 64, 48, options);
