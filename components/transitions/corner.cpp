@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#include <QPainter>
 
 #include "components/FXTransitionCatalogue.h"
+#include "components/transitions/Squeeze.h"
 #include "components/transitions/StraightTransitions.h"
 
 using namespace fxstraight;
@@ -17,17 +15,6 @@ namespace {
 void MoveWithin(QImage& image, QPoint to, const QRect& from)
 {
     FXCopyRect(image, to, image, from);
-}
-
-// Draws the whole of `source` scaled into `target` of `work`, nearest pixel, as a plain stretch blit.
-void Squeeze(QImage& work, const QImage& source, const QRect& target)
-{
-    if (target.isEmpty() || source.isNull())
-        return;
-    QPainter painter(&work);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, source);
 }
 
 // The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
@@ -156,11 +143,11 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
             break;
         }
         case TCornerKind::Shrink:
-            Squeeze(run.Work, run.Prev, g.Remaining(p.c, p.d));
+            fxstrip::Squeeze(run.Work, g.Remaining(p.c, p.d), run.Prev);
             g.UncoverAround(run, p.c, p.d);
             break;
         case TCornerKind::Stretch:
-            Squeeze(run.Work, run.Curr, g.AtCorner(p.c, p.d));
+            fxstrip::Squeeze(run.Work, g.AtCorner(p.c, p.d), run.Curr);
             break;
         }
     });
@@ -233,14 +220,14 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
         UncoverBorder(run, p);
         break;
     case fxtImplodeShrink:
-        Squeeze(work, run.Prev, FXRect(c, d, w - c, h - d));
+        fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
         UncoverBorder(run, p);
         break;
     case fxtImplodeWipe:
         UncoverBorder(run, p);
         break;
     case fxtExplodeStretch:
-        Squeeze(work, curr, FXRect(hw - c, hh - d, hw + c, hh + d));
+        fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
         break;
     case fxtExplodeWipe:
         run.DupCurrToWork(FXRect(hw - c, hh - d, hw + c, hh + d));
