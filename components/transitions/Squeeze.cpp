@@ -1,10 +1,16 @@
 #include "components/transitions/Squeeze.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <QPainter>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define FX_SQUEEZE_WINDOWS 1
+#endif
 
 namespace fxstrip {
 
@@ -64,6 +70,80 @@ std::vector<TRun> RunsOf(const std::vector<int>& columns)
     return runs;
 }
 
+// Target columns taken one by one, four to a step so the loads overlap.
+void GatherRow(QRgb* __restrict out, const QRgb* __restrict in, const int* __restrict columns, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        out[i] = in[columns[i]];
+        out[i + 1] = in[columns[i + 1]];
+        out[i + 2] = in[columns[i + 2]];
+        out[i + 3] = in[columns[i + 3]];
+    }
+    for (; i < count; ++i)
+        out[i] = in[columns[i]];
+}
+
+#ifdef FX_SQUEEZE_WINDOWS
+
+// Eight target columns whose source columns lie within a window of Vectors x 8 source pixels from Base;
+// the lanes say which pixel of the window each takes.
+struct TWindow {
+    int Base;
+    int Vectors;
+};
+
+// Windows are worth it while they are small: up to four vectors, a squeeze to a quarter of the width.
+constexpr int MaxWindowVectors = 4;
+
+// The windows of the first whole multiple of eight target columns, or none when some would need more than
+// MaxWindowVectors vectors or would not fit in a source row of `rowWidth` pixels.
+bool PlanWindows(const std::vector<int>& columns, int rowWidth, std::vector<TWindow>& windows,
+                 std::vector<std::int32_t>& lanes)
+{
+    windows.clear();
+    lanes.clear();
+    for (std::size_t first = 0; first + 8 <= columns.size(); first += 8) {
+        const int span = columns[first + 7] - columns[first] + 1;
+        const int vectors = (span + 7) / 8;
+        if (vectors > MaxWindowVectors || rowWidth < vectors * 8)
+            return false;
+        // A window that would reach past the row's end starts earlier instead.
+        const int base = std::min(columns[first], rowWidth - vectors * 8);
+        windows.push_back({base, vectors});
+        for (std::size_t j = 0; j < 8; ++j)
+            lanes.push_back(columns[first + j] - base);
+    }
+    return true;
+}
+
+// Each window's vectors loaded whole and their pixels put in place with permutations: a squeeze at the
+// pace of a copy rather than of one load per pixel.
+__attribute__((target("avx2"))) void GatherWindows(QRgb* out, const QRgb* in, const std::vector<TWindow>& windows,
+                                                    const std::vector<std::int32_t>& lanes)
+{
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        const TWindow window = windows[w];
+        const auto* source = reinterpret_cast<const __m256i*>(in + window.Base);
+        const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.data() + 8 * w));
+        __m256i pixels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(source), lane);
+        const __m256i vectorOfLane = _mm256_srli_epi32(lane, 3);
+        for (int v = 1; v < window.Vectors; ++v) {
+            const __m256i more = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(source + v), lane);
+            const __m256i fromThis = _mm256_cmpeq_epi32(vectorOfLane, _mm256_set1_epi32(v));
+            pixels = _mm256_blendv_epi8(pixels, more, fromThis);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * w), pixels);
+    }
+}
+
+bool HasWindows()
+{
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+#endif
+
 } // namespace
 
 void Squeeze(QImage& work, const QRect& to, const QImage& source, const QRect& from)
@@ -88,9 +168,17 @@ void Squeeze(QImage& work, const QRect& to, const QImage& source, const QRect& f
         return;
     const std::vector<TRun> runs = RunsOf(columns.Source);
     // Long runs of neighbouring source pixels are copied whole; a squeeze that skips pixels often is
-    // gathered pixel by pixel.
+    // gathered.
     const bool copyRuns = runs.size() * 8 <= columns.Source.size();
     const auto count = static_cast<std::size_t>(columns.End - columns.First);
+#ifdef FX_SQUEEZE_WINDOWS
+    std::vector<TWindow> windows;
+    std::vector<std::int32_t> lanes;
+    const bool useWindows = !copyRuns && HasWindows() && PlanWindows(columns.Source, source.width(), windows, lanes);
+    const std::size_t windowed = useWindows ? windows.size() * 8 : 0;
+#else
+    const std::size_t windowed = 0;
+#endif
     uchar* const pixels = work.bits();
     const qsizetype stride = work.bytesPerLine();
     const uchar* const sourcePixels = source.constBits();
@@ -111,9 +199,11 @@ void Squeeze(QImage& work, const QRect& to, const QImage& source, const QRect& f
             for (const TRun& run : runs)
                 std::memcpy(out + run.Target, in + run.Source, static_cast<std::size_t>(run.Length) * sizeof(QRgb));
         } else {
-            const int* const sx = columns.Source.data();
-            for (std::size_t i = 0; i < count; ++i)
-                out[i] = in[sx[i]];
+#ifdef FX_SQUEEZE_WINDOWS
+            if (windowed > 0)
+                GatherWindows(out, in, windows, lanes);
+#endif
+            GatherRow(out + windowed, in, columns.Source.data() + windowed, count - windowed);
         }
         previousOut = out;
         previousSource = sy;
