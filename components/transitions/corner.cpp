@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+
+#include <QRegion>
 
 #include "components/FXTransitionCatalogue.h"
 #include "components/transitions/Squeeze.h"
@@ -15,6 +18,29 @@ namespace {
 void MoveWithin(QImage& image, QPoint to, const QRect& from)
 {
     FXCopyRect(image, to, image, from);
+}
+
+// The part of the new picture uncovered in place. Each frame's uncovered area holds the last one's and
+// nothing draws over it again, so a frame copies only what it adds.
+class TUncovered {
+public:
+    void Show(TFXTransitionRun& run, const QRegion& area)
+    {
+        for (const QRect& added : area.subtracted(FShown))
+            run.DupCurrToWork(added);
+        FShown = area;
+    }
+
+private:
+    QRegion FShown;
+};
+
+QRegion Rects(std::initializer_list<QRect> rects)
+{
+    QRegion region;
+    for (const QRect& r : rects)
+        region += r;
+    return region;
 }
 
 // The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
@@ -102,11 +128,11 @@ struct TCornerGeometry {
         return FXRect(Right ? c : 0, Bottom ? d : 0, Right ? W : W - c, Bottom ? H : H - d);
     }
     // The new picture around the remaining rectangle: a full-height strip and the rest of a band.
-    void UncoverAround(TFXTransitionRun& run, int c, int d) const
+    QRegion Around(int c, int d) const
     {
         const QRect keep = Remaining(c, d);
-        run.DupCurrToWork(FXRect(Right ? 0 : W - c, 0, Right ? c : W, H));
-        run.DupCurrToWork(FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H));
+        return Rects({FXRect(Right ? 0 : W - c, 0, Right ? c : W, H),
+                      FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H)});
     }
 };
 
@@ -123,13 +149,14 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int w = run.Width();
     const int h = run.Height();
     const TCornerGeometry g{w, h, variant.Right, variant.Bottom};
+    TUncovered uncovered;
     RunDiagonalClock(run, 6.0, w, h, [&](const TDiagonal& p) {
         switch (variant.Kind) {
         case TCornerKind::WipeFrom:
-            run.DupCurrToWork(g.AtCorner(p.c, p.d));
+            uncovered.Show(run, g.AtCorner(p.c, p.d));
             break;
         case TCornerKind::WipeTo:
-            g.UncoverAround(run, p.c, p.d);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         case TCornerKind::SlideFrom:
             FXCopyRect(run.Work, g.AtCorner(p.c, p.d).topLeft(), run.Curr, g.Opposite(p.c, p.d));
@@ -139,12 +166,12 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
             const QRect keep = g.Remaining(p.c, p.d);
             MoveWithin(run.Work, keep.topLeft(),
                        keep.translated(variant.Right ? -p.dx : p.dx, variant.Bottom ? -p.dy : p.dy));
-            g.UncoverAround(run, p.c, p.d);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         }
         case TCornerKind::Shrink:
             fxstrip::Squeeze(run.Work, g.Remaining(p.c, p.d), run.Prev);
-            g.UncoverAround(run, p.c, p.d);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         case TCornerKind::Stretch:
             fxstrip::Squeeze(run.Work, g.AtCorner(p.c, p.d), run.Curr);
@@ -156,24 +183,21 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 namespace {
 
 // A cross of the new picture growing from the centre lines.
-void UncoverCross(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+QRegion Cross(const TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
 {
-    run.DupCurrToWork(FXRect(hw - p.c, 0, hw + p.c, run.Height()));
-    run.DupCurrToWork(FXRect(0, hh - p.d, run.Width(), hh + p.d));
+    return Rects({FXRect(hw - p.c, 0, hw + p.c, run.Height()), FXRect(0, hh - p.d, run.Width(), hh + p.d)});
 }
 
 // A border of the new picture growing inward.
-void UncoverBorder(TFXTransitionRun& run, const TDiagonal& p)
+QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
-    run.DupCurrToWork(FXRect(0, 0, w, p.d));
-    run.DupCurrToWork(FXRect(0, h - p.d, w, h));
-    run.DupCurrToWork(FXRect(0, p.d, p.c, h - p.d));
-    run.DupCurrToWork(FXRect(w - p.c, p.d, w, h - p.d));
+    return Rects({FXRect(0, 0, w, p.d), FXRect(0, h - p.d, w, h), FXRect(0, p.d, p.c, h - p.d),
+                  FXRect(w - p.c, p.d, w, h - p.d)});
 }
 
-void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, int hw, int hh, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
@@ -183,13 +207,11 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
     const QImage& curr = run.Curr;
     switch (run.TransEffect()) {
     case fxtCornerWipeIn:
-        run.DupCurrToWork(FXRect(0, 0, c, d));
-        run.DupCurrToWork(FXRect(w - c, 0, w, d));
-        run.DupCurrToWork(FXRect(0, h - d, c, h));
-        run.DupCurrToWork(FXRect(w - c, h - d, w, h));
+        uncovered.Show(run, Rects({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
+                                   FXRect(w - c, h - d, w, h)}));
         break;
     case fxtCornerWipeOut:
-        UncoverCross(run, hw, hh, p);
+        uncovered.Show(run, Cross(run, hw, hh, p));
         break;
     case fxtCornerSlideIn:
         FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
@@ -203,7 +225,7 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
         MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
         MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
         MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
-        UncoverCross(run, hw, hh, p);
+        uncovered.Show(run, Cross(run, hw, hh, p));
         break;
     }
     case fxtCornerFromCtr:
@@ -217,20 +239,20 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
         MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
         MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
         MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
-        UncoverBorder(run, p);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtImplodeShrink:
         fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
-        UncoverBorder(run, p);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtImplodeWipe:
-        UncoverBorder(run, p);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtExplodeStretch:
         fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
         break;
     case fxtExplodeWipe:
-        run.DupCurrToWork(FXRect(hw - c, hh - d, hw + c, hh + d));
+        uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
         break;
     default:
         break;
@@ -249,5 +271,6 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
         SnapshotOld(run);
     const int hw = run.Width() >> 1;
     const int hh = run.Height() >> 1;
-    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, hw, hh, p); });
+    TUncovered uncovered;
+    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, hw, hh, p); });
 }
