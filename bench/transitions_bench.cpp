@@ -1,13 +1,16 @@
 // What one frame of each of the 202 transitions costs to compose on a full-HD control, against a warm copy
 // of one whole frame measured in the same run. The engine's own clock paces the run (10 ms a frame), but
-// only composing is timed: from the clock read that starts a frame to the frame reaching the screen. A
-// frame should cost at most three copies; run it pinned to one core (taskset -c N), since a transition
-// must not take more than one.
+// only composing is timed: from the clock read that starts a frame to the frame reaching the screen. Times
+// are the thread's processor time, so other programs taking turns on the core do not count. A frame
+// should cost at most three copies; run it pinned to one core (taskset -c N), since a transition must not
+// take more than one.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <time.h>
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -17,7 +20,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time of the calling thread.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+    }
+};
+using Clock = ThreadClock;
 
 constexpr int FrameWidth = 1920;
 constexpr int FrameHeight = 1080;

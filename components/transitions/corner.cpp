@@ -1,13 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
-
-#include <QRegion>
 
 #include "components/FXTransitionCatalogue.h"
 #include "components/transitions/Squeeze.h"
 #include "components/transitions/StraightTransitions.h"
+#include "components/transitions/Uncovered.h"
 
 using namespace fxstraight;
 
@@ -18,29 +16,6 @@ namespace {
 void MoveWithin(QImage& image, QPoint to, const QRect& from)
 {
     FXCopyRect(image, to, image, from);
-}
-
-// The part of the new picture uncovered in place. Each frame's uncovered area holds the last one's and
-// nothing draws over it again, so a frame copies only what it adds.
-class TUncovered {
-public:
-    void Show(TFXTransitionRun& run, const QRegion& area)
-    {
-        for (const QRect& added : area.subtracted(FShown))
-            run.DupCurrToWork(added);
-        FShown = area;
-    }
-
-private:
-    QRegion FShown;
-};
-
-QRegion Rects(std::initializer_list<QRect> rects)
-{
-    QRegion region;
-    for (const QRect& r : rects)
-        region += r;
-    return region;
 }
 
 // The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
@@ -131,7 +106,7 @@ struct TCornerGeometry {
     QRegion Around(int c, int d) const
     {
         const QRect keep = Remaining(c, d);
-        return Rects({FXRect(Right ? 0 : W - c, 0, Right ? c : W, H),
+        return UnionOf({FXRect(Right ? 0 : W - c, 0, Right ? c : W, H),
                       FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H)});
     }
 };
@@ -185,7 +160,7 @@ namespace {
 // A cross of the new picture growing from the centre lines.
 QRegion Cross(const TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
 {
-    return Rects({FXRect(hw - p.c, 0, hw + p.c, run.Height()), FXRect(0, hh - p.d, run.Width(), hh + p.d)});
+    return UnionOf({FXRect(hw - p.c, 0, hw + p.c, run.Height()), FXRect(0, hh - p.d, run.Width(), hh + p.d)});
 }
 
 // A border of the new picture growing inward.
@@ -193,7 +168,7 @@ QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
-    return Rects({FXRect(0, 0, w, p.d), FXRect(0, h - p.d, w, h), FXRect(0, p.d, p.c, h - p.d),
+    return UnionOf({FXRect(0, 0, w, p.d), FXRect(0, h - p.d, w, h), FXRect(0, p.d, p.c, h - p.d),
                   FXRect(w - p.c, p.d, w, h - p.d)});
 }
 
@@ -207,7 +182,7 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, int hw, int hh
     const QImage& curr = run.Curr;
     switch (run.TransEffect()) {
     case fxtCornerWipeIn:
-        uncovered.Show(run, Rects({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
+        uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
                                    FXRect(w - c, h - d, w, h)}));
         break;
     case fxtCornerWipeOut:

@@ -1,4 +1,5 @@
 #include "components/transitions/band_fold_roll.h"
+#include "components/transitions/Uncovered.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
 
     const double rate = fxstrip::Rate(run, extent);
     int b = 0;
+    TUncovered uncovered;
     while (b < extent && !run.Cancelled()) {
         const int e = b >> 1;
         if (turningIn) {
@@ -51,7 +53,7 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
         } else {
             fxstrip::Squeeze(run.Work, band(0, h - e), halves.First);
             fxstrip::Squeeze(run.Work, band(h + e, extent), halves.Second);
-            run.DupCurrToWork(band(h - e, h + e));
+            uncovered.Show(run, band(h - e, h + e));
         }
         run.Flip();
         b = fxstrip::Position(run, rate, extent);
