@@ -10,27 +10,16 @@
 #include <filesystem>
 #include <vector>
 
-#include <time.h>
-
 #include <QImage>
 #include <benchmark/benchmark.h>
+
+#include "ThreadClock.h"
 
 #include "components/FXTransitionEngine.h"
 #include "components/transitions/RoutineTable.h"
 
 namespace {
 
-// The processor time of the calling thread.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static time_point now()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-    }
-};
 using Clock = ThreadClock;
 
 constexpr int FrameWidth = 1920;

@@ -1,7 +1,7 @@
 // Renders the FX image offscreen, optionally runs one transition with a real clock and reports the
 // compose time of every frame against a full-frame copy measured in the same run. A frame is composed from
 // the clock read that starts it to its arrival at the screen; the copy is timed after the same pause as a
-// frame's, so both start from the same state of the caches.
+// frame's, so both start from the same state of the caches. Both are the thread's processor time.
 //
 // fxrender [--size WxH] [--grid RxC] [--stretch N] [--keep-aspect 0|1] [--filter N] [--position N]
 //          [--frame TYPE,WIDTH,DEPTH,COLOR] [--gradient DIR,COLOR,...] [--out FILE.bmp|.png]
@@ -25,11 +25,14 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 
+#include "../ThreadClock.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
+template <class TimePoint>
+double MillisecondsBetween(TimePoint from, TimePoint to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -229,9 +232,9 @@ double MeasureCopyAfterPauseMs(const QImage& work)
     std::vector<double> ms;
     for (int i = 0; i < copies; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto start = Clock::now();
+        const auto start = ThreadClock::now();
         std::memcpy(target.bits(), work.constBits(), static_cast<std::size_t>(work.sizeInBytes()));
-        ms.push_back(MillisecondsBetween(start, Clock::now()));
+        ms.push_back(MillisecondsBetween(start, ThreadClock::now()));
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -269,17 +272,17 @@ void RunTransition(TKyvFXImageCore& image, const Options& o)
     // The first frame shown after the start event is the old view, put up before the routine runs, and the
     // last one is the engine's final copy: neither is a frame of the routine.
     std::vector<double> composeMs;
-    Clock::time_point lastClockRead = Clock::now();
-    Clock::time_point start = lastClockRead;
+    ThreadClock::time_point lastClockRead = ThreadClock::now();
+    ThreadClock::time_point start = lastClockRead;
     double setupMs = 0;
     bool oldView = false;
     const auto clock = image.Host().Clock;
     image.Host().Clock = [&] {
-        lastClockRead = Clock::now();
+        lastClockRead = ThreadClock::now();
         return clock();
     };
     image.Host().ShowFrame = [&](const QImage&) {
-        const auto shown = Clock::now();
+        const auto shown = ThreadClock::now();
         if (oldView) {
             oldView = false;
             start = shown;
