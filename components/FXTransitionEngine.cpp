@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -52,6 +54,24 @@ bool CopiesRows(const QImage& target, const QImage& source)
     return target.format() == source.format() && target.depth() == 32;
 }
 
+// Copies between two places that do not overlap. Where the target lies a few bytes after the source within
+// a 4 KiB page, each load of a forward copy waits on the store just made at the same page offset, which
+// slows the copy tenfold; copying from the end keeps every load ahead of the stores it could meet.
+void CopyBytes(uchar* out, const uchar* in, std::size_t bytes)
+{
+    constexpr std::uintptr_t Page = 4096;
+    constexpr std::size_t Block = 64;
+    const std::uintptr_t ahead = (reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in)) % Page;
+    if (ahead == 0 || ahead >= Block) {
+        std::memcpy(out, in, bytes);
+        return;
+    }
+    std::size_t left = bytes;
+    for (; left >= Block; left -= Block)
+        std::memcpy(out + left - Block, in + left - Block, Block);
+    std::memcpy(out, in, left);
+}
+
 } // namespace
 
 void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
@@ -71,7 +91,10 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
             const int row = bottomUp ? src.height() - 1 - i : i;
             auto* out = target.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
             const auto* in = source.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
-            std::memmove(out, in, bytes);
+            if (sameImage)
+                std::memmove(out, in, bytes);
+            else
+                CopyBytes(out, in, bytes);
         }
         return;
     }
@@ -83,6 +106,30 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
     QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(dst, source, src);
+}
+
+void FXSnapshot(QImage& snapshot, const QImage& source)
+{
+    constexpr std::uintptr_t Page = 4096;
+    const auto pageOffset = [](const uchar* pixels) { return reinterpret_cast<std::uintptr_t>(pixels) % Page; };
+    if (source.isNull()) {
+        snapshot = QImage();
+        return;
+    }
+    const std::uintptr_t wanted = (pageOffset(source.constBits()) + Page / 2) % Page;
+    const bool fits = snapshot.size() == source.size() && snapshot.format() == source.format() &&
+                      snapshot.bytesPerLine() == source.bytesPerLine() && snapshot.isDetached() &&
+                      pageOffset(snapshot.constBits()) == wanted;
+    if (!fits) {
+        const auto bytes = static_cast<std::size_t>(source.sizeInBytes());
+        auto* block = static_cast<uchar*>(std::malloc(bytes + Page));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        uchar* const pixels = block + (wanted + Page - pageOffset(block)) % Page;
+        snapshot = QImage(pixels, source.width(), source.height(), source.bytesPerLine(), source.format(),
+                          [](void* memory) { std::free(memory); }, block);
+    }
+    std::memcpy(snapshot.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
 }
 
 void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QRect& from)
@@ -124,8 +171,8 @@ void TFXRowCopies::Run()
             const int line = y - c.Y;
             if (line < 0 || line >= c.Height)
                 continue;
-            std::memcpy(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
-                        static_cast<std::size_t>(c.Width) * 4);
+            CopyBytes(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
+                      static_cast<std::size_t>(c.Width) * 4);
         }
     }
     FCopies.clear();

@@ -34,6 +34,12 @@ TFXHost DefaultFXHost();
 // overlap. Both images must have the same 32-bit format for the fast path.
 void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from);
 
+// Makes `snapshot` a copy of `source`, with pixels that start half a page (2 KiB) away from the source's
+// within a 4 KiB page; its memory is kept when it already is such a copy. Two images whose pixels sit alike
+// in their pages are slow to copy between with a small shift, each load waiting on a store just made to the
+// same page offset; half a page apart, such copies run at full speed.
+void FXSnapshot(QImage& snapshot, const QImage& source);
+
 // Rectangle copies into one image, gathered and then made row by row: many narrow rectangles side by side
 // then cost about one pass over the image instead of one pass each. Copies are made in the order they were
 // added, so where two overlap the later one wins, as with FXCopyRect one after the other. A copy that reads

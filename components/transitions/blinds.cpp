@@ -36,7 +36,7 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int a = std::max(args.Values[0], 1);
     const TBlindStyle style = StyleOf(run.TransEffect());
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     TSlideTransition slide(style.Wipe, style.SlideIn, style.SlideOut, style.Push);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 

@@ -8,7 +8,7 @@ void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int e = std::max(args.Values[1], 1);
     const int manner = (run.TransEffect() - fxtGateWipeHorz) / 2; // wipe, slide in, slide out, push
     const bool bandsAreRows = (run.TransEffect() - fxtGateWipeHorz) % 2 == 0;
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     TSlideTransition slide(manner == 0, manner == 1, manner == 2, manner == 3);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 

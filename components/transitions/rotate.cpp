@@ -105,7 +105,7 @@ void TransRotate(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int extent = std::max(args.Values[0], 1);
     const bool columns = TurnsAboutAColumn(run.TransEffect());
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     run.RestartClock();
 
     const int h = extent >> 1;
