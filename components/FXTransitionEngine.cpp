@@ -54,6 +54,17 @@ bool CopiesRows(const QImage& target, const QImage& source)
     return target.format() == source.format() && target.depth() == 32;
 }
 
+// How many rows ahead of a copy its source is fetched into the caches: a rectangle narrower than the image
+// reads its rows far apart in memory, which the processor does not foresee on its own.
+constexpr int PrefetchRows = 3;
+
+void Prefetch(const uchar* from, std::size_t bytes)
+{
+    constexpr std::size_t CacheLine = 64;
+    for (std::size_t offset = 0; offset < bytes; offset += CacheLine)
+        __builtin_prefetch(from + offset);
+}
+
 // Copies between two places that do not overlap. Where the target lies a few bytes after the source within
 // a 4 KiB page, each load of a forward copy waits on the store just made at the same page offset, which
 // slows the copy tenfold; copying from the end keeps every load ahead of the stores it could meet.
@@ -91,10 +102,13 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
             const int row = bottomUp ? src.height() - 1 - i : i;
             auto* out = target.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
             const auto* in = source.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
-            if (sameImage)
+            if (sameImage) {
                 std::memmove(out, in, bytes);
-            else
-                CopyBytes(out, in, bytes);
+                continue;
+            }
+            if (i + PrefetchRows < src.height())
+                Prefetch(in + PrefetchRows * source.bytesPerLine(), bytes);
+            CopyBytes(out, in, bytes);
         }
         return;
     }
@@ -169,6 +183,8 @@ void TFXRowCopies::Run()
         uchar* const row = pixels + y * stride;
         for (const TCopy& c : FCopies) {
             const int line = y - c.Y;
+            if (line + PrefetchRows >= 0 && line + PrefetchRows < c.Height)
+                Prefetch(c.Source + (line + PrefetchRows) * c.SourceStride, static_cast<std::size_t>(c.Width) * 4);
             if (line < 0 || line >= c.Height)
                 continue;
             CopyBytes(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
