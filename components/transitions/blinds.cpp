@@ -45,6 +45,9 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
     };
     const double rate = fxstrip::Rate(run, a);
     int d = 0;
+    // What earlier frames uncovered in place stays uncovered (nothing moves over it), so a frame uncovers
+    // only the strip it adds to each blind.
+    int shown = 0;
     while (d < a && !run.Cancelled()) {
         // Blinds side by side are made row by row, each row at once, rather than one narrow column at a time.
         slide.BeginFrame();
@@ -53,13 +56,14 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
             const int end = start + a;
             if (style.Entry == TBlindEntry::FromEnd)
                 slide.DrawFrame(band(start, end - d), band(start + d, end), band(end - d, end), band(start, start + d),
-                                band(end - d, end));
+                                band(end - d, end - shown));
             else
                 slide.DrawFrame(band(start + d, end), band(start, end - d), band(start, start + d), band(end - d, end),
-                                band(start, start + d));
+                                band(start + shown, start + d));
         }
         slide.EndFrame();
         run.Flip();
+        shown = d;
         d = fxstrip::Position(run, rate, a);
     }
 }
