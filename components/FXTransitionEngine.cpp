@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <thread>
 
 #include <QPainter>
@@ -22,21 +25,75 @@ TFXHost DefaultFXHost()
     return host;
 }
 
-void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
+namespace {
+
+// A copy clipped to both images: `From` of the source lands with its top left on `To` of the target.
+struct TClippedCopy {
+    QPoint To;
+    QRect From;
+};
+
+// Clips the source rectangle to the source, then the placed rectangle to the target; nothing when no pixel
+// of the copy falls on both.
+std::optional<TClippedCopy> ClipCopy(const QImage& target, QPoint to, const QImage& source, const QRect& from)
 {
     if (target.isNull() || source.isNull() || from.isEmpty())
-        return;
-    // Clip the source rectangle to the source, then the placed rectangle to the target.
+        return std::nullopt;
     QRect src = from.intersected(source.rect());
     QPoint dst = to + (src.topLeft() - from.topLeft());
     const QRect placed = QRect(dst, src.size()).intersected(target.rect());
     if (placed.isEmpty())
-        return;
+        return std::nullopt;
     src = QRect(src.topLeft() + (placed.topLeft() - dst), placed.size());
-    dst = placed.topLeft();
+    return TClippedCopy{placed.topLeft(), src};
+}
 
+// Rows can be copied pixel for pixel between the two.
+bool CopiesRows(const QImage& target, const QImage& source)
+{
+    return target.format() == source.format() && target.depth() == 32;
+}
+
+// How many rows ahead of a copy its source is fetched into the caches: a rectangle narrower than the image
+// reads its rows far apart in memory, which the processor does not foresee on its own.
+constexpr int PrefetchRows = 3;
+
+void Prefetch(const uchar* from, std::size_t bytes)
+{
+    constexpr std::size_t CacheLine = 64;
+    for (std::size_t offset = 0; offset < bytes; offset += CacheLine)
+        __builtin_prefetch(from + offset);
+}
+
+// Copies between two places that do not overlap. Where the target lies a few bytes after the source within
+// a 4 KiB page, each load of a forward copy waits on the store just made at the same page offset, which
+// slows the copy tenfold; copying from the end keeps every load ahead of the stores it could meet.
+void CopyBytes(uchar* out, const uchar* in, std::size_t bytes)
+{
+    constexpr std::uintptr_t Page = 4096;
+    constexpr std::size_t Block = 64;
+    const std::uintptr_t ahead = (reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in)) % Page;
+    if (ahead == 0 || ahead >= Block) {
+        std::memcpy(out, in, bytes);
+        return;
+    }
+    std::size_t left = bytes;
+    for (; left >= Block; left -= Block)
+        std::memcpy(out + left - Block, in + left - Block, Block);
+    std::memcpy(out, in, left);
+}
+
+} // namespace
+
+void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from)
+{
+    const std::optional<TClippedCopy> copy = ClipCopy(target, to, source, from);
+    if (!copy)
+        return;
+    const QRect src = copy->From;
+    const QPoint dst = copy->To;
     const bool sameImage = &target == &source;
-    if (target.format() == source.format() && target.depth() == 32) {
+    if (CopiesRows(target, source)) {
         const auto bytes = static_cast<std::size_t>(src.width()) * 4;
         // Within one image, rows moving down are copied from the bottom up so none is overwritten before
         // it is read; memmove takes care of overlap within a row.
@@ -45,7 +102,13 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
             const int row = bottomUp ? src.height() - 1 - i : i;
             auto* out = target.scanLine(dst.y() + row) + static_cast<std::ptrdiff_t>(dst.x()) * 4;
             const auto* in = source.constScanLine(src.y() + row) + static_cast<std::ptrdiff_t>(src.x()) * 4;
-            std::memmove(out, in, bytes);
+            if (sameImage) {
+                std::memmove(out, in, bytes);
+                continue;
+            }
+            if (i + PrefetchRows < src.height())
+                Prefetch(in + PrefetchRows * source.bytesPerLine(), bytes);
+            CopyBytes(out, in, bytes);
         }
         return;
     }
@@ -59,10 +122,84 @@ void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& fr
     painter.drawImage(dst, source, src);
 }
 
+void FXSnapshot(QImage& snapshot, const QImage& source)
+{
+    constexpr std::uintptr_t Page = 4096;
+    const auto pageOffset = [](const uchar* pixels) { return reinterpret_cast<std::uintptr_t>(pixels) % Page; };
+    if (source.isNull()) {
+        snapshot = QImage();
+        return;
+    }
+    const std::uintptr_t wanted = (pageOffset(source.constBits()) + Page / 2) % Page;
+    const bool fits = snapshot.size() == source.size() && snapshot.format() == source.format() &&
+                      snapshot.bytesPerLine() == source.bytesPerLine() && snapshot.isDetached() &&
+                      pageOffset(snapshot.constBits()) == wanted;
+    if (!fits) {
+        const auto bytes = static_cast<std::size_t>(source.sizeInBytes());
+        auto* block = static_cast<uchar*>(std::malloc(bytes + Page));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        uchar* const pixels = block + (wanted + Page - pageOffset(block)) % Page;
+        snapshot = QImage(pixels, source.width(), source.height(), source.bytesPerLine(), source.format(),
+                          [](void* memory) { std::free(memory); }, block);
+    }
+    std::memcpy(snapshot.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+}
+
+void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QRect& from)
+{
+    if (FTarget != &target)
+        Run();
+    if (&target == &source || !CopiesRows(target, source)) {
+        Run();
+        FXCopyRect(target, to, source, from);
+        return;
+    }
+    const std::optional<TClippedCopy> copy = ClipCopy(target, to, source, from);
+    if (!copy)
+        return;
+    FTarget = &target;
+    const QRect& src = copy->From;
+    FCopies.push_back({copy->To.x(), copy->To.y(), src.width(), src.height(),
+                       source.constScanLine(src.y()) + static_cast<std::ptrdiff_t>(src.x()) * 4,
+                       source.bytesPerLine()});
+}
+
+void TFXRowCopies::Run()
+{
+    if (FCopies.empty() || FTarget == nullptr) {
+        FCopies.clear();
+        return;
+    }
+    int top = FCopies.front().Y;
+    int bottom = top;
+    for (const TCopy& c : FCopies) {
+        top = std::min(top, c.Y);
+        bottom = std::max(bottom, c.Y + c.Height);
+    }
+    uchar* const pixels = FTarget->bits();
+    const qsizetype stride = FTarget->bytesPerLine();
+    for (int y = top; y < bottom; ++y) {
+        uchar* const row = pixels + y * stride;
+        for (const TCopy& c : FCopies) {
+            const int line = y - c.Y;
+            if (line + PrefetchRows >= 0 && line + PrefetchRows < c.Height)
+                Prefetch(c.Source + (line + PrefetchRows) * c.SourceStride, static_cast<std::size_t>(c.Width) * 4);
+            if (line < 0 || line >= c.Height)
+                continue;
+            CopyBytes(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
+                      static_cast<std::size_t>(c.Width) * 4);
+        }
+    }
+    FCopies.clear();
+}
+
 TFXTransitionRun::TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev,
                                    int transEffect, int transSpeed, bool processMessages, const bool& cancelled,
-                                   TFXGenerator& generator)
-    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host), FTransEffect(transEffect),
+                                   TFXGenerator& generator, TFXScratch* scratch)
+    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host),
+      FOwnScratch(scratch == nullptr ? std::make_unique<TFXScratch>() : nullptr),
+      FScratch(scratch == nullptr ? *FOwnScratch : *scratch), FTransEffect(transEffect),
       FTransSpeed(transSpeed), FProcessMessages(processMessages), FCancelled(cancelled)
 {
 }
@@ -154,9 +291,23 @@ void TSlideTransition::DrawFrame(const QRect& oldDest, const QRect& oldSource, c
     if (FWork == nullptr)
         return;
     if (FSlideOut || FPush)
-        FXCopyRect(*FWork, oldDest.topLeft(), *FOld, oldSource);
+        Copy(oldDest, *FOld, oldSource);
     if (FSlideIn || FPush)
-        FXCopyRect(*FWork, newDest.topLeft(), *FNew, newSource);
+        Copy(newDest, *FNew, newSource);
     if (FWipe || FSlideOut)
-        FXCopyRect(*FWork, reveal.topLeft(), *FNew, reveal);
+        Copy(reveal, *FNew, reveal);
+}
+
+void TSlideTransition::EndFrame()
+{
+    FFrame.Run();
+    FGathering = false;
+}
+
+void TSlideTransition::Copy(const QRect& to, const QImage& source, const QRect& from)
+{
+    if (FGathering)
+        FFrame.Add(*FWork, to.topLeft(), source, from);
+    else
+        FXCopyRect(*FWork, to.topLeft(), source, from);
 }

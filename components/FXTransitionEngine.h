@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QPoint>
@@ -8,6 +10,7 @@
 #include <boost/random/linear_congruential.hpp>
 
 #include "components/FXTransitionDispatch.h"
+#include "components/FXTransitionScratch.h"
 
 // The transition engine: runs one transition frame by frame from the shown image to the new one.
 // Routines only compose frames; the clock, the screen, sleeping and message processing come from the host,
@@ -31,6 +34,35 @@ TFXHost DefaultFXHost();
 // overlap. Both images must have the same 32-bit format for the fast path.
 void FXCopyRect(QImage& target, QPoint to, const QImage& source, const QRect& from);
 
+// Makes `snapshot` a copy of `source`, with pixels that start half a page (2 KiB) away from the source's
+// within a 4 KiB page; its memory is kept when it already is such a copy. Two images whose pixels sit alike
+// in their pages are slow to copy between with a small shift, each load waiting on a store just made to the
+// same page offset; half a page apart, such copies run at full speed.
+void FXSnapshot(QImage& snapshot, const QImage& source);
+
+// Rectangle copies into one image, gathered and then made row by row: many narrow rectangles side by side
+// then cost about one pass over the image instead of one pass each. Copies are made in the order they were
+// added, so where two overlap the later one wins, as with FXCopyRect one after the other. A copy that reads
+// the image it writes, or that needs a format conversion, is made at once, after those gathered before it.
+class TFXRowCopies {
+public:
+    void Add(QImage& target, QPoint to, const QImage& source, const QRect& from);
+    // Makes the gathered copies.
+    void Run();
+
+private:
+    struct TCopy {
+        int X;
+        int Y;
+        int Width;
+        int Height;
+        const uchar* Source; // the first pixel of the clipped source rectangle
+        qsizetype SourceStride;
+    };
+    QImage* FTarget = nullptr;
+    std::vector<TCopy> FCopies;
+};
+
 // The rectangle with exclusive right and bottom edges (l, t, r, b); empty when r <= l or b <= t.
 constexpr QRect FXRect(int left, int top, int right, int bottom)
 {
@@ -38,11 +70,13 @@ constexpr QRect FXRect(int left, int top, int right, int bottom)
 }
 
 // The state one run of a routine works on. Work is what the screen shows and the routine's drawing
-// surface, Curr the new image, Prev scratch for the old view.
+// surface, Curr the new image, Prev scratch for the old view. What routines keep between runs lives in
+// `scratch` (the FX image's); a run given none keeps its own for its lifetime.
 class TFXTransitionRun {
 public:
     TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev, int transEffect,
-                     int transSpeed, bool processMessages, const bool& cancelled, TFXGenerator& generator);
+                     int transSpeed, bool processMessages, const bool& cancelled, TFXGenerator& generator,
+                     TFXScratch* scratch = nullptr);
 
     QImage& Work;
     const QImage& Curr;
@@ -51,6 +85,7 @@ public:
 
     int Width() const { return Work.width(); }
     int Height() const { return Work.height(); }
+    TFXScratch& Scratch() { return FScratch; }
     int TransEffect() const { return FTransEffect; }
     int TransSpeed() const { return FTransSpeed; }
     bool Cancelled() const { return FCancelled; }
@@ -79,6 +114,8 @@ public:
 
 private:
     const TFXHost& FHost;
+    std::unique_ptr<TFXScratch> FOwnScratch;
+    TFXScratch& FScratch;
     int FTransEffect;
     int FTransSpeed;
     bool FProcessMessages;
@@ -107,8 +144,14 @@ public:
     // (newSource to newDest); wipe and slide-out uncover `reveal` of the new picture in place.
     void DrawFrame(const QRect& oldDest, const QRect& oldSource, const QRect& newDest, const QRect& newSource,
                    const QRect& reveal);
+    // Between BeginFrame and EndFrame the copies of every DrawFrame are gathered, and EndFrame makes them
+    // row by row; outside, DrawFrame copies at once.
+    void BeginFrame() { FGathering = true; }
+    void EndFrame();
 
 private:
+    void Copy(const QRect& to, const QImage& source, const QRect& from);
+
     bool FWipe;
     bool FSlideIn;
     bool FSlideOut;
@@ -116,4 +159,6 @@ private:
     QImage* FWork = nullptr;
     const QImage* FNew = nullptr;
     const QImage* FOld = nullptr;
+    bool FGathering = false;
+    TFXRowCopies FFrame;
 };

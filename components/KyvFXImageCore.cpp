@@ -348,7 +348,7 @@ void TKyvFXImageCore::DoTransition()
     // The screen must show the old view before the first frame replaces it.
     FHost.ShowFrame(FWork);
     TFXTransitionRun run(FHost, FWork, FCurr, FPrev, FTransEffect, FTransSpeed, FProcessMessages, FCancelled,
-                         FGenerator);
+                         FGenerator, &FScratch);
     RunTransition(run, FRoutineLookup);
     showing.Finish();
 }

@@ -173,5 +173,6 @@ private:
     QImage FCurr;
     QImage FWork;
     QImage FPrev;
+    TFXScratch FScratch; // what the transition routines keep between this image's runs
     TFXGenerator FGenerator;
 };

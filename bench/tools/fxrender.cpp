@@ -1,5 +1,7 @@
 // Renders the FX image offscreen, optionally runs one transition with a real clock and reports the
-// compose time of every frame against a bare full-frame copy measured in the same run.
+// compose time of every frame against a full-frame copy measured in the same run. A frame is composed from
+// the clock read that starts it to its arrival at the screen; the copy is timed after the same pause as a
+// frame's, so both start from the same state of the caches. Both are the thread's processor time.
 //
 // fxrender [--size WxH] [--grid RxC] [--stretch N] [--keep-aspect 0|1] [--filter N] [--position N]
 //          [--frame TYPE,WIDTH,DEPTH,COLOR] [--gradient DIR,COLOR,...] [--out FILE.bmp|.png]
@@ -23,11 +25,14 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 
+#include "../ThreadClock.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
+template <class TimePoint>
+double MillisecondsBetween(TimePoint from, TimePoint to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -217,6 +222,24 @@ void ShowPictures(TKyvFXImageCore& image, const std::vector<QImage>& pictures)
     list.EndUpdate();
 }
 
+// The median time of a full-frame copy made right after a pause of one frame period, as frames are.
+double MeasureCopyAfterPauseMs(const QImage& work)
+{
+    if (work.isNull())
+        return 0;
+    QImage target(work.size(), work.format());
+    constexpr int copies = 21;
+    std::vector<double> ms;
+    for (int i = 0; i < copies; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = ThreadClock::now();
+        std::memcpy(target.bits(), work.constBits(), static_cast<std::size_t>(work.sizeInBytes()));
+        ms.push_back(MillisecondsBetween(start, ThreadClock::now()));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 double MeasureCopyMs(const QImage& work)
 {
     if (work.isNull())
@@ -244,33 +267,52 @@ void RunTransition(TKyvFXImageCore& image, const Options& o)
     if (!o.from.isEmpty())
         ShowPictures(image, {Load(o.from)});
     const std::vector<QImage> pictures = LoadAll(o.pictures);
+    const double copyMs = MeasureCopyAfterPauseMs(image.Work());
 
-    // A frame is composed between the end of the previous frame's sleep and its arrival at the sink; the
-    // sink call that shows the old view and the final show are not frames of the routine.
+    // The first frame shown after the start event is the old view, put up before the routine runs, and the
+    // last one is the engine's final copy: neither is a frame of the routine.
     std::vector<double> composeMs;
-    Clock::time_point lastEnd = Clock::now();
-    double pending = 0;
-    image.Host().ShowFrame = [&](const QImage&) { pending = MillisecondsBetween(lastEnd, Clock::now()); };
-    image.Host().Sleep = [&](std::uint32_t milliseconds) {
-        composeMs.push_back(pending);
-        std::printf("frame %zu compose_ms=%.3f\n", composeMs.size(), pending);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        lastEnd = Clock::now();
+    ThreadClock::time_point lastClockRead = ThreadClock::now();
+    ThreadClock::time_point start = lastClockRead;
+    double setupMs = 0;
+    bool oldView = false;
+    const auto clock = image.Host().Clock;
+    image.Host().Clock = [&] {
+        lastClockRead = ThreadClock::now();
+        return clock();
     };
-    image.OnTransitionStart = [&](TKyvFXImageCore&) { lastEnd = Clock::now(); };
+    image.Host().ShowFrame = [&](const QImage&) {
+        const auto shown = ThreadClock::now();
+        if (oldView) {
+            oldView = false;
+            start = shown;
+            return;
+        }
+        if (composeMs.empty())
+            setupMs = MillisecondsBetween(start, lastClockRead);
+        composeMs.push_back(MillisecondsBetween(lastClockRead, shown));
+    };
+    image.OnTransitionStart = [&](TKyvFXImageCore&) { oldView = true; };
+    image.OnTransitionStop = [&](TKyvFXImageCore& sender) {
+        if (!composeMs.empty() && !sender.Cancelled())
+            composeMs.pop_back();
+        for (std::size_t i = 0; i < composeMs.size(); ++i)
+            std::printf("frame %zu compose_ms=%.3f\n", i + 1, composeMs[i]);
+    };
 
     image.SetTransSpeed(o.speed);
     image.SetTransEffect(static_cast<TFXTransition>(std::clamp(o.transition, 0, 255)));
-    const auto start = Clock::now();
+    const auto started = Clock::now();
     ShowPictures(image, pictures);
-    const double totalMs = MillisecondsBetween(start, Clock::now());
+    const double totalMs = MillisecondsBetween(started, Clock::now());
 
     double sum = 0;
     for (double ms : composeMs)
         sum += ms;
     const double mean = composeMs.empty() ? 0 : sum / static_cast<double>(composeMs.size());
-    std::printf("frames=%zu mean_ms=%.3f p95_ms=%.3f copy_ms=%.3f total_ms=%.1f\n", composeMs.size(), mean,
-                Percentile(composeMs, 0.95), MeasureCopyMs(image.Work()), totalMs);
+    std::printf("frames=%zu mean_ms=%.3f p95_ms=%.3f copy_ms=%.3f ratio=%.2f setup_ms=%.3f total_ms=%.1f\n",
+                composeMs.size(), mean, Percentile(composeMs, 0.95), copyMs, copyMs > 0 ? mean / copyMs : 0,
+                setupMs, totalMs);
 }
 
 } // namespace

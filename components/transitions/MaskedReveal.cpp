@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include "components/transitions/PaintInPieces.h"
+
 int RevealSpeed(const TFXTransitionRun& run)
 {
     return std::clamp(run.TransSpeed(), 1, 10);
@@ -25,7 +27,14 @@ void RevealArea(QImage& work, const QImage& source, const QPainterPath& area, bo
     // Copy the source as it is: its pixels replace the work pixels whatever their alpha.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QBrush texture(source);
-    painter.setPen(outline ? QPen(texture, 0) : QPen(Qt::NoPen));
+    const QList<QPolygonF> polygons = area.toSubpathPolygons();
+    const std::vector<QPolygonF> edges(polygons.begin(), polygons.end());
+    painter.setPen(Qt::NoPen);
     painter.setBrush(texture);
-    painter.drawPath(area);
+    fxpaint::FillInBands(painter, edges, work.rect(), [&] { painter.drawPath(area); });
+    if (outline) {
+        painter.setPen(QPen(texture, 0));
+        painter.setBrush(Qt::NoBrush);
+        fxpaint::StrokeInPieces(painter, edges, work.rect(), [&] { painter.drawPath(area); });
+    }
 }

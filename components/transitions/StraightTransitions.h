@@ -92,10 +92,7 @@ inline int Speed(const TFXTransitionRun& run)
 // Keeps the old view in Prev, for the routines that move the old picture.
 inline void SnapshotOld(TFXTransitionRun& run)
 {
-    if (run.Prev.size() == run.Work.size() && run.Prev.format() == run.Work.format())
-        FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
-    else
-        run.Prev = run.Work.copy();
+    FXSnapshot(run.Prev, run.Work);
 }
 
 // Frames at extent x speed / 4 pixels per second, so the run lasts 4 / speed seconds whatever the size.

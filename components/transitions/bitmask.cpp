@@ -82,25 +82,52 @@ const TPatternFamily* FindFamily(std::string_view name)
     return nullptr;
 }
 
+// Copies the pixels of one row of `in` whose bit of `bits` is set (bit 7 for x mod 8 = 0), eight at a time:
+// the choice is made with masks rather than a branch per pixel, so the loop runs at the pace of a copy.
+void CopyMarked(QRgb* __restrict out, const QRgb* __restrict in, int width, std::uint8_t bits)
+{
+    QRgb mask[8];
+    for (int j = 0; j < 8; ++j)
+        mask[j] = (bits & (0x80u >> j)) != 0 ? 0xFFFFFFFFu : 0u;
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        for (int j = 0; j < 8; ++j)
+            out[x + j] = (in[x + j] & mask[j]) | (out[x + j] & ~mask[j]);
+    for (; x < width; ++x)
+        if (mask[x & 7] != 0)
+            out[x] = in[x];
+}
+
 // Copies every pixel of `source` whose pattern bit (x mod 8, y mod 8) is set; the pattern repeats from the
 // top left corner.
 void ApplyPattern(QImage& work, const QImage& source, const TPattern& pattern)
 {
     const int width = work.width();
+    uchar* const pixels = work.bits();
+    const qsizetype stride = work.bytesPerLine();
+    const uchar* const sourcePixels = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
     for (int y = 0; y < work.height(); ++y) {
         const std::uint8_t bits = pattern[static_cast<std::size_t>(y & 7)];
         if (bits == 0)
             continue;
-        auto* out = reinterpret_cast<QRgb*>(work.scanLine(y));
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        if (bits == 0xFF) {
+        auto* out = reinterpret_cast<QRgb*>(pixels + y * stride);
+        const auto* in = reinterpret_cast<const QRgb*>(sourcePixels + y * sourceStride);
+        if (bits == 0xFF)
             std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(QRgb));
-            continue;
-        }
-        for (int x = 0; x < width; ++x)
-            if ((bits & (0x80u >> (x & 7))) != 0)
-                out[x] = in[x];
+        else
+            CopyMarked(out, in, width, bits);
     }
+}
+
+// The bits of `pattern` that none of the patterns before it had: the pixels those marked already show the
+// new picture, so a frame need only copy these.
+TPattern NewBits(const TPattern& pattern, const TPattern& shown)
+{
+    TPattern fresh{};
+    for (std::size_t row = 0; row < fresh.size(); ++row)
+        fresh[row] = static_cast<std::uint8_t>(pattern[row] & ~shown[row]);
+    return fresh;
 }
 
 // How long each pattern stays before the next: shorter for faster speeds, never under 25 ms.
@@ -117,11 +144,14 @@ void TransBitmask(TFXTransitionRun& run, const TFXRoutineArgs& args)
     if (family == nullptr || !SameRgb32(run.Work, run.Curr))
         return;
     const std::uint32_t delay = PatternDelay(RevealSpeed(run));
+    TPattern shown{};
     for (const TPattern& pattern : family->Frames) {
         if (run.Cancelled())
             break;
         run.RestartClock();
-        ApplyPattern(run.Work, run.Curr, pattern);
+        ApplyPattern(run.Work, run.Curr, NewBits(pattern, shown));
+        for (std::size_t row = 0; row < shown.size(); ++row)
+            shown[row] = static_cast<std::uint8_t>(shown[row] | pattern[row]);
         run.Flip();
         run.HoldUntilElapsed(delay);
     }

@@ -36,7 +36,7 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int a = std::max(args.Values[0], 1);
     const TBlindStyle style = StyleOf(run.TransEffect());
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     TSlideTransition slide(style.Wipe, style.SlideIn, style.SlideOut, style.Push);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 
@@ -45,18 +45,25 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
     };
     const double rate = fxstrip::Rate(run, a);
     int d = 0;
+    // What earlier frames uncovered in place stays uncovered (nothing moves over it), so a frame uncovers
+    // only the strip it adds to each blind.
+    int shown = 0;
     while (d < a && !run.Cancelled()) {
+        // Blinds side by side are made row by row, each row at once, rather than one narrow column at a time.
+        slide.BeginFrame();
         for (int i = 0; i < 12; ++i) {
             const int start = i * a;
             const int end = start + a;
             if (style.Entry == TBlindEntry::FromEnd)
                 slide.DrawFrame(band(start, end - d), band(start + d, end), band(end - d, end), band(start, start + d),
-                                band(end - d, end));
+                                band(end - d, end - shown));
             else
                 slide.DrawFrame(band(start + d, end), band(start, end - d), band(start, start + d), band(end - d, end),
-                                band(start, start + d));
+                                band(start + shown, start + d));
         }
+        slide.EndFrame();
         run.Flip();
+        shown = d;
         d = fxstrip::Position(run, rate, a);
     }
 }

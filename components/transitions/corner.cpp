@@ -1,12 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#include <QPainter>
 
 #include "components/FXTransitionCatalogue.h"
+#include "components/transitions/Squeeze.h"
 #include "components/transitions/StraightTransitions.h"
+#include "components/transitions/Uncovered.h"
 
 using namespace fxstraight;
 
@@ -17,17 +16,6 @@ namespace {
 void MoveWithin(QImage& image, QPoint to, const QRect& from)
 {
     FXCopyRect(image, to, image, from);
-}
-
-// Draws the whole of `source` scaled into `target` of `work`, nearest pixel, as a plain stretch blit.
-void Squeeze(QImage& work, const QImage& source, const QRect& target)
-{
-    if (target.isEmpty() || source.isNull())
-        return;
-    QPainter painter(&work);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, source);
 }
 
 // The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
@@ -115,11 +103,11 @@ struct TCornerGeometry {
         return FXRect(Right ? c : 0, Bottom ? d : 0, Right ? W : W - c, Bottom ? H : H - d);
     }
     // The new picture around the remaining rectangle: a full-height strip and the rest of a band.
-    void UncoverAround(TFXTransitionRun& run, int c, int d) const
+    QRegion Around(int c, int d) const
     {
         const QRect keep = Remaining(c, d);
-        run.DupCurrToWork(FXRect(Right ? 0 : W - c, 0, Right ? c : W, H));
-        run.DupCurrToWork(FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H));
+        return UnionOf({FXRect(Right ? 0 : W - c, 0, Right ? c : W, H),
+                      FXRect(keep.left(), Bottom ? 0 : H - d, keep.left() + keep.width(), Bottom ? d : H)});
     }
 };
 
@@ -136,13 +124,14 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int w = run.Width();
     const int h = run.Height();
     const TCornerGeometry g{w, h, variant.Right, variant.Bottom};
+    TUncovered uncovered;
     RunDiagonalClock(run, 6.0, w, h, [&](const TDiagonal& p) {
         switch (variant.Kind) {
         case TCornerKind::WipeFrom:
-            run.DupCurrToWork(g.AtCorner(p.c, p.d));
+            uncovered.Show(run, g.AtCorner(p.c, p.d));
             break;
         case TCornerKind::WipeTo:
-            g.UncoverAround(run, p.c, p.d);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         case TCornerKind::SlideFrom:
             FXCopyRect(run.Work, g.AtCorner(p.c, p.d).topLeft(), run.Curr, g.Opposite(p.c, p.d));
@@ -152,15 +141,15 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
             const QRect keep = g.Remaining(p.c, p.d);
             MoveWithin(run.Work, keep.topLeft(),
                        keep.translated(variant.Right ? -p.dx : p.dx, variant.Bottom ? -p.dy : p.dy));
-            g.UncoverAround(run, p.c, p.d);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         }
         case TCornerKind::Shrink:
-            Squeeze(run.Work, run.Prev, g.Remaining(p.c, p.d));
-            g.UncoverAround(run, p.c, p.d);
+            fxstrip::Squeeze(run.Work, g.Remaining(p.c, p.d), run.Prev);
+            uncovered.Show(run, g.Around(p.c, p.d));
             break;
         case TCornerKind::Stretch:
-            Squeeze(run.Work, run.Curr, g.AtCorner(p.c, p.d));
+            fxstrip::Squeeze(run.Work, g.AtCorner(p.c, p.d), run.Curr);
             break;
         }
     });
@@ -169,24 +158,21 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 namespace {
 
 // A cross of the new picture growing from the centre lines.
-void UncoverCross(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+QRegion Cross(const TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
 {
-    run.DupCurrToWork(FXRect(hw - p.c, 0, hw + p.c, run.Height()));
-    run.DupCurrToWork(FXRect(0, hh - p.d, run.Width(), hh + p.d));
+    return UnionOf({FXRect(hw - p.c, 0, hw + p.c, run.Height()), FXRect(0, hh - p.d, run.Width(), hh + p.d)});
 }
 
 // A border of the new picture growing inward.
-void UncoverBorder(TFXTransitionRun& run, const TDiagonal& p)
+QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
-    run.DupCurrToWork(FXRect(0, 0, w, p.d));
-    run.DupCurrToWork(FXRect(0, h - p.d, w, h));
-    run.DupCurrToWork(FXRect(0, p.d, p.c, h - p.d));
-    run.DupCurrToWork(FXRect(w - p.c, p.d, w, h - p.d));
+    return UnionOf({FXRect(0, 0, w, p.d), FXRect(0, h - p.d, w, h), FXRect(0, p.d, p.c, h - p.d),
+                  FXRect(w - p.c, p.d, w, h - p.d)});
 }
 
-void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
+void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, int hw, int hh, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
@@ -196,13 +182,11 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
     const QImage& curr = run.Curr;
     switch (run.TransEffect()) {
     case fxtCornerWipeIn:
-        run.DupCurrToWork(FXRect(0, 0, c, d));
-        run.DupCurrToWork(FXRect(w - c, 0, w, d));
-        run.DupCurrToWork(FXRect(0, h - d, c, h));
-        run.DupCurrToWork(FXRect(w - c, h - d, w, h));
+        uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
+                                   FXRect(w - c, h - d, w, h)}));
         break;
     case fxtCornerWipeOut:
-        UncoverCross(run, hw, hh, p);
+        uncovered.Show(run, Cross(run, hw, hh, p));
         break;
     case fxtCornerSlideIn:
         FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
@@ -216,7 +200,7 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
         MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
         MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
         MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
-        UncoverCross(run, hw, hh, p);
+        uncovered.Show(run, Cross(run, hw, hh, p));
         break;
     }
     case fxtCornerFromCtr:
@@ -230,20 +214,20 @@ void DrawAllCorners(TFXTransitionRun& run, int hw, int hh, const TDiagonal& p)
         MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
         MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
         MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
-        UncoverBorder(run, p);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtImplodeShrink:
-        Squeeze(work, run.Prev, FXRect(c, d, w - c, h - d));
-        UncoverBorder(run, p);
+        fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtImplodeWipe:
-        UncoverBorder(run, p);
+        uncovered.Show(run, Border(run, p));
         break;
     case fxtExplodeStretch:
-        Squeeze(work, curr, FXRect(hw - c, hh - d, hw + c, hh + d));
+        fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
         break;
     case fxtExplodeWipe:
-        run.DupCurrToWork(FXRect(hw - c, hh - d, hw + c, hh + d));
+        uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
         break;
     default:
         break;
@@ -262,5 +246,6 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
         SnapshotOld(run);
     const int hw = run.Width() >> 1;
     const int hh = run.Height() >> 1;
-    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, hw, hh, p); });
+    TUncovered uncovered;
+    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, hw, hh, p); });
 }

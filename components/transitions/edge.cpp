@@ -52,5 +52,9 @@ void TransEdge(TFXTransitionRun& run, const TFXRoutineArgs& args)
     // The snapshot is set-up, not part of the animation.
     run.RestartClock();
     RunSlideClock(run, args.Values[0],
-                  [&](std::int64_t position, std::int64_t step) { DrawLane(slide, lane, position, step); });
+                  [&](std::int64_t position, std::int64_t step) {
+                      slide.BeginFrame();
+                      DrawLane(slide, lane, position, step);
+                      slide.EndFrame();
+                  });
 }

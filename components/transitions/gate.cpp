@@ -8,7 +8,7 @@ void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int e = std::max(args.Values[1], 1);
     const int manner = (run.TransEffect() - fxtGateWipeHorz) / 2; // wipe, slide in, slide out, push
     const bool bandsAreRows = (run.TransEffect() - fxtGateWipeHorz) % 2 == 0;
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     TSlideTransition slide(manner == 0, manner == 1, manner == 2, manner == 3);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 
@@ -20,11 +20,14 @@ void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args)
     int p = 0;
     int d = 0;
     while (p < e && !run.Cancelled()) {
+        // Bands side by side are made row by row, each row at once, rather than one narrow band at a time.
+        slide.BeginFrame();
         for (int j = 0; j < 12; j += 2)
             slide.DrawFrame(part(j, p, e), part(j, 0, e - p), part(j, 0, p), part(j, e - p, e), part(j, p - d, p));
         for (int j = 1; j < 12; j += 2)
             slide.DrawFrame(part(j, 0, e - p), part(j, p, e), part(j, e - p, e), part(j, 0, p),
                             part(j, e - p, e - p + d));
+        slide.EndFrame();
         run.Flip();
         const int next = fxstrip::Position(run, rate, e);
         d = next - p;

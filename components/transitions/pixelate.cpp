@@ -9,13 +9,11 @@ namespace {
 
 constexpr int CellSize = 8;
 
-// The cell order is kept between runs and only ever grows, so a run allocates nothing once the largest
-// control has been seen.
-std::vector<int>& PixelateOrder()
-{
-    static std::vector<int> order;
-    return order;
-}
+// The cell order is kept in the image's scratch and only ever grows, so a run allocates nothing once the
+// largest control has been seen.
+struct TPixelateOrder {
+    std::vector<int> Cells;
+};
 
 } // namespace
 
@@ -29,7 +27,7 @@ void TransPixelate(TFXTransitionRun& run, const TFXRoutineArgs&)
     const int perFrame = std::max(1, cells / frameTarget);
     const int frames = cells / perFrame;
 
-    std::vector<int>& order = PixelateOrder();
+    std::vector<int>& order = run.Scratch().Get<TPixelateOrder>().Cells;
     if (order.size() < static_cast<std::size_t>(cells))
         order.resize(static_cast<std::size_t>(cells));
     for (int c = 0; c < cells; ++c)

@@ -9,11 +9,10 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
-#include <boost/random/linear_congruential.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include "components/transitions/MaskedReveal.h"
-#include "platform/RandomSeed.h"
+#include "components/transitions/PaintInPieces.h"
 
 namespace {
 
@@ -198,34 +197,32 @@ void BuildMask(TPuzzleMask& mask, QSize size)
     painter.setPen(Qt::NoPen);
     for (int tile = 0; tile < TileCount; ++tile) {
         const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(tile)], sx, sy);
-        painter.setBrush(QColor(tile, tile, tile));
-        painter.drawPolygon(shape);
-        mask.Bounds[static_cast<std::size_t>(tile)] =
+        const QRect bounds =
             shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(mask.Owners.rect());
+        painter.setBrush(QColor(tile, tile, tile));
+        fxpaint::FillInBands(painter, {shape}, bounds, [&] { painter.drawPolygon(shape); });
+        mask.Bounds[static_cast<std::size_t>(tile)] = bounds;
     }
     // The lines between the tiles keep the old picture until the very end, as on a real jigsaw.
     painter.setPen(QPen(QColor(NoTile, NoTile, NoTile), 0));
     painter.setBrush(Qt::NoBrush);
-    for (const QPolygonF& edge : PuzzleLines())
-        painter.drawPolyline(Scaled(edge, sx, sy));
+    for (const QPolygonF& edge : PuzzleLines()) {
+        const QPolygonF line = Scaled(edge, sx, sy);
+        const QRect bounds =
+            line.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(mask.Owners.rect());
+        fxpaint::StrokeInPieces(painter, {line}, bounds, [&] { painter.drawPolyline(line); });
+    }
     painter.end();
     WidenLines(mask.Owners, std::max(1, static_cast<int>(std::lround(OutlinePenWidth * std::min(sx, sy)))));
 }
 
-// Made on the first puzzle and kept, rebuilt only when the control's size changes.
-const TPuzzleMask& PuzzleMask(QSize size)
+// The mask for the image's size, kept in its scratch and rebuilt only when the size changes.
+const TPuzzleMask& PuzzleMask(TFXScratch& scratch, QSize size)
 {
-    static TPuzzleMask mask;
+    TPuzzleMask& mask = scratch.Get<TPuzzleMask>();
     if (mask.Owners.size() != size || mask.Owners.isNull())
         BuildMask(mask, size);
     return mask;
-}
-
-// Runs on from one puzzle to the next, so consecutive puzzles take their tiles in different orders.
-boost::random::minstd_rand& PuzzleGenerator()
-{
-    static boost::random::minstd_rand generator(platform::NewSeed() | 1u);
-    return generator;
 }
 
 void RevealTile(QImage& work, const QImage& source, const TPuzzleMask& mask, int tile)
@@ -248,17 +245,20 @@ void TransPuzzle(TFXTransitionRun& run, const TFXRoutineArgs&)
 {
     if (!SameRgb32(run.Work, run.Curr))
         return;
-    const TPuzzleMask& mask = PuzzleMask(run.Work.size());
+    const TPuzzleMask& mask = PuzzleMask(run.Scratch(), run.Work.size());
+    // Building the mask is set-up: the first frame waits for it, and is not slowed by it.
+    run.RestartClock();
     std::array<int, TileCount> order{};
     std::iota(order.begin(), order.end(), 0);
     int remaining = TileCount;
     const int perFrame = RevealSpeed(run);
-    // No clock: the speed tiles per frame, and one more frame once all are gone.
+    // No clock: the speed tiles per frame, and one more frame once all are gone. The image's generator runs
+    // on from one puzzle to the next, so consecutive puzzles take their tiles in different orders.
     for (int counter = 0; counter < TileCount + perFrame && !run.Cancelled(); counter += perFrame) {
         for (int i = 0; i < perFrame && remaining > 0; ++i) {
             --remaining;
             if (remaining > 0) {
-                const int j = boost::random::uniform_int_distribution<int>(0, remaining)(PuzzleGenerator());
+                const int j = boost::random::uniform_int_distribution<int>(0, remaining)(run.Generator);
                 std::swap(order[static_cast<std::size_t>(j)], order[static_cast<std::size_t>(remaining)]);
             }
             RevealTile(run.Work, run.Curr, mask, order[static_cast<std::size_t>(remaining)]);

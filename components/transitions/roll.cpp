@@ -1,13 +1,20 @@
 #include "components/transitions/band_fold_roll.h"
 
+namespace {
+
+// The new picture reversed, kept in the image's scratch so that a run does not allocate a picture each time.
+struct TRollImage {
+    QImage Picture;
+};
+
+} // namespace
+
 // The new picture rolls out from an edge over the old one: first only the roll travels, showing the back of
 // the new picture; from halfway the flat part grows behind it at twice the roll's pace, so the roll shrinks
 // to nothing at the far edge. Scrapes push the old picture ahead of the roll.
 void TransRoll(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    // Kept between runs so that a transition does not allocate a picture each time.
-    static QImage RollImage;
-
+    QImage& rollImage = run.Scratch().Get<TRollImage>().Picture;
     const int extent = std::max(args.Values[0], 1);
     const int effect = run.TransEffect();
     const bool columns = effect == fxtRollOnLeft || effect == fxtRollOnRight || effect == fxtScrapeOnLeft ||
@@ -23,10 +30,10 @@ void TransRoll(TFXTransitionRun& run, const TFXRoutineArgs& args)
     };
     const auto at = [&](int position) { return columns ? QPoint(position, 0) : QPoint(0, position); };
     const auto place = [&](int position, int from, int to) {
-        FXCopyRect(run.Work, at(position), RollImage, band(from, to));
+        FXCopyRect(run.Work, at(position), rollImage, band(from, to));
     };
 
-    fxstrip::MirrorInto(RollImage, run.Curr, columns, run.Work.format());
+    fxstrip::MirrorInto(rollImage, run.Curr, columns, run.Work.format());
     run.RestartClock();
 
     // A long stall cannot carry the roll further than this; the flat part has passed the far edge by then.

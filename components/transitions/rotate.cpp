@@ -1,10 +1,11 @@
 #include "components/transitions/band_fold_roll.h"
+#include "components/transitions/Uncovered.h"
 
 namespace {
 
 // One frame of a rotation, unfold or fold: the squeezed picture and the plain copies around it, for the
 // position b, its half e, the step d since the previous frame and the centre h.
-void DrawRotateFrame(TFXTransitionRun& run, bool columns, int b, int e, int d, int h)
+void DrawRotateFrame(TFXTransitionRun& run, TUncovered& uncovered, bool columns, int b, int e, int d, int h)
 {
     const int w = run.Width();
     const int ht = run.Height();
@@ -72,8 +73,7 @@ void DrawRotateFrame(TFXTransitionRun& run, bool columns, int b, int e, int d, i
     case fxtRotateOutHorz:
     case fxtRotateOutVert:
         squeeze(run.Prev, e, size - e);
-        fresh(0, e);
-        fresh(size - e, size);
+        uncovered.Show(run, UnionOf({band(0, e), band(size - e, size)}));
         break;
     case fxtFoldHorz:
     case fxtFoldVert:
@@ -105,15 +105,16 @@ void TransRotate(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int extent = std::max(args.Values[0], 1);
     const bool columns = TurnsAboutAColumn(run.TransEffect());
-    FXCopyRect(run.Prev, QPoint(0, 0), run.Work, run.Work.rect());
+    FXSnapshot(run.Prev, run.Work);
     run.RestartClock();
 
     const int h = extent >> 1;
     const double rate = fxstrip::Rate(run, extent);
     int b = 0;
     int d = 0;
+    TUncovered uncovered;
     while (b < extent && !run.Cancelled()) {
-        DrawRotateFrame(run, columns, b, b >> 1, d, h);
+        DrawRotateFrame(run, uncovered, columns, b, b >> 1, d, h);
         run.Flip();
         const int next = fxstrip::Position(run, rate, extent);
         d = next - b;

@@ -1,6 +1,13 @@
 #include "components/transitions/band_fold_roll.h"
+#include "components/transitions/Uncovered.h"
 
 namespace {
+
+// The two halves, kept in the image's scratch so that a run does not allocate two pictures each time.
+struct TRotateHalves {
+    QImage First;
+    QImage Second;
+};
 
 // Holds `from` of `source` in `half`, in `format`, reusing its memory when the size and format still fit.
 void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format format)
@@ -17,10 +24,7 @@ void Fill(QImage& half, const QImage& source, const QRect& from, QImage::Format 
 // to the sides while the new picture opens from the centre.
 void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    // Kept between runs so that a transition does not allocate two pictures each time.
-    static QImage FirstHalf;
-    static QImage SecondHalf;
-
+    TRotateHalves& halves = run.Scratch().Get<TRotateHalves>();
     const int extent = std::max(args.Values[0], 1);
     const int effect = run.TransEffect();
     const bool columns = effect == fxtRotSidesInHorz || effect == fxtRotSidesOutHorz;
@@ -34,21 +38,22 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
     // The halves either side of the centre line; with an odd size the middle line goes into neither.
     const int h = extent >> 1;
     const QImage& source = turningIn ? run.Curr : run.Work;
-    Fill(FirstHalf, source, band(0, h), run.Work.format());
-    Fill(SecondHalf, source, band(extent - h, extent), run.Work.format());
+    Fill(halves.First, source, band(0, h), run.Work.format());
+    Fill(halves.Second, source, band(extent - h, extent), run.Work.format());
     run.RestartClock();
 
     const double rate = fxstrip::Rate(run, extent);
     int b = 0;
+    TUncovered uncovered;
     while (b < extent && !run.Cancelled()) {
         const int e = b >> 1;
         if (turningIn) {
-            fxstrip::Squeeze(run.Work, band(0, e), FirstHalf);
-            fxstrip::Squeeze(run.Work, band(extent - e, extent), SecondHalf);
+            fxstrip::Squeeze(run.Work, band(0, e), halves.First);
+            fxstrip::Squeeze(run.Work, band(extent - e, extent), halves.Second);
         } else {
-            fxstrip::Squeeze(run.Work, band(0, h - e), FirstHalf);
-            fxstrip::Squeeze(run.Work, band(h + e, extent), SecondHalf);
-            run.DupCurrToWork(band(h - e, h + e));
+            fxstrip::Squeeze(run.Work, band(0, h - e), halves.First);
+            fxstrip::Squeeze(run.Work, band(h + e, extent), halves.Second);
+            uncovered.Show(run, band(h - e, h + e));
         }
         run.Flip();
         b = fxstrip::Position(run, rate, extent);

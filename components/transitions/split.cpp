@@ -57,7 +57,9 @@ void TransSplit(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const TLane first{variant->Axis, firstSide, 0, half, 0, across};
     const TLane second{variant->Axis, secondSide, half, length, 0, across};
     RunSlideClock(run, half, [&](std::int64_t position, std::int64_t step) {
+        slide.BeginFrame();
         DrawLane(slide, first, position, step);
         DrawLane(slide, second, position, step);
+        slide.EndFrame();
     });
 }

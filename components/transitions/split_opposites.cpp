@@ -47,7 +47,9 @@ void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const TLane first{variant->Axis, TSide::Start, 0, length, 0, band};
     const TLane second{variant->Axis, TSide::End, 0, length, band, across};
     RunSlideClock(run, extent, [&](std::int64_t position, std::int64_t step) {
+        slide.BeginFrame();
         DrawLane(slide, first, position, step);
         DrawLane(slide, second, position, step);
+        slide.EndFrame();
     });
 }

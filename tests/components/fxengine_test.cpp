@@ -204,3 +204,54 @@ TEST(FXEngine, SlideFrameMovesPicturesByManner)
             EXPECT_EQ(work.pixel(x, 0) & 0xFF, c.expected[static_cast<std::size_t>(x)]) << x;
     }
 }
+
+// Copies between two images by shifts around the one that puts the target just after the source within a
+// memory page (the snapshot lies half a page after its source), which are made from the end of each row.
+TEST(FXEngine, CopyRectShiftsRowsExactly)
+{
+    constexpr int W = 1100;
+    QImage coded(W, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < W; ++x)
+            coded.setPixel(x, y, 0xFF000000u | static_cast<QRgb>(y << 16 | x));
+    QImage source;
+    FXSnapshot(source, coded);
+    QImage blank;
+    for (int shift = -530; shift <= -480; ++shift) {
+        FXSnapshot(blank, source); // half a page after the source: as far from it as the source's own place
+        blank.fill(OldColor);
+        FXCopyRect(blank, QPoint(530 + shift, 0), source, QRect(530, 0, W - 530, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int from = x - shift;
+                const QRgb expected = from >= 530 && from < W ? coded.pixel(from, y) : OldColor;
+                ASSERT_EQ(blank.pixel(x, y), expected) << "shift " << shift << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(FXEngine, SnapshotCopiesHalfAPageAway)
+{
+    const auto pageOffset = [](const QImage& image) {
+        return reinterpret_cast<std::uintptr_t>(image.constBits()) % 4096;
+    };
+    const QImage source = Solid(640, 480, NewColor);
+    QImage snapshot;
+    FXSnapshot(snapshot, source);
+    EXPECT_EQ(snapshot, source);
+    EXPECT_EQ((pageOffset(snapshot) + 4096 - pageOffset(source)) % 4096, 2048u);
+
+    // A snapshot that fits keeps its memory; one shared with another image is copied apart first.
+    const uchar* memory = snapshot.constBits();
+    const QImage other = Solid(640, 480, OldColor);
+    FXSnapshot(snapshot, other);
+    EXPECT_EQ(snapshot.constBits(), memory);
+    EXPECT_EQ(snapshot, other);
+    const QImage sharing = snapshot;
+    FXSnapshot(snapshot, source);
+    EXPECT_EQ(sharing, other);
+    EXPECT_EQ(snapshot, source);
+
+    FXSnapshot(snapshot, Solid(3, 2, OldColor));
+    EXPECT_EQ(snapshot, Solid(3, 2, OldColor));
+}

@@ -36,9 +36,11 @@ TEST(PuzzleTransition, EveryTileComesOnceAndTheLinesStayOld)
 
 TEST(PuzzleTransition, ConsecutivePuzzlesTakeDifferentOrders)
 {
+    // The image's generator runs on from one puzzle to the next.
     TRecordedRun first(80, 60);
     first.Run(fxtPuzzle, 1);
     TRecordedRun second(80, 60);
+    second.generator = first.generator;
     second.Run(fxtPuzzle, 1);
     int differing = 0;
     for (std::size_t i = 0; i < 8; ++i)

@@ -210,12 +210,12 @@ TEST(StraightTransitions, DurationFollowsTheSpeed)
         // Along the diagonal: 6 / speed seconds per diagonal for one corner, 8 / speed for all four.
         {66, 80, 60, 5, 960}, {85, 60, 80, 5, 720}, {95, 300, 1, 10, 600}, {42, 80, 60, 5, 640},
         {96, 80, 60, 1, 3200},
-        // Slats: 1 / speed seconds each, and a frame that completes it.
-        {161, 64, 48, 1, 8080}, {168, 40, 30, 5, 1680},
+        // Slats: 1 / speed seconds each, one after the other.
+        {161, 64, 48, 1, 8000}, {168, 40, 30, 5, 1600},
         // Staircases: 8 / speed seconds, the closing ones 4 / speed.
         {181, 96, 48, 5, 1600}, {184, 2, 600, 10, 800}, {189, 96, 48, 5, 800}, {181, 5, 40, 5, 1600},
-        // Snake: 8 bands of about 1 / (2 x speed) seconds, then one frame beyond the last.
-        {195, 80, 64, 5, 970},
+        // Snake: 8 bands of 1 / (2 x speed) seconds, one after the other, and a frame showing the last.
+        {195, 80, 64, 5, 800}, {193, 30, 600, 1, 4000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transition);
@@ -434,6 +434,45 @@ TEST(StraightTransitions, CornerSlidesCarryThePictures)
     }
 }
 
+// The squeezing corners show, at every pixel of the squeezed rectangle, the pixel of the whole picture under
+// its centre: column (2 x offset + 1) x width / (2 x rectangle width), and alike for rows.
+TEST(StraightTransitions, CornerSqueezesTakeThePixelUnderEachCentre)
+{
+    // A size at which rounding the scale to a fixed-point step picks a neighbouring pixel now and then.
+    constexpr int W = 120;
+    constexpr int H = 90;
+    using Area = std::function<QRect(int c, int d)>;
+    struct Case { int transition; bool squeezesOld; Area area; };
+    const Case cases[] = {
+        {92, false, [](int c, int d) { return FXRect(0, 0, c, d); }},
+        {95, false, [](int c, int d) { return FXRect(W - c, H - d, W, H); }},
+        {91, false, [](int c, int d) { return FXRect(W / 2 - c, H / 2 - d, W / 2 + c, H / 2 + d); }},
+        {83, true, [](int c, int d) { return FXRect(0, 0, W - c, H - d); }},
+        {86, true, [](int c, int d) { return FXRect(c, d, W, H); }},
+        {82, true, [](int c, int d) { return FXRect(c, d, W - c, H - d); }},
+    };
+    const auto squeezed = [](int offset, int size, int whole) {
+        return (2 * offset + 1) * whole / (2 * size);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transition);
+        const Recording rec = Record(c.transition, Numbered(W, H, 1), Numbered(W, H, 2));
+        ASSERT_GT(rec.routineFrames, 10);
+        for (int i = 0; i < rec.routineFrames; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const Diagonal p = DiagonalAt(rec.times[at], W, H, IsAllCorners(c.transition) ? 8 : 6);
+            const QRect area = c.area(p.c, p.d);
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const int sx = squeezed(x - area.left(), area.width(), W);
+                    const int sy = squeezed(y - area.top(), area.height(), H);
+                    const QRgb expected = c.squeezesOld ? OldAt(sx, sy) : NewAt(sx, sy);
+                    ASSERT_EQ(rec.frames[at].pixel(x, y), expected) << "frame " << i << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 namespace {
 
 // How far the new colour reaches into a band: the pixels of [from, to) across and [0, length) along, with
@@ -499,7 +538,8 @@ TEST(StraightTransitions, SlatsMoveOneAfterTheOther)
 
 TEST(StraightTransitions, CancelledSlatsEndWithTheSlatInProgress)
 {
-    // 21 frames per slat at 64 pixels: cancelling in the 70th frame stops in slat 3 of 0 to 7.
+    // 20 frames per slat at 64 pixels: cancelling in the 70th frame stops in slat 3 of 0 to 7, which is
+    // completed in one more frame.
     RunOptions options;
     options.cancelAfter = 70;
     const Recording rec = RecordSolid(161, 64, 48, options);
