@@ -1,6 +1,5 @@
 #include "piclib/SMLConfigFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "morsk/xmlparser.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 namespace smconfig {
 
@@ -64,15 +64,14 @@ private:
 
 ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason)
 {
-    // Non-blocking, so that a pipe in the file's place is not waited on; it is no file to read.
-    platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A pipe or a device in the file's place is no configuration to read.
+    platform::FileDescriptor file(platform::OpenRegularFile(path));
     if (file.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : UnreadableBecause(reason, errno);
+        return errno == ENOENT || errno == ENOTDIR || errno == ENXIO ? ReadResult::Missing
+                                                                    : UnreadableBecause(reason, errno);
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
         return UnreadableBecause(reason, errno);
-    if (!S_ISREG(info.st_mode))
-        return ReadResult::Missing;
     if (info.st_size > MaxConfigSize)
         return Unreadable(reason, "larger than " + std::to_string(MaxConfigSize >> 20) + " MB");
     text.resize(static_cast<std::size_t>(info.st_size));

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,12 +95,13 @@ std::string systemError(const std::string& what, const std::string& path)
 std::string readHiveBytes(const std::string& path, bool& exists)
 {
     exists = false;
-    // Non-blocking, so that a pipe in the file's place is not waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file is a hive: a pipe in its place would be waited on, a device read without end.
+    std::string reason;
+    const int fd = OpenRegularFile(path, &reason);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
-        throw RegistryError(systemError("cannot read", path));
+        throw RegistryError("cannot read " + path + ": " + reason);
     }
     exists = true;
     std::string bytes;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +269,28 @@ TEST(Registry, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
         EXPECT_THROW(registry.OpenKey("Y", true), RegistryError) << c.trait;
         EXPECT_THROW(registry.WriteInteger("A", 1), RegistryError) << c.trait;
         EXPECT_EQ(readBytes(file), c.text) << c.trait;
+    }
+}
+
+// Only a regular file is a hive: a pipe in its place would hold the reader, a device would never end.
+TEST(Registry, AHiveThatIsNoRegularFileIsRefusedAtOnce)
+{
+    struct Case {
+        const char* trait;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const fs::path& hive) { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& hive) { fs::create_symlink("/dev/zero", hive); }},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedUserFolders folders;
+        fs::create_directories(userHive(folders).parent_path());
+        c.make(userHive(folders));
+        Registry registry;
+        const std::string error = registryErrorOf([&] { registry.KeyExists("X"); });
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << c.trait << ": " << error;
+        EXPECT_THROW(registry.WriteInteger("A", 1), RegistryError) << c.trait;
     }
 }
 
