@@ -82,8 +82,7 @@ public:
         readHeader();
         readColourModeData();
         in_.skip(in_.u32be()); // image resources
-        bool negativeLayerCount = readLayerCountIsNegative();
-        transparent_ = negativeLayerCount && h_.mode != kBitmap && h_.mode != kMultichannel && h_.channels > needed();
+        transparent_ = readMergedTransparency() && h_.mode != kBitmap && h_.mode != kMultichannel && h_.channels > needed();
         int used = channelsUsed();
         int compression = in_.u16be();
         std::vector<std::vector<std::uint8_t>> planes;
@@ -148,38 +147,47 @@ private:
         }
     }
 
-    // The layer and mask section, read only for the sign of its layer count. 16 and 32-bit documents may
-    // leave its layer info empty and keep the layers in a tagged block after the global mask instead.
-    bool readLayerCountIsNegative()
+    // The layer and mask section, read only for whether the merged image keeps its transparency: a negative
+    // layer count says so, in the layer info or in the tagged block where 16 and 32-bit documents may keep
+    // their layers instead, and so does a merged-transparency block, Photoshop's way at 16 and 32 bits, where
+    // its layer count stays positive.
+    bool readMergedTransparency()
     {
         std::uint32_t length = in_.u32be();
         ByteReader section(in_.take(length), length);
         if (section.remaining() < 4)
             return false;
         std::uint32_t layerInfoLength = section.u32be();
-        if (layerInfoLength >= 2 && section.remaining() >= 2)
-            return section.s16be() < 0;
-        if (layerInfoLength != 0 || section.remaining() < 4)
+        if (layerInfoLength > section.remaining())
+            return layerInfoLength >= 2 && section.remaining() >= 2 && section.s16be() < 0;
+        ByteReader layerInfo(section.take(layerInfoLength), layerInfoLength);
+        if (layerInfo.remaining() >= 2 && layerInfo.s16be() < 0)
+            return true;
+        if (section.remaining() < 4)
             return false;
         std::uint32_t globalMaskLength = section.u32be();
         if (globalMaskLength > section.remaining())
             return false;
         section.skip(globalMaskLength);
-        return TaggedLayerCountIsNegative(section);
+        return TaggedBlocksKeepTransparency(section);
     }
 
     // Tagged blocks: a signature, a key, a length and the data.
-    static bool TaggedLayerCountIsNegative(ByteReader& blocks)
+    static bool TaggedBlocksKeepTransparency(ByteReader& blocks)
     {
+        auto is = [](const std::uint8_t* key, const char* name) { return std::memcmp(key, name, 4) == 0; };
         while (blocks.remaining() >= 12 && IsBlockSignature(blocks, blocks.position())) {
             blocks.skip(4);
             const std::uint8_t* key = blocks.take(4);
             std::uint32_t length = blocks.u32be();
             if (length > blocks.remaining())
                 return false;
-            if (std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 || std::memcmp(key, "Layr", 4) == 0)
-                return length >= 2 && blocks.s16be() < 0;
-            blocks.seek(NextBlockAt(blocks, blocks.position() + length));
+            if (is(key, "Mtrn") || is(key, "Mt16") || is(key, "Mt32"))
+                return true;
+            const std::size_t end = blocks.position() + length;
+            if ((is(key, "Lr16") || is(key, "Lr32") || is(key, "Layr")) && length >= 2 && blocks.s16be() < 0)
+                return true;
+            blocks.seek(NextBlockAt(blocks, end));
         }
         return false;
     }

@@ -59,6 +59,7 @@ TEST(PictureVariants, DecodeAsTheReferenceDecoderDoes)
 {
     const ReferenceCase cases[] = {
         {"quad_alpha.psd", 0},           {"quad_alpha_cmyk.psd", 1},      {"quad_alpha_tagged_layers.psd", 0},
+        {"quad_alpha_merged_transparency.psd", 0},
         {"quad_saved_selection.psd", 0}, {"quad_57_channels.psd", 0},     {"quad_aggressive_rle.sgi", 0},
         {"quad_pad_past_end.cel", 0},    {"quad_2d.fax", 0},              {"soft_edge.rla", 2},
         {"soft_edge_10bit.rla", 2},      {"soft_edge_16bit.rla", 2},      {"soft_edge_float.rla", 2},
