@@ -163,7 +163,7 @@ QImage ReadPng(const PictureInput& input)
         decoder.fail();
     const png_uint_32 width = png_get_image_width(decoder.png(), decoder.info());
     const png_uint_32 height = png_get_image_height(decoder.png(), decoder.info());
-    CheckDimensions(width, height);
+    CheckStoredDimensions(width, height);
 
     const png_byte colourType = png_get_color_type(decoder.png(), decoder.info());
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0

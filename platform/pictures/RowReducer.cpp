@@ -9,7 +9,7 @@ namespace {
 
 OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, int orientation)
 {
-    CheckDimensions(width, height);
+    CheckStoredDimensions(width, height);
     return OrientedRows((width + factor - 1) / factor, (height + factor - 1) / factor, orientation,
                         alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
