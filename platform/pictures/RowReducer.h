@@ -21,6 +21,8 @@ public:
     // The largest whole block size by which a picture still covers target in both directions; 1 when the
     // target is invalid, empty or not smaller.
     static int FactorFor(QSize picture, QSize target);
+    // The size of a picture shrunk by factor, partial blocks included.
+    static QSize ReducedSize(QSize picture, int factor);
 
     // A picture stored at width x height shrunk by factor in both directions; the shrunk picture must be
     // within the pixel limit, the stored one only needs sides within it. Partial blocks at the right and

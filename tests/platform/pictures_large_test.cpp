@@ -36,6 +36,8 @@ const std::vector<LargeCase>& LargeCases()
          qRgb(255, 255, 255)},
         {"12000x9000 TIFF", "tif", QByteArray::fromStdString(WhiteTiff(12000, 9000)), {2000, 1500},
          qRgb(255, 255, 255)},
+        {"12000x9000 Photoshop", "psd", QByteArray::fromStdString(FlatPhotoshop(12000, 9000, 20, 200, 120)),
+         {2000, 1500}, qRgb(20, 200, 120)},
     };
     return cases;
 }
@@ -92,6 +94,25 @@ TEST(LargePictures, ShownOnAScreenHoldLittleMoreThanTheShrunkPicture)
         });
         EXPECT_EQ(result, std::to_string(c.fitted.width()) + "x" + std::to_string(c.fitted.height())) << c.name;
     }
+}
+
+// Photoshop keeps each channel whole after the other, yet a document shown on a screen is read a row of
+// every channel at a time and never held whole (96 MB at 6000x4000, and as much again for its channels).
+TEST(LargePictures, APhotoshopDocumentShownOnAScreenIsNeverHeldWhole)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const QByteArray bytes = QByteArray::fromStdString(testsupport::FlatPhotoshop(6000, 4000, 20, 200, 120));
+    auto load = [&](QSize target) {
+        return testsupport::RunWithinMemory(48, [&] {
+            const QImage image = LoadPictureData(bytes, "psd", "document.psd", target);
+            return std::to_string(image.width()) + "x" + std::to_string(image.height());
+        });
+    };
+    EXPECT_EQ(load(kScreen), "2000x1334");
+    // The limit is real: the document at its own size does not fit in it.
+    EXPECT_NE(load(QSize()).find("out of memory"), std::string::npos);
 }
 
 // A progressive JPEG keeps every coefficient of the whole picture while its scans arrive, whatever size it

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/PictureReaders.h"
+#include "support/BlockAverage.h"
 #include "support/MemoryCap.h"
 
 // The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
@@ -14,6 +15,7 @@ namespace {
 using platform::LoadPicture;
 using platform::LoadPictureData;
 using platform::PictureLoadError;
+using testsupport::BlockAverage;
 
 const std::string kPictures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
 const std::string kLayouts = kPictures + "png_tiff/";
@@ -133,25 +135,6 @@ TEST_P(PngTiffLayouts, DecodeLikeTheReferenceDecoder)
         for (int x = 0; x < expected.width() && !transparent; ++x)
             transparent = qAlpha(expected.pixel(x, y)) < 255;
     EXPECT_EQ(image.format(), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32) << c.file;
-}
-
-// Averages blocks of factor x factor pixels, partial ones at the right and bottom edges included.
-QImage BlockAverage(const QImage& picture, int factor)
-{
-    QImage reduced((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor,
-                   QImage::Format_ARGB32);
-    for (int by = 0; by < reduced.height(); ++by)
-        for (int bx = 0; bx < reduced.width(); ++bx) {
-            int sum[4] = {0, 0, 0, 0}, count = 0;
-            for (int y = by * factor; y < std::min((by + 1) * factor, picture.height()); ++y)
-                for (int x = bx * factor; x < std::min((bx + 1) * factor, picture.width()); ++x, ++count) {
-                    const QRgb p = qPremultiply(picture.pixel(x, y));
-                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
-                }
-            auto mean = [count](int total) { return (total + count / 2) / count; };
-            reduced.setPixel(bx, by, qUnpremultiply(qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3]))));
-        }
-    return reduced;
 }
 
 // Shrunk while they are read, by the largest whole factor that still covers the target, so the caller's
