@@ -34,6 +34,8 @@ const std::vector<LargeCase>& LargeCases()
          qRgb(254, 0, 0)},
         {"12000x9000 PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, false)), {2000, 1500},
          qRgb(255, 255, 255)},
+        {"12000x9000 interlaced PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, true)), {2000, 1500},
+         qRgb(255, 255, 255)},
         {"12000x9000 TIFF", "tif", QByteArray::fromStdString(WhiteTiff(12000, 9000)), {2000, 1500},
          qRgb(255, 255, 255)},
         {"12000x9000 Photoshop", "psd", QByteArray::fromStdString(FlatPhotoshop(12000, 9000, 20, 200, 120)),

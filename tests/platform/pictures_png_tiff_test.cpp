@@ -6,6 +6,7 @@
 
 #include "platform/PictureReaders.h"
 #include "support/BlockAverage.h"
+#include "support/LargePictures.h"
 #include "support/MemoryCap.h"
 
 // The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
@@ -160,6 +161,37 @@ TEST(PngTiffFitting, ShrinkByTheLargestWholeFactorThatCoversTheTarget)
                                  + std::to_string(c.target.height());
         const QImage image = LoadPictureData(ReadBytes(kLayouts + c.file), ExtensionOf(c.file), c.file, c.target);
         ExpectSamePicture(image, BlockAverage(Reference(c.file), c.factor), 2, what);
+    }
+}
+
+// An interlaced picture is shrunk from its seven passes without ever being whole, and comes out exactly as
+// its plain twin: the same blocks, the same averages, transparency weighed alike, for sizes where passes are
+// empty or partial and for factors whose sums need more than 16 bits.
+TEST(PngInterlacing, ShrinksExactlyAsItsPlainTwin)
+{
+    auto colour = [](int x, int y) {
+        const std::uint32_t alpha = (x * 37 + y * 11) % 5 == 0 ? 0u : std::uint32_t(255 - (x * 7 + y * 3) % 200);
+        return (alpha << 24) | std::uint32_t(((x * 29) % 256) << 16) | std::uint32_t(((y * 41) % 256) << 8)
+               | std::uint32_t((x * y * 13) % 256);
+    };
+    const QSize sizes[] = {{1, 1}, {3, 2}, {7, 5}, {9, 17}, {33, 20}, {40, 40}};
+    const QSize targets[] = {QSize(), {20, 20}, {11, 6}, {3, 3}, {2, 2}, {1, 1}};
+    for (const QSize size : sizes) {
+        const QByteArray plain = QByteArray::fromStdString(
+            testsupport::RgbaPng(size.width(), size.height(), false, colour));
+        const QByteArray interlaced = QByteArray::fromStdString(
+            testsupport::RgbaPng(size.width(), size.height(), true, colour));
+        for (const QSize target : targets) {
+            const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " to "
+                                     + std::to_string(target.width()) + "x" + std::to_string(target.height());
+            const QImage expected = LoadPictureData(plain, "png", "plain.png", target);
+            const QImage image = LoadPictureData(interlaced, "png", "interlaced.png", target);
+            ASSERT_EQ(image.size(), expected.size()) << what;
+            EXPECT_EQ(image.format(), expected.format()) << what;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y)) << what << " at " << x << "," << y;
+        }
     }
 }
 

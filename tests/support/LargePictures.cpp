@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -150,6 +151,40 @@ private:
     std::string out_;
 };
 
+// A PNG of the given depth and colour type whose stored rows, without their filter byte, row() gives: the
+// count pixels of row y at x = left, left + step, ...; the whole picture as one pass or the seven passes of
+// interlacing.
+std::string Png(int width, int height, int depth, int colourType, bool interlaced,
+                const std::function<std::string(int y, int left, int step, int count)>& row)
+{
+    std::string header;
+    BigEndian(header, std::uint32_t(width), 4);
+    BigEndian(header, std::uint32_t(height), 4);
+    header += std::string{char(depth), char(colourType), '\0', '\0', char(interlaced ? 1 : 0)};
+
+    struct Pass {
+        int left, top, across, down;
+    };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                                : std::vector<Pass>{{0, 0, 1, 1}};
+    Deflater data;
+    for (const Pass& pass : passes) {
+        const int passWidth = width > pass.left ? (width - pass.left + pass.across - 1) / pass.across : 0;
+        if (passWidth == 0)
+            continue;
+        for (int y = pass.top; y < height; y += pass.down)
+            data.add(std::string(1, '\0') + row(y, pass.left, pass.across, passWidth));
+    }
+    data.add({}, true);
+
+    std::string out = "\x89PNG\r\n\x1a\n";
+    Chunk(out, "IHDR", header);
+    Chunk(out, "IDAT", data.out());
+    Chunk(out, "IEND", {});
+    return out;
+}
+
 // PackBits: runs of up to 128 equal bytes.
 std::string PackedRun(std::size_t length, char value)
 {
@@ -214,35 +249,20 @@ std::string ProgressiveJpegStart(int width, int height)
 
 std::string WhitePng(int width, int height, bool interlaced)
 {
-    std::string header;
-    BigEndian(header, std::uint32_t(width), 4);
-    BigEndian(header, std::uint32_t(height), 4);
-    header += std::string{'\x01', '\0', '\0', '\0', char(interlaced ? 1 : 0)};
+    return Png(width, height, 1, 0, interlaced,
+               [](int, int, int, int count) { return std::string(std::size_t(count + 7) / 8, '\xff'); });
+}
 
-    // The seven passes of interlacing, or the whole picture as one.
-    struct Pass {
-        int left, top, across, down;
-    };
-    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                                                : std::vector<Pass>{{0, 0, 1, 1}};
-    Deflater data;
-    for (const Pass& pass : passes) {
-        const int passWidth = width > pass.left ? (width - pass.left + pass.across - 1) / pass.across : 0;
-        const int passHeight = height > pass.top ? (height - pass.top + pass.down - 1) / pass.down : 0;
-        if (passWidth == 0)
-            continue;
-        const std::string row = std::string(1, '\0') + std::string(std::size_t(passWidth + 7) / 8, '\xff');
-        for (int y = 0; y < passHeight; ++y)
-            data.add(row);
-    }
-    data.add({}, true);
-
-    std::string out = "\x89PNG\r\n\x1a\n";
-    Chunk(out, "IHDR", header);
-    Chunk(out, "IDAT", data.out());
-    Chunk(out, "IEND", {});
-    return out;
+std::string RgbaPng(int width, int height, bool interlaced, const std::function<std::uint32_t(int, int)>& colour)
+{
+    return Png(width, height, 8, 6, interlaced, [&](int y, int left, int step, int count) {
+        std::string row;
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t argb = colour(left + k * step, y);
+            BigEndian(row, (argb << 8) | (argb >> 24), 4);
+        }
+        return row;
+    });
 }
 
 std::string WhiteTiff(int width, int height)

@@ -1,8 +1,11 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
-// Pictures of any size in few bytes, each of one flat colour, written from the formats' published layouts:
-// what a reader makes of a picture too large to hold whole can be tested without a large file.
+// Pictures written from the formats' published layouts: of any size in few bytes, each of one flat colour,
+// so what a reader makes of a picture too large to hold whole can be tested without a large file; and
+// small ones of any content in layouts the fixture tools do not write.
 namespace testsupport {
 
 // A baseline JPEG with its colour sampled once per 2x2 pixels, as cameras store it, of one colour given
@@ -15,6 +18,9 @@ std::string ProgressiveJpegStart(int width, int height);
 
 // A white black-and-white PNG, plain or interlaced.
 std::string WhitePng(int width, int height, bool interlaced);
+
+// An 8-bit RGBA PNG, plain or interlaced, whose pixels colour(x, y) gives as 0xAARRGGBB.
+std::string RgbaPng(int width, int height, bool interlaced, const std::function<std::uint32_t(int, int)>& colour);
 
 // A white black-and-white TIFF, one strip packed with PackBits.
 std::string WhiteTiff(int width, int height);
