@@ -85,7 +85,8 @@ public:
         readHeader();
         readColourModeData();
         in_.skip(in_.u32be()); // image resources
-        transparent_ = readMergedTransparency() && h_.mode != kBitmap && h_.mode != kMultichannel && h_.channels > needed();
+        transparent_ = readMergedTransparency() && h_.mode != kBitmap && h_.mode != kMultichannel
+                       && h_.channels > needed();
         used_ = channelsUsed();
         // Refused as too large before the file is asked whether it holds the picture's rows.
         const QSize stored(int(h_.width), int(h_.height));

@@ -133,7 +133,8 @@ TEST(PhotoshopPictures, ShownSmallAreShrunkByWholeBlocks)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb pixel = image.pixel(x, y), wanted = expected.pixel(x, y);
-                EXPECT_TRUE(std::abs(qAlpha(pixel) - qAlpha(wanted)) <= 1 && (qAlpha(wanted) == 0 || Near(pixel, wanted, 1)))
+                const bool alphaRight = std::abs(qAlpha(pixel) - qAlpha(wanted)) <= 1;
+                EXPECT_TRUE(alphaRight && (qAlpha(wanted) == 0 || Near(pixel, wanted, 1)))
                     << c.fixture << " at " << x << "," << y << ": " << Hex(pixel) << " expected " << Hex(wanted);
             }
     }

@@ -71,7 +71,8 @@ protected:
         fs::create_symlink("/dev/null", pictures.path() / "2 null.bmp");
         WritePicture(pictures.path() / "3 green.bmp", Qt::green);
         WritePicture(pictures.path() / "4 blue.png", Qt::blue);
-        WriteConfig({"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp", "4 blue.png"});
+        WriteConfig(
+            {"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp", "4 blue.png"});
     }
 
     // One group of the named pictures, shown in order a second each; layout is the layout element, if any.
@@ -80,7 +81,8 @@ protected:
         std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
                           "<display_options preview=\"false\" time=\"1\" sequence=\"1\" switch_groups=\"false\" "
                           "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                          + layout + "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
+                          + layout
+                          + "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
         for (const std::string& name : names)
             xml += "<picture file=\"" + (pictures.path() / name).string() + "\" sound=\"\" />\r\n";
         xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
