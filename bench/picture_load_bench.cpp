@@ -87,36 +87,17 @@ void WriteJpeg(std::FILE* out)
     jpeg_destroy_compress(&info);
 }
 
-void WritePng(std::FILE* out)
+// Interlaced, libpng picks each pass's pixels from whole rows, so the rows are made again for every pass.
+void WritePng(std::FILE* out, bool interlaced)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)))
         std::abort();
     png_init_io(png, out);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row;
-    unsigned seed = 12345;
-    for (unsigned y = 0; y < kHeight; ++y) {
-        PhotographRow(y, seed, row);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-}
-
-// Interlaced: libpng picks each pass's pixels from whole rows, so the rows are made again for every pass.
-void WriteInterlacedPng(std::FILE* out)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-        std::abort();
-    png_init_io(png, out);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     std::vector<unsigned char> row;
@@ -231,9 +212,9 @@ void WritePhotoshop(std::FILE* out)
 std::string Photograph(const std::string& format)
 {
     if (format == "png")
-        return BenchFile("png", WritePng);
+        return BenchFile("png", [](std::FILE* out) { WritePng(out, false); });
     if (format == "interlaced png")
-        return BenchFile("interlaced.png", WriteInterlacedPng);
+        return BenchFile("interlaced.png", [](std::FILE* out) { WritePng(out, true); });
     if (format == "tif")
         return BenchFile("tif", WriteLzwTiff);
     if (format == "psd")

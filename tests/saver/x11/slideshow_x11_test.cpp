@@ -94,6 +94,13 @@ protected:
     testsupport::TempDir pictures;
 };
 
+void StartShow(QProcess& saver)
+{
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(SLIDEMERE_PROGRAM, {"/s"});
+    ASSERT_TRUE(saver.waitForStarted(kPatience));
+}
+
 // The colour at the centre of the screen, one letter per picture as it changes, until so many have shown
 // or the program has ended.
 std::string ShownInTurn(const QProcess& saver, std::size_t count)
@@ -125,9 +132,7 @@ long PeakResidentKilobytes(qint64 pid)
 TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
 {
     QProcess saver;
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(SLIDEMERE_PROGRAM, {"/s"});
-    ASSERT_TRUE(saver.waitForStarted(kPatience));
+    StartShow(saver);
 
     // Until the show has come round again.
     EXPECT_EQ(ShownInTurn(saver, 4), "RGBR");
@@ -166,9 +171,7 @@ TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
                 "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
                 "cols=\"1\" />\r\n");
     QProcess saver;
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(SLIDEMERE_PROGRAM, {"/s"});
-    ASSERT_TRUE(saver.waitForStarted(kPatience));
+    StartShow(saver);
 
     EXPECT_EQ(ShownInTurn(saver, 3), "BGB");
     const long peak = PeakResidentKilobytes(saver.processId());
