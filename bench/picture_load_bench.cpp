@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,9 +21,9 @@
 #include "platform/PictureReaders.h"
 #include "platform/Resampler.h"
 
-// A 6000x4000 photograph fitted to a 1920x1080 screen, as JPEG, PNG and LZW TIFF, by our readers (a
-// reduced decode, then the Lanczos3 resampler) and by vipsthumbnail doing the same job on the same file,
-// in one run.
+// A 6000x4000 photograph fitted to a 1920x1080 screen, as JPEG, PNG, LZW TIFF, packed Photoshop and
+// interlaced PNG, by our readers (a reduced decode, then the Lanczos3 resampler) and by vipsthumbnail doing
+// the same job on the same file, in one run: in this process, and as whole processes side by side.
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,21 +87,26 @@ void WriteJpeg(std::FILE* out)
     jpeg_destroy_compress(&info);
 }
 
-void WritePng(std::FILE* out)
+// Interlaced, libpng picks each pass's pixels from whole rows, so the rows are made again for every pass.
+void WritePng(std::FILE* out, bool interlaced)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)))
         std::abort();
     png_init_io(png, out);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
     std::vector<unsigned char> row;
-    unsigned seed = 12345;
-    for (unsigned y = 0; y < kHeight; ++y) {
-        PhotographRow(y, seed, row);
-        png_write_row(png, row.data());
+    for (int pass = 0; pass < passes; ++pass) {
+        unsigned seed = 12345;
+        for (unsigned y = 0; y < kHeight; ++y) {
+            PhotographRow(y, seed, row);
+            png_write_row(png, row.data());
+        }
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -129,12 +137,88 @@ void WriteLzwTiff(std::FILE* out)
     TIFFCleanup(tiff);
 }
 
-std::string Photograph(const std::string& extension)
+void BigEndian(std::FILE* out, unsigned value, int bytes)
 {
-    if (extension == "png")
-        return BenchFile("png", WritePng);
-    if (extension == "tif")
+    for (int i = bytes - 1; i >= 0; --i)
+        std::fputc(int((value >> (8 * i)) & 0xff), out);
+}
+
+void Zeros(std::FILE* out, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        std::fputc(0, out);
+}
+
+// A row of one channel, packed as Photoshop packs it: runs of equal bytes, literal stretches between them.
+std::vector<unsigned char> PackBits(const unsigned char* samples, int count)
+{
+    std::vector<unsigned char> packed;
+    int i = 0;
+    while (i < count) {
+        int run = 1;
+        while (i + run < count && run < 128 && samples[i + run] == samples[i])
+            ++run;
+        if (run >= 3) {
+            packed.push_back(static_cast<unsigned char>(257 - run));
+            packed.push_back(samples[i]);
+            i += run;
+            continue;
+        }
+        int literal = 0;
+        while (i + literal < count && literal < 128
+               && !(i + literal + 2 < count && samples[i + literal] == samples[i + literal + 1]
+                    && samples[i + literal] == samples[i + literal + 2]))
+            ++literal;
+        packed.push_back(static_cast<unsigned char>(literal - 1));
+        packed.insert(packed.end(), samples + i, samples + i + literal);
+        i += literal;
+    }
+    return packed;
+}
+
+// An 8-bit RGB document without layers, its channels packed; the row table comes before the rows, so the
+// packed rows are kept until it is written.
+void WritePhotoshop(std::FILE* out)
+{
+    std::fwrite("8BPS", 1, 4, out);
+    BigEndian(out, 1, 2);
+    Zeros(out, 6);
+    BigEndian(out, 3, 2);
+    BigEndian(out, kHeight, 4);
+    BigEndian(out, kWidth, 4);
+    BigEndian(out, 8, 2);
+    BigEndian(out, 3, 2);
+    Zeros(out, 12); // no colour mode data, resources or layers
+    BigEndian(out, 1, 2);
+    std::vector<std::vector<unsigned char>> rows[3];
+    std::vector<unsigned char> row, channel(kWidth);
+    unsigned seed = 12345;
+    for (unsigned y = 0; y < kHeight; ++y) {
+        PhotographRow(y, seed, row);
+        for (int c = 0; c < 3; ++c) {
+            for (unsigned x = 0; x < kWidth; ++x)
+                channel[x] = row[3 * x + unsigned(c)];
+            rows[c].push_back(PackBits(channel.data(), kWidth));
+        }
+    }
+    for (const auto& plane : rows)
+        for (const auto& packed : plane)
+            BigEndian(out, unsigned(packed.size()), 2);
+    for (const auto& plane : rows)
+        for (const auto& packed : plane)
+            std::fwrite(packed.data(), 1, packed.size(), out);
+}
+
+std::string Photograph(const std::string& format)
+{
+    if (format == "png")
+        return BenchFile("png", [](std::FILE* out) { WritePng(out, false); });
+    if (format == "interlaced png")
+        return BenchFile("interlaced.png", [](std::FILE* out) { WritePng(out, true); });
+    if (format == "tif")
         return BenchFile("tif", WriteLzwTiff);
+    if (format == "psd")
+        return BenchFile("psd", WritePhotoshop);
     return BenchFile("jpg", WriteJpeg);
 }
 
@@ -156,7 +240,7 @@ double PeakMegabytes()
     return 0;
 }
 
-const char* const kFormats[] = {"jpg", "png", "tif"};
+const char* const kFormats[] = {"jpg", "png", "tif", "psd", "interlaced png"};
 
 std::string PhotographFor(const benchmark::State& state)
 {
@@ -180,7 +264,7 @@ void BM_OurReaderFitsToScreen(benchmark::State& state)
     }
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_OurReaderFitsToScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OurReaderFitsToScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decode alone, to show what the resampler adds.
 void BM_OurDecodeAlone(benchmark::State& state)
@@ -191,7 +275,7 @@ void BM_OurDecodeAlone(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::LoadPicture(file, target).constBits());
 }
-BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const char* FindVipsThumbnail()
 {
@@ -199,6 +283,52 @@ const char* FindVipsThumbnail()
         if (fs::exists(candidate))
             return candidate;
     return nullptr;
+}
+
+struct ProcessRun {
+    bool succeeded;
+    double seconds;
+    double peakMegabytes; // the kernel's account of the child's largest resident size
+};
+
+// Runs a program to its end with its output thrown away; the time is from its start to its reaping.
+ProcessRun RunProcess(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return {false, 0, 0};
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds, usage.ru_maxrss / 1024.0};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+const std::string kScreenArgument = std::to_string(kScreen.width()) + "x" + std::to_string(kScreen.height());
+
+const std::string kVipsOutput = (fs::temp_directory_path() / "slidemere_bench_vips.v").string();
+
+std::vector<std::string> VipsThumbnailArgs(const char* program, const std::string& file)
+{
+    return {program, file, "--size", kScreenArgument, "-o", kVipsOutput};
 }
 
 // The baseline runs as its own process; its peak memory comes from the kernel's account of the child.
@@ -211,32 +341,67 @@ void BM_VipsThumbnailFitsToScreen(benchmark::State& state)
     }
     std::string file = PhotographFor(state);
     state.SetLabel(kFormats[state.range(0)]);
-    std::string output = (fs::temp_directory_path() / "slidemere_bench_vips.v").string();
-    std::string size = std::to_string(kScreen.width()) + "x" + std::to_string(kScreen.height());
     double peak = 0;
     for (auto _ : state) {
-        std::vector<std::string> args{program, file, "--size", size, "-o", output};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        if (posix_spawn(&child, program, nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("vipsthumbnail could not be started");
-            return;
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ProcessRun run = RunProcess(VipsThumbnailArgs(program, file));
+        if (!run.succeeded) {
             state.SkipWithError("vipsthumbnail failed");
-            return;
+            break;
         }
-        peak = std::max(peak, usage.ru_maxrss / 1024.0);
+        peak = std::max(peak, run.peakMegabytes);
     }
-    fs::remove(output);
+    fs::remove(kVipsOutput);
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_VipsThumbnailFitsToScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsThumbnailFitsToScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole job of each side as a process of its own, start-up included: our load and resample (the
+// fit_picture tool) and vipsthumbnail, in turn on the same file, after one warm-up pair, so a drift in the
+// machine's speed touches both alike. Reported: the medians of each side and of the ratios pair by pair
+// (below 1: ours is faster or smaller); the benchmark's own time is ours.
+void BM_WholeProcessBesideVipsThumbnail(benchmark::State& state)
+{
+    const char* program = FindVipsThumbnail();
+    if (!program) {
+        state.SkipWithError("vipsthumbnail is not installed (Debian package libvips-tools)");
+        return;
+    }
+    const std::string file = PhotographFor(state);
+    state.SetLabel(kFormats[state.range(0)]);
+    const std::vector<std::string> ours{FIT_PICTURE_PROGRAM, file, kScreenArgument};
+    const std::vector<std::string> theirs = VipsThumbnailArgs(program, file);
+    RunProcess(ours);
+    RunProcess(theirs);
+    std::vector<double> ourTimes, theirTimes, timeRatios, ourPeaks, theirPeaks, peakRatios;
+    for (auto _ : state) {
+        const ProcessRun a = RunProcess(ours);
+        const ProcessRun b = RunProcess(theirs);
+        if (!a.succeeded || !b.succeeded) {
+            state.SkipWithError(a.succeeded ? "vipsthumbnail failed" : "fit_picture failed");
+            break;
+        }
+        state.SetIterationTime(a.seconds);
+        ourTimes.push_back(a.seconds * 1000);
+        theirTimes.push_back(b.seconds * 1000);
+        timeRatios.push_back(a.seconds / b.seconds);
+        ourPeaks.push_back(a.peakMegabytes);
+        theirPeaks.push_back(b.peakMegabytes);
+        peakRatios.push_back(a.peakMegabytes / b.peakMegabytes);
+    }
+    fs::remove(kVipsOutput);
+    if (ourTimes.empty())
+        return;
+    state.counters["ours_ms"] = Median(ourTimes);
+    state.counters["vips_ms"] = Median(theirTimes);
+    state.counters["time_ratio"] = Median(timeRatios);
+    state.counters["ours_MB"] = Median(ourPeaks);
+    state.counters["vips_MB"] = Median(theirPeaks);
+    state.counters["memory_ratio"] = Median(peakRatios);
+}
+BENCHMARK(BM_WholeProcessBesideVipsThumbnail)
+    ->DenseRange(0, 4)
+    ->Iterations(11)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -28,11 +28,12 @@ bool CanLoadExtension(const std::string& extension);
 // Loads a picture file, choosing the reader by the file's extension (when that reader refuses the file
 // and its content plainly is another supported format, that format's reader). A valid targetSize
 // smaller than the picture lets a reader decode at a reduced size that still covers targetSize in both
-// directions (JPEG by DCT scaling, Photo CD by its stored resolutions, metafiles by drawing smaller).
+// directions (JPEG by DCT scaling, PNG, TIFF and Photoshop by averaging whole blocks, Photo CD by its
+// stored resolutions, metafiles by drawing smaller).
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
-// Pictures above 100 megapixels and damaged files are refused with PictureLoadError; "eps" is listed
-// but always refused.
+// A picture that would be held above 100 megapixels at the size it is read (a larger one read reduced is
+// not) and damaged files are refused with PictureLoadError; "eps" is listed but always refused.
 QImage LoadPicture(const std::string& path, QSize targetSize = QSize());
 
 // The same for bytes already in memory, with the reader chosen by the given extension; name is used in

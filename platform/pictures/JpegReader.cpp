@@ -18,6 +18,11 @@
 namespace platform::pictures {
 namespace {
 
+// A JPEG stored in several scans (progressive ones) keeps the coefficients of the whole stored picture
+// while they arrive, whatever size it is shown at; libjpeg refuses such a picture rather than let them take
+// more than a picture at the pixel limit may (8 bytes a pixel, as the other decoders' buffers).
+constexpr long kMaxDecoderBytes = long(kMaxPixels) * 8;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -49,11 +54,18 @@ bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors)
     return true;
 }
 
-bool GuardedStart(jpeg_decompress_struct* info, ErrorManager* errors)
+bool GuardedCalculateOutput(jpeg_decompress_struct* info, ErrorManager* errors)
 {
     if (setjmp(errors->jump))
         return false;
     jpeg_calc_output_dimensions(info);
+    return true;
+}
+
+bool GuardedStart(jpeg_decompress_struct* info, ErrorManager* errors)
+{
+    if (setjmp(errors->jump))
+        return false;
     jpeg_start_decompress(info);
     return true;
 }
@@ -101,6 +113,7 @@ public:
         errors_.base.output_message = OnJpegOutput;
         errors_.message[0] = '\0';
         jpeg_create_decompress(&info_);
+        info_.mem->max_memory_to_use = kMaxDecoderBytes;
         jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(bytes.constData()),
                      static_cast<unsigned long>(bytes.size()));
     }
@@ -176,7 +189,7 @@ QImage ReadJpeg(const PictureInput& input)
     jpeg_decompress_struct& info = decompressor.info();
     if (!GuardedReadHeader(&info, &decompressor.errors()))
         decompressor.fail();
-    CheckDimensions(info.image_width, info.image_height);
+    CheckStoredDimensions(info.image_width, info.image_height);
 
     int orientation = ExifOrientation(info);
     QSize target = SwapsSides(orientation) ? input.targetSize.transposed() : input.targetSize;
@@ -188,8 +201,15 @@ QImage ReadJpeg(const PictureInput& input)
 #else
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
 #endif
-    if (!GuardedStart(&info, &decompressor.errors()))
+    if (!GuardedCalculateOutput(&info, &decompressor.errors()))
         decompressor.fail();
+    CheckDimensions(info.output_width, info.output_height);
+    if (!GuardedStart(&info, &decompressor.errors())) {
+        if (decompressor.errors().base.msg_code == JERR_NO_BACKING_STORE)
+            Fail("the picture is too large (" + std::to_string(info.image_width) + "x"
+                 + std::to_string(info.image_height) + ") for the memory its scans need");
+        decompressor.fail();
+    }
 
     OrientedRows rows(int(info.output_width), int(info.output_height), orientation, QImage::Format_RGB32);
     std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/RowReducer.h"
 
 // Photoshop documents: only the merged image at the end of the file is read, which every writer stores
 // whatever layers it has. Bitmap, greyscale, duotone, indexed, RGB, CMYK, Lab and multichannel at 1, 8 or
 // 16 bits; greyscale and RGB also as 32-bit floating point, shown by clamping each sample to 0..1.
 // Channels beyond the colour ones are saved selections and spot colours, except that a negative layer
-// count says the first of them is the merged image's transparency.
+// count or a merged-transparency block says the first of them is the merged image's transparency. The
+// channels are stored one after another; a row of each at a time goes into a RowReducer, so a picture shown
+// small is never held at full size.
 namespace platform::pictures {
 namespace {
 
@@ -75,25 +78,29 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const QByteArray& bytes) : in_(bytes) {}
+    explicit Photoshop(const PictureInput& input) : in_(input.bytes), target_(input.targetSize) {}
 
     QImage read()
     {
         readHeader();
         readColourModeData();
         in_.skip(in_.u32be()); // image resources
-        bool negativeLayerCount = readLayerCountIsNegative();
-        transparent_ = negativeLayerCount && h_.mode != kBitmap && h_.mode != kMultichannel && h_.channels > needed();
-        int used = channelsUsed();
+        transparent_ = readMergedTransparency() && h_.mode != kBitmap && h_.mode != kMultichannel
+                       && h_.channels > needed();
+        used_ = channelsUsed();
+        // Refused as too large before the file is asked whether it holds the picture's rows.
+        const QSize stored(int(h_.width), int(h_.height));
+        factor_ = RowReducer::FactorFor(stored, target_);
+        const QSize reduced = RowReducer::ReducedSize(stored, factor_);
+        CheckDimensions(reduced.width(), reduced.height());
         int compression = in_.u16be();
-        std::vector<std::vector<std::uint8_t>> planes;
         if (compression == 0)
-            planes = rawPlanes(used);
+            locateRawRows();
         else if (compression == 1)
-            planes = packedPlanes(used);
+            locatePackedRows();
         else
             Fail("unsupported Photoshop compression " + std::to_string(compression));
-        return compose(planes);
+        return readRows();
     }
 
 private:
@@ -122,7 +129,7 @@ private:
             Fail("bit depth does not suit the colour mode");
         if (h_.depth == 32 && h_.mode != kGreyscale && h_.mode != kRgb)
             Fail("32-bit samples in a colour mode that cannot hold them");
-        CheckDimensions(h_.width, h_.height);
+        CheckStoredDimensions(h_.width, h_.height);
     }
 
     void readColourModeData()
@@ -148,38 +155,47 @@ private:
         }
     }
 
-    // The layer and mask section, read only for the sign of its layer count. 16 and 32-bit documents may
-    // leave its layer info empty and keep the layers in a tagged block after the global mask instead.
-    bool readLayerCountIsNegative()
+    // The layer and mask section, read only for whether the merged image keeps its transparency: a negative
+    // layer count says so, in the layer info or in the tagged block where 16 and 32-bit documents may keep
+    // their layers instead, and so does a merged-transparency block, Photoshop's way at 16 and 32 bits, where
+    // its layer count stays positive.
+    bool readMergedTransparency()
     {
         std::uint32_t length = in_.u32be();
         ByteReader section(in_.take(length), length);
         if (section.remaining() < 4)
             return false;
         std::uint32_t layerInfoLength = section.u32be();
-        if (layerInfoLength >= 2 && section.remaining() >= 2)
-            return section.s16be() < 0;
-        if (layerInfoLength != 0 || section.remaining() < 4)
+        if (layerInfoLength > section.remaining())
+            return layerInfoLength >= 2 && section.remaining() >= 2 && section.s16be() < 0;
+        ByteReader layerInfo(section.take(layerInfoLength), layerInfoLength);
+        if (layerInfo.remaining() >= 2 && layerInfo.s16be() < 0)
+            return true;
+        if (section.remaining() < 4)
             return false;
         std::uint32_t globalMaskLength = section.u32be();
         if (globalMaskLength > section.remaining())
             return false;
         section.skip(globalMaskLength);
-        return TaggedLayerCountIsNegative(section);
+        return TaggedBlocksKeepTransparency(section);
     }
 
     // Tagged blocks: a signature, a key, a length and the data.
-    static bool TaggedLayerCountIsNegative(ByteReader& blocks)
+    static bool TaggedBlocksKeepTransparency(ByteReader& blocks)
     {
+        auto is = [](const std::uint8_t* key, const char* name) { return std::memcmp(key, name, 4) == 0; };
         while (blocks.remaining() >= 12 && IsBlockSignature(blocks, blocks.position())) {
             blocks.skip(4);
             const std::uint8_t* key = blocks.take(4);
             std::uint32_t length = blocks.u32be();
             if (length > blocks.remaining())
                 return false;
-            if (std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 || std::memcmp(key, "Layr", 4) == 0)
-                return length >= 2 && blocks.s16be() < 0;
-            blocks.seek(NextBlockAt(blocks, blocks.position() + length));
+            if (is(key, "Mtrn") || is(key, "Mt16") || is(key, "Mt32"))
+                return true;
+            const std::size_t end = blocks.position() + length;
+            if ((is(key, "Lr16") || is(key, "Lr32") || is(key, "Layr")) && length >= 2 && blocks.s16be() < 0)
+                return true;
+            blocks.seek(NextBlockAt(blocks, end));
         }
         return false;
     }
@@ -218,18 +234,6 @@ private:
 
     std::uint64_t rowBytes() const { return (std::uint64_t(h_.width) * h_.depth + 7) / 8; }
 
-    std::vector<std::uint8_t> toPlane(const std::uint8_t* data, std::uint64_t rows) const
-    {
-        std::uint64_t bytes = rowBytes() * rows;
-        if (h_.depth == 1 || h_.depth == 8)
-            return std::vector<std::uint8_t>(data, data + bytes);
-        std::size_t sampleBytes = std::size_t(h_.depth / 8);
-        std::vector<std::uint8_t> plane(std::size_t(bytes) / sampleBytes);
-        for (std::size_t i = 0; i < plane.size(); ++i)
-            plane[i] = h_.depth == 16 ? data[2 * i] : FloatToByte(data + 4 * i); // 16 bits: the high byte
-        return plane;
-    }
-
     // A big-endian float; light beyond white (and anything not a number) is clamped.
     static std::uint8_t FloatToByte(const std::uint8_t* p)
     {
@@ -242,43 +246,76 @@ private:
         return value >= 1.0f ? 255 : std::uint8_t(std::lround(value * 255.0f));
     }
 
-    std::vector<std::vector<std::uint8_t>> rawPlanes(int used)
+    // Raw rows lie one after another, channel after channel; all those of the channels used must be in the
+    // file before anything is read.
+    void locateRawRows()
     {
-        std::vector<std::vector<std::uint8_t>> planes;
-        for (int c = 0; c < used; ++c)
-            planes.push_back(toPlane(in_.take(rowBytes() * std::uint64_t(h_.height)), std::uint64_t(h_.height)));
-        return planes;
+        rawRows_ = in_.take(rowBytes() * std::uint64_t(h_.height) * std::uint64_t(used_));
     }
 
     // Every row's packed length comes first, for all channels; the rows of the channels used must be in the
     // file, each long enough for its unpacked size, before anything is unpacked.
-    std::vector<std::vector<std::uint8_t>> packedPlanes(int used)
+    void locatePackedRows()
     {
         std::uint64_t tableRows = std::uint64_t(h_.height) * std::uint64_t(h_.channels);
         ByteReader table(in_.take(tableRows * 2), std::size_t(tableRows * 2));
-        std::uint64_t usedRows = std::uint64_t(h_.height) * std::uint64_t(used);
         std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
         std::uint64_t total = 0;
-        for (std::uint64_t row = 0; row < usedRows; ++row) {
-            std::uint16_t length = table.u16be();
-            if (length < shortestRow)
-                Fail("packed row shorter than its picture row");
-            total += length;
+        for (int c = 0; c < used_; ++c) {
+            packedAt_.push_back(std::size_t(total));
+            for (std::int64_t y = 0; y < h_.height; ++y) {
+                std::uint16_t length = table.u16be();
+                if (length < shortestRow)
+                    Fail("packed row shorter than its picture row");
+                total += length;
+            }
         }
         if (total > in_.remaining())
             Fail("truncated data");
         table.seek(0);
-        std::vector<std::vector<std::uint8_t>> planes;
-        std::vector<std::uint8_t> unpacked(std::size_t(rowBytes() * std::uint64_t(h_.height)));
-        for (int c = 0; c < used; ++c) {
-            for (std::int64_t y = 0; y < h_.height; ++y) {
-                std::uint16_t length = table.u16be();
-                ByteReader row(in_.take(length), length);
-                UnpackBits(row, unpacked.data() + std::size_t(y) * rowBytes(), rowBytes());
-            }
-            planes.push_back(toPlane(unpacked.data(), std::uint64_t(h_.height)));
+        packedLengths_ = table.take(tableRows * 2);
+        packedRows_ = in_.take(total);
+        unpacked_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(rowBytes())));
+    }
+
+    // Row after row of every channel used, shrunk on the way in when the picture is shown smaller.
+    QImage readRows()
+    {
+        const int width = int(h_.width), height = int(h_.height);
+        RowReducer rows(width, height, factor_, transparent_ ? RowAlpha::Straight : RowAlpha::None);
+        if (h_.depth == 16 || h_.depth == 32)
+            samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
+        std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
+        for (int y = 0; y < height; ++y) {
+            for (int c = 0; c < used_; ++c)
+                channels[std::size_t(c)] = channelRow(c, y);
+            composeRow(channels.data(), rows.nextRow());
+            rows.rowDone();
         }
-        return planes;
+        return rows.take();
+    }
+
+    // Row y of channel c as 8-bit samples (bitmaps: as stored, a bit a pixel); rows are asked for in order.
+    const std::uint8_t* channelRow(int c, int y)
+    {
+        const std::uint64_t bytes = rowBytes();
+        const std::uint8_t* stored = nullptr;
+        if (rawRows_) {
+            stored = rawRows_ + (std::uint64_t(c) * std::uint64_t(h_.height) + std::uint64_t(y)) * bytes;
+        } else {
+            const std::uint8_t* at = packedLengths_ + 2 * (std::size_t(c) * std::size_t(h_.height) + std::size_t(y));
+            const std::uint16_t length = std::uint16_t((at[0] << 8) | at[1]);
+            ByteReader row(packedRows_ + packedAt_[std::size_t(c)], length);
+            packedAt_[std::size_t(c)] += length;
+            stored = unpacked_[std::size_t(c)].data();
+            UnpackBits(row, unpacked_[std::size_t(c)].data(), bytes);
+        }
+        if (h_.depth == 1 || h_.depth == 8)
+            return stored;
+        std::vector<std::uint8_t>& samples = samples_[std::size_t(c)];
+        for (std::size_t x = 0; x < samples.size(); ++x)
+            samples[x] = h_.depth == 16 ? stored[2 * x] : FloatToByte(stored + 4 * x); // 16 bits: the high byte
+        return samples.data();
     }
 
     static void UnpackBits(ByteReader& row, std::uint8_t* out, std::uint64_t size)
@@ -302,56 +339,69 @@ private:
         }
     }
 
-    QRgb colour(const std::vector<std::vector<std::uint8_t>>& planes, std::size_t i, int x, std::size_t row) const
+    // One row of pixels from the same row of each channel used; the transparency channel, when there is
+    // one, follows the colour channels.
+    void composeRow(const std::uint8_t* const* s, QRgb* out) const
     {
+        const int width = int(h_.width);
         switch (h_.mode) {
-        case kBitmap: {
-            bool black = (planes[0][row + std::size_t(x / 8)] >> (7 - x % 8)) & 1;
-            return black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        }
-        case kIndexed: return palette_[planes[0][i]];
-        case kRgb: return qRgb(planes[0][i], planes[1][i], planes[2][i]);
-        case kLab: return LabToRgb(planes[0][i], planes[1][i], planes[2][i]);
-        case kMultichannel:
-            if (planes.size() >= 3)
-                return qRgb(planes[0][i], planes[1][i], planes[2][i]);
-            return qRgb(planes[0][i], planes[0][i], planes[0][i]);
-        case kCmyk: {
+        case kBitmap:
+            for (int x = 0; x < width; ++x)
+                out[x] = (s[0][x / 8] >> (7 - x % 8)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            break;
+        case kIndexed:
+            for (int x = 0; x < width; ++x)
+                out[x] = palette_[s[0][x]];
+            break;
+        case kRgb:
+            for (int x = 0; x < width; ++x)
+                out[x] = qRgb(s[0][x], s[1][x], s[2][x]);
+            break;
+        case kLab:
+            for (int x = 0; x < width; ++x)
+                out[x] = LabToRgb(s[0][x], s[1][x], s[2][x]);
+            break;
+        case kCmyk:
             // Stored as 255 minus the ink, so each value is already the light that passes.
-            unsigned k = planes[3][i];
-            auto mix = [k](unsigned v) { return int((v * k + 127) / 255); };
-            return qRgb(mix(planes[0][i]), mix(planes[1][i]), mix(planes[2][i]));
-        }
-        default: return qRgb(planes[0][i], planes[0][i], planes[0][i]);
-        }
-    }
-
-    // The transparency channel, when there is one, follows the colour channels.
-    QImage compose(const std::vector<std::vector<std::uint8_t>>& planes) const
-    {
-        const std::vector<std::uint8_t>* alpha = transparent_ ? &planes.back() : nullptr;
-        QImage image = NewImage(h_.width, h_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::size_t base = std::size_t(y) * std::size_t(h_.width);
-            std::size_t row = std::size_t(y) * std::size_t(rowBytes());
-            for (int x = 0; x < image.width(); ++x) {
-                std::size_t i = base + std::size_t(x);
-                QRgb rgb = colour(planes, i, x, row);
-                line[x] = alpha ? (rgb & 0x00ffffffu) | (QRgb((*alpha)[i]) << 24) : rgb;
+            for (int x = 0; x < width; ++x) {
+                const unsigned k = s[3][x];
+                auto mix = [k](unsigned v) { return int((v * k + 127) / 255); };
+                out[x] = qRgb(mix(s[0][x]), mix(s[1][x]), mix(s[2][x]));
+            }
+            break;
+        default:
+            if (h_.mode == kMultichannel && used_ >= 3) {
+                for (int x = 0; x < width; ++x)
+                    out[x] = qRgb(s[0][x], s[1][x], s[2][x]);
+            } else {
+                for (int x = 0; x < width; ++x)
+                    out[x] = qRgb(s[0][x], s[0][x], s[0][x]);
             }
         }
-        return image;
+        if (transparent_) {
+            const std::uint8_t* alpha = s[used_ - 1];
+            for (int x = 0; x < width; ++x)
+                out[x] = (out[x] & 0x00ffffffu) | (QRgb(alpha[x]) << 24);
+        }
     }
 
     ByteReader in_;
+    QSize target_;
     Header h_{};
     bool transparent_ = false;
+    int used_ = 0;
+    int factor_ = 1;
     std::vector<QRgb> palette_;
+    const std::uint8_t* rawRows_ = nullptr;
+    const std::uint8_t* packedRows_ = nullptr;
+    const std::uint8_t* packedLengths_ = nullptr;
+    std::vector<std::size_t> packedAt_; // where each channel's next packed row starts
+    std::vector<std::vector<std::uint8_t>> unpacked_;
+    std::vector<std::vector<std::uint8_t>> samples_;
 };
 
 } // namespace
 
-QImage ReadPhotoshop(const PictureInput& input) { return Photoshop(input.bytes).read(); }
+QImage ReadPhotoshop(const PictureInput& input) { return Photoshop(input).read(); }
 
 } // namespace platform::pictures

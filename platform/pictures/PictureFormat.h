@@ -21,11 +21,18 @@ public:
 
 [[noreturn]] inline void Fail(const std::string& reason) { throw FormatError(reason); }
 
-// Larger pictures are refused before anything is allocated for them.
+// The most pixels a reader holds as a picture; a larger one is refused before anything is allocated for it.
+// It limits what is held, not what is stored: a reader that shrinks a picture as it reads it may read one
+// stored larger.
 constexpr std::int64_t kMaxPixels = 100'000'000;
 
-// Throws unless both sides are positive and the area is within the pixel limit.
+// Throws unless both sides are positive and the area is within the pixel limit: a picture to be held.
 void CheckDimensions(std::int64_t width, std::int64_t height);
+
+// Throws unless both sides are positive and neither is beyond the pixel limit: a picture stored at that size
+// that is only held shrunk (the shrunk size is checked with CheckDimensions), so that each of its stored
+// rows, which such a reader keeps a few of, is no larger than a picture at the limit.
+void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 
 // A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);

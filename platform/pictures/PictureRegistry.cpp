@@ -162,7 +162,8 @@ QImage LoadPicture(const std::string& path, QSize targetSize)
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
-    // Nothing larger could hold a picture within the pixel limit in any of the formats.
+    // The file is held whole while it is read: no more than a picture at the pixel limit may take at 8
+    // bytes a pixel, and room for what a file keeps beside its pixels.
     constexpr std::int64_t kMaxFileBytes = kMaxPixels * 8 + (std::int64_t(1) << 24);
     QByteArray bytes;
     try {
@@ -183,12 +184,28 @@ QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, co
 
 namespace pictures {
 
-void CheckDimensions(std::int64_t width, std::int64_t height)
+namespace {
+
+std::string SizeText(std::int64_t width, std::int64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+} // namespace
+
+void CheckStoredDimensions(std::int64_t width, std::int64_t height)
 {
     if (width <= 0 || height <= 0)
-        Fail("invalid picture size " + std::to_string(width) + "x" + std::to_string(height));
-    if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
-        Fail("the picture is too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+        Fail("invalid picture size " + SizeText(width, height));
+    if (width > kMaxPixels || height > kMaxPixels)
+        Fail("the picture is too large (" + SizeText(width, height) + ")");
+}
+
+void CheckDimensions(std::int64_t width, std::int64_t height)
+{
+    CheckStoredDimensions(width, height);
+    if (width * height > kMaxPixels)
+        Fail("the picture is too large (" + SizeText(width, height) + ")");
 }
 
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)

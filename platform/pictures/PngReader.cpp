@@ -1,16 +1,15 @@
 #include <csetjmp>
 #include <cstdio>
-#include <vector>
 
 #include <png.h>
 
+#include "platform/pictures/InterlacedReducer.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
 
 // PNG through libpng itself: every colour type and depth comes out as 8-bit BGRA rows (transparency from
-// an alpha channel or a tRNS key), which go straight into a RowReducer, so a picture shown small is never
-// held at full size (interlaced pictures excepted: their passes fill the whole picture before any row is
-// complete).
+// an alpha channel or a tRNS key), which go straight into a RowReducer, or for an interlaced picture each
+// pass's rows into an InterlacedReducer, so a picture shown small is never held at full size.
 //
 // libpng reports fatal errors by calling the error function, which must not return. Ours long-jumps back
 // into the small guarded functions below; they hold nothing with a destructor, so the jump skips only
@@ -98,8 +97,9 @@ bool GuardedReadInfo(png_structp png, png_infop info, ErrorState* errors)
     return true;
 }
 
-// Every colour type and depth to 8-bit rows in QRgb's byte order, with an alpha or filler byte.
-bool GuardedSetUpTransforms(png_structp png, png_infop info, ErrorState* errors, bool alpha, int* passes)
+// Every colour type and depth to 8-bit rows in QRgb's byte order, with an alpha or filler byte. An
+// interlaced picture's passes are read as they are stored, each a small picture of its own.
+bool GuardedSetUpTransforms(png_structp png, png_infop info, ErrorState* errors, bool alpha)
 {
     if (setjmp(errors->jump))
         return false;
@@ -113,7 +113,6 @@ bool GuardedSetUpTransforms(png_structp png, png_infop info, ErrorState* errors,
 #else
     png_set_swap_alpha(png);
 #endif
-    *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return true;
 }
@@ -135,22 +134,24 @@ void ReadRows(Decoder& decoder, RowReducer& rows, int height)
     }
 }
 
-// Each pass of an interlaced picture adds pixels to rows all over it, so the passes build the whole
-// picture first.
-void ReadInterlacedRows(Decoder& decoder, RowReducer& rows, int width, int height, int passes)
+// The seven passes of an interlaced picture, each a grid spread over the whole picture, in the order they
+// are stored; libpng skips a pass that has no pixels, and so does this.
+QImage ReadInterlacedRows(Decoder& decoder, int width, int height, int factor, RowAlpha alpha)
 {
-    std::vector<QRgb> picture(std::size_t(width) * std::size_t(height));
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<png_bytep>(&picture[std::size_t(y) * std::size_t(width)]);
-            if (!GuardedReadRow(decoder.png(), decoder.errors(), row))
+    InterlacedReducer reducer(width, height, factor, alpha);
+    for (int pass = 0; pass < 7; ++pass) {
+        const int rows = int(PNG_PASS_ROWS(png_uint_32(height), pass));
+        const int columns = int(PNG_PASS_COLS(png_uint_32(width), pass));
+        if (rows == 0 || columns == 0)
+            continue;
+        for (int row = 0; row < rows; ++row) {
+            if (!GuardedReadRow(decoder.png(), decoder.errors(), reinterpret_cast<png_bytep>(reducer.rowBuffer())))
                 decoder.fail();
+            reducer.addRow(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(row), pass)), PNG_PASS_START_COL(pass),
+                           1 << PNG_PASS_COL_SHIFT(pass), columns);
         }
-    for (int y = 0; y < height; ++y) {
-        const QRgb* row = &picture[std::size_t(y) * std::size_t(width)];
-        std::copy(row, row + width, rows.nextRow());
-        rows.rowDone();
     }
+    return reducer.take();
 }
 
 } // namespace
@@ -163,23 +164,22 @@ QImage ReadPng(const PictureInput& input)
         decoder.fail();
     const png_uint_32 width = png_get_image_width(decoder.png(), decoder.info());
     const png_uint_32 height = png_get_image_height(decoder.png(), decoder.info());
-    CheckDimensions(width, height);
+    CheckStoredDimensions(width, height);
 
     const png_byte colourType = png_get_color_type(decoder.png(), decoder.info());
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0
                        || png_get_valid(decoder.png(), decoder.info(), PNG_INFO_tRNS) != 0;
-    int passes = 1;
-    if (!GuardedSetUpTransforms(decoder.png(), decoder.info(), decoder.errors(), alpha, &passes))
+    if (!GuardedSetUpTransforms(decoder.png(), decoder.info(), decoder.errors(), alpha))
         decoder.fail();
     if (png_get_rowbytes(decoder.png(), decoder.info()) != png_size_t(width) * 4)
         Fail("unsupported PNG layout");
 
     const int factor = RowReducer::FactorFor(QSize(int(width), int(height)), input.targetSize);
-    RowReducer rows(int(width), int(height), factor, alpha ? RowAlpha::Straight : RowAlpha::None);
-    if (passes > 1)
-        ReadInterlacedRows(decoder, rows, int(width), int(height), passes);
-    else
-        ReadRows(decoder, rows, int(height));
+    const RowAlpha rowAlpha = alpha ? RowAlpha::Straight : RowAlpha::None;
+    if (png_get_interlace_type(decoder.png(), decoder.info()) == PNG_INTERLACE_ADAM7)
+        return ReadInterlacedRows(decoder, int(width), int(height), factor, rowAlpha);
+    RowReducer rows(int(width), int(height), factor, rowAlpha);
+    ReadRows(decoder, rows, int(height));
     return rows.take();
 }
 

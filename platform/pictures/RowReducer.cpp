@@ -9,8 +9,9 @@ namespace {
 
 OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, int orientation)
 {
-    CheckDimensions(width, height);
-    return OrientedRows((width + factor - 1) / factor, (height + factor - 1) / factor, orientation,
+    CheckStoredDimensions(width, height);
+    const QSize reduced = RowReducer::ReducedSize(QSize(width, height), factor);
+    return OrientedRows(reduced.width(), reduced.height(), orientation,
                         alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
@@ -21,6 +22,11 @@ int RowReducer::FactorFor(QSize picture, QSize target)
     if (!target.isValid() || target.isEmpty())
         return 1;
     return std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
+}
+
+QSize RowReducer::ReducedSize(QSize picture, int factor)
+{
+    return QSize((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor);
 }
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)

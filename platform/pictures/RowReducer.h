@@ -21,10 +21,13 @@ public:
     // The largest whole block size by which a picture still covers target in both directions; 1 when the
     // target is invalid, empty or not smaller.
     static int FactorFor(QSize picture, QSize target);
+    // The size of a picture shrunk by factor, partial blocks included.
+    static QSize ReducedSize(QSize picture, int factor);
 
-    // A picture of width x height (within the pixel limit) shrunk by factor in both directions; partial
-    // blocks at the right and bottom edges of the stored picture are averaged over the pixels they have.
-    // The result is turned upright by orientation, as OrientedRows does.
+    // A picture stored at width x height shrunk by factor in both directions; the shrunk picture must be
+    // within the pixel limit, the stored one only needs sides within it. Partial blocks at the right and
+    // bottom edges of the stored picture are averaged over the pixels they have. The result is turned
+    // upright by orientation, as OrientedRows does.
     RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation = 1);
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without

@@ -219,7 +219,7 @@ Layout ReadLayout(TIFF* tiff)
     Layout layout;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
         Fail("no picture size");
-    CheckDimensions(layout.width, layout.height);
+    CheckStoredDimensions(layout.width, layout.height);
     layout.samples = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL);
     layout.bits = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE);
     layout.format = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/PictureReaders.h"
+#include "support/BlockAverage.h"
 
 // Picture variants that other programs write, each checked against what a reference decoder made of it
 // (tests/fixtures/pictures/reference) or, where none here reads it, against the colours it was written with.
@@ -59,6 +60,7 @@ TEST(PictureVariants, DecodeAsTheReferenceDecoderDoes)
 {
     const ReferenceCase cases[] = {
         {"quad_alpha.psd", 0},           {"quad_alpha_cmyk.psd", 1},      {"quad_alpha_tagged_layers.psd", 0},
+        {"quad_alpha_merged_transparency.psd", 0}, {"quad_bitmap.psd", 0},
         {"quad_saved_selection.psd", 0}, {"quad_57_channels.psd", 0},     {"quad_aggressive_rle.sgi", 0},
         {"quad_pad_past_end.cel", 0},    {"quad_2d.fax", 0},              {"soft_edge.rla", 2},
         {"soft_edge_10bit.rla", 2},      {"soft_edge_16bit.rla", 2},      {"soft_edge_float.rla", 2},
@@ -101,6 +103,40 @@ TEST(PhotoshopPictures, KeepTheTransparencyOfLabDocuments)
     for (const auto& [at, colour] : opaque) {
         EXPECT_EQ(qAlpha(image.pixel(at)), 255);
         EXPECT_TRUE(Near(image.pixel(at), colour, 12)) << Hex(image.pixel(at));
+    }
+}
+
+// Shown small, a document is shrunk by whole blocks as it is read: each colour mode, depth, packing and
+// kind of transparency comes out as the block average of the document at its own size.
+TEST(PhotoshopPictures, ShownSmallAreShrunkByWholeBlocks)
+{
+    struct Case {
+        const char* fixture;
+        QSize target;
+        int factor;
+    };
+    const Case cases[] = {
+        {"quad_rle.psd", QSize(10, 5), 3},         {"quad_raw.psd", QSize(16, 8), 2},
+        {"quad_16bit.psd", QSize(6, 3), 5},        {"quad_float.psd", QSize(10, 5), 3},
+        {"quad_grey.psd", QSize(3, 3), 5},         {"quad_indexed.psd", QSize(10, 5), 3},
+        {"quad_lab.psd", QSize(10, 5), 3},         {"quad_cmyk.pdd", QSize(8, 4), 4},
+        {"quad_bitmap.psd", QSize(10, 5), 3},      {"quad_multichannel.psd", QSize(10, 5), 3},
+        {"quad_alpha.psd", QSize(10, 5), 3},       {"quad_alpha_cmyk.psd", QSize(7, 3), 4},
+        {"quad_alpha_lab.psd", QSize(10, 5), 3},   {"quad_alpha_merged_transparency.psd", QSize(10, 5), 3},
+        {"quad_saved_selection.psd", QSize(10, 5), 3},
+    };
+    for (const Case& c : cases) {
+        const QImage expected = testsupport::BlockAverage(LoadPicture(kFixtures + c.fixture), c.factor);
+        const QImage image = LoadPicture(kFixtures + c.fixture, c.target);
+        ASSERT_EQ(image.size(), expected.size()) << c.fixture;
+        EXPECT_EQ(image.hasAlphaChannel(), LoadPicture(kFixtures + c.fixture).hasAlphaChannel()) << c.fixture;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y), wanted = expected.pixel(x, y);
+                const bool alphaRight = std::abs(qAlpha(pixel) - qAlpha(wanted)) <= 1;
+                EXPECT_TRUE(alphaRight && (qAlpha(wanted) == 0 || Near(pixel, wanted, 1)))
+                    << c.fixture << " at " << x << "," << y << ": " << Hex(pixel) << " expected " << Hex(wanted);
+            }
     }
 }
 

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/PictureReaders.h"
+#include "support/BlockAverage.h"
+#include "support/LargePictures.h"
+#include "support/MemoryCap.h"
 
 // The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
 // decoder (ImageMagick, Pillow) made of the same file: see fixtures/pictures/make_png_tiff_fixtures.py.
@@ -18,6 +16,7 @@ namespace {
 using platform::LoadPicture;
 using platform::LoadPictureData;
 using platform::PictureLoadError;
+using testsupport::BlockAverage;
 
 const std::string kPictures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
 const std::string kLayouts = kPictures + "png_tiff/";
@@ -139,25 +138,6 @@ TEST_P(PngTiffLayouts, DecodeLikeTheReferenceDecoder)
     EXPECT_EQ(image.format(), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32) << c.file;
 }
 
-// Averages blocks of factor x factor pixels, partial ones at the right and bottom edges included.
-QImage BlockAverage(const QImage& picture, int factor)
-{
-    QImage reduced((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor,
-                   QImage::Format_ARGB32);
-    for (int by = 0; by < reduced.height(); ++by)
-        for (int bx = 0; bx < reduced.width(); ++bx) {
-            int sum[4] = {0, 0, 0, 0}, count = 0;
-            for (int y = by * factor; y < std::min((by + 1) * factor, picture.height()); ++y)
-                for (int x = bx * factor; x < std::min((bx + 1) * factor, picture.width()); ++x, ++count) {
-                    const QRgb p = qPremultiply(picture.pixel(x, y));
-                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
-                }
-            auto mean = [count](int total) { return (total + count / 2) / count; };
-            reduced.setPixel(bx, by, qUnpremultiply(qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3]))));
-        }
-    return reduced;
-}
-
 // Shrunk while they are read, by the largest whole factor that still covers the target, so the caller's
 // resampling starts from a picture at least as large as the target.
 TEST(PngTiffFitting, ShrinkByTheLargestWholeFactorThatCoversTheTarget)
@@ -181,6 +161,37 @@ TEST(PngTiffFitting, ShrinkByTheLargestWholeFactorThatCoversTheTarget)
                                  + std::to_string(c.target.height());
         const QImage image = LoadPictureData(ReadBytes(kLayouts + c.file), ExtensionOf(c.file), c.file, c.target);
         ExpectSamePicture(image, BlockAverage(Reference(c.file), c.factor), 2, what);
+    }
+}
+
+// An interlaced picture is shrunk from its seven passes without ever being whole, and comes out exactly as
+// its plain twin: the same blocks, the same averages, transparency weighed alike, for sizes where passes are
+// empty or partial and for factors whose sums need more than 16 bits.
+TEST(PngInterlacing, ShrinksExactlyAsItsPlainTwin)
+{
+    auto colour = [](int x, int y) {
+        const std::uint32_t alpha = (x * 37 + y * 11) % 5 == 0 ? 0u : std::uint32_t(255 - (x * 7 + y * 3) % 200);
+        return (alpha << 24) | std::uint32_t(((x * 29) % 256) << 16) | std::uint32_t(((y * 41) % 256) << 8)
+               | std::uint32_t((x * y * 13) % 256);
+    };
+    const QSize sizes[] = {{1, 1}, {3, 2}, {7, 5}, {9, 17}, {33, 20}, {40, 40}};
+    const QSize targets[] = {QSize(), {20, 20}, {11, 6}, {3, 3}, {2, 2}, {1, 1}};
+    for (const QSize size : sizes) {
+        const QByteArray plain = QByteArray::fromStdString(
+            testsupport::RgbaPng(size.width(), size.height(), false, colour));
+        const QByteArray interlaced = QByteArray::fromStdString(
+            testsupport::RgbaPng(size.width(), size.height(), true, colour));
+        for (const QSize target : targets) {
+            const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " to "
+                                     + std::to_string(target.width()) + "x" + std::to_string(target.height());
+            const QImage expected = LoadPictureData(plain, "png", "plain.png", target);
+            const QImage image = LoadPictureData(interlaced, "png", "interlaced.png", target);
+            ASSERT_EQ(image.size(), expected.size()) << what;
+            EXPECT_EQ(image.format(), expected.format()) << what;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y)) << what << " at " << x << "," << y;
+        }
     }
 }
 
@@ -215,52 +226,14 @@ TEST(PngTiffDamage, OldStyleJpegCutInsideItsDataIsRefused)
     }
 }
 
-// Runs the load in a child process whose address space may grow by no more than the given amount beyond
-// what the test already uses; returns the child's account of it.
+// The load's result in a child process whose address space may grow by no more than megabytes.
 std::string LoadWithinMemory(const QByteArray& bytes, const std::string& name, QSize target, long megabytes)
 {
-    long currentKilobytes = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            currentKilobytes = std::stol(line.substr(7));
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = rlim_t(currentKilobytes + megabytes * 1024) * 1024;
-        setrlimit(RLIMIT_AS, &limit);
-        std::string result;
-        try {
-            QImage image = LoadPictureData(bytes, ExtensionOf(name), name, target);
-            result = std::to_string(image.width()) + "x" + std::to_string(image.height());
-        } catch (const std::exception& error) {
-            result = error.what();
-        }
-        const ssize_t written = write(pipeEnds[1], result.data(), result.size());
-        _exit(written == ssize_t(result.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, std::size_t(n));
-    close(pipeEnds[0]);
-    int exitStatus = 0;
-    waitpid(child, &exitStatus, 0);
-    return result;
+    return testsupport::RunWithinMemory(megabytes, [&] {
+        QImage image = LoadPictureData(bytes, ExtensionOf(name), name, target);
+        return std::to_string(image.width()) + "x" + std::to_string(image.height());
+    });
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SLIDEMERE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SLIDEMERE_SANITIZED 1
-#endif
-#endif
 
 // A 10000x10000 picture is 400 MB at full size; fitted to 1000x1000 it must load in far less.
 TEST(PngTiffMemory, ALargePictureFittedSmallIsNeverHeldAtFullSize)

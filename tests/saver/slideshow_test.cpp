@@ -32,6 +32,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saver/SMSaver.h"
+#include "support/LargePictures.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -708,6 +709,28 @@ TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
         reported.push_back(entry.insertion);
     }
     EXPECT_EQ(reported, (std::vector<std::string>{PathOf("pipe.jpg"), PathOf("zero.png"), PathOf("null.bmp")}));
+}
+
+// Photographs above 100 megapixels, from a phone and from a medium-format camera, are shown in the cell
+// they are shrunk into like any other, between the others.
+TEST_F(SlideShowTest, PhotographsAboveOneHundredMegapixelsShowWhenShrunkIntoTheirCell)
+{
+    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    pictures.write("medium format.jpg", testsupport::FlatJpeg(11648, 8736, 76, 85, 255)); // red
+    EventCapture events;
+    Configure({{"photographs", {"phone.jpg", "green.png", "medium format.jpg"}, {}}});
+    settings.DisplaySequence = 1;
+    settings.StretchType = fxShrinkStretch;
+    const std::vector<QRgb> shown = ShownOverSwitches(Start(), 3);
+    ASSERT_EQ(shown.size(), 3u);
+    const QRgb expected[] = {Blue, Green, Red};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_LE(std::abs(qRed(shown[i]) - qRed(expected[i])) + std::abs(qGreen(shown[i]) - qGreen(expected[i]))
+                      + std::abs(qBlue(shown[i]) - qBlue(expected[i])),
+                  6)
+            << i << ": " << std::hex << shown[i];
+    }
+    EXPECT_TRUE(events.entries.empty());
 }
 
 } // namespace

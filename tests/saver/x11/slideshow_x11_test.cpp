@@ -23,6 +23,7 @@
 
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "support/LargePictures.h"
 #include "support/TempDir.h"
 #include "x11/X11TestSupport.h"
 
@@ -70,12 +71,19 @@ protected:
         fs::create_symlink("/dev/null", pictures.path() / "2 null.bmp");
         WritePicture(pictures.path() / "3 green.bmp", Qt::green);
         WritePicture(pictures.path() / "4 blue.png", Qt::blue);
+        WriteConfig(
+            {"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp", "4 blue.png"});
+    }
+
+    // One group of the named pictures, shown in order a second each; layout is the layout element, if any.
+    void WriteConfig(const std::vector<std::string>& names, const std::string& layout = "")
+    {
         std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
                           "<display_options preview=\"false\" time=\"1\" sequence=\"1\" switch_groups=\"false\" "
                           "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                          "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
-        for (const char* name : {"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp",
-                                 "4 blue.png"})
+                          + layout
+                          + "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
+        for (const std::string& name : names)
             xml += "<picture file=\"" + (pictures.path() / name).string() + "\" sound=\"\" />\r\n";
         xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
@@ -85,6 +93,30 @@ protected:
 
     testsupport::TempDir pictures;
 };
+
+void StartShow(QProcess& saver)
+{
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(SLIDEMERE_PROGRAM, {"/s"});
+    ASSERT_TRUE(saver.waitForStarted(kPatience));
+}
+
+// The colour at the centre of the screen, one letter per picture as it changes, until so many have shown
+// or the program has ended.
+std::string ShownInTurn(const QProcess& saver, std::size_t count)
+{
+    std::string shown;
+    WaitFor(
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const char colour = ColourName(screen.pixelColor(screen.width() / 2, screen.height() / 2));
+            if (colour != '.' && (shown.empty() || shown.back() != colour))
+                shown += colour;
+            return shown.size() >= count || saver.state() != QProcess::Running;
+        },
+        kPatience);
+    return shown;
+}
 
 // The most memory the process has held at any one time, from the kernel's account; -1 when unknown.
 long PeakResidentKilobytes(qint64 pid)
@@ -100,22 +132,10 @@ long PeakResidentKilobytes(qint64 pid)
 TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
 {
     QProcess saver;
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(SLIDEMERE_PROGRAM, {"/s"});
-    ASSERT_TRUE(saver.waitForStarted(kPatience));
+    StartShow(saver);
 
-    // The centre of the screen, one letter per picture as it changes, until the show has come round again.
-    std::string shown;
-    WaitFor(
-        [&] {
-            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            const char colour = ColourName(screen.pixelColor(screen.width() / 2, screen.height() / 2));
-            if (colour != '.' && (shown.empty() || shown.back() != colour))
-                shown += colour;
-            return shown.size() >= 4 || saver.state() != QProcess::Running;
-        },
-        kPatience);
-    EXPECT_EQ(shown, "RGBR");
+    // Until the show has come round again.
+    EXPECT_EQ(ShownInTurn(saver, 4), "RGBR");
     // Reading a picture takes memory in proportion to the file, never to what a device would give without end.
     const long peak = PeakResidentKilobytes(saver.processId());
     EXPECT_GT(peak, 0);
@@ -140,6 +160,25 @@ TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
     EXPECT_GE(last, 0);
     EXPECT_LE(last, 2);
     EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
+}
+
+// A 12000x9000 photograph from a phone, shrunk to fit the screen, shows between the others, and the
+// program never holds it whole (432 MB).
+TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
+{
+    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    WriteConfig({"phone.jpg", "3 green.bmp"},
+                "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
+                "cols=\"1\" />\r\n");
+    QProcess saver;
+    StartShow(saver);
+
+    EXPECT_EQ(ShownInTurn(saver, 3), "BGB");
+    const long peak = PeakResidentKilobytes(saver.processId());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 12000L * 9000 * 4 / 1024);
+    saver.kill();
+    saver.waitForFinished(kPatience);
 }
 
 } // namespace

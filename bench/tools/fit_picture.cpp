@@ -1,0 +1,67 @@
+// Fits one picture into a box as the slide show fits it into a cell: loaded reduced to no less than the
+// box, then resampled with Lanczos3 to the largest size of its own shape that the box holds. One picture per
+// process, so a whole-process timer or memory account sees exactly one load.
+//
+// fit_picture PICTURE [WxH] [--out FILE.png]
+// Without a box the picture is loaded at its own size. Prints the stored result's size.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "platform/PictureReaders.h"
+#include "platform/Resampler.h"
+
+namespace {
+
+QSize ParseBox(const char* text)
+{
+    int width = 0, height = 0;
+    char x = 0;
+    if (std::sscanf(text, "%d%c%d", &width, &x, &height) != 3 || x != 'x' || width <= 0 || height <= 0)
+        return QSize();
+    return QSize(width, height);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* picture = nullptr;
+    const char* out = nullptr;
+    QSize box;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else if (!picture)
+            picture = argv[i];
+        else if (!(box = ParseBox(argv[i])).isValid()) {
+            std::fprintf(stderr, "fit_picture: not a box: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!picture) {
+        std::fprintf(stderr, "usage: fit_picture PICTURE [WxH] [--out FILE.png]\n");
+        return 2;
+    }
+    try {
+        QImage image = platform::LoadPicture(picture, box);
+        if (box.isValid()) {
+            const QSize fitted = image.size().scaled(box, Qt::KeepAspectRatio);
+            image = platform::Resample(image, fitted.width(), fitted.height(), platform::ResampleFilter::Lanczos3);
+        }
+        if (out && !image.save(QString::fromLocal8Bit(out))) {
+            std::fprintf(stderr, "fit_picture: cannot write %s\n", out);
+            return 1;
+        }
+        std::printf("%dx%d%s\n", image.width(), image.height(), image.hasAlphaChannel() ? " with alpha" : "");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
