@@ -2,33 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QList>
 
+#include "platform/pictures/MetafileRasterOps.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures::metafile {
 
+void SetMix(DeviceContext& dc, int mix)
+{
+    if (mix >= 1 && mix <= 16)
+        dc.mix = mix;
+}
+
 QColor ColourRef(std::uint32_t value)
 {
     return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
-}
-
-QPen MakePen(int style, double width, QColor colour)
-{
-    if ((style & 15) == 5)
-        return QPen(Qt::NoPen);
-    QPen pen(colour, width);
-    pen.setCosmetic(width <= 0);
-    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                           Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
-    int index = style & 15;
-    pen.setStyle(index < 7 ? kStyles[index] : Qt::SolidLine);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
 }
 
 QBrush MakeBrush(int style, QColor colour, int hatch)
@@ -41,7 +35,7 @@ QBrush MakeBrush(int style, QColor colour, int hatch)
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
     }
-    default: return QBrush(Qt::gray); // pattern brushes: their bitmaps are not kept
+    default: return QBrush(Qt::gray); // pattern brushes the records do not carry
     }
 }
 
@@ -96,7 +90,36 @@ QPainterPath ArcPath(QRectF box, QPointF start, QPointF end, int kind)
     return path;
 }
 
-Canvas::Canvas(QSize size, QRectF picture) : image_(NewImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied))
+namespace {
+
+// The dashes of a pen a pixel wide, in pixels, by its style: dash, dot, dash-dot, dash-dot-dot.
+QList<qreal> PixelDashes(int style)
+{
+    switch (style) {
+    case 1: return {18, 6};
+    case 2: return {3, 3};
+    case 3: return {9, 6, 3, 6};
+    default: return {9, 3, 3, 3, 3, 3};
+    }
+}
+
+// Texture brushes repeat in the picture's pixels from its corner, whatever the mapping; the painter draws
+// with transform into an image whose corner is the picture's pixel at corner.
+QBrush AlignedBrush(QBrush brush, const QTransform& transform, QPoint corner)
+{
+    bool invertible = false;
+    QTransform inverse = transform.inverted(&invertible);
+    if (brush.style() == Qt::TexturePattern && invertible)
+        brush.setTransform(QTransform::fromTranslate(-corner.x(), -corner.y()) * inverse);
+    return brush;
+}
+
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+} // namespace
+
+Canvas::Canvas(QSize size, QRectF picture)
+    : image_(NewImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied))
 {
     image_.fill(Qt::transparent);
     painter_.begin(&image_);
@@ -108,9 +131,12 @@ Canvas::Canvas(QSize size, QRectF picture) : image_(NewImage(size.width(), size.
     budget_ = double(size.width()) * size.height() * 64 + 1e7;
 }
 
+Canvas::Canvas(Measuring) : budget_(double(kMaxSide) * kMaxSide * 64 + 1e7), measuring_(true) {}
+
 QImage Canvas::finish()
 {
-    painter_.end();
+    if (painter_.isActive())
+        painter_.end();
     return image_;
 }
 
@@ -155,6 +181,26 @@ void Canvas::charge(double work)
         Fail("the metafile draws too much");
 }
 
+void Canvas::include(QRectF device)
+{
+    if (dc_.clip)
+        device = device.intersected(dc_.clip->boundingRect());
+    if (device.isEmpty())
+        return;
+    extent_ = extent_.isEmpty() ? device : extent_.united(device);
+}
+
+void Canvas::cover(QRectF logical)
+{
+    if (measuring_)
+        include(logicalToImage().mapRect(logical.normalized()));
+}
+
+void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), dc_.brush, true); }
+void Canvas::stroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), Qt::NoBrush, true); }
+void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), dc_.brush, true); }
+void Canvas::fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, QPen(Qt::NoPen), brush, false); }
+
 void Canvas::lineTo(QPointF to)
 {
     QPainterPath path(dc_.position);
@@ -163,77 +209,271 @@ void Canvas::lineTo(QPointF to)
     dc_.position = to;
 }
 
-void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect)
+// A pen draws at least a pixel wide. Dashes and dots are for pens of a pixel: they are counted in pixels,
+// and a wider pen of the plain kind is drawn solid; only an extended geometric pen dashes at any width.
+QPen Canvas::devicePen(const QTransform& transform) const
 {
+    const LogicalPen& logical = dc_.pen;
+    int kind = logical.style & 0xF;
+    if (kind == 5)
+        return QPen(Qt::NoPen);
+    bool geometric = !logical.extended || (logical.style & 0x10000);
+    double deviceWidth = logical.width * std::sqrt(std::abs(transform.determinant()));
+    bool pixelWide = !geometric || deviceWidth <= 1;
+    QPen pen(logical.colour, pixelWide ? 0.0 : logical.width);
+    pen.setCosmetic(pixelWide);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (logical.extended) {
+        static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+        static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+        pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
+        pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
+    }
+    bool styled = kind >= 1 && kind <= 4;
+    if (styled && pixelWide) {
+        pen.setDashPattern(PixelDashes(kind));
+        pen.setCapStyle(Qt::FlatCap);
+    } else if (styled && logical.extended) {
+        static const Qt::PenStyle kStyles[] = {Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+        pen.setStyle(kStyles[kind - 1]);
+    }
+    return pen;
+}
+
+QRect Canvas::reach(QRectF device) const
+{
+    QRect box = device.toAlignedRect().intersected(image_.rect());
+    if (dc_.clip)
+        box = box.intersected(dc_.clip->boundingRect().toAlignedRect());
+    return box;
+}
+
+QImage Canvas::patch(QRect box)
+{
+    QImage image = NewImage(box.width(), box.height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Raster operations work on whole pixels, so patches are drawn without antialiasing.
+void Canvas::preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const
+{
+    if (dc_.clip)
+        painter.setClipPath(dc_.clip->translated(-box.topLeft()));
+    painter.setTransform(transform * QTransform::fromTranslate(-box.left(), -box.top()));
+    painter.setBackgroundMode(dc_.opaqueBack ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter.setBackground(dc_.backColour);
+}
+
+void Canvas::combine(QRect box, const QImage& area, const QImage* pattern, const QImage* source, std::uint8_t op)
+{
+    ApplyRasterOperation(image_, box.topLeft(), area, pattern, source, op);
+}
+
+void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool mixed)
+{
+    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+        return;
+    QTransform transform = logicalToImage();
+    double penWidth = pen.style() == Qt::NoPen ? 0
+                      : pen.isCosmetic()       ? 1
+                                               : pen.widthF() * std::sqrt(std::abs(transform.determinant()));
+    QRectF device = transform.mapRect(path.controlPointRect()).adjusted(-penWidth / 2, -penWidth / 2, penWidth / 2,
+                                                                        penWidth / 2);
+    if (measuring_) {
+        charge(double(path.elementCount()));
+        include(device);
+        return;
+    }
+    QRectF area = device.intersected(QRectF(image_.rect()).adjusted(-2, -2, 2, 2));
+    charge(area.width() * area.height() + path.elementCount());
+    QPainterPath filled = path;
+    filled.setFillRule(dc_.fillRule);
+    if (mixed && dc_.mix != kCopyPen) {
+        // The brush fills, then the pen strokes, each combined with what is drawn by the mix mode.
+        QRect box = reach(device);
+        if (box.isEmpty())
+            return;
+        for (bool filling : {true, false}) {
+            if (filling ? brush.style() == Qt::NoBrush : pen.style() == Qt::NoPen)
+                continue;
+            QImage drawn = patch(box);
+            QPainter painter(&drawn);
+            preparePatchPainter(painter, box, transform);
+            painter.setPen(filling ? QPen(Qt::NoPen) : pen);
+            painter.setBrush(filling ? AlignedBrush(brush, painter.transform(), box.topLeft()) : QBrush(Qt::NoBrush));
+            painter.drawPath(filled);
+            painter.end();
+            combine(box, drawn, &drawn, nullptr, TernaryOfMix(dc_.mix));
+        }
+        return;
+    }
+    beginDrawing(transform);
+    painter_.setBackgroundMode(dc_.opaqueBack ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter_.setBackground(dc_.backColour);
+    painter_.setPen(pen);
+    painter_.setBrush(AlignedBrush(brush, transform, QPoint()));
+    painter_.drawPath(filled);
+    endDrawing();
+}
+
+void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect, const std::vector<double>& spacing)
+{
+    if (opaqueRect) {
+        QPainterPath box;
+        box.addRect(*opaqueRect);
+        fillWith(box, dc_.backColour);
+    }
     // Fonts need the GUI application; a program without one still gets the picture, without text.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (text.isEmpty() || !HasGuiApplication())
         return;
     QTransform transform = logicalToImage();
     double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
     double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
-    if (text.isEmpty() || deviceHeight < 0.5 || deviceHeight > 4.0 * image_.height() + 200)
+    double tallest = 4.0 * (measuring_ ? kMaxSide : image_.height()) + 200;
+    if (deviceHeight < 0.5 || deviceHeight > tallest)
         return;
-    charge(deviceHeight * deviceHeight * text.size());
+    charge(measuring_ ? double(text.size()) : deviceHeight * deviceHeight * double(text.size()));
     QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
     font.setPixelSize(std::max(1, int(std::lround(height))));
-    font.setWeight(QFont::Weight(std::clamp(dc_.font.weight, 100, 900)));
+    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
+    if (dc_.font.height > 0) {
+        QFontMetricsF cell(font);
+        double cellPerEm = (cell.ascent() + cell.descent()) / font.pixelSize();
+        if (cellPerEm > 0)
+            font.setPixelSize(std::max(1, int(std::lround(height / cellPerEm))));
+    }
+    // Weight 0 leaves the weight to the face: its regular one.
+    font.setWeight(QFont::Weight(dc_.font.weight == 0 ? 400 : std::clamp(dc_.font.weight, 100, 900)));
     font.setItalic(dc_.font.italic);
     font.setUnderline(dc_.font.underline);
     font.setStrikeOut(dc_.font.strikeOut);
+    // A width the font asks for narrows or widens the face that stands in for it on this machine.
+    double averageWidth = dc_.font.width == 0 ? 0 : QFontMetricsF(font).averageCharWidth();
+    if (averageWidth > 0)
+        font.setStretch(std::clamp(int(std::lround(100 * std::abs(dc_.font.width) / averageWidth)), 1, 4000));
     QFontMetricsF metrics(font);
-    double width = metrics.horizontalAdvance(text);
+    bool spaced = spacing.size() >= std::size_t(text.size());
+    double width = 0;
+    if (spaced) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            width += spacing[std::size_t(i)];
+    } else {
+        width = metrics.horizontalAdvance(text);
+    }
     double dx = (dc_.textAlign & 6) == 6 ? -width / 2 : (dc_.textAlign & 6) == 2 ? -width : 0;
     double dy = (dc_.textAlign & 24) == 24 ? 0 : (dc_.textAlign & 8) ? -metrics.descent() : metrics.ascent();
     bool updatePosition = dc_.textAlign & 1;
     QPointF origin = updatePosition ? dc_.position : at;
-
-    beginDrawing(transform);
-    if (opaqueRect)
-        painter_.fillRect(*opaqueRect, dc_.backColour);
-    painter_.translate(origin);
-    // Logical y may run upwards; text is always drawn upright in the picture.
-    if (transform.m22() < 0)
-        painter_.scale(1, -1);
-    if (transform.m11() < 0)
-        painter_.scale(-1, 1);
-    painter_.rotate(-dc_.font.escapement / 10.0);
-    painter_.setFont(font);
-    if (dc_.opaqueBack && !opaqueRect)
-        painter_.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), dc_.backColour);
-    painter_.setPen(dc_.textColour);
-    painter_.drawText(QPointF(dx, dy), text);
-    endDrawing();
     if (updatePosition)
         dc_.position = origin + QPointF(width, 0);
+
+    // Logical y may run upwards; text is always drawn upright in the picture, along its escapement.
+    QTransform placed = QTransform::fromTranslate(origin.x(), origin.y()) * transform;
+    placed = QTransform::fromScale(transform.m11() < 0 ? -1 : 1, transform.m22() < 0 ? -1 : 1) * placed;
+    placed = QTransform().rotate(-dc_.font.escapement / 10.0) * placed;
+    QRectF box(dx, dy - metrics.ascent(), width, metrics.height());
+    if (measuring_) {
+        include(placed.mapRect(box));
+        return;
+    }
+    beginDrawing(placed);
+    painter_.setFont(font);
+    if (dc_.opaqueBack && !opaqueRect)
+        painter_.fillRect(box, dc_.backColour);
+    painter_.setPen(dc_.textColour);
+    if (!spaced) {
+        painter_.drawText(QPointF(dx, dy), text);
+    } else {
+        // Each character at the start of its cell; a pair of surrogates is one character.
+        double x = dx;
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            painter_.drawText(QPointF(x, dy), text.mid(i, units));
+            for (qsizetype k = 0; k < units; ++k)
+                x += spacing[std::size_t(i + k)];
+            i += units;
+        }
+    }
+    endDrawing();
 }
 
-void Canvas::bitmap(QRectF target, const QImage& picture, QRectF source, std::uint32_t rop)
+void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop)
 {
-    if (picture.isNull())
+    std::uint8_t op = TernaryOf(rop);
+    bool withSource = UsesSource(op);
+    if (op == kLeaveDestination || (withSource && (!bitmap || bitmap->isNull())))
         return;
-    QImage oriented = picture.mirrored(target.width() < 0, target.height() < 0);
-    if (target.width() < 0)
-        source.moveLeft(picture.width() - source.right());
-    if (target.height() < 0)
-        source.moveTop(picture.height() - source.bottom());
-    target = target.normalized();
-    QTransform transform = logicalToImage();
-    charge(transform.mapRect(target).width() * transform.mapRect(target).height());
-    beginDrawing(transform);
-    switch (rop) {
-    case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    default: break;
+    QImage oriented;
+    if (withSource) {
+        oriented = bitmap->mirrored(target.width() < 0, target.height() < 0)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (target.width() < 0)
+            source.moveLeft(bitmap->width() - source.right());
+        if (target.height() < 0)
+            source.moveTop(bitmap->height() - source.bottom());
     }
-    painter_.drawImage(target, oriented.convertToFormat(QImage::Format_ARGB32_Premultiplied), source);
-    endDrawing();
+    target = target.normalized();
+    QPainterPath area;
+    area.addRect(target);
+    bool plainFill = op == kCopyPattern || op == 0x00 || op == 0xFF;
+    if (plainFill) {
+        fillWith(area, op == kCopyPattern ? dc_.brush : QBrush(op ? Qt::white : Qt::black));
+        return;
+    }
+    QTransform transform = logicalToImage();
+    QRectF device = transform.mapRect(target);
+    if (measuring_) {
+        charge(1);
+        include(device);
+        return;
+    }
+    charge(device.width() * device.height());
+    if (op == kCopySource) {
+        beginDrawing(transform);
+        painter_.drawImage(target, oriented, source);
+        endDrawing();
+        return;
+    }
+    QRect box = reach(device);
+    if (box.isEmpty())
+        return;
+    QImage covered = patch(box);
+    QPainter painter(&covered);
+    preparePatchPainter(painter, box, transform);
+    painter.fillPath(area, Qt::white);
+    painter.end();
+    std::optional<QImage> pattern;
+    if (UsesPattern(op)) {
+        pattern = patch(box);
+        painter.begin(&*pattern);
+        preparePatchPainter(painter, box, transform);
+        // The gaps of a hatched brush are the background colour here, as a blit has no transparency.
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.fillPath(area, AlignedBrush(dc_.brush, painter.transform(), box.topLeft()));
+        painter.end();
+    }
+    std::optional<QImage> drawnSource;
+    if (withSource) {
+        drawnSource = patch(box);
+        painter.begin(&*drawnSource);
+        preparePatchPainter(painter, box, transform);
+        painter.drawImage(target, oriented, source);
+        painter.end();
+    }
+    combine(box, covered, pattern ? &*pattern : nullptr, drawnSource ? &*drawnSource : nullptr, op);
 }
 
 void Canvas::shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours)
 {
     QTransform transform = logicalToImage();
     std::array<QPointF, 3> p{transform.map(logical[0]), transform.map(logical[1]), transform.map(logical[2])};
+    if (measuring_) {
+        charge(1);
+        include(QPolygonF({p[0], p[1], p[2]}).boundingRect());
+        return;
+    }
     double area = (p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) - (p[2].x() - p[0].x()) * (p[1].y() - p[0].y());
     QRect box = QPolygonF({p[0], p[1], p[2]}).boundingRect().toAlignedRect().intersected(image_.rect());
     if (box.isEmpty() || area == 0)
@@ -283,22 +523,6 @@ void Canvas::beginDrawing(const QTransform& transform)
     if (dc_.clip)
         painter_.setClipPath(*dc_.clip);
     painter_.setTransform(transform);
-}
-
-void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brush)
-{
-    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
-        return;
-    QTransform transform = logicalToImage();
-    QRectF area = transform.mapRect(path.controlPointRect()).intersected(QRectF(image_.rect()).adjusted(-2, -2, 2, 2));
-    charge(area.width() * area.height() + path.elementCount());
-    QPainterPath filled = path;
-    filled.setFillRule(dc_.fillRule);
-    beginDrawing(transform);
-    painter_.setPen(pen);
-    painter_.setBrush(brush);
-    painter_.drawPath(filled);
-    endDrawing();
 }
 
 } // namespace platform::pictures::metafile

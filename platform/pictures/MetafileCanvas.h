@@ -24,21 +24,33 @@ constexpr int kMaxSide = 2048;
 
 struct LogicalFont {
     double height = 12;
+    double width = 0;      // average character width; 0 leaves the face's own
     double escapement = 0; // tenths of a degree, anticlockwise
     int weight = 400;
     bool italic = false, underline = false, strikeOut = false;
+    int charset = 0;
     QString face;
 };
 
-using GdiObject = std::variant<std::monostate, QPen, QBrush, LogicalFont>;
+// A pen as the records make it: how wide it draws and how its dashes run depend on the mapping when it
+// draws.
+struct LogicalPen {
+    int style = 0;   // the style in the low four bits; extended pens add end cap, join and kind bits
+    double width = 0; // logical units
+    QColor colour{Qt::black};
+    bool extended = false; // made by ExtCreatePen
+};
+
+using GdiObject = std::variant<std::monostate, LogicalPen, QBrush, LogicalFont>;
 
 struct DeviceContext {
-    QPen pen{QColor(Qt::black), 0};
+    LogicalPen pen;
     QBrush brush{Qt::white};
     LogicalFont font;
     QColor textColour{Qt::black};
     QColor backColour{Qt::white};
     bool opaqueBack = true;
+    int mix = 13; // R2_COPYPEN
     Qt::FillRule fillRule = Qt::OddEvenFill;
     unsigned textAlign = 0;
     QPointF position;
@@ -48,10 +60,12 @@ struct DeviceContext {
     std::optional<QPainterPath> clip; // in picture pixels
 };
 
+// A mix mode (SetROP2) other than the 16 there are leaves the one in use.
+void SetMix(DeviceContext& dc, int mix);
+
 // A COLORREF: 0x00BBGGRR.
 QColor ColourRef(std::uint32_t value);
 
-QPen MakePen(int style, double width, QColor colour);
 QBrush MakeBrush(int style, QColor colour, int hatch);
 
 // The size the picture is drawn at: its own size, within kMaxSide, or just large enough to cover the
@@ -72,8 +86,15 @@ public:
     // An image of size that shows the picture rectangle (in device units).
     Canvas(QSize size, QRectF picture);
 
+    // A canvas that draws nothing and keeps the extent, in device units, of what would be drawn.
+    struct Measuring {};
+    explicit Canvas(Measuring);
+
     DeviceContext& dc() { return dc_; }
     QImage finish();
+    bool measuring() const { return measuring_; }
+    // What has been drawn so far, in device units; empty when nothing was.
+    QRectF extent() const { return extent_; }
 
     void save();
     // A negative level counts back from the latest save, a positive one names a save by its number (the
@@ -93,14 +114,27 @@ public:
     // Takes work from the drawing budget; an exhausted budget refuses the picture.
     void charge(double work);
 
-    void fill(const QPainterPath& path) { paint(path, Qt::NoPen, dc_.brush); }
-    void stroke(const QPainterPath& path) { paint(path, dc_.pen, Qt::NoBrush); }
-    void fillAndStroke(const QPainterPath& path) { paint(path, dc_.pen, dc_.brush); }
-    void fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, Qt::NoPen, brush); }
+    // Shapes drawn with the selected pen and brush, in the mix mode.
+    void fill(const QPainterPath& path);
+    void stroke(const QPainterPath& path);
+    void fillAndStroke(const QPainterPath& path);
     void lineTo(QPointF to);
+    // Pixels and gradients: the brush given, as it is.
+    void fillWith(const QPainterPath& path, const QBrush& brush);
 
-    void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect);
-    void bitmap(QRectF target, const QImage& picture, QRectF source, std::uint32_t rop);
+    // Text from the given reference point (or the current position, as the alignment says); the opaque
+    // rectangle is filled first. Spacing, when given, has the distance from each 16-bit unit's cell to the
+    // next, in logical units.
+    void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect,
+              const std::vector<double>& spacing = {});
+
+    // A blit onto the target rectangle: the raster operation combines the selected brush, the part source
+    // of the bitmap (none for a blit of the brush alone) and what is drawn.
+    void blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop);
+
+    // While measuring, the logical rectangle counts as drawn.
+    void cover(QRectF logical);
+
     // A triangle whose colour blends between its corners' colours; the corners are logical points.
     void shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours);
 
@@ -110,7 +144,16 @@ public:
 private:
     void beginDrawing(const QTransform& transform);
     void endDrawing() { painter_.restore(); }
-    void paint(const QPainterPath& path, const QPen& pen, const QBrush& brush);
+    void paint(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool mixed);
+    QPen devicePen(const QTransform& transform) const;
+    void include(QRectF device);
+    // The picture's pixels a drawing can reach: the device rectangle within the image and the clip.
+    QRect reach(QRectF device) const;
+    // A patch of box, transparent, with a painter that draws logical units into it under the clip.
+    QImage patch(QRect box);
+    void preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const;
+    void combine(QRect box, const QImage& area, const QImage* pattern, const QImage* source, std::uint8_t op);
+    void drawBitmap(QRectF target, const QImage& bitmap, QRectF source, const QTransform& transform);
 
     QImage image_;
     QPainter painter_;
@@ -121,6 +164,8 @@ private:
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
     double budget_ = 0;
+    bool measuring_ = false;
+    QRectF extent_;
 };
 
 } // namespace platform::pictures::metafile

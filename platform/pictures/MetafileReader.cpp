@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 
 #include "platform/pictures/MetafileCanvas.h"
+#include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
 
 // Windows metafiles, old (WMF, with or without the placeable header) and enhanced (EMF), played onto a
@@ -37,18 +38,42 @@ public:
         in_.seek(headerAt + 18);
         recordsAt_ = in_.position();
 
-        QRectF picture = placed ? *placed : windowFromRecords();
-        QSizeF natural = placed ? QSizeF(picture.width() * 96 / inch_, picture.height() * 96 / inch_)
-                                : QSizeF(std::abs(picture.width()), std::abs(picture.height()));
+        std::optional<QRectF> picture = placed ? placed : windowFromRecords();
+        if (!picture)
+            return playMeasured();
+        QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
+                                : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        Canvas canvas(DrawingSize(natural, target_), picture.normalized());
+        Canvas canvas(DrawingSize(natural, target_), picture->normalized());
         canvas.dc().mapMode = 8;
-        canvas.dc().windowOrg = picture.topLeft();
-        canvas.dc().windowExt = QPointF(picture.width(), picture.height());
-        canvas.dc().viewportOrg = picture.normalized().topLeft();
-        canvas.dc().viewportExt = QPointF(std::abs(picture.width()), std::abs(picture.height()));
+        canvas.dc().windowOrg = picture->topLeft();
+        canvas.dc().windowExt = QPointF(picture->width(), picture->height());
+        canvas.dc().viewportOrg = picture->normalized().topLeft();
+        canvas.dc().viewportExt = QPointF(std::abs(picture->width()), std::abs(picture->height()));
+        playRecords(canvas);
+        return canvas.finish();
+    }
 
-        // Only the end-of-file record shows that the whole picture was drawn.
+private:
+    // Neither a placeable header nor a window extent: the picture is the extent of what the records draw,
+    // one unit a pixel, as Windows plays such a file into a device context of its own.
+    QImage playMeasured()
+    {
+        std::size_t objectCount = objects_.size();
+        Canvas measure{Canvas::Measuring{}};
+        playRecords(measure);
+        QRectF extent = measure.extent();
+        if (extent.isEmpty())
+            Fail("the metafile does not say its size");
+        objects_.assign(objectCount, {});
+        Canvas canvas(DrawingSize(extent.size(), target_), extent);
+        playRecords(canvas);
+        return canvas.finish();
+    }
+
+    // Only the end-of-file record shows that the whole picture was drawn.
+    void playRecords(Canvas& canvas)
+    {
         in_.seek(recordsAt_);
         for (;;) {
             if (in_.remaining() < 6)
@@ -65,10 +90,8 @@ public:
             ByteReader params(in_.take(paramBytes), std::size_t(paramBytes));
             record(canvas, function, params);
         }
-        return canvas.finish();
     }
 
-private:
     std::optional<QRectF> readPlaceableHeader()
     {
         if (in_.size() >= 22 && in_.u32le() == 0x9AC6CDD7) {
@@ -84,8 +107,8 @@ private:
         return std::nullopt;
     }
 
-    // Without the placeable header the picture is what the window records describe.
-    QRectF windowFromRecords()
+    // Without the placeable header the picture is what the window records describe, if they say it.
+    std::optional<QRectF> windowFromRecords()
     {
         QPointF org(0, 0), ext(0, 0);
         in_.seek(recordsAt_);
@@ -101,7 +124,7 @@ private:
             }
         }
         if (ext.x() == 0 || ext.y() == 0)
-            Fail("the metafile does not say its size");
+            return std::nullopt;
         return QRectF(org.x(), org.y(), ext.x(), ext.y());
     }
 
@@ -150,14 +173,17 @@ private:
         case 0x0209: dc.textColour = ColourRef(p.u32le()); break;
         case 0x0102: dc.opaqueBack = p.u16le() == 2; break;
         case 0x0106: dc.fillRule = p.u16le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 0x0104: SetMix(dc, p.u16le()); break;
         case 0x012E: dc.textAlign = p.u16le(); break;
         case 0x001E: canvas.save(); break;
         case 0x0127: canvas.restore(p.s16le()); break;
         case 0x02FA: {
-            int style = p.u16le();
-            double width = p.s16le();
+            LogicalPen pen;
+            pen.style = p.u16le();
+            pen.width = p.s16le();
             p.s16le();
-            addObject(MakePen(style, width, ColourRef(p.u32le())));
+            pen.colour = ColourRef(p.u32le());
+            addObject(pen);
             break;
         }
         case 0x02FC: {
@@ -169,21 +195,27 @@ private:
         case 0x02FB: {
             LogicalFont font;
             font.height = p.s16le();
-            p.s16le();
+            font.width = p.s16le();
             font.escapement = p.s16le();
             p.s16le();
             font.weight = p.s16le();
             font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
-            p.skip(5);
+            font.charset = p.u8();
+            p.skip(4);
             std::size_t length = std::min<std::size_t>(p.remaining(), 32);
             const std::uint8_t* face = p.take(length);
             font.face = QString::fromLatin1(reinterpret_cast<const char*>(face), int(strnlen(reinterpret_cast<const char*>(face), length)));
             addObject(font);
             break;
         }
-        case 0x00F7: case 0x01F9: case 0x0142: case 0x06FF:
-            // Palettes, pattern brushes and regions take a slot like any object.
-            addObject(function == 0x0142 || function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
+        case 0x0142: {
+            p.skip(4); // style, colour usage: the bitmap's own colours are used
+            addObject(patternBrush(canvas, p));
+            break;
+        }
+        case 0x00F7: case 0x01F9: case 0x06FF:
+            // Palettes, old pattern brushes and regions take a slot like any object.
+            addObject(function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
             break;
         case 0x012D: select(dc, p.u16le()); break;
         case 0x01F0: {
@@ -255,10 +287,7 @@ private:
             std::uint32_t rop = p.u32le();
             double height = p.s16le(), width = p.s16le();
             QPointF at = Point(p);
-            QPainterPath path;
-            path.addRect(QRectF(at, QSizeF(width, height)).normalized());
-            QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
-            canvas.fillWith(path, brush);
+            canvas.blit(QRectF(at, QSizeF(width, height)), nullptr, {}, rop);
             break;
         }
         case 0x0416: canvas.intersectClip(Box(p)); break;
@@ -269,7 +298,7 @@ private:
             const std::uint8_t* text = p.take(std::uint64_t(count));
             p.skip(std::uint64_t(count) % 2);
             QPointF at = Point(p);
-            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), std::nullopt);
+            canvas.text(at, DecodeText(text, std::size_t(count), dc.font.charset, dc.font.face, nullptr), std::nullopt);
             break;
         }
         case 0x0A32: {
@@ -285,7 +314,15 @@ private:
             if (count < 0 || std::uint64_t(count) > p.remaining())
                 Fail("damaged text record");
             const std::uint8_t* text = p.take(std::uint64_t(count));
-            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), opaque);
+            // The spacing follows the characters, which are padded to a whole number of words.
+            std::vector<double> spacing;
+            if (p.remaining() >= std::uint64_t(count) % 2 + std::uint64_t(count) * 2) {
+                p.skip(std::uint64_t(count) % 2);
+                for (int i = 0; i < count; ++i)
+                    spacing.push_back(p.s16le());
+            }
+            QString characters = DecodeText(text, std::size_t(count), dc.font.charset, dc.font.face, &spacing);
+            canvas.text(at, characters, opaque, spacing);
             break;
         }
         case 0x0F43: { // StretchDIB
@@ -296,18 +333,30 @@ private:
             drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0B41: { // DIBStretchBlt
+        case 0x0B41: { // DIBStretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
+            bool bitmap = p.size() != 22;
+            if (!bitmap)
+                p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
             double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            if (!bitmap)
+                canvas.blit(QRectF(dstX, dstY, dstW, dstH), nullptr, {}, rop);
+            else
+                drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0940: { // DIBBitBlt
+        case 0x0940: { // DIBBitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
+            bool bitmap = p.size() != 18;
+            if (!bitmap)
+                p.u16le();
             double srcY = p.s16le(), srcX = p.s16le(), height = p.s16le(), width = p.s16le();
             double dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
+            if (!bitmap)
+                canvas.blit(QRectF(dstX, dstY, width, height), nullptr, {}, rop);
+            else
+                drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
             break;
         }
         default: break;
@@ -319,7 +368,7 @@ private:
         if (index >= objects_.size())
             return;
         const GdiObject& object = objects_[index].object;
-        if (auto* pen = std::get_if<QPen>(&object))
+        if (auto* pen = std::get_if<LogicalPen>(&object))
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(&object))
             dc.brush = *brush;
@@ -329,15 +378,26 @@ private:
 
     void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
     {
-        if (p.remaining() < 40)
-            return; // a blit without a bitmap only fills, which these pictures do not rely on
+        if (canvas.measuring()) {
+            canvas.cover(target);
+            return;
+        }
         std::size_t size = p.remaining();
         const std::uint8_t* data = p.take(size);
         canvas.charge(DibArea(data, size));
         Dib dib = ReadPackedDib(ByteReader(data, size));
         if (dib.bottomUp)
             source.moveTop(dib.image.height() - source.top() - source.height());
-        canvas.bitmap(target, dib.image, source, rop);
+        canvas.blit(target, &dib.image, source, rop);
+    }
+
+    // A brush that repeats the packed bitmap that follows.
+    static QBrush patternBrush(Canvas& canvas, ByteReader& p)
+    {
+        std::size_t size = p.remaining();
+        const std::uint8_t* data = p.take(size);
+        canvas.charge(DibArea(data, size));
+        return QBrush(ReadPackedDib(ByteReader(data, size)).image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     struct Slot {
@@ -358,6 +418,7 @@ private:
 constexpr std::uint32_t kOpaque = 0x2;
 constexpr std::uint32_t kNoRectangle = 0x100;
 constexpr std::uint32_t kSmallCharacters = 0x200;
+constexpr std::uint32_t kVerticalSpacing = 0x2000;
 
 class EmfPlayer {
 public:
@@ -472,9 +533,9 @@ private:
             case 3: dc.brush = QBrush(QColor(0x40, 0x40, 0x40)); break;
             case 4: dc.brush = QBrush(Qt::black); break;
             case 5: dc.brush = QBrush(Qt::NoBrush); break;
-            case 6: dc.pen = QPen(QColor(Qt::white), 0); break;
-            case 7: dc.pen = QPen(QColor(Qt::black), 0); break;
-            case 8: dc.pen = QPen(Qt::NoPen); break;
+            case 6: dc.pen = LogicalPen{0, 0, QColor(Qt::white), false}; break;
+            case 7: dc.pen = LogicalPen{}; break;
+            case 8: dc.pen = LogicalPen{5, 0, QColor(Qt::black), false}; break;
             default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = LogicalFont{}; break;
             }
             return;
@@ -482,7 +543,7 @@ private:
         GdiObject* object = slot(index);
         if (!object)
             return;
-        if (auto* pen = std::get_if<QPen>(object))
+        if (auto* pen = std::get_if<LogicalPen>(object))
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(object))
             dc.brush = *brush;
@@ -570,18 +631,37 @@ private:
         return ReadDib(ByteReader(info, bmiSize), ByteReader(bits, bitsSize));
     }
 
-    static QString TextString(ByteReader& p, std::uint32_t count, bool wide)
+    // The characters as the font reads them; the spacing of 8-bit text comes back an entry a character.
+    static QString TextString(ByteReader& p, std::uint32_t count, bool wide, const LogicalFont& font,
+                              std::vector<double>* spacing)
     {
         std::uint64_t bytes = std::uint64_t(count) * (wide ? 2 : 1);
         if (bytes > p.remaining())
             Fail("text outside its record");
         const std::uint8_t* data = p.take(bytes);
         if (!wide)
-            return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count));
+            return DecodeText(data, count, font.charset, font.face, spacing);
         QString string(qsizetype(count), QChar(u' '));
         for (std::uint32_t i = 0; i < count; ++i)
             string[qsizetype(i)] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
-        return string;
+        return ShowSymbols(string, font.face);
+    }
+
+    // The distance from each character's cell to the next; with vertical spacing too, the entries come in
+    // pairs. A table that is not inside the record is no table.
+    static std::vector<double> Spacing(ByteReader& p, std::uint32_t at, std::uint32_t count, bool pairs)
+    {
+        std::uint64_t entries = std::uint64_t(count) * (pairs ? 2 : 1);
+        std::vector<double> spacing;
+        if (at == 0 || count == 0 || at > p.size() || entries * 4 > p.size() - at)
+            return spacing;
+        p.seek(at);
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            double value = p.s32le();
+            if (!pairs || i % 2 == 0)
+                spacing.push_back(value);
+        }
+        return spacing;
     }
 
     void text(Canvas& canvas, ByteReader& p, bool wide)
@@ -593,16 +673,19 @@ private:
         std::uint32_t offset = p.u32le();
         std::uint32_t options = p.u32le();
         QRectF rectangle = Rect(p);
-        if (count == 0)
-            return;
-        if (offset > p.size())
-            Fail("text outside its record");
-        p.seek(offset);
-        QString string = TextString(p, count, wide);
+        std::uint32_t spacingAt = p.u32le();
         std::optional<QRectF> opaque;
         if (options & kOpaque)
             opaque = rectangle.normalized();
-        canvas.text(at, string, opaque);
+        std::vector<double> spacing = Spacing(p, spacingAt, count, options & kVerticalSpacing);
+        QString string;
+        if (count > 0) {
+            if (offset > p.size())
+                Fail("text outside its record");
+            p.seek(offset);
+            string = TextString(p, count, wide, canvas.dc().font, &spacing);
+        }
+        canvas.text(at, string, opaque, spacing);
     }
 
     // The compact text record: no spacing table, the rectangle only when the options ask for it, and
@@ -619,9 +702,8 @@ private:
             if (options & kOpaque)
                 opaque = rectangle.normalized();
         }
-        if (count == 0)
-            return;
-        canvas.text(at, TextString(p, count, !(options & kSmallCharacters)), opaque);
+        QString string = TextString(p, count, !(options & kSmallCharacters), canvas.dc().font, nullptr);
+        canvas.text(at, string, opaque);
     }
 
     // Gradient fills: vertices with 16-bit colours, then rectangles blended left to right or top to
@@ -699,6 +781,7 @@ private:
         }
         case 17: dc.mapMode = int(p.u32le()); break;
         case 18: dc.opaqueBack = p.u32le() == 2; break;
+        case 20: SetMix(dc, int(p.u32le())); break;
         case 19: dc.fillRule = p.u32le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
         case 22: dc.textAlign = p.u32le(); break;
         case 24: dc.textColour = ColourRef(p.u32le()); break;
@@ -724,21 +807,25 @@ private:
         case 37: select(dc, p.u32le()); break;
         case 38: {
             std::uint32_t index = p.u32le();
-            int style = int(p.u32le());
-            double width = p.s32le();
+            LogicalPen pen;
+            pen.style = int(p.u32le());
+            pen.width = p.s32le();
             p.s32le();
-            store(index, MakePen(style, width, ColourRef(p.u32le())));
+            pen.colour = ColourRef(p.u32le());
+            store(index, pen);
             break;
         }
         case 95: {
             std::uint32_t index = p.u32le();
             p.skip(16);
-            std::uint32_t style = p.u32le();
-            double width = p.u32le();
-            std::uint32_t brushStyle = p.u32le();
-            QColor colour = ColourRef(p.u32le());
-            bool geometric = style & 0x10000;
-            store(index, brushStyle == 1 ? QPen(Qt::NoPen) : MakePen(int(style), geometric ? width : 0, colour));
+            LogicalPen pen;
+            pen.style = int(p.u32le() & 0xFFFFF);
+            pen.width = p.u32le();
+            pen.extended = true;
+            if (p.u32le() == 1) // a pen whose brush is hollow draws nothing
+                pen.style = 5;
+            pen.colour = ColourRef(p.u32le());
+            store(index, pen);
             break;
         }
         case 39: {
@@ -748,17 +835,25 @@ private:
             store(index, MakeBrush(style, colour, int(p.u32le())));
             break;
         }
-        case 93: case 94: store(p.u32le(), QBrush(Qt::gray)); break;
+        case 93: case 94: { // monochrome and DIB pattern brushes: the bitmap's own colours are used
+            std::uint32_t index = p.u32le();
+            p.u32le();
+            std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
+            QImage pattern = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
+            store(index, QBrush(pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+            break;
+        }
         case 82: {
             std::uint32_t index = p.u32le();
             LogicalFont font;
             font.height = p.s32le();
-            p.s32le();
+            font.width = p.s32le();
             font.escapement = p.s32le();
             p.s32le();
             font.weight = p.s32le();
             font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
-            p.skip(5);
+            font.charset = p.u8();
+            p.skip(4);
             const std::uint8_t* face = p.take(64);
             for (int i = 0; i < 32 && (face[2 * i] | face[2 * i + 1]); ++i)
                 font.face += QChar(char16_t(face[2 * i] | (face[2 * i + 1] << 8)));
@@ -819,7 +914,7 @@ private:
             double w = p.s32le(), h = p.s32le();
             Dib picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
             QRectF source(sx, picture.bottomUp ? picture.image.height() - sy - sh : sy, sw, sh);
-            canvas.bitmap(QRectF(x, y, w, h), picture.image, source, rop);
+            canvas.blit(QRectF(x, y, w, h), &picture.image, source, rop);
             break;
         }
         case 76: case 77: { // BitBlt, StretchBlt
@@ -835,13 +930,11 @@ private:
                 sh = p.s32le();
             }
             if (bmiSize == 0) {
-                QPainterPath area;
-                area.addRect(QRectF(x, y, w, h).normalized());
-                QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
-                canvas.fillWith(area, brush);
+                canvas.blit(QRectF(x, y, w, h), nullptr, {}, rop);
                 break;
             }
-            canvas.bitmap(QRectF(x, y, w, h), dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image, QRectF(sx, sy, sw, sh), rop);
+            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
+            canvas.blit(QRectF(x, y, w, h), &picture, QRectF(sx, sy, sw, sh), rop);
             break;
         }
         default: break;
