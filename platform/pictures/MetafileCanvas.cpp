@@ -114,6 +114,14 @@ QBrush AlignedBrush(QBrush brush, const QTransform& transform, QPoint corner)
     return brush;
 }
 
+// The pixels whose centres lie in the rectangle.
+QRect CentredPixels(QRectF rect)
+{
+    auto first = [](double edge) { return int(std::ceil(std::clamp(edge, -1e9, 1e9) - 0.5)); };
+    int left = first(rect.left()), top = first(rect.top());
+    return QRect(left, top, first(rect.right()) - left, first(rect.bottom()) - top);
+}
+
 bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 } // namespace
@@ -249,9 +257,9 @@ QRect Canvas::reach(QRectF device) const
     return box;
 }
 
-QImage Canvas::patch(QRect box)
+QImage Canvas::patch(QRect box, QImage::Format format)
 {
-    QImage image = NewImage(box.width(), box.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewImage(box.width(), box.height(), format);
     image.fill(Qt::transparent);
     return image;
 }
@@ -266,10 +274,6 @@ void Canvas::preparePatchPainter(QPainter& painter, QRect box, const QTransform&
     painter.setBackground(dc_.backColour);
 }
 
-void Canvas::combine(QRect box, const QImage& area, const QImage* pattern, const QImage* source, std::uint8_t op)
-{
-    ApplyRasterOperation(image_, box.topLeft(), area, pattern, source, op);
-}
 
 void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool mixed)
 {
@@ -291,22 +295,7 @@ void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brus
     QPainterPath filled = path;
     filled.setFillRule(dc_.fillRule);
     if (mixed && dc_.mix != kCopyPen) {
-        // The brush fills, then the pen strokes, each combined with what is drawn by the mix mode.
-        QRect box = reach(device);
-        if (box.isEmpty())
-            return;
-        for (bool filling : {true, false}) {
-            if (filling ? brush.style() == Qt::NoBrush : pen.style() == Qt::NoPen)
-                continue;
-            QImage drawn = patch(box);
-            QPainter painter(&drawn);
-            preparePatchPainter(painter, box, transform);
-            painter.setPen(filling ? QPen(Qt::NoPen) : pen);
-            painter.setBrush(filling ? AlignedBrush(brush, painter.transform(), box.topLeft()) : QBrush(Qt::NoBrush));
-            painter.drawPath(filled);
-            painter.end();
-            combine(box, drawn, &drawn, nullptr, TernaryOfMix(dc_.mix));
-        }
+        paintMixed(filled, pen, brush, transform, device);
         return;
     }
     beginDrawing(transform);
@@ -316,6 +305,38 @@ void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brus
     painter_.setBrush(AlignedBrush(brush, transform, QPoint()));
     painter_.drawPath(filled);
     endDrawing();
+}
+
+// The brush fills, then the pen strokes, each combined with what is drawn by the mix mode. One colour
+// needs only the pixels the shape covers; a pattern, or gaps in the background colour, need their colours.
+void Canvas::paintMixed(const QPainterPath& path, const QPen& pen, const QBrush& brush, const QTransform& transform,
+                        QRectF device)
+{
+    QRect box = reach(device);
+    if (box.isEmpty())
+        return;
+    for (bool filling : {true, false}) {
+        if (filling ? brush.style() == Qt::NoBrush : pen.style() == Qt::NoPen)
+            continue;
+        bool plain = filling ? brush.style() == Qt::SolidPattern : pen.style() == Qt::SolidLine || !dc_.opaqueBack;
+        QImage drawn = patch(box, plain ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&drawn);
+        preparePatchPainter(painter, box, transform);
+        if (filling) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(plain ? QBrush(Qt::white) : AlignedBrush(brush, painter.transform(), box.topLeft()));
+        } else {
+            QPen shape = pen;
+            if (plain)
+                shape.setColor(Qt::white);
+            painter.setPen(shape);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawPath(path);
+        painter.end();
+        Operand colours = plain ? Operand{nullptr, (filling ? brush.color() : pen.color()).rgb()} : Operand{&drawn};
+        ApplyRasterOperation(image_, box, &drawn, colours, Operand{}, TernaryOfMix(dc_.mix));
+    }
 }
 
 void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect, const std::vector<double>& spacing)
@@ -429,40 +450,54 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
         include(device);
         return;
     }
-    charge(device.width() * device.height());
     if (op == kCopySource) {
+        charge(device.width() * device.height());
         beginDrawing(transform);
         painter_.drawImage(target, oriented, source);
         endDrawing();
         return;
     }
-    QRect box = reach(device);
+    // A rectangle upright in the picture and unclipped covers the pixels whose centres it holds; any other
+    // area is drawn to find them.
+    bool upright = transform.m12() == 0 && transform.m21() == 0 && !dc_.clip;
+    QRect box = upright ? CentredPixels(device).intersected(image_.rect()) : reach(device);
+    charge(double(box.width()) * box.height());
     if (box.isEmpty())
         return;
-    QImage covered = patch(box);
-    QPainter painter(&covered);
-    preparePatchPainter(painter, box, transform);
-    painter.fillPath(area, Qt::white);
-    painter.end();
-    std::optional<QImage> pattern;
-    if (UsesPattern(op)) {
-        pattern = patch(box);
-        painter.begin(&*pattern);
+    QPainter painter;
+    std::optional<QImage> covered;
+    if (!upright) {
+        covered = patch(box, QImage::Format_Alpha8);
+        painter.begin(&*covered);
+        preparePatchPainter(painter, box, transform);
+        painter.fillPath(area, Qt::white);
+        painter.end();
+    }
+    Operand pattern;
+    std::optional<QImage> patternPatch;
+    if (UsesPattern(op) && dc_.brush.style() == Qt::SolidPattern) {
+        pattern.colour = dc_.brush.color().rgb();
+    } else if (UsesPattern(op)) {
+        patternPatch = patch(box, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&*patternPatch);
         preparePatchPainter(painter, box, transform);
         // The gaps of a hatched brush are the background colour here, as a blit has no transparency.
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.fillPath(area, AlignedBrush(dc_.brush, painter.transform(), box.topLeft()));
         painter.end();
+        pattern.patch = &*patternPatch;
     }
-    std::optional<QImage> drawnSource;
+    Operand drawnSource;
+    std::optional<QImage> sourcePatch;
     if (withSource) {
-        drawnSource = patch(box);
-        painter.begin(&*drawnSource);
+        sourcePatch = patch(box, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&*sourcePatch);
         preparePatchPainter(painter, box, transform);
         painter.drawImage(target, oriented, source);
         painter.end();
+        drawnSource.patch = &*sourcePatch;
     }
-    combine(box, covered, pattern ? &*pattern : nullptr, drawnSource ? &*drawnSource : nullptr, op);
+    ApplyRasterOperation(image_, box, covered ? &*covered : nullptr, pattern, drawnSource, op);
 }
 
 void Canvas::shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours)

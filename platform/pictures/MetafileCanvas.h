@@ -149,10 +149,12 @@ private:
     void include(QRectF device);
     // The picture's pixels a drawing can reach: the device rectangle within the image and the clip.
     QRect reach(QRectF device) const;
-    // A patch of box, transparent, with a painter that draws logical units into it under the clip.
-    QImage patch(QRect box);
+    // A transparent image of box, for a painter that preparePatchPainter makes draw logical units into it
+    // as into the picture, under the clip.
+    QImage patch(QRect box, QImage::Format format);
     void preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const;
-    void combine(QRect box, const QImage& area, const QImage* pattern, const QImage* source, std::uint8_t op);
+    void paintMixed(const QPainterPath& path, const QPen& pen, const QBrush& brush, const QTransform& transform,
+                    QRectF device);
     void drawBitmap(QRectF target, const QImage& bitmap, QRectF source, const QTransform& transform);
 
     QImage image_;

@@ -5,16 +5,31 @@
 namespace platform::pictures::metafile {
 namespace {
 
-// Every bit of the result at once: the union of the truth table's rows that are set.
-std::uint32_t Combine(std::uint8_t op, std::uint32_t p, std::uint32_t s, std::uint32_t d)
-{
-    std::uint32_t result = 0;
-    for (int row = 0; row < 8; ++row) {
-        if (op & (1 << row))
-            result |= ((row & 4) ? p : ~p) & ((row & 2) ? s : ~s) & ((row & 1) ? d : ~d);
+// The truth table as masks: all ones where a row's result is 1. Every bit of the result comes at once:
+// the destination chooses between the two halves, the source and the pattern within each.
+class Combiner {
+public:
+    explicit Combiner(std::uint8_t op)
+    {
+        for (int row = 0; row < 8; ++row)
+            rows_[row] = (op >> row) & 1 ? ~0u : 0u;
     }
-    return result;
-}
+
+    std::uint32_t operator()(std::uint32_t p, std::uint32_t s, std::uint32_t d) const
+    {
+        return (d & choose(p, s, 1)) | (~d & choose(p, s, 0));
+    }
+
+private:
+    std::uint32_t choose(std::uint32_t p, std::uint32_t s, int d) const
+    {
+        std::uint32_t withSource = (p & rows_[6 + d]) | (~p & rows_[2 + d]);
+        std::uint32_t withoutSource = (p & rows_[4 + d]) | (~p & rows_[d]);
+        return (s & withSource) | (~s & withoutSource);
+    }
+
+    std::uint32_t rows_[8];
+};
 
 // A premultiplied pixel as it shows on white.
 std::uint32_t OnWhite(QRgb pixel)
@@ -44,21 +59,26 @@ bool UsesPattern(std::uint8_t op) { return ((op >> 4) ^ op) & 0x0F; }
 bool UsesSource(std::uint8_t op) { return ((op >> 2) ^ op) & 0x33; }
 bool UsesDestination(std::uint8_t op) { return ((op >> 1) ^ op) & 0x55; }
 
-void ApplyRasterOperation(QImage& destination, QPoint at, const QImage& area, const QImage* pattern,
-                          const QImage* source, std::uint8_t op)
+void ApplyRasterOperation(QImage& destination, QRect box, const QImage* area, Operand pattern, Operand source,
+                          std::uint8_t op)
 {
-    int top = std::max(0, -at.y()), bottom = std::min(area.height(), destination.height() - at.y());
-    int left = std::max(0, -at.x()), right = std::min(area.width(), destination.width() - at.x());
-    for (int y = top; y < bottom; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(destination.scanLine(at.y() + y)) + at.x();
-        const auto* cover = reinterpret_cast<const QRgb*>(area.constScanLine(y));
-        const auto* p = pattern ? reinterpret_cast<const QRgb*>(pattern->constScanLine(y)) : nullptr;
-        const auto* s = source ? reinterpret_cast<const QRgb*>(source->constScanLine(y)) : nullptr;
-        for (int x = left; x < right; ++x) {
-            if (qAlpha(cover[x]) == 0)
+    Combiner combine(op);
+    std::uint32_t fixedPattern = ColourOf(pattern.colour), fixedSource = ColourOf(source.colour);
+    QRect inside = box.intersected(destination.rect());
+    bool alphaOnly = area && area->format() == QImage::Format_Alpha8;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int row = y - box.top();
+        auto* line = reinterpret_cast<QRgb*>(destination.scanLine(y));
+        const uchar* cover = area ? area->constScanLine(row) : nullptr;
+        const auto* p = pattern.patch ? reinterpret_cast<const QRgb*>(pattern.patch->constScanLine(row)) : nullptr;
+        const auto* s = source.patch ? reinterpret_cast<const QRgb*>(source.patch->constScanLine(row)) : nullptr;
+        for (int x = inside.left() - box.left(); x <= inside.right() - box.left(); ++x) {
+            if (cover && (alphaOnly ? cover[x] : qAlpha(reinterpret_cast<const QRgb*>(cover)[x])) == 0)
                 continue;
-            std::uint32_t result = Combine(op, p ? ColourOf(p[x]) : 0, s ? ColourOf(s[x]) : 0, OnWhite(out[x]));
-            out[x] = 0xFF000000u | (result & 0xFFFFFFu);
+            QRgb& out = line[box.left() + x];
+            std::uint32_t result = combine(p ? ColourOf(p[x]) : fixedPattern, s ? ColourOf(s[x]) : fixedSource,
+                                           OnWhite(out));
+            out = 0xFF000000u | (result & 0xFFFFFFu);
         }
     }
 }

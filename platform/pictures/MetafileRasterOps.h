@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include <QImage>
-#include <QPoint>
+#include <QRect>
 
 // Raster operations, as blits and the mix mode name them, done bit by bit on whole pixels.
 //
@@ -26,11 +26,18 @@ bool UsesPattern(std::uint8_t op);
 bool UsesSource(std::uint8_t op);
 bool UsesDestination(std::uint8_t op);
 
-// Wherever area covers, combines the pattern, source and destination pixels as op says. The patches
-// are all the size of area, which lies at `at` in the destination; pattern and source may be null when op
-// does not use them. The destination is taken as lying on a white page, so an undrawn (transparent)
-// pixel is white; every pixel that is combined becomes opaque.
-void ApplyRasterOperation(QImage& destination, QPoint at, const QImage& area, const QImage* pattern,
-                          const QImage* source, std::uint8_t op);
+// What takes part as the pattern or the source: a patch the size of the box, or one colour everywhere.
+struct Operand {
+    const QImage* patch = nullptr;
+    QRgb colour = 0;
+};
+
+// Within box of the destination, wherever area covers (all of box without one; area is of 8-bit alpha or
+// of premultiplied colour), combines the pattern,
+// source and destination pixels as op says; patches are the size of box. The destination is taken as
+// lying on a white page, so an undrawn (transparent) pixel is white; every pixel that is combined becomes
+// opaque.
+void ApplyRasterOperation(QImage& destination, QRect box, const QImage* area, Operand pattern, Operand source,
+                          std::uint8_t op);
 
 } // namespace platform::pictures::metafile

@@ -271,6 +271,28 @@ TEST(MetafileRasterOperations, TakeTheUndrawnPictureAsAWhitePage)
     }
 }
 
+// Raster operations and mix modes change nothing outside the clip.
+TEST(MetafileRasterOperations, StayInsideTheClip)
+{
+    Emf blit, mixed;
+    blit.ground(kDest).brush(2, kPattern).add(30, Longs({48, 0, 96, 48})).patternBlt(0, 0, 96, 48, 0x005A0049);
+    mixed.ground(kDest).brush(2, kPattern).add(30, Longs({48, 0, 96, 48})).add(20, Longs({7})).rectangle(0, 0, 96, 48);
+    for (const Emf& emf : {blit, mixed}) {
+        QImage image = Picture(emf.bytes(), "emf");
+        EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(Opaque(kPattern ^ kDest)));
+        EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest));
+    }
+}
+
+// The drawing budget counts the pixels an operation reaches, not the size of a rectangle far beyond the
+// picture.
+TEST(MetafileRasterOperations, ABlitBeyondThePictureCostsOnlyWhatItReaches)
+{
+    Emf emf;
+    emf.ground(kDest).brush(2, kPattern).patternBlt(-1000000, -1000000, 2000000, 2000000, 0x005A0049);
+    EXPECT_EQ(Hex(Picture(emf.bytes(), "emf").pixel(50, 20)), Hex(Opaque(kPattern ^ kDest)));
+}
+
 // A one-pixel bitmap stretched over the right half: the source, the brush and the destination combine.
 TEST(MetafileRasterOperations, BlitsOfABitmapCombineSourceBrushAndDestination)
 {
