@@ -5,380 +5,19 @@
 #include <variant>
 #include <vector>
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 
+#include "platform/pictures/MetafileCanvas.h"
+#include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
 
 // Windows metafiles, old (WMF, with or without the placeable header) and enhanced (EMF), played onto a
-// QPainter: the common drawing records (lines, shapes, polygons, paths), text, bitmaps and the device
+// canvas: the common drawing records (lines, shapes, polygons, paths), text, bitmaps and the device
 // context's state. Records this player does not know are skipped, as Windows skips them.
-//
-// A metafile is a program, so playing one is bounded: its picture is at most kMaxSide pixels on the
-// long side, and the painted area over all records is limited, so no file can keep the player busy.
 namespace platform::pictures {
 namespace {
 
-constexpr int kMaxSide = 2048;
-
-// ---- The device context: what the records set and later drawing uses
-
-struct LogicalFont {
-    double height = 12;
-    double escapement = 0; // tenths of a degree, anticlockwise
-    int weight = 400;
-    bool italic = false, underline = false, strikeOut = false;
-    QString face;
-};
-
-using GdiObject = std::variant<std::monostate, QPen, QBrush, LogicalFont>;
-
-struct DeviceContext {
-    QPen pen{QColor(Qt::black), 0};
-    QBrush brush{Qt::white};
-    LogicalFont font;
-    QColor textColour{Qt::black};
-    QColor backColour{Qt::white};
-    bool opaqueBack = true;
-    Qt::FillRule fillRule = Qt::OddEvenFill;
-    unsigned textAlign = 0;
-    QPointF position;
-    int mapMode = 1;
-    QPointF windowOrg{0, 0}, windowExt{1, 1}, viewportOrg{0, 0}, viewportExt{1, 1};
-    QTransform world;
-    std::optional<QPainterPath> clip; // in picture pixels
-};
-
-QColor ColourRef(std::uint32_t value)
-{
-    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
-}
-
-QPen MakePen(int style, double width, QColor colour)
-{
-    if ((style & 15) == 5)
-        return QPen(Qt::NoPen);
-    QPen pen(colour, width);
-    pen.setCosmetic(width <= 0);
-    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                           Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
-    int index = style & 15;
-    pen.setStyle(index < 7 ? kStyles[index] : Qt::SolidLine);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-QBrush MakeBrush(int style, QColor colour, int hatch)
-{
-    switch (style) {
-    case 0: return QBrush(colour);
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: {
-        static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
-    }
-    default: return QBrush(Qt::gray); // pattern brushes: their bitmaps are not kept
-    }
-}
-
-class Canvas {
-public:
-    Canvas(QSize size, QRectF picture) : image_(NewImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied))
-    {
-        image_.fill(Qt::transparent);
-        painter_.begin(&image_);
-        painter_.setRenderHint(QPainter::Antialiasing);
-        painter_.setRenderHint(QPainter::TextAntialiasing);
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
-        toImage_ = QTransform::fromScale(size.width() / picture.width(), size.height() / picture.height());
-        toImage_.translate(-picture.left(), -picture.top());
-        budget_ = double(size.width()) * size.height() * 64 + 1e7;
-    }
-
-    DeviceContext& dc() { return dc_; }
-    QImage finish()
-    {
-        painter_.end();
-        return image_;
-    }
-
-    void save() { saved_.push_back(dc_); }
-
-    // A negative level counts back from the latest save, a positive one names a save by its number (the
-    // first is 1). A level that names no save leaves the state as it is, as Windows does.
-    void restore(std::int64_t level)
-    {
-        auto depth = std::int64_t(saved_.size());
-        std::int64_t index = level < 0 ? depth + level : level - 1;
-        if (level == 0 || index < 0 || index >= depth)
-            return;
-        dc_ = saved_[std::size_t(index)];
-        saved_.resize(std::size_t(index));
-    }
-
-    // Logical units to device units follow the mapping mode; device units to picture pixels are fixed.
-    QTransform logicalToImage() const
-    {
-        QTransform mapping;
-        bool scaled = dc_.mapMode == 7 || dc_.mapMode == 8;
-        static const double kMillimetresPerUnit[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
-        if (dc_.mapMode >= 2 && dc_.mapMode <= 6) {
-            double sx = perMillimetre_.x() * kMillimetresPerUnit[dc_.mapMode];
-            double sy = -perMillimetre_.y() * kMillimetresPerUnit[dc_.mapMode];
-            mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
-                                 dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
-        } else if (scaled && dc_.windowExt.x() != 0 && dc_.windowExt.y() != 0) {
-            double sx = dc_.viewportExt.x() / dc_.windowExt.x();
-            double sy = dc_.viewportExt.y() / dc_.windowExt.y();
-            mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
-                                 dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
-        } else {
-            mapping = QTransform::fromTranslate(dc_.viewportOrg.x() - dc_.windowOrg.x(),
-                                                dc_.viewportOrg.y() - dc_.windowOrg.y());
-        }
-        return dc_.world * mapping * toImage_;
-    }
-
-    // Fixed mapping modes count in real lengths; the reference device says how many pixels a millimetre is.
-    void setDevicePixelsPerMillimetre(QPointF perMillimetre) { perMillimetre_ = perMillimetre; }
-
-    // Paths being built between BeginPath and EndPath collect geometry instead of drawing it.
-    std::optional<QPainterPath>& openPath() { return openPath_; }
-    QPainterPath& closedPath() { return closedPath_; }
-
-    void charge(double work)
-    {
-        budget_ -= std::max(work, 1.0);
-        if (budget_ < 0)
-            Fail("the metafile draws too much");
-    }
-
-    void fill(const QPainterPath& path) { paint(path, Qt::NoPen, dc_.brush); }
-    void stroke(const QPainterPath& path) { paint(path, dc_.pen, Qt::NoBrush); }
-    void fillAndStroke(const QPainterPath& path) { paint(path, dc_.pen, dc_.brush); }
-    void fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, Qt::NoPen, brush); }
-
-    void lineTo(QPointF to)
-    {
-        QPainterPath path(dc_.position);
-        path.lineTo(to);
-        stroke(path);
-        dc_.position = to;
-    }
-
-    void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect)
-    {
-        // Fonts need the GUI application; a program without one still gets the picture, without text.
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return;
-        QTransform transform = logicalToImage();
-        double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
-        double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
-        if (text.isEmpty() || deviceHeight < 0.5 || deviceHeight > 4.0 * image_.height() + 200)
-            return;
-        charge(deviceHeight * deviceHeight * text.size());
-        QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
-        font.setPixelSize(std::max(1, int(std::lround(height))));
-        font.setWeight(QFont::Weight(std::clamp(dc_.font.weight, 100, 900)));
-        font.setItalic(dc_.font.italic);
-        font.setUnderline(dc_.font.underline);
-        font.setStrikeOut(dc_.font.strikeOut);
-        QFontMetricsF metrics(font);
-        double width = metrics.horizontalAdvance(text);
-        double dx = (dc_.textAlign & 6) == 6 ? -width / 2 : (dc_.textAlign & 6) == 2 ? -width : 0;
-        double dy = (dc_.textAlign & 24) == 24 ? 0 : (dc_.textAlign & 8) ? -metrics.descent() : metrics.ascent();
-        bool updatePosition = dc_.textAlign & 1;
-        QPointF origin = updatePosition ? dc_.position : at;
-
-        beginDrawing(transform);
-        if (opaqueRect)
-            painter_.fillRect(*opaqueRect, dc_.backColour);
-        painter_.translate(origin);
-        // Logical y may run upwards; text is always drawn upright in the picture.
-        if (transform.m22() < 0)
-            painter_.scale(1, -1);
-        if (transform.m11() < 0)
-            painter_.scale(-1, 1);
-        painter_.rotate(-dc_.font.escapement / 10.0);
-        painter_.setFont(font);
-        if (dc_.opaqueBack && !opaqueRect)
-            painter_.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), dc_.backColour);
-        painter_.setPen(dc_.textColour);
-        painter_.drawText(QPointF(dx, dy), text);
-        endDrawing();
-        if (updatePosition)
-            dc_.position = origin + QPointF(width, 0);
-    }
-
-    void bitmap(QRectF target, const QImage& picture, QRectF source, std::uint32_t rop)
-    {
-        if (picture.isNull())
-            return;
-        QImage oriented = picture.mirrored(target.width() < 0, target.height() < 0);
-        if (target.width() < 0)
-            source.moveLeft(picture.width() - source.right());
-        if (target.height() < 0)
-            source.moveTop(picture.height() - source.bottom());
-        target = target.normalized();
-        QTransform transform = logicalToImage();
-        charge(transform.mapRect(target).width() * transform.mapRect(target).height());
-        beginDrawing(transform);
-        switch (rop) {
-        case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-        default: break;
-        }
-        painter_.drawImage(target, oriented.convertToFormat(QImage::Format_ARGB32_Premultiplied), source);
-        endDrawing();
-    }
-
-    // A triangle whose colour blends between its corners' colours; the corners are logical points.
-    void shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours)
-    {
-        QTransform transform = logicalToImage();
-        std::array<QPointF, 3> p{transform.map(logical[0]), transform.map(logical[1]), transform.map(logical[2])};
-        double area = (p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) - (p[2].x() - p[0].x()) * (p[1].y() - p[0].y());
-        QRect box = QPolygonF({p[0], p[1], p[2]}).boundingRect().toAlignedRect().intersected(image_.rect());
-        if (box.isEmpty() || area == 0)
-            return;
-        charge(double(box.width()) * box.height());
-        QImage patch(box.size(), QImage::Format_ARGB32_Premultiplied);
-        if (patch.isNull())
-            Fail("out of memory");
-        patch.fill(Qt::transparent);
-        for (int y = 0; y < patch.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(patch.scanLine(y));
-            for (int x = 0; x < patch.width(); ++x) {
-                QPointF at(box.left() + x + 0.5, box.top() + y + 0.5);
-                std::array<double, 3> weight{};
-                for (int i = 0; i < 3; ++i) {
-                    const QPointF& a = p[std::size_t((i + 1) % 3)];
-                    const QPointF& b = p[std::size_t((i + 2) % 3)];
-                    weight[std::size_t(i)] = ((b.x() - a.x()) * (at.y() - a.y()) - (at.x() - a.x()) * (b.y() - a.y())) / area;
-                }
-                if (weight[0] < 0 || weight[1] < 0 || weight[2] < 0)
-                    continue;
-                auto mix = [&](int (QColor::*channel)() const) {
-                    double value = 0;
-                    for (int i = 0; i < 3; ++i)
-                        value += weight[std::size_t(i)] * (colours[std::size_t(i)].*channel)();
-                    return std::clamp(int(std::lround(value)), 0, 255);
-                };
-                line[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
-            }
-        }
-        beginDrawing(QTransform());
-        painter_.drawImage(box.topLeft(), patch);
-        endDrawing();
-    }
-
-    void intersectClip(QRectF logical)
-    {
-        QPainterPath path;
-        path.addRect(logical.normalized());
-        QPainterPath mapped = logicalToImage().map(path);
-        dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
-    }
-    void resetClip() { dc_.clip.reset(); }
-
-private:
-    void beginDrawing(const QTransform& transform)
-    {
-        painter_.save();
-        if (dc_.clip)
-            painter_.setClipPath(*dc_.clip);
-        painter_.setTransform(transform);
-    }
-    void endDrawing() { painter_.restore(); }
-
-    void paint(const QPainterPath& path, const QPen& pen, const QBrush& brush)
-    {
-        if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
-            return;
-        QTransform transform = logicalToImage();
-        QRectF area = transform.mapRect(path.controlPointRect()).intersected(QRectF(image_.rect()).adjusted(-2, -2, 2, 2));
-        charge(area.width() * area.height() + path.elementCount());
-        QPainterPath filled = path;
-        filled.setFillRule(dc_.fillRule);
-        beginDrawing(transform);
-        painter_.setPen(pen);
-        painter_.setBrush(brush);
-        painter_.drawPath(filled);
-        endDrawing();
-    }
-
-    QImage image_;
-    QPainter painter_;
-    QTransform toImage_;
-    QPointF perMillimetre_{96 / 25.4, 96 / 25.4};
-    std::optional<QPainterPath> openPath_;
-    QPainterPath closedPath_;
-    DeviceContext dc_;
-    std::vector<DeviceContext> saved_;
-    double budget_ = 0;
-};
-
-// The size the picture is drawn at: its own size, within kMaxSide, or just large enough to cover the
-// caller's target when that is smaller.
-QSize DrawingSize(QSizeF natural, QSize target)
-{
-    if (!(natural.width() >= 1 && natural.height() >= 1) || natural.width() > 1e9 || natural.height() > 1e9)
-        Fail("the metafile has no usable size");
-    double scale = std::min(1.0, kMaxSide / std::max(natural.width(), natural.height()));
-    if (target.isValid() && !target.isEmpty()) {
-        double cover = std::max(target.width() / natural.width(), target.height() / natural.height());
-        scale = std::min(scale, cover);
-    }
-    return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
-}
-
-// Decoding a bitmap costs its area whatever is later drawn of it, so it is charged before decoding.
-double DibArea(const std::uint8_t* data, std::size_t size)
-{
-    ByteReader header(data, size);
-    std::uint32_t headerSize = header.u32le();
-    if (headerSize == 12)
-        return double(header.u16le()) * header.u16le();
-    double width = header.s32le();
-    return std::abs(width * header.s32le());
-}
-
-QPainterPath EllipsePath(QRectF box)
-{
-    QPainterPath path;
-    path.addEllipse(box.normalized());
-    return path;
-}
-
-// Arcs, chords and pies run anticlockwise from the radial through start to the radial through end.
-QPainterPath ArcPath(QRectF box, QPointF start, QPointF end, int kind)
-{
-    box = box.normalized();
-    QPointF centre = box.center();
-    auto angleOf = [&](QPointF p) {
-        return std::atan2(-(p.y() - centre.y()) * box.width(), (p.x() - centre.x()) * box.height()) * 180 / M_PI;
-    };
-    double from = angleOf(start);
-    double sweep = angleOf(end) - from;
-    if (sweep <= 0)
-        sweep += 360;
-    QPainterPath path;
-    if (kind == 2)
-        path.moveTo(centre);
-    else
-        path.arcMoveTo(box, from);
-    path.arcTo(box, from, sweep);
-    if (kind != 0)
-        path.closeSubpath();
-    return path;
-}
+using namespace metafile;
 
 // ---- Old metafiles
 
@@ -399,18 +38,42 @@ public:
         in_.seek(headerAt + 18);
         recordsAt_ = in_.position();
 
-        QRectF picture = placed ? *placed : windowFromRecords();
-        QSizeF natural = placed ? QSizeF(picture.width() * 96 / inch_, picture.height() * 96 / inch_)
-                                : QSizeF(std::abs(picture.width()), std::abs(picture.height()));
+        std::optional<QRectF> picture = placed ? placed : windowFromRecords();
+        if (!picture)
+            return playMeasured();
+        QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
+                                : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        Canvas canvas(DrawingSize(natural, target_), picture.normalized());
+        Canvas canvas(DrawingSize(natural, target_), picture->normalized());
         canvas.dc().mapMode = 8;
-        canvas.dc().windowOrg = picture.topLeft();
-        canvas.dc().windowExt = QPointF(picture.width(), picture.height());
-        canvas.dc().viewportOrg = picture.normalized().topLeft();
-        canvas.dc().viewportExt = QPointF(std::abs(picture.width()), std::abs(picture.height()));
+        canvas.dc().windowOrg = picture->topLeft();
+        canvas.dc().windowExt = QPointF(picture->width(), picture->height());
+        canvas.dc().viewportOrg = picture->normalized().topLeft();
+        canvas.dc().viewportExt = QPointF(std::abs(picture->width()), std::abs(picture->height()));
+        playRecords(canvas);
+        return canvas.finish();
+    }
 
-        // Only the end-of-file record shows that the whole picture was drawn.
+private:
+    // Neither a placeable header nor a window extent: the picture is the extent of what the records draw,
+    // one unit a pixel, as Windows plays such a file into a device context of its own.
+    QImage playMeasured()
+    {
+        std::size_t objectCount = objects_.size();
+        Canvas measure{Canvas::Measuring{}};
+        playRecords(measure);
+        QRectF extent = measure.extent();
+        if (extent.isEmpty())
+            Fail("the metafile does not say its size");
+        objects_.assign(objectCount, {});
+        Canvas canvas(DrawingSize(extent.size(), target_), extent);
+        playRecords(canvas);
+        return canvas.finish();
+    }
+
+    // Only the end-of-file record shows that the whole picture was drawn.
+    void playRecords(Canvas& canvas)
+    {
         in_.seek(recordsAt_);
         for (;;) {
             if (in_.remaining() < 6)
@@ -427,10 +90,8 @@ public:
             ByteReader params(in_.take(paramBytes), std::size_t(paramBytes));
             record(canvas, function, params);
         }
-        return canvas.finish();
     }
 
-private:
     std::optional<QRectF> readPlaceableHeader()
     {
         if (in_.size() >= 22 && in_.u32le() == 0x9AC6CDD7) {
@@ -446,8 +107,8 @@ private:
         return std::nullopt;
     }
 
-    // Without the placeable header the picture is what the window records describe.
-    QRectF windowFromRecords()
+    // Without the placeable header the picture is what the window records describe, if they say it.
+    std::optional<QRectF> windowFromRecords()
     {
         QPointF org(0, 0), ext(0, 0);
         in_.seek(recordsAt_);
@@ -463,7 +124,7 @@ private:
             }
         }
         if (ext.x() == 0 || ext.y() == 0)
-            Fail("the metafile does not say its size");
+            return std::nullopt;
         return QRectF(org.x(), org.y(), ext.x(), ext.y());
     }
 
@@ -512,14 +173,17 @@ private:
         case 0x0209: dc.textColour = ColourRef(p.u32le()); break;
         case 0x0102: dc.opaqueBack = p.u16le() == 2; break;
         case 0x0106: dc.fillRule = p.u16le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 0x0104: SetMix(dc, p.u16le()); break;
         case 0x012E: dc.textAlign = p.u16le(); break;
         case 0x001E: canvas.save(); break;
         case 0x0127: canvas.restore(p.s16le()); break;
         case 0x02FA: {
-            int style = p.u16le();
-            double width = p.s16le();
+            LogicalPen pen;
+            pen.style = p.u16le();
+            pen.width = p.s16le();
             p.s16le();
-            addObject(MakePen(style, width, ColourRef(p.u32le())));
+            pen.colour = ColourRef(p.u32le());
+            addObject(pen);
             break;
         }
         case 0x02FC: {
@@ -531,21 +195,27 @@ private:
         case 0x02FB: {
             LogicalFont font;
             font.height = p.s16le();
-            p.s16le();
+            font.width = p.s16le();
             font.escapement = p.s16le();
             p.s16le();
             font.weight = p.s16le();
             font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
-            p.skip(5);
+            font.charset = p.u8();
+            p.skip(4);
             std::size_t length = std::min<std::size_t>(p.remaining(), 32);
             const std::uint8_t* face = p.take(length);
             font.face = QString::fromLatin1(reinterpret_cast<const char*>(face), int(strnlen(reinterpret_cast<const char*>(face), length)));
             addObject(font);
             break;
         }
-        case 0x00F7: case 0x01F9: case 0x0142: case 0x06FF:
-            // Palettes, pattern brushes and regions take a slot like any object.
-            addObject(function == 0x0142 || function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
+        case 0x0142: {
+            p.skip(4); // style, colour usage: the bitmap's own colours are used
+            addObject(patternBrush(canvas, p));
+            break;
+        }
+        case 0x00F7: case 0x01F9: case 0x06FF:
+            // Palettes, old pattern brushes and regions take a slot like any object.
+            addObject(function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
             break;
         case 0x012D: select(dc, p.u16le()); break;
         case 0x01F0: {
@@ -617,10 +287,7 @@ private:
             std::uint32_t rop = p.u32le();
             double height = p.s16le(), width = p.s16le();
             QPointF at = Point(p);
-            QPainterPath path;
-            path.addRect(QRectF(at, QSizeF(width, height)).normalized());
-            QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
-            canvas.fillWith(path, brush);
+            canvas.blit(QRectF(at, QSizeF(width, height)), nullptr, {}, rop);
             break;
         }
         case 0x0416: canvas.intersectClip(Box(p)); break;
@@ -631,7 +298,7 @@ private:
             const std::uint8_t* text = p.take(std::uint64_t(count));
             p.skip(std::uint64_t(count) % 2);
             QPointF at = Point(p);
-            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), std::nullopt);
+            canvas.text(at, DecodeText(text, std::size_t(count), dc.font.charset, dc.font.face, nullptr), std::nullopt);
             break;
         }
         case 0x0A32: {
@@ -647,7 +314,15 @@ private:
             if (count < 0 || std::uint64_t(count) > p.remaining())
                 Fail("damaged text record");
             const std::uint8_t* text = p.take(std::uint64_t(count));
-            canvas.text(at, QString::fromLatin1(reinterpret_cast<const char*>(text), count), opaque);
+            // The spacing follows the characters, which are padded to a whole number of words.
+            std::vector<double> spacing;
+            if (p.remaining() >= std::uint64_t(count) % 2 + std::uint64_t(count) * 2) {
+                p.skip(std::uint64_t(count) % 2);
+                for (int i = 0; i < count; ++i)
+                    spacing.push_back(p.s16le());
+            }
+            QString characters = DecodeText(text, std::size_t(count), dc.font.charset, dc.font.face, &spacing);
+            canvas.text(at, characters, opaque, spacing);
             break;
         }
         case 0x0F43: { // StretchDIB
@@ -658,18 +333,30 @@ private:
             drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0B41: { // DIBStretchBlt
+        case 0x0B41: { // DIBStretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
+            bool bitmap = p.size() != 22;
+            if (!bitmap)
+                p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
             double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            if (!bitmap)
+                canvas.blit(QRectF(dstX, dstY, dstW, dstH), nullptr, {}, rop);
+            else
+                drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0940: { // DIBBitBlt
+        case 0x0940: { // DIBBitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
+            bool bitmap = p.size() != 18;
+            if (!bitmap)
+                p.u16le();
             double srcY = p.s16le(), srcX = p.s16le(), height = p.s16le(), width = p.s16le();
             double dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
+            if (!bitmap)
+                canvas.blit(QRectF(dstX, dstY, width, height), nullptr, {}, rop);
+            else
+                drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
             break;
         }
         default: break;
@@ -681,7 +368,7 @@ private:
         if (index >= objects_.size())
             return;
         const GdiObject& object = objects_[index].object;
-        if (auto* pen = std::get_if<QPen>(&object))
+        if (auto* pen = std::get_if<LogicalPen>(&object))
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(&object))
             dc.brush = *brush;
@@ -691,15 +378,26 @@ private:
 
     void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
     {
-        if (p.remaining() < 40)
-            return; // a blit without a bitmap only fills, which these pictures do not rely on
+        if (canvas.measuring()) {
+            canvas.cover(target);
+            return;
+        }
         std::size_t size = p.remaining();
         const std::uint8_t* data = p.take(size);
         canvas.charge(DibArea(data, size));
         Dib dib = ReadPackedDib(ByteReader(data, size));
         if (dib.bottomUp)
             source.moveTop(dib.image.height() - source.top() - source.height());
-        canvas.bitmap(target, dib.image, source, rop);
+        canvas.blit(target, &dib.image, source, rop);
+    }
+
+    // A brush that repeats the packed bitmap that follows.
+    static QBrush patternBrush(Canvas& canvas, ByteReader& p)
+    {
+        std::size_t size = p.remaining();
+        const std::uint8_t* data = p.take(size);
+        canvas.charge(DibArea(data, size));
+        return QBrush(ReadPackedDib(ByteReader(data, size)).image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     struct Slot {
@@ -720,6 +418,7 @@ private:
 constexpr std::uint32_t kOpaque = 0x2;
 constexpr std::uint32_t kNoRectangle = 0x100;
 constexpr std::uint32_t kSmallCharacters = 0x200;
+constexpr std::uint32_t kVerticalSpacing = 0x2000;
 
 class EmfPlayer {
 public:
@@ -834,9 +533,9 @@ private:
             case 3: dc.brush = QBrush(QColor(0x40, 0x40, 0x40)); break;
             case 4: dc.brush = QBrush(Qt::black); break;
             case 5: dc.brush = QBrush(Qt::NoBrush); break;
-            case 6: dc.pen = QPen(QColor(Qt::white), 0); break;
-            case 7: dc.pen = QPen(QColor(Qt::black), 0); break;
-            case 8: dc.pen = QPen(Qt::NoPen); break;
+            case 6: dc.pen = LogicalPen{0, 0, QColor(Qt::white), false}; break;
+            case 7: dc.pen = LogicalPen{}; break;
+            case 8: dc.pen = LogicalPen{5, 0, QColor(Qt::black), false}; break;
             default: if ((index & 0x7fffffffu) >= 10 && (index & 0x7fffffffu) <= 17) dc.font = LogicalFont{}; break;
             }
             return;
@@ -844,7 +543,7 @@ private:
         GdiObject* object = slot(index);
         if (!object)
             return;
-        if (auto* pen = std::get_if<QPen>(object))
+        if (auto* pen = std::get_if<LogicalPen>(object))
             dc.pen = *pen;
         else if (auto* brush = std::get_if<QBrush>(object))
             dc.brush = *brush;
@@ -932,18 +631,37 @@ private:
         return ReadDib(ByteReader(info, bmiSize), ByteReader(bits, bitsSize));
     }
 
-    static QString TextString(ByteReader& p, std::uint32_t count, bool wide)
+    // The characters as the font reads them; the spacing of 8-bit text comes back an entry a character.
+    static QString TextString(ByteReader& p, std::uint32_t count, bool wide, const LogicalFont& font,
+                              std::vector<double>* spacing)
     {
         std::uint64_t bytes = std::uint64_t(count) * (wide ? 2 : 1);
         if (bytes > p.remaining())
             Fail("text outside its record");
         const std::uint8_t* data = p.take(bytes);
         if (!wide)
-            return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(count));
+            return DecodeText(data, count, font.charset, font.face, spacing);
         QString string(qsizetype(count), QChar(u' '));
         for (std::uint32_t i = 0; i < count; ++i)
             string[qsizetype(i)] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
-        return string;
+        return ShowSymbols(string, font.face);
+    }
+
+    // The distance from each character's cell to the next; with vertical spacing too, the entries come in
+    // pairs. A table that is not inside the record is no table.
+    static std::vector<double> Spacing(ByteReader& p, std::uint32_t at, std::uint32_t count, bool pairs)
+    {
+        std::uint64_t entries = std::uint64_t(count) * (pairs ? 2 : 1);
+        std::vector<double> spacing;
+        if (at == 0 || count == 0 || at > p.size() || entries * 4 > p.size() - at)
+            return spacing;
+        p.seek(at);
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            double value = p.s32le();
+            if (!pairs || i % 2 == 0)
+                spacing.push_back(value);
+        }
+        return spacing;
     }
 
     void text(Canvas& canvas, ByteReader& p, bool wide)
@@ -955,16 +673,19 @@ private:
         std::uint32_t offset = p.u32le();
         std::uint32_t options = p.u32le();
         QRectF rectangle = Rect(p);
-        if (count == 0)
-            return;
-        if (offset > p.size())
-            Fail("text outside its record");
-        p.seek(offset);
-        QString string = TextString(p, count, wide);
+        std::uint32_t spacingAt = p.u32le();
         std::optional<QRectF> opaque;
         if (options & kOpaque)
             opaque = rectangle.normalized();
-        canvas.text(at, string, opaque);
+        std::vector<double> spacing = Spacing(p, spacingAt, count, options & kVerticalSpacing);
+        QString string;
+        if (count > 0) {
+            if (offset > p.size())
+                Fail("text outside its record");
+            p.seek(offset);
+            string = TextString(p, count, wide, canvas.dc().font, &spacing);
+        }
+        canvas.text(at, string, opaque, spacing);
     }
 
     // The compact text record: no spacing table, the rectangle only when the options ask for it, and
@@ -981,9 +702,8 @@ private:
             if (options & kOpaque)
                 opaque = rectangle.normalized();
         }
-        if (count == 0)
-            return;
-        canvas.text(at, TextString(p, count, !(options & kSmallCharacters)), opaque);
+        QString string = TextString(p, count, !(options & kSmallCharacters), canvas.dc().font, nullptr);
+        canvas.text(at, string, opaque);
     }
 
     // Gradient fills: vertices with 16-bit colours, then rectangles blended left to right or top to
@@ -1061,6 +781,7 @@ private:
         }
         case 17: dc.mapMode = int(p.u32le()); break;
         case 18: dc.opaqueBack = p.u32le() == 2; break;
+        case 20: SetMix(dc, int(p.u32le())); break;
         case 19: dc.fillRule = p.u32le() == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
         case 22: dc.textAlign = p.u32le(); break;
         case 24: dc.textColour = ColourRef(p.u32le()); break;
@@ -1086,21 +807,25 @@ private:
         case 37: select(dc, p.u32le()); break;
         case 38: {
             std::uint32_t index = p.u32le();
-            int style = int(p.u32le());
-            double width = p.s32le();
+            LogicalPen pen;
+            pen.style = int(p.u32le());
+            pen.width = p.s32le();
             p.s32le();
-            store(index, MakePen(style, width, ColourRef(p.u32le())));
+            pen.colour = ColourRef(p.u32le());
+            store(index, pen);
             break;
         }
         case 95: {
             std::uint32_t index = p.u32le();
             p.skip(16);
-            std::uint32_t style = p.u32le();
-            double width = p.u32le();
-            std::uint32_t brushStyle = p.u32le();
-            QColor colour = ColourRef(p.u32le());
-            bool geometric = style & 0x10000;
-            store(index, brushStyle == 1 ? QPen(Qt::NoPen) : MakePen(int(style), geometric ? width : 0, colour));
+            LogicalPen pen;
+            pen.style = int(p.u32le() & 0xFFFFF);
+            pen.width = p.u32le();
+            pen.extended = true;
+            if (p.u32le() == 1) // a pen whose brush is hollow draws nothing
+                pen.style = 5;
+            pen.colour = ColourRef(p.u32le());
+            store(index, pen);
             break;
         }
         case 39: {
@@ -1110,17 +835,25 @@ private:
             store(index, MakeBrush(style, colour, int(p.u32le())));
             break;
         }
-        case 93: case 94: store(p.u32le(), QBrush(Qt::gray)); break;
+        case 93: case 94: { // monochrome and DIB pattern brushes: the bitmap's own colours are used
+            std::uint32_t index = p.u32le();
+            p.u32le();
+            std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
+            QImage pattern = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
+            store(index, QBrush(pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+            break;
+        }
         case 82: {
             std::uint32_t index = p.u32le();
             LogicalFont font;
             font.height = p.s32le();
-            p.s32le();
+            font.width = p.s32le();
             font.escapement = p.s32le();
             p.s32le();
             font.weight = p.s32le();
             font.italic = p.u8(), font.underline = p.u8(), font.strikeOut = p.u8();
-            p.skip(5);
+            font.charset = p.u8();
+            p.skip(4);
             const std::uint8_t* face = p.take(64);
             for (int i = 0; i < 32 && (face[2 * i] | face[2 * i + 1]); ++i)
                 font.face += QChar(char16_t(face[2 * i] | (face[2 * i + 1] << 8)));
@@ -1181,7 +914,7 @@ private:
             double w = p.s32le(), h = p.s32le();
             Dib picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
             QRectF source(sx, picture.bottomUp ? picture.image.height() - sy - sh : sy, sw, sh);
-            canvas.bitmap(QRectF(x, y, w, h), picture.image, source, rop);
+            canvas.blit(QRectF(x, y, w, h), &picture.image, source, rop);
             break;
         }
         case 76: case 77: { // BitBlt, StretchBlt
@@ -1197,13 +930,11 @@ private:
                 sh = p.s32le();
             }
             if (bmiSize == 0) {
-                QPainterPath area;
-                area.addRect(QRectF(x, y, w, h).normalized());
-                QBrush brush = rop == 0x00FF0062 ? QBrush(Qt::white) : rop == 0x00000042 ? QBrush(Qt::black) : dc.brush;
-                canvas.fillWith(area, brush);
+                canvas.blit(QRectF(x, y, w, h), nullptr, {}, rop);
                 break;
             }
-            canvas.bitmap(QRectF(x, y, w, h), dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image, QRectF(sx, sy, sw, sh), rop);
+            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
+            canvas.blit(QRectF(x, y, w, h), &picture, QRectF(sx, sy, sw, sh), rop);
             break;
         }
         default: break;

@@ -1,0 +1,563 @@
+#include "platform/pictures/MetafileCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QList>
+
+#include "platform/pictures/MetafileRasterOps.h"
+#include "platform/pictures/PictureFormat.h"
+
+namespace platform::pictures::metafile {
+
+void SetMix(DeviceContext& dc, int mix)
+{
+    if (mix >= 1 && mix <= 16)
+        dc.mix = mix;
+}
+
+QColor ColourRef(std::uint32_t value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+QBrush MakeBrush(int style, QColor colour, int hatch)
+{
+    switch (style) {
+    case 0: return QBrush(colour);
+    case 1: return QBrush(Qt::NoBrush);
+    case 2: {
+        static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
+    }
+    default: return QBrush(Qt::gray); // pattern brushes the records do not carry
+    }
+}
+
+QSize DrawingSize(QSizeF natural, QSize target)
+{
+    if (!(natural.width() >= 1 && natural.height() >= 1) || natural.width() > 1e9 || natural.height() > 1e9)
+        Fail("the metafile has no usable size");
+    double scale = std::min(1.0, kMaxSide / std::max(natural.width(), natural.height()));
+    if (target.isValid() && !target.isEmpty()) {
+        double cover = std::max(target.width() / natural.width(), target.height() / natural.height());
+        scale = std::min(scale, cover);
+    }
+    return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
+}
+
+double DibArea(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader header(data, size);
+    std::uint32_t headerSize = header.u32le();
+    if (headerSize == 12)
+        return double(header.u16le()) * header.u16le();
+    double width = header.s32le();
+    return std::abs(width * header.s32le());
+}
+
+QPainterPath EllipsePath(QRectF box)
+{
+    QPainterPath path;
+    path.addEllipse(box.normalized());
+    return path;
+}
+
+QPainterPath ArcPath(QRectF box, QPointF start, QPointF end, int kind)
+{
+    box = box.normalized();
+    QPointF centre = box.center();
+    auto angleOf = [&](QPointF p) {
+        return std::atan2(-(p.y() - centre.y()) * box.width(), (p.x() - centre.x()) * box.height()) * 180 / M_PI;
+    };
+    double from = angleOf(start);
+    double sweep = angleOf(end) - from;
+    if (sweep <= 0)
+        sweep += 360;
+    QPainterPath path;
+    if (kind == 2)
+        path.moveTo(centre);
+    else
+        path.arcMoveTo(box, from);
+    path.arcTo(box, from, sweep);
+    if (kind != 0)
+        path.closeSubpath();
+    return path;
+}
+
+namespace {
+
+// The dashes of a pen a pixel wide, in pixels, by its style: dash, dot, dash-dot, dash-dot-dot.
+QList<qreal> PixelDashes(int style)
+{
+    switch (style) {
+    case 1: return {18, 6};
+    case 2: return {3, 3};
+    case 3: return {9, 6, 3, 6};
+    default: return {9, 3, 3, 3, 3, 3};
+    }
+}
+
+// Texture brushes repeat in the picture's pixels from its corner, whatever the mapping; the painter draws
+// with transform into an image whose corner is the picture's pixel at corner.
+QBrush AlignedBrush(QBrush brush, const QTransform& transform, QPoint corner)
+{
+    bool invertible = false;
+    QTransform inverse = transform.inverted(&invertible);
+    if (brush.style() == Qt::TexturePattern && invertible)
+        brush.setTransform(QTransform::fromTranslate(-corner.x(), -corner.y()) * inverse);
+    return brush;
+}
+
+// The pixels whose centres lie in the rectangle.
+QRect CentredPixels(QRectF rect)
+{
+    auto first = [](double edge) { return int(std::ceil(std::clamp(edge, -1e9, 1e9) - 0.5)); };
+    int left = first(rect.left()), top = first(rect.top());
+    return QRect(left, top, first(rect.right()) - left, first(rect.bottom()) - top);
+}
+
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+} // namespace
+
+Canvas::Canvas(QSize size, QRectF picture)
+    : image_(NewImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied))
+{
+    image_.fill(Qt::transparent);
+    painter_.begin(&image_);
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::TextAntialiasing);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+    toImage_ = QTransform::fromScale(size.width() / picture.width(), size.height() / picture.height());
+    toImage_.translate(-picture.left(), -picture.top());
+    budget_ = double(size.width()) * size.height() * 64 + 1e7;
+}
+
+Canvas::Canvas(Measuring) : budget_(double(kMaxSide) * kMaxSide * 64 + 1e7), measuring_(true) {}
+
+QImage Canvas::finish()
+{
+    if (painter_.isActive())
+        painter_.end();
+    return image_;
+}
+
+void Canvas::save() { saved_.push_back(dc_); }
+
+void Canvas::restore(std::int64_t level)
+{
+    auto depth = std::int64_t(saved_.size());
+    std::int64_t index = level < 0 ? depth + level : level - 1;
+    if (level == 0 || index < 0 || index >= depth)
+        return;
+    dc_ = saved_[std::size_t(index)];
+    saved_.resize(std::size_t(index));
+}
+
+QTransform Canvas::logicalToImage() const
+{
+    QTransform mapping;
+    bool scaled = dc_.mapMode == 7 || dc_.mapMode == 8;
+    static const double kMillimetresPerUnit[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
+    if (dc_.mapMode >= 2 && dc_.mapMode <= 6) {
+        double sx = perMillimetre_.x() * kMillimetresPerUnit[dc_.mapMode];
+        double sy = -perMillimetre_.y() * kMillimetresPerUnit[dc_.mapMode];
+        mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+                             dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+    } else if (scaled && dc_.windowExt.x() != 0 && dc_.windowExt.y() != 0) {
+        double sx = dc_.viewportExt.x() / dc_.windowExt.x();
+        double sy = dc_.viewportExt.y() / dc_.windowExt.y();
+        mapping = QTransform(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+                             dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+    } else {
+        mapping = QTransform::fromTranslate(dc_.viewportOrg.x() - dc_.windowOrg.x(),
+                                            dc_.viewportOrg.y() - dc_.windowOrg.y());
+    }
+    return dc_.world * mapping * toImage_;
+}
+
+void Canvas::charge(double work)
+{
+    budget_ -= std::max(work, 1.0);
+    if (budget_ < 0)
+        Fail("the metafile draws too much");
+}
+
+void Canvas::include(QRectF device)
+{
+    if (dc_.clip)
+        device = device.intersected(dc_.clip->boundingRect());
+    if (device.isEmpty())
+        return;
+    extent_ = extent_.isEmpty() ? device : extent_.united(device);
+}
+
+void Canvas::cover(QRectF logical)
+{
+    if (measuring_)
+        include(logicalToImage().mapRect(logical.normalized()));
+}
+
+void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), dc_.brush, true); }
+void Canvas::stroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), Qt::NoBrush, true); }
+void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), dc_.brush, true); }
+void Canvas::fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, QPen(Qt::NoPen), brush, false); }
+
+void Canvas::lineTo(QPointF to)
+{
+    QPainterPath path(dc_.position);
+    path.lineTo(to);
+    stroke(path);
+    dc_.position = to;
+}
+
+// A pen draws at least a pixel wide. Dashes and dots are for pens of a pixel: they are counted in pixels,
+// and a wider pen of the plain kind is drawn solid; only an extended geometric pen dashes at any width.
+QPen Canvas::devicePen(const QTransform& transform) const
+{
+    const LogicalPen& logical = dc_.pen;
+    int kind = logical.style & 0xF;
+    if (kind == 5)
+        return QPen(Qt::NoPen);
+    bool geometric = !logical.extended || (logical.style & 0x10000);
+    double deviceWidth = logical.width * std::sqrt(std::abs(transform.determinant()));
+    bool pixelWide = !geometric || deviceWidth <= 1;
+    QPen pen(logical.colour, pixelWide ? 0.0 : logical.width);
+    pen.setCosmetic(pixelWide);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (logical.extended) {
+        static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+        static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+        pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
+        pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
+    }
+    bool styled = kind >= 1 && kind <= 4;
+    if (styled && pixelWide) {
+        pen.setDashPattern(PixelDashes(kind));
+        pen.setCapStyle(Qt::FlatCap);
+    } else if (styled && logical.extended) {
+        static const Qt::PenStyle kStyles[] = {Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+        pen.setStyle(kStyles[kind - 1]);
+    }
+    return pen;
+}
+
+QRect Canvas::reach(QRectF device) const
+{
+    QRect box = device.toAlignedRect().intersected(image_.rect());
+    if (dc_.clip)
+        box = box.intersected(dc_.clip->boundingRect().toAlignedRect());
+    return box;
+}
+
+QImage Canvas::patch(QRect box, QImage::Format format)
+{
+    QImage image = NewImage(box.width(), box.height(), format);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Raster operations work on whole pixels, so patches are drawn without antialiasing.
+void Canvas::preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const
+{
+    if (dc_.clip)
+        painter.setClipPath(dc_.clip->translated(-box.topLeft()));
+    painter.setTransform(transform * QTransform::fromTranslate(-box.left(), -box.top()));
+    painter.setBackgroundMode(dc_.opaqueBack ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter.setBackground(dc_.backColour);
+}
+
+
+void Canvas::paint(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool mixed)
+{
+    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+        return;
+    QTransform transform = logicalToImage();
+    double penWidth = pen.style() == Qt::NoPen ? 0
+                      : pen.isCosmetic()       ? 1
+                                               : pen.widthF() * std::sqrt(std::abs(transform.determinant()));
+    QRectF device = transform.mapRect(path.controlPointRect()).adjusted(-penWidth / 2, -penWidth / 2, penWidth / 2,
+                                                                        penWidth / 2);
+    if (measuring_) {
+        charge(double(path.elementCount()));
+        include(device);
+        return;
+    }
+    QRectF area = device.intersected(QRectF(image_.rect()).adjusted(-2, -2, 2, 2));
+    charge(area.width() * area.height() + path.elementCount());
+    QPainterPath filled = path;
+    filled.setFillRule(dc_.fillRule);
+    if (mixed && dc_.mix != kCopyPen) {
+        paintMixed(filled, pen, brush, transform, device);
+        return;
+    }
+    beginDrawing(transform);
+    painter_.setBackgroundMode(dc_.opaqueBack ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter_.setBackground(dc_.backColour);
+    painter_.setPen(pen);
+    painter_.setBrush(AlignedBrush(brush, transform, QPoint()));
+    painter_.drawPath(filled);
+    endDrawing();
+}
+
+// The brush fills, then the pen strokes, each combined with what is drawn by the mix mode. One colour
+// needs only the pixels the shape covers; a pattern, or gaps in the background colour, need their colours.
+void Canvas::paintMixed(const QPainterPath& path, const QPen& pen, const QBrush& brush, const QTransform& transform,
+                        QRectF device)
+{
+    QRect box = reach(device);
+    if (box.isEmpty())
+        return;
+    for (bool filling : {true, false}) {
+        if (filling ? brush.style() == Qt::NoBrush : pen.style() == Qt::NoPen)
+            continue;
+        bool plain = filling ? brush.style() == Qt::SolidPattern : pen.style() == Qt::SolidLine || !dc_.opaqueBack;
+        QImage drawn = patch(box, plain ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&drawn);
+        preparePatchPainter(painter, box, transform);
+        if (filling) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(plain ? QBrush(Qt::white) : AlignedBrush(brush, painter.transform(), box.topLeft()));
+        } else {
+            QPen shape = pen;
+            if (plain)
+                shape.setColor(Qt::white);
+            painter.setPen(shape);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawPath(path);
+        painter.end();
+        Operand colours = plain ? Operand{nullptr, (filling ? brush.color() : pen.color()).rgb()} : Operand{&drawn};
+        ApplyRasterOperation(image_, box, &drawn, colours, Operand{}, TernaryOfMix(dc_.mix));
+    }
+}
+
+void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect, const std::vector<double>& spacing)
+{
+    if (opaqueRect) {
+        QPainterPath box;
+        box.addRect(*opaqueRect);
+        fillWith(box, dc_.backColour);
+    }
+    // Fonts need the GUI application; a program without one still gets the picture, without text.
+    if (text.isEmpty() || !HasGuiApplication())
+        return;
+    QTransform transform = logicalToImage();
+    double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
+    double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
+    double tallest = 4.0 * (measuring_ ? kMaxSide : image_.height()) + 200;
+    if (deviceHeight < 0.5 || deviceHeight > tallest)
+        return;
+    charge(measuring_ ? double(text.size()) : deviceHeight * deviceHeight * double(text.size()));
+    QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
+    font.setPixelSize(std::max(1, int(std::lround(height))));
+    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
+    if (dc_.font.height > 0) {
+        QFontMetricsF cell(font);
+        double cellPerEm = (cell.ascent() + cell.descent()) / font.pixelSize();
+        if (cellPerEm > 0)
+            font.setPixelSize(std::max(1, int(std::lround(height / cellPerEm))));
+    }
+    // Weight 0 leaves the weight to the face: its regular one.
+    font.setWeight(QFont::Weight(dc_.font.weight == 0 ? 400 : std::clamp(dc_.font.weight, 100, 900)));
+    font.setItalic(dc_.font.italic);
+    font.setUnderline(dc_.font.underline);
+    font.setStrikeOut(dc_.font.strikeOut);
+    // A width the font asks for narrows or widens the face that stands in for it on this machine.
+    double averageWidth = dc_.font.width == 0 ? 0 : QFontMetricsF(font).averageCharWidth();
+    if (averageWidth > 0)
+        font.setStretch(std::clamp(int(std::lround(100 * std::abs(dc_.font.width) / averageWidth)), 1, 4000));
+    QFontMetricsF metrics(font);
+    bool spaced = spacing.size() >= std::size_t(text.size());
+    double width = 0;
+    if (spaced) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            width += spacing[std::size_t(i)];
+    } else {
+        width = metrics.horizontalAdvance(text);
+    }
+    double dx = (dc_.textAlign & 6) == 6 ? -width / 2 : (dc_.textAlign & 6) == 2 ? -width : 0;
+    double dy = (dc_.textAlign & 24) == 24 ? 0 : (dc_.textAlign & 8) ? -metrics.descent() : metrics.ascent();
+    bool updatePosition = dc_.textAlign & 1;
+    QPointF origin = updatePosition ? dc_.position : at;
+    if (updatePosition)
+        dc_.position = origin + QPointF(width, 0);
+
+    // Logical y may run upwards; text is always drawn upright in the picture, along its escapement.
+    QTransform placed = QTransform::fromTranslate(origin.x(), origin.y()) * transform;
+    placed = QTransform::fromScale(transform.m11() < 0 ? -1 : 1, transform.m22() < 0 ? -1 : 1) * placed;
+    placed = QTransform().rotate(-dc_.font.escapement / 10.0) * placed;
+    QRectF box(dx, dy - metrics.ascent(), width, metrics.height());
+    if (measuring_) {
+        include(placed.mapRect(box));
+        return;
+    }
+    beginDrawing(placed);
+    painter_.setFont(font);
+    if (dc_.opaqueBack && !opaqueRect)
+        painter_.fillRect(box, dc_.backColour);
+    painter_.setPen(dc_.textColour);
+    if (!spaced) {
+        painter_.drawText(QPointF(dx, dy), text);
+    } else {
+        // Each character at the start of its cell; a pair of surrogates is one character.
+        double x = dx;
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            painter_.drawText(QPointF(x, dy), text.mid(i, units));
+            for (qsizetype k = 0; k < units; ++k)
+                x += spacing[std::size_t(i + k)];
+            i += units;
+        }
+    }
+    endDrawing();
+}
+
+void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop)
+{
+    std::uint8_t op = TernaryOf(rop);
+    bool withSource = UsesSource(op);
+    if (op == kLeaveDestination || (withSource && (!bitmap || bitmap->isNull())))
+        return;
+    QImage oriented;
+    if (withSource) {
+        oriented = bitmap->mirrored(target.width() < 0, target.height() < 0)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (target.width() < 0)
+            source.moveLeft(bitmap->width() - source.right());
+        if (target.height() < 0)
+            source.moveTop(bitmap->height() - source.bottom());
+    }
+    target = target.normalized();
+    QPainterPath area;
+    area.addRect(target);
+    bool plainFill = op == kCopyPattern || op == 0x00 || op == 0xFF;
+    if (plainFill) {
+        fillWith(area, op == kCopyPattern ? dc_.brush : QBrush(op ? Qt::white : Qt::black));
+        return;
+    }
+    QTransform transform = logicalToImage();
+    QRectF device = transform.mapRect(target);
+    if (measuring_) {
+        charge(1);
+        include(device);
+        return;
+    }
+    if (op == kCopySource) {
+        charge(device.width() * device.height());
+        beginDrawing(transform);
+        painter_.drawImage(target, oriented, source);
+        endDrawing();
+        return;
+    }
+    // A rectangle upright in the picture and unclipped covers the pixels whose centres it holds; any other
+    // area is drawn to find them.
+    bool upright = transform.m12() == 0 && transform.m21() == 0 && !dc_.clip;
+    QRect box = upright ? CentredPixels(device).intersected(image_.rect()) : reach(device);
+    charge(double(box.width()) * box.height());
+    if (box.isEmpty())
+        return;
+    QPainter painter;
+    std::optional<QImage> covered;
+    if (!upright) {
+        covered = patch(box, QImage::Format_Alpha8);
+        painter.begin(&*covered);
+        preparePatchPainter(painter, box, transform);
+        painter.fillPath(area, Qt::white);
+        painter.end();
+    }
+    Operand pattern;
+    std::optional<QImage> patternPatch;
+    if (UsesPattern(op) && dc_.brush.style() == Qt::SolidPattern) {
+        pattern.colour = dc_.brush.color().rgb();
+    } else if (UsesPattern(op)) {
+        patternPatch = patch(box, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&*patternPatch);
+        preparePatchPainter(painter, box, transform);
+        // The gaps of a hatched brush are the background colour here, as a blit has no transparency.
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.fillPath(area, AlignedBrush(dc_.brush, painter.transform(), box.topLeft()));
+        painter.end();
+        pattern.patch = &*patternPatch;
+    }
+    Operand drawnSource;
+    std::optional<QImage> sourcePatch;
+    if (withSource) {
+        sourcePatch = patch(box, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&*sourcePatch);
+        preparePatchPainter(painter, box, transform);
+        painter.drawImage(target, oriented, source);
+        painter.end();
+        drawnSource.patch = &*sourcePatch;
+    }
+    ApplyRasterOperation(image_, box, covered ? &*covered : nullptr, pattern, drawnSource, op);
+}
+
+void Canvas::shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours)
+{
+    QTransform transform = logicalToImage();
+    std::array<QPointF, 3> p{transform.map(logical[0]), transform.map(logical[1]), transform.map(logical[2])};
+    if (measuring_) {
+        charge(1);
+        include(QPolygonF({p[0], p[1], p[2]}).boundingRect());
+        return;
+    }
+    double area = (p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) - (p[2].x() - p[0].x()) * (p[1].y() - p[0].y());
+    QRect box = QPolygonF({p[0], p[1], p[2]}).boundingRect().toAlignedRect().intersected(image_.rect());
+    if (box.isEmpty() || area == 0)
+        return;
+    charge(double(box.width()) * box.height());
+    QImage patch(box.size(), QImage::Format_ARGB32_Premultiplied);
+    if (patch.isNull())
+        Fail("out of memory");
+    patch.fill(Qt::transparent);
+    for (int y = 0; y < patch.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(patch.scanLine(y));
+        for (int x = 0; x < patch.width(); ++x) {
+            QPointF at(box.left() + x + 0.5, box.top() + y + 0.5);
+            std::array<double, 3> weight{};
+            for (int i = 0; i < 3; ++i) {
+                const QPointF& a = p[std::size_t((i + 1) % 3)];
+                const QPointF& b = p[std::size_t((i + 2) % 3)];
+                weight[std::size_t(i)] = ((b.x() - a.x()) * (at.y() - a.y()) - (at.x() - a.x()) * (b.y() - a.y())) / area;
+            }
+            if (weight[0] < 0 || weight[1] < 0 || weight[2] < 0)
+                continue;
+            auto mix = [&](int (QColor::*channel)() const) {
+                double value = 0;
+                for (int i = 0; i < 3; ++i)
+                    value += weight[std::size_t(i)] * (colours[std::size_t(i)].*channel)();
+                return std::clamp(int(std::lround(value)), 0, 255);
+            };
+            line[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
+        }
+    }
+    beginDrawing(QTransform());
+    painter_.drawImage(box.topLeft(), patch);
+    endDrawing();
+}
+
+void Canvas::intersectClip(QRectF logical)
+{
+    QPainterPath path;
+    path.addRect(logical.normalized());
+    QPainterPath mapped = logicalToImage().map(path);
+    dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
+}
+
+void Canvas::beginDrawing(const QTransform& transform)
+{
+    painter_.save();
+    if (dc_.clip)
+        painter_.setClipPath(*dc_.clip);
+    painter_.setTransform(transform);
+}
+
+} // namespace platform::pictures::metafile

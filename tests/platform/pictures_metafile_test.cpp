@@ -1,0 +1,643 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/PictureReaders.h"
+
+// Metafile records drawn the way Windows draws them: raster operations, text (opaque rectangles,
+// spacing, character sets, the Symbol font), pens, brushes, and old metafiles that do not say their size.
+// Every picture is built here record by record; 96x48 pixels, one logical unit a pixel unless a case says
+// otherwise.
+namespace {
+
+using platform::LoadPictureData;
+using platform::PictureLoadError;
+
+// ---- Little-endian bytes
+
+std::string Le(std::int64_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((std::uint64_t(value) >> (8 * i)) & 0xff);
+    return out;
+}
+
+std::string Words(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int value : values)
+        out += Le(value, 2);
+    return out;
+}
+
+std::string Longs(std::initializer_list<std::int64_t> values)
+{
+    std::string out;
+    for (std::int64_t value : values)
+        out += Le(value, 4);
+    return out;
+}
+
+std::uint32_t Ref(QRgb colour) { return std::uint32_t(qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16)); }
+
+std::string Pad(std::string bytes, std::size_t multiple)
+{
+    bytes.resize((bytes.size() + multiple - 1) / multiple * multiple, '\0');
+    return bytes;
+}
+
+std::string Utf16(const QString& text)
+{
+    std::string out;
+    for (QChar c : text)
+        out += Le(c.unicode(), 2);
+    return out;
+}
+
+// A bottom-up device-independent bitmap: header, colour table and rows (each padded to four bytes).
+struct Dib {
+    std::string header;
+    std::string bits;
+    std::string packed() const { return header + bits; }
+};
+
+// 8x8, one bit a pixel: the top row in colour 1, the other rows in colour 0.
+Dib TopRowPattern(QRgb colour0, QRgb colour1)
+{
+    Dib dib;
+    dib.header = Longs({40, 8, 8}) + Words({1, 1}) + Longs({0, 32, 0, 0, 2, 0});
+    for (QRgb c : {colour0, colour1})
+        dib.header += std::string{char(qBlue(c)), char(qGreen(c)), char(qRed(c)), '\0'};
+    for (int row = 7; row >= 0; --row)
+        dib.bits += Longs({row == 0 ? 0xFF : 0x00});
+    return dib;
+}
+
+// One pixel of 24-bit colour.
+Dib OnePixel(QRgb colour)
+{
+    Dib dib;
+    dib.header = Longs({40, 1, 1}) + Words({1, 24}) + Longs({0, 4, 0, 0, 0, 0});
+    dib.bits = std::string{char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), '\0'};
+    return dib;
+}
+
+// ---- Enhanced metafiles
+
+class Emf {
+public:
+    Emf& add(std::uint32_t kind, const std::string& params)
+    {
+        records_ += Le(kind, 4) + Le(std::int64_t(8 + params.size()), 4) + params;
+        return *this;
+    }
+
+    // 96x48 pixels: a frame of 25.4 x 12.7 mm on a reference device of 96 pixels an inch.
+    QByteArray bytes() const
+    {
+        std::string header = Longs({0, 0, 95, 47, 0, 0, 2540, 1270, 0x464D4520, 0x10000, 0, 0}) + Words({16, 0})
+                             + Longs({0, 0, 0, 960, 960, 254, 254});
+        std::string file = Le(1, 4) + Le(8 + std::int64_t(header.size()), 4) + header + records_
+                           + Le(14, 4) + Le(20, 4) + Longs({0, 16, 20});
+        return QByteArray::fromStdString(file);
+    }
+
+    Emf& brush(int index, QRgb colour) { return add(39, Longs({index, 0, Ref(colour), 0})).add(37, Longs({index})); }
+    Emf& nullPen() { return add(37, Longs({0x80000008})); }
+    Emf& rectangle(int left, int top, int right, int bottom) { return add(43, Longs({left, top, right, bottom})); }
+    // The whole picture in one colour, drawn with a null pen.
+    Emf& ground(QRgb colour) { return nullPen().brush(1, colour).rectangle(0, 0, 96, 48); }
+    Emf& font(int index, int height, int charset, const QString& face)
+    {
+        std::string logFont = Longs({-height, 0, 0, 0, 400}) + std::string{0, 0, 0, char(charset), 0, 0, 0, 0};
+        logFont += Pad(Utf16(face), 64).substr(0, 64);
+        return add(82, Le(index, 4) + logFont).add(37, Longs({index}));
+    }
+    // ExtTextOut with 16-bit characters (W) or 8-bit ones (A); the spacing, when given, one entry a character.
+    Emf& extText(int x, int y, const std::string& characters, int count, std::uint32_t options, QRect rect,
+                 const std::vector<int>& spacing, bool wide = true)
+    {
+        std::string params = Longs({0, 0, -1, -1, 1, 0, 0, x, y, count, 76, options})
+                             + Longs({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+        std::string text = Pad(characters, 4);
+        params += Le(spacing.empty() ? 0 : 76 + std::int64_t(text.size()), 4) + text;
+        for (int dx : spacing)
+            params += Le(dx, 4);
+        return add(wide ? 84 : 83, params);
+    }
+    // BitBlt of no bitmap: only the brush and what is drawn take part.
+    Emf& patternBlt(int x, int y, int width, int height, std::uint32_t rop)
+    {
+        return add(76, Longs({x, y, x + width - 1, y + height - 1, x, y, width, height, rop, 0, 0})
+                           + Longs({0x3F800000, 0, 0, 0x3F800000, 0, 0}) + Longs({0, 0, 0, 0, 0, 0}));
+    }
+    Emf& stretchDib(int x, int y, int width, int height, const Dib& dib, std::uint32_t rop)
+    {
+        std::int64_t bmiAt = 80, bitsAt = 80 + std::int64_t(dib.header.size());
+        return add(81, Longs({x, y, x + width - 1, y + height - 1, x, y, 0, 0, 1, 1, bmiAt,
+                              std::int64_t(dib.header.size()), bitsAt, std::int64_t(dib.bits.size()), 0, rop,
+                              width, height})
+                           + dib.header + dib.bits);
+    }
+
+private:
+    std::string records_;
+};
+
+// ---- Old metafiles
+
+class Wmf {
+public:
+    Wmf& add(int function, const std::string& params)
+    {
+        std::string even = Pad(params, 2);
+        records_ += Le(3 + std::int64_t(even.size()) / 2, 4) + Le(function, 2) + even;
+        return *this;
+    }
+
+    // With a placeable header that maps the box, in units of 1/inch inch, onto 96 pixels an inch; without
+    // one, the picture is what its records say.
+    QByteArray bytes(std::optional<QRect> box = QRect(0, 0, 96, 48), int inch = 96) const
+    {
+        std::string file;
+        if (box)
+            file = Le(0x9AC6CDD7, 4) + Words({0, box->left(), box->top(), box->right() + 1, box->bottom() + 1, inch})
+                   + Longs({0}) + Words({0});
+        std::string body = records_ + Le(3, 4) + Le(0, 2);
+        file += Words({1, 9, 0x300}) + Le(9 + std::int64_t(body.size()) / 2, 4) + Words({16}) + Longs({64})
+                + Words({0}) + body;
+        return QByteArray::fromStdString(file);
+    }
+
+    Wmf& select(int slot) { return add(0x012D, Words({slot})); }
+    Wmf& pen(int slot, int style, int width, QRgb colour)
+    {
+        return add(0x02FA, Words({style, width, 0}) + Longs({Ref(colour)})).select(slot);
+    }
+    Wmf& brush(int slot, QRgb colour, int style = 0, int hatch = 0)
+    {
+        return add(0x02FC, Words({style}) + Longs({Ref(colour)}) + Words({hatch})).select(slot);
+    }
+    Wmf& rectangle(int left, int top, int right, int bottom) { return add(0x041B, Words({bottom, right, top, left})); }
+    Wmf& ground(QRgb colour) { return pen(0, 5, 0, 0).brush(1, colour).rectangle(0, 0, 96, 48); }
+    Wmf& font(int slot, int height, int charset, const std::string& face)
+    {
+        std::string logFont = Words({-height, 0, 0, 0, 400}) + std::string{0, 0, 0, char(charset), 0, 0, 0, 0};
+        return add(0x02FB, logFont + face + '\0').select(slot);
+    }
+    Wmf& extText(int x, int y, const std::string& characters, std::uint16_t options, QRect rect,
+                 const std::vector<int>& spacing)
+    {
+        std::string params = Words({y, x, int(characters.size()), options});
+        if (options & 6)
+            params += Words({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
+        params += Pad(characters, 2);
+        for (int dx : spacing)
+            params += Le(dx, 2);
+        return add(0x0A32, params);
+    }
+
+private:
+    std::string records_;
+};
+
+QImage Picture(const QByteArray& bytes, const std::string& extension)
+{
+    return LoadPictureData(bytes, extension, "picture." + extension).convertToFormat(QImage::Format_ARGB32);
+}
+
+std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+
+constexpr QRgb kTransparent = 0;
+
+// ---- Raster operations
+
+const QRgb kDest = qRgb(0x30, 0x60, 0x90);
+const QRgb kPattern = qRgb(0xF0, 0x0F, 0x55);
+const QRgb kSource = qRgb(0x5A, 0xA5, 0x3C);
+
+QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
+
+struct RopCase {
+    const char* name;
+    std::uint32_t rop;
+    QRgb expected;
+};
+
+// A blit of no bitmap over the right half of a picture in one colour: the operation combines the brush
+// with what is drawn there; the left half stays as it was.
+TEST(MetafileRasterOperations, BlitsWithoutABitmapCombineTheBrushWithTheDestination)
+{
+    const RopCase cases[] = {
+        {"leave the destination", 0x00AA0029, kDest},
+        {"PATCOPY", 0x00F00021, kPattern},
+        {"PATINVERT", 0x005A0049, Opaque(kPattern ^ kDest)},
+        {"DSTINVERT", 0x00550009, Opaque(~kDest)},
+        {"BLACKNESS", 0x00000042, qRgb(0, 0, 0)},
+        {"WHITENESS", 0x00FF0062, qRgb(255, 255, 255)},
+        {"brush and destination", 0x00A000C9, Opaque(kPattern & kDest)},
+        {"inverted brush", 0x000F0001, Opaque(~kPattern)},
+    };
+    for (const RopCase& c : cases) {
+        Emf emf;
+        emf.ground(kDest).brush(2, kPattern).patternBlt(48, 0, 48, 48, c.rop);
+        Wmf wmf;
+        wmf.ground(kDest).brush(2, kPattern).add(0x061D, Longs({c.rop}) + Words({48, 48, 0, 48}));
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
+            EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
+        }
+    }
+}
+
+// Where nothing is drawn the picture is transparent; an operation that reads the destination takes it as
+// the white page the picture is shown on, and one that leaves the destination leaves it transparent.
+TEST(MetafileRasterOperations, TakeTheUndrawnPictureAsAWhitePage)
+{
+    const RopCase cases[] = {
+        {"leave the destination", 0x00AA0029, kTransparent},
+        {"PATINVERT", 0x005A0049, Opaque(~kPattern)},
+        {"DSTINVERT", 0x00550009, qRgb(0, 0, 0)},
+    };
+    for (const RopCase& c : cases) {
+        Emf emf;
+        emf.brush(2, kPattern).patternBlt(0, 0, 96, 48, c.rop);
+        EXPECT_EQ(Hex(Picture(emf.bytes(), "emf").pixel(40, 20)), Hex(c.expected)) << c.name;
+    }
+}
+
+// Raster operations and mix modes change nothing outside the clip.
+TEST(MetafileRasterOperations, StayInsideTheClip)
+{
+    Emf blit, mixed;
+    blit.ground(kDest).brush(2, kPattern).add(30, Longs({48, 0, 96, 48})).patternBlt(0, 0, 96, 48, 0x005A0049);
+    mixed.ground(kDest).brush(2, kPattern).add(30, Longs({48, 0, 96, 48})).add(20, Longs({7})).rectangle(0, 0, 96, 48);
+    for (const Emf& emf : {blit, mixed}) {
+        QImage image = Picture(emf.bytes(), "emf");
+        EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(Opaque(kPattern ^ kDest)));
+        EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest));
+    }
+}
+
+// The drawing budget counts the pixels an operation reaches, not the size of a rectangle far beyond the
+// picture.
+TEST(MetafileRasterOperations, ABlitBeyondThePictureCostsOnlyWhatItReaches)
+{
+    Emf emf;
+    emf.ground(kDest).brush(2, kPattern).patternBlt(-1000000, -1000000, 2000000, 2000000, 0x005A0049);
+    EXPECT_EQ(Hex(Picture(emf.bytes(), "emf").pixel(50, 20)), Hex(Opaque(kPattern ^ kDest)));
+}
+
+// A one-pixel bitmap stretched over the right half: the source, the brush and the destination combine.
+TEST(MetafileRasterOperations, BlitsOfABitmapCombineSourceBrushAndDestination)
+{
+    const RopCase cases[] = {
+        {"SRCCOPY", 0x00CC0020, kSource},
+        {"SRCAND", 0x008800C6, Opaque(kSource & kDest)},
+        {"SRCPAINT", 0x00EE0086, Opaque(kSource | kDest)},
+        {"SRCINVERT", 0x00660046, Opaque(kSource ^ kDest)},
+        {"NOTSRCCOPY", 0x00330008, Opaque(~kSource)},
+        {"SRCERASE", 0x00440328, Opaque(kSource & ~kDest)},
+        {"NOTSRCERASE", 0x001100A6, Opaque(~(kSource | kDest))},
+        {"MERGECOPY", 0x00C000CA, Opaque(kPattern & kSource)},
+        {"MERGEPAINT", 0x00BB0226, Opaque(~kSource | kDest)},
+        {"DSTINVERT", 0x00550009, Opaque(~kDest)},
+    };
+    for (const RopCase& c : cases) {
+        Emf emf;
+        emf.ground(kDest).brush(2, kPattern).stretchDib(48, 0, 48, 48, OnePixel(kSource), c.rop);
+        Wmf wmf;
+        wmf.ground(kDest).brush(2, kPattern).add(0x0B41, Longs({c.rop}) + Words({1, 1, 0, 0, 48, 48, 0, 48})
+                                                               + OnePixel(kSource).packed());
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
+            EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
+        }
+    }
+}
+
+// The mix mode (SetROP2) combines the brush's fill with what is drawn.
+TEST(MetafileRasterOperations, TheMixModeCombinesFillsWithTheDestination)
+{
+    struct MixCase {
+        const char* name;
+        int mode;
+        QRgb expected;
+    };
+    const MixCase cases[] = {
+        {"R2_BLACK", 1, qRgb(0, 0, 0)},
+        {"R2_NOTMERGEPEN", 2, Opaque(~(kPattern | kDest))},
+        {"R2_MASKNOTPEN", 3, Opaque(~kPattern & kDest)},
+        {"R2_NOTCOPYPEN", 4, Opaque(~kPattern)},
+        {"R2_NOT", 6, Opaque(~kDest)},
+        {"R2_XORPEN", 7, Opaque(kPattern ^ kDest)},
+        {"R2_MASKPEN", 9, Opaque(kPattern & kDest)},
+        {"R2_NOP", 11, kDest},
+        {"R2_COPYPEN", 13, kPattern},
+        {"R2_MERGEPEN", 15, Opaque(kPattern | kDest)},
+        {"R2_WHITE", 16, qRgb(255, 255, 255)},
+    };
+    for (const MixCase& c : cases) {
+        Emf emf;
+        emf.ground(kDest).brush(2, kPattern).add(20, Longs({c.mode})).rectangle(48, 0, 96, 48);
+        Wmf wmf;
+        wmf.ground(kDest).brush(2, kPattern).add(0x0104, Words({c.mode})).rectangle(48, 0, 96, 48);
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
+            EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
+        }
+    }
+}
+
+// A line drawn twice with an exclusive-or pen leaves no trace: the classic rubber band.
+TEST(MetafileRasterOperations, AnExclusiveOrPenDrawnTwiceLeavesNoTrace)
+{
+    Emf emf;
+    emf.ground(kDest).add(38, Longs({2, 0, 3, 0, Ref(kPattern)})).add(37, Longs({2})).add(20, Longs({7}));
+    for (int pass = 0; pass < 2; ++pass)
+        emf.add(27, Longs({10, 20})).add(54, Longs({86, 20}));
+    QImage image = Picture(emf.bytes(), "emf");
+    for (int x = 12; x < 84; x += 8)
+        EXPECT_EQ(Hex(image.pixel(x, 20)), Hex(kDest)) << x;
+}
+
+// ---- Text
+
+// An opaque rectangle is filled with the background colour even when the record has no characters.
+TEST(MetafileText, AnOpaqueRectangleIsFilledWithoutCharacters)
+{
+    const QRgb red = qRgb(255, 0, 0);
+    const QRect right(48, 0, 48, 48);
+    Emf wide, narrow, compact;
+    wide.add(25, Longs({Ref(red)})).extText(0, 0, "", 0, 2, right, {});
+    narrow.add(25, Longs({Ref(red)})).extText(0, 0, "", 0, 2, right, {}, false);
+    compact.add(25, Longs({Ref(red)}))
+        .add(108, Longs({0, 0, 0, 2 | 0x200, 1, 0, 0, right.left(), right.top(), right.right() + 1, right.bottom() + 1}));
+    Wmf old;
+    old.add(0x0201, Longs({Ref(red)})).extText(0, 0, "", 2, right, {});
+    const std::pair<QByteArray, const char*> cases[] = {
+        {wide.bytes(), "emf"}, {narrow.bytes(), "emf"}, {compact.bytes(), "emf"}, {old.bytes(), "wmf"}};
+    int n = 0;
+    for (const auto& [bytes, extension] : cases) {
+        QImage image = Picture(bytes, extension);
+        EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(red)) << "case " << n;
+        EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kTransparent)) << "case " << n;
+        ++n;
+    }
+}
+
+// Columns from..to (exclusive) of the picture that hold dark ink.
+bool InkBetween(const QImage& image, int from, int to)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+// The spacing array places each character: "ll" with 40 and 10 pixels between the starts of its cells.
+TEST(MetafileText, TheSpacingArrayPlacesEachCharacter)
+{
+    struct SpacingCase {
+        const char* name;
+        QByteArray bytes;
+        const char* extension;
+        int first, second; // where the two characters' cells start
+    };
+    auto emf = [](int align, int x, bool wide) {
+        Emf e;
+        e.add(22, Longs({align})).font(1, 20, 0, "DejaVu Sans");
+        return e.extText(x, 30, wide ? Utf16("ll") : "ll", 2, 0, {}, {40, 10}, wide).bytes();
+    };
+    auto wmf = [](int align, int x) {
+        Wmf w;
+        w.add(0x012E, Words({align})).font(0, 20, 0, "DejaVu Sans");
+        return w.extText(x, 30, "ll", 0, {}, {40, 10}).bytes();
+    };
+    const SpacingCase cases[] = {
+        {"16-bit", emf(24, 10, true), "emf", 10, 50},
+        {"8-bit", emf(24, 10, false), "emf", 10, 50},
+        {"old", wmf(24, 10), "wmf", 10, 50},
+        {"right-aligned", emf(24 | 2, 90, true), "emf", 40, 80},
+        {"centred", wmf(24 | 6, 50), "wmf", 25, 65},
+    };
+    for (const SpacingCase& c : cases) {
+        QImage image = Picture(c.bytes, c.extension);
+        EXPECT_TRUE(InkBetween(image, c.first, c.first + 8)) << c.name;
+        EXPECT_TRUE(InkBetween(image, c.second, c.second + 8)) << c.name;
+        EXPECT_FALSE(InkBetween(image, c.first + 10, c.second - 2)) << c.name;
+    }
+}
+
+// The same text at the same place, written once in 8-bit characters of a character set and once in
+// 16-bit ones, draws the same pixels; and where the font has the glyphs, draws something.
+TEST(MetafileText, EightBitTextIsReadInTheFontsCharacterSet)
+{
+    struct CharsetCase {
+        const char* name;
+        int charset;
+        const char* face;
+        std::string bytes;
+        QString unicode;
+        bool inked;
+    };
+    const CharsetCase cases[] = {
+        {"Western", 0, "DejaVu Sans", "\x80\x8A", QString::fromUtf8("€Š"), true},
+        {"Cyrillic", 204, "DejaVu Sans", "\xC0\xC1\xC2", QString::fromUtf8("АБВ"), true},
+        {"Greek", 161, "DejaVu Sans", "\xE1\xE2", QString::fromUtf8("αβ"), true},
+        {"Central European", 238, "DejaVu Sans", "\x8A\xB9", QString::fromUtf8("Šą"), true},
+        {"Symbol", 2, "Symbol", "\x61\x44\xB3", QString::fromUtf8("αΔ≥"), true},
+        {"the Symbol face in the default set", 1, "Symbol", "\x61\x44", QString::fromUtf8("αΔ"), true},
+        {"Shift-JIS", 128, "DejaVu Sans", "\x82\xA0", QString::fromUtf8("あ"), false},
+        {"another symbol font", 2, "Wingdings", "\x4A", QString(QChar(0xF04A)), false},
+    };
+    for (const CharsetCase& c : cases) {
+        Wmf narrow;
+        narrow.add(0x012E, Words({24})).font(0, 20, c.charset, c.face).extText(10, 30, c.bytes, 0, {}, {});
+        Emf wide;
+        wide.add(22, Longs({24})).font(1, 20, c.charset, c.face)
+            .extText(10, 30, Utf16(c.unicode), int(c.unicode.size()), 0, {}, {});
+        QImage fromBytes = Picture(narrow.bytes(), "wmf");
+        QImage fromUnicode = Picture(wide.bytes(), "emf");
+        EXPECT_TRUE(fromBytes == fromUnicode) << c.name;
+        if (c.inked) {
+            EXPECT_TRUE(InkBetween(fromUnicode, 0, 96)) << c.name;
+        }
+    }
+}
+
+// Symbol's characters kept as U+F020..U+F0FF, as programs store them, draw as the characters they show.
+TEST(MetafileText, SymbolCharactersInThePrivateAreaDrawAsTheirCharacters)
+{
+    auto picture = [](const QString& text) {
+        Emf e;
+        e.add(22, Longs({24})).font(1, 20, 2, "Symbol").extText(10, 30, Utf16(text), int(text.size()), 0, {}, {});
+        return Picture(e.bytes(), "emf");
+    };
+    const char16_t stored16[] = {0xF03D, 0xF072, 0xF044, 0xF028};
+    QImage stored = picture(QString::fromUtf16(stored16, 4));
+    QImage shown = picture(QString::fromUtf8("=ρΔ("));
+    EXPECT_TRUE(stored == shown);
+    EXPECT_TRUE(InkBetween(shown, 0, 96));
+}
+
+// The columns and rows that hold ink.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A positive height is the character cell's (so the characters are smaller than with the same negative
+// height, the em's); a width narrows the characters; weight 0 is the regular weight.
+TEST(MetafileText, TheFontIsAsHighWideAndHeavyAsTheRecordSays)
+{
+    auto picture = [](int height, int width, int weight) {
+        std::string logFont = Words({height, width, 0, 0, weight}) + std::string(8, '\0') + "DejaVu Sans" + '\0';
+        Wmf wmf;
+        wmf.add(0x02FB, logFont).select(0).add(0x012E, Words({24})).extText(2, 44, "MH", 0, {}, {});
+        return Picture(wmf.bytes(), "wmf");
+    };
+    QRect em = InkBox(picture(-40, 0, 400)), cell = InkBox(picture(40, 0, 400));
+    EXPECT_LT(cell.height(), em.height() * 0.92);
+    EXPECT_GT(cell.height(), em.height() * 0.75);
+    QRect narrow = InkBox(picture(-40, 6, 400));
+    EXPECT_LT(narrow.width(), em.width() / 2);
+    EXPECT_GT(narrow.width(), 4);
+    EXPECT_TRUE(picture(-40, 0, 0) == picture(-40, 0, 400));
+}
+
+// ---- Pens and brushes
+
+// Old metafiles in units of a fiftieth of a pixel: a pen one unit wide, or of no width, is one pixel wide;
+// a styled pen of that width shows its gaps, filled with the background colour when the background is
+// opaque; a styled pen wider than a pixel is drawn solid.
+TEST(MetafilePens, ThinPensAreAPixelWideAndShowTheirStyleInPixels)
+{
+    const QRgb black = qRgb(0, 0, 0), yellow = qRgb(255, 255, 0);
+    struct PenCase {
+        const char* name;
+        int style, width, backgroundMode;
+        QRgb gap; // the colour between dashes, or black for a line without gaps
+    };
+    const PenCase cases[] = {
+        {"solid, one unit", 0, 1, 1, black},
+        {"solid, no width", 0, 0, 1, black},
+        {"dashed, transparent background", 1, 1, 1, kTransparent},
+        {"dotted, opaque background", 2, 1, 2, yellow},
+        {"dash-dot, no width", 3, 0, 1, kTransparent},
+        {"dashed, three pixels wide", 1, 150, 1, black},
+    };
+    for (const PenCase& c : cases) {
+        Wmf wmf;
+        wmf.add(0x0102, Words({c.backgroundMode})).add(0x0201, Longs({Ref(yellow)}));
+        wmf.pen(0, c.style, c.width, black).add(0x0214, Words({1225, 250})).add(0x0213, Words({1225, 4550}));
+        QImage image = Picture(wmf.bytes(QRect(0, 0, 4800, 2400), 4800), "wmf");
+        ASSERT_EQ(image.size(), QSize(96, 48));
+        int ink = 0, gaps = 0, other = 0;
+        for (int x = 8; x < 88; ++x) {
+            QRgb pixel = image.pixel(x, 24);
+            if (pixel == black)
+                ++ink;
+            else if (pixel == c.gap)
+                ++gaps;
+            else
+                ++other;
+        }
+        EXPECT_GT(ink, 10) << c.name;
+        EXPECT_EQ(other, 0) << c.name;
+        if (c.gap != black) {
+            EXPECT_GT(gaps, 10) << c.name;
+        }
+        EXPECT_EQ(Hex(image.pixel(48, 30)), Hex(kTransparent)) << c.name;
+    }
+}
+
+// A bitmap pattern repeats every 8 pixels from the picture's corner: here its top row is blue, the rest red.
+TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    Dib pattern = TopRowPattern(red, blue);
+    Wmf wmf;
+    wmf.pen(0, 5, 0, 0).add(0x0142, Words({5, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
+    Emf emf;
+    emf.nullPen()
+        .add(94, Longs({2, 0, 32, std::int64_t(pattern.header.size()), 32 + std::int64_t(pattern.header.size()),
+                        std::int64_t(pattern.bits.size())})
+                     + pattern.header + pattern.bits)
+        .add(37, Longs({2}))
+        .rectangle(0, 0, 96, 48);
+    for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
+        QImage image = Picture(bytes, extension);
+        for (int y : {0, 1, 7, 8, 9, 16, 40})
+            for (int x : {1, 5, 30, 77})
+                EXPECT_EQ(Hex(image.pixel(x, y)), Hex(y % 8 == 0 ? blue : red)) << extension << " " << x << "," << y;
+    }
+}
+
+// A hatched brush fills between its lines with the background colour when the background is opaque.
+TEST(MetafileBrushes, HatchesShowTheBackgroundColourWhenItIsOpaque)
+{
+    const QRgb black = qRgb(0, 0, 0), yellow = qRgb(255, 255, 0);
+    for (const auto& [mode, gap] : {std::pair(2, yellow), std::pair(1, kTransparent)}) {
+        Wmf wmf;
+        wmf.add(0x0102, Words({mode})).add(0x0201, Longs({Ref(yellow)}));
+        wmf.pen(0, 5, 0, 0).brush(1, black, 2, 0).rectangle(0, 0, 96, 48);
+        QImage image = Picture(wmf.bytes(), "wmf");
+        int lines = 0, gaps = 0;
+        for (int y = 4; y < 44; ++y) {
+            QRgb pixel = image.pixel(40, y);
+            lines += pixel == black;
+            gaps += pixel == gap;
+        }
+        EXPECT_GT(lines, 2) << mode;
+        EXPECT_EQ(lines + gaps, 40) << mode;
+    }
+}
+
+// ---- Old metafiles without a size
+
+// Without a placeable header or a window extent, the picture is the extent of what the records draw.
+TEST(MetafileSize, AnOldMetafileWithoutASizeIsAsLargeAsItsDrawing)
+{
+    const QRgb red = qRgb(255, 0, 0);
+    Wmf shapes;
+    shapes.pen(0, 5, 0, 0).brush(1, red).rectangle(10, 20, 60, 50);
+    QImage image = Picture(shapes.bytes(std::nullopt), "wmf");
+    ASSERT_EQ(image.size(), QSize(50, 30));
+    for (QPoint at : {QPoint(0, 0), QPoint(49, 0), QPoint(0, 29), QPoint(49, 29), QPoint(25, 15)})
+        EXPECT_EQ(Hex(image.pixel(at)), Hex(red)) << at.x() << "," << at.y();
+
+    Wmf text;
+    text.font(0, 20, 0, "DejaVu Sans").add(0x0521, Words({2}) + "Hi" + Words({100, 200}));
+    image = Picture(text.bytes(std::nullopt), "wmf");
+    EXPECT_GE(image.width(), 15);
+    EXPECT_LE(image.width(), 40);
+    EXPECT_GE(image.height(), 15);
+    EXPECT_LE(image.height(), 30);
+    EXPECT_TRUE(InkBetween(image, 0, image.width()));
+
+    // Nothing drawn and nothing said: there is no picture.
+    Wmf empty;
+    empty.add(0x0102, Words({1}));
+    try {
+        LoadPictureData(empty.bytes(std::nullopt), "wmf", "empty.wmf");
+        ADD_FAILURE() << "an empty metafile without a size was drawn";
+    } catch (const PictureLoadError& error) {
+        EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
