@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "piclib/SMLGroup.h"
+#include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "piclib/SMSave.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
+#include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -115,6 +122,74 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(Hive()), hive);
     EXPECT_TRUE(fs::is_directory(ConfigPath() / "kept"));
+}
+
+// What the two stores and an exported saver hold, byte for byte, for a configuration that uses every
+// value: the files kept in tests/fixtures/saved. SLIDEMERE_WRITE_SAVED=1 writes them anew instead, for a
+// change of the formats that is meant.
+class SavedBytes : public ::testing::Test {
+protected:
+    static fs::path Fixture(const std::string& name) { return fs::path(SLIDEMERE_FIXTURES) / "saved" / name; }
+
+    void Expect(const fs::path& written, const std::string& fixture) const
+    {
+        if (std::getenv("SLIDEMERE_WRITE_SAVED")) {
+            fs::copy_file(written, Fixture(fixture), fs::copy_options::overwrite_existing);
+            return;
+        }
+        EXPECT_EQ(ReadFile(written), ReadFile(Fixture(fixture))) << fixture;
+    }
+
+    testsupport::ScopedUserFolders folders;
+    const fs::path dataDir = platform::ApplicationDataFolder();
+};
+
+TEST_F(SavedBytes, TheStoresAndTheSaverFileOfARichConfigurationStayTheSame)
+{
+    const fs::path config = dataDir / "Slidemere" / "Slidemere.xml";
+    fs::create_directories(config.parent_path());
+    fs::copy_file(Fixture("rich_input.xml"), config);
+    {
+        // Values of the slide show, and one that the registry gives over the file.
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteInteger("LastGroup", 1);
+        registry.WriteInteger("DisplayTime", 9);
+    }
+
+    TSMRegistry& settings = *GetRegistry();
+    settings.RestoreDefaults();
+    TSMPictureList pictures;
+    pictures.Load(dataDir.string(), platform::CommonApplicationDataFolder(), "/pictures");
+    ASSERT_TRUE(pictures.IsLoaded());
+    settings.Load();
+    settings.FrameOverlap = 6;
+    SaveSettingsAndPictures(settings, pictures);
+    Expect(config, "rich_saved.xml");
+    Expect(dataDir / "slidemere" / "user.reg", "rich_user.reg");
+
+    const testsupport::TempDir dir;
+    TSMGroup group("Holiday");
+    group.AddPicture(TSMPicture(dir.write("a.png", "first picture").string(), "Beach \"1\"", ""));
+    group.AddPicture(TSMPicture(dir.write("b.JPG", "second").string(), "", ""));
+    const fs::path stub = dir.write("ostrel", "#stub\n");
+    const fs::path saver = dir.path() / "Holiday.scr";
+    TExporter exporter(saver.string(), group, "The Holiday Screen Saver", "Me", nmDescriptions, stub.string());
+    {
+        QMutexLocker locked(&exporter.Lock());
+        TSMExportSettings& block = *FillExportSettings(exporter.GetSettings(), settings);
+        block.UseTransitions = 1;
+        std::copy(settings.TransBits.begin(), settings.TransBits.end(), std::begin(block.TransBits));
+        block.DispClock = 1;
+        block.UserChangeDesc = 1;
+    }
+    bool succeeded = false;
+    QObject::connect(&exporter, &TExporter::ExportDone, &exporter, [&](bool done, const QString&) { succeeded = done; },
+                     Qt::DirectConnection);
+    exporter.start();
+    exporter.wait();
+    ASSERT_TRUE(succeeded);
+    Expect(saver, "rich_saver.scr");
 }
 
 } // namespace
