@@ -1,16 +1,37 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
-#include "piclib/SMLPicture.h"
-#include "platform/Registry.h"
 #include "piclib/SMSettings.h"
+#include "platform/Registry.h"
 
 namespace morsk {
 class XMLTag;
 }
 class TKyvCustom3DLabel;
+
+// The display settings that a configuration file's "global_options" elements give, in the order the file
+// gives them. Reading the file only gathers them; a settings record takes them with TakeFileOptions.
+class TSMFileOptions {
+public:
+    // Reads a "global_options" element (another tag adds nothing). A number attribute that is missing or
+    // malformed raises smxml::XBadNumber; what was read before it stays gathered.
+    void Read(const morsk::XMLTag& tag);
+    bool Empty() const { return given_.empty(); }
+
+private:
+    friend class TSMRegistry;
+    struct Given {
+        const TSMSetting* Setting;
+        std::variant<bool, int, std::string, std::array<std::uint8_t, 32>> Value;
+        int Colour; // which of the gradient's colours, for GradientColors
+    };
+    std::vector<Given> given_;
+};
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
@@ -24,15 +45,18 @@ public:
     void RestoreDefaults();
 
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
-    // Without any settings key nothing changes. A value of an unexpected type ends the reading there.
+    // Without any settings key nothing changes. A value of an unexpected type is skipped: its field keeps
+    // what it had, and Save leaves the stored value as it is unless the field was given another value.
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
     // only when the configuration file's global options gave them and the registry lacks them, since the
-    // file is written without its global options. A failed save raises platform::RegistryError and writes
-    // nothing. Returns what puts the values back as they were.
+    // file is written without its global options. A failed save raises
+    // platform::RegistryError and writes nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
-    // Reads a "global_options" element of the configuration file (another tag changes nothing), then
-    // Validate, also when a malformed number ends the reading with an exception.
+    // Takes the values of the configuration file's global options, then Validate.
+    void TakeFileOptions(const TSMFileOptions& options);
+    // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
+    // its values, also those read before a malformed number ends the reading with an exception.
     void ReadXML(const morsk::XMLTag& tag);
     // Puts every value in its declared range.
     void Validate();
@@ -94,8 +118,10 @@ private:
     bool OnlyInFile(const TSMSetting& setting) const;
 
     // Values that the configuration file's global options gave and the registry lacks.
-    bool supportDirOnlyInFile = false;
-    bool lastDisplayedOnlyInFile = false;
+    bool supportDirOnlyInFile_ = false;
+    bool lastDisplayedOnlyInFile_ = false;
+    // Registry values that the last load found but could not read.
+    std::set<std::string> notUnderstood_;
 };
 
 // The process-wide settings record, made with the defaults on the first call.

@@ -124,6 +124,28 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     EXPECT_TRUE(fs::is_directory(ConfigPath() / "kept"));
 }
 
+TEST_F(ConfigDialogStores, OkKeepsTheValuesAfterOneItCouldNotUnderstand)
+{
+    WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteString("DisplayTime", "7");
+        registry.WriteInteger("FontSize", 30);
+        registry.WriteInteger("MPRows", 3);
+    }
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.sbTime->value(), smsettings::DisplayTime.Default);
+    dialog.CmdOk->click();
+    ASSERT_TRUE(dialog.Closed());
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("FontSize"), 30);
+    EXPECT_EQ(registry.ReadInteger("MPRows"), 3);
+    EXPECT_EQ(registry.ReadString("DisplayTime"), "7") << "a value not understood is left as it was stored";
+}
+
 // What the two stores and an exported saver hold, byte for byte, for a configuration that uses every
 // value: the files kept in tests/fixtures/saved. SLIDEMERE_WRITE_SAVED=1 writes them anew instead, for a
 // change of the formats that is meant.

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -214,6 +215,17 @@ TEST_F(SettingsAgreement, EverySettingIsDeclaredOnceInTheRegistryOrder)
         if (setting->Saved)
             saved.push_back(setting->Name);
     EXPECT_EQ(saved, std::vector<std::string>(std::begin(registryOrder), std::end(registryOrder)));
+
+    // The configuration file's reading order holds every setting that has a name in the file, once.
+    std::vector<const TSMSetting*> inFile;
+    for (const TSMSetting* setting : S::All)
+        if (setting->Xml.Element)
+            inFile.push_back(setting);
+    std::vector<const TSMSetting*> read(S::XmlOrder.begin(), S::XmlOrder.end());
+    std::sort(inFile.begin(), inFile.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, inFile);
+    EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
 }
 
 } // namespace
