@@ -289,13 +289,16 @@ platform::RegistryUndo TSMRegistry::Save()
     for (const TSettingField& entry : SettingFields) {
         const TSMSetting& setting = entry.Setting;
         // The slide show keeps the unsaved ones itself; but a value that only the configuration file's global
-        // options held would be lost once that file is written without them.
+        // options held would be lost once that file is written without them. It is added only where the
+        // registry still lacks it when saving: a slide show may have stored its own since.
         if (!setting.Saved && !OnlyInFile(setting))
             continue;
         // A stored value that could not be read stays, unless the field now holds more than the default.
         if (notUnderstood_.count(setting.Name) && SameValue(entry, *this, defaults))
             continue;
+        registry.KeepStoredValues(!setting.Saved);
         std::visit([&](auto field) { WriteValue(registry, setting.Name, this->*field); }, entry.Field);
+        registry.KeepStoredValues(false);
         written.emplace_back(setting.Name);
     }
     registry.CloseKey();

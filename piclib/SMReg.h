@@ -49,8 +49,8 @@ public:
     // what it had, and Save leaves the stored value as it is unless the field was given another value.
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
-    // only when the configuration file's global options gave them and the registry lacks them, since the
-    // file is written without its global options. A failed save raises
+    // only when the configuration file's global options gave them and the registry still lacks them when
+    // saving, since the file is written without its global options. A failed save raises
     // platform::RegistryError and writes nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
     // Takes the values of the configuration file's global options, then Validate.

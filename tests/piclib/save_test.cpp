@@ -110,6 +110,26 @@ TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndO
     EXPECT_EQ(ValuesAfterOpening(), before);
 }
 
+TEST_F(DialogStores, AValueOnlyTheFileHeldDoesNotReplaceOneASlideShowStoredMeanwhile)
+{
+    TSMPictureList pictures;
+    Open(pictures);
+    ASSERT_EQ(GetRegistry()->LastDisplayed, 4);
+    {
+        // A slide show ends while the dialog is open.
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteInteger("LastDisplayed", 9);
+        registry.WriteString("SupportDir", "/usr/share/slidemere/");
+    }
+    SaveSettingsAndPictures(*GetRegistry(), pictures);
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 9);
+    EXPECT_EQ(registry.ReadString("SupportDir"), "/usr/share/slidemere/");
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 6) << "the rest is saved";
+}
+
 TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
 {
     const std::string before = ValuesAfterOpening();
