@@ -107,6 +107,8 @@ struct TSMPictureList::TSMPictureListImpl {
     // Configuration files that are there but could not be read; each is kept aside before a save replaces it.
     std::set<std::string> unreadableFiles;
     TSMUnreadableConfig unreadable;
+    // Where a save writes while nothing was loaded, when not the user's file.
+    std::string fallbackPath;
     std::string saveFailure;
 };
 
@@ -136,7 +138,9 @@ const std::string& TSMPictureList::SaveFailure() const
 
 std::string TSMPictureList::SavePath() const
 {
-    return impl_->loaded ? impl_->configPath : ConfigFileIn(impl_->userDataDir);
+    if (impl_->loaded)
+        return impl_->configPath;
+    return impl_->fallbackPath.empty() ? ConfigFileIn(impl_->userDataDir) : impl_->fallbackPath;
 }
 
 void TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
@@ -145,6 +149,7 @@ void TSMPictureList::Load(const std::string& userDataDir, const std::string& com
     impl_->userDataDir = userDataDir;
     impl_->commonDataDir = commonDataDir;
     impl_->unreadable = {};
+    impl_->fallbackPath.clear();
     try {
         ReadConfig();
         return;
@@ -152,7 +157,8 @@ void TSMPictureList::Load(const std::string& userDataDir, const std::string& com
         // every failure to read leads to the same fallback below
     }
     TSMUnreadableConfig& unreadable = impl_->unreadable;
-    if (!unreadable.path.empty() && unreadable.path == SavePath())
+    unreadable.saveTo = SavePath();
+    if (!unreadable.path.empty() && unreadable.path == unreadable.saveTo)
         unreadable.keptAs = smconfig::AsideName(unreadable.path);
     try {
         AddGroup("Default", false);
@@ -176,7 +182,7 @@ void TSMPictureList::ReadConfig()
             break;
         }
         if (result == smconfig::ReadResult::Unreadable) {
-            impl_->unreadable = {place, reason, ""};
+            impl_->unreadable = {place, reason, "", ""};
             if (impl_->unreadableFiles.insert(place).second)
                 ReportUnreadable(place);
         }
@@ -214,7 +220,10 @@ void TSMPictureList::ReadConfig()
         impl->loaded = true;
         impl_ = std::move(impl);
     } catch (...) {
-        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), ""};
+        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), "", ""};
+        // A file here that every later load reads first is where the user's configuration is now.
+        if (impl_->configPath == SMConfigFileName)
+            impl_->fallbackPath = SMConfigFileName;
         if (impl_->unreadableFiles.insert(impl_->configPath).second)
             ReportUnreadable(impl_->configPath);
         throw;
@@ -238,8 +247,9 @@ void TSMPictureList::Save()
 {
     impl_->saveFailure.clear();
     if (!impl_->loaded) {
-        MakeConfigFolder(impl_->userDataDir);
-        impl_->configPath = ConfigFileIn(impl_->userDataDir);
+        if (impl_->fallbackPath.empty())
+            MakeConfigFolder(impl_->userDataDir);
+        impl_->configPath = SavePath();
     }
     WriteConfig(impl_->configPath);
 }

@@ -141,16 +141,22 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
     return prompts;
 }
 
+// A file as the user finds it, also when the load named it relative to the current folder.
+QString ShownPath(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
 QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 {
-    const QString file = QString::fromStdString(unreadable.path);
     QString text = QStringLiteral("The configuration file %1 could not be read: %2.\n\nThe groups shown are the "
                                   "defaults. ")
-                       .arg(file, QString::fromStdString(unreadable.reason));
+                       .arg(ShownPath(unreadable.path), QString::fromStdString(unreadable.reason));
     if (unreadable.keptAs.empty())
-        return text + QStringLiteral("The file is left as it is.");
-    return text + QStringLiteral("When you press OK, the old file is kept as %1.")
-                      .arg(QString::fromStdString(unreadable.keptAs));
+        return text + QStringLiteral("The file is left as it is; when you press OK, they are saved as %1.")
+                          .arg(ShownPath(unreadable.saveTo));
+    return text + QStringLiteral("When you press OK, the old file is kept as %1 and they are saved in its place.")
+                      .arg(ShownPath(unreadable.keptAs));
 }
 
 } // namespace

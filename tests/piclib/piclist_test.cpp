@@ -1,6 +1,7 @@
 #include "piclib/SMLPicList.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -358,19 +359,68 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
         EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged"), c.bytes) << c.what;
         EXPECT_NE(ReadBytes(UserFile()).find("Default"), std::string::npos) << c.what;
     }
-    // A damaged file in the current folder is not where the fallback is saved: it is left as it is.
-    Place(CwdFile(), "<broken");
-    TSMPictureList elsewhere;
-    Load(elsewhere);
-    EXPECT_EQ(elsewhere.UnreadableConfig().path, "Slidemere.xml");
-    EXPECT_EQ(elsewhere.UnreadableConfig().keptAs, "");
-    fs::remove(CwdFile());
     // A second damaged file does not push the first one out.
     Place(UserFile(), "<broken");
     TSMPictureList list;
     Load(list);
     list.Save();
     EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged.1"), "<broken");
+}
+
+TEST_F(PictureListFiles, ASaveAfterAFallBackReplacesNoFileThatWasNotRead)
+{
+    // Where damaged files stand, which file the next save writes after keeping which one aside, and which
+    // files it leaves as they are.
+    struct Case {
+        const char* what;
+        bool cwdDamaged, userFile, commonDamaged;
+        fs::path saved;
+        std::vector<fs::path> untouched;
+    };
+    const Case cases[] = {
+        {"the current folder's file shadows the user's", true, true, false, CwdFile(), {UserFile(), CommonFile()}},
+        {"the current folder's file alone", true, false, false, CwdFile(), {}},
+        {"the common file, read after the user's was not there", false, false, true, UserFile(), {CommonFile()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& file : {CwdFile(), UserFile(), CommonFile()})
+            fs::remove(file);
+        fs::remove_all(UserFile().parent_path());
+        if (c.cwdDamaged)
+            Place(CwdFile(), "<broken cwd");
+        if (c.userFile)
+            Place(UserFile(), "<config><groups><group name=\"mine\"/></groups></config>");
+        if (c.commonDamaged)
+            Place(CommonFile(), "<broken common");
+        std::map<fs::path, std::string> before;
+        for (const fs::path& file : c.untouched)
+            before[file] = ReadBytes(file);
+        const std::string damaged = ReadBytes(c.saved);
+
+        TSMPictureList list;
+        Load(list);
+        ASSERT_FALSE(list.IsLoaded());
+        EXPECT_EQ(fs::absolute(list.UnreadableConfig().saveTo), fs::absolute(c.saved));
+        list.Save();
+        EXPECT_NE(ReadBytes(c.saved).find("Default"), std::string::npos);
+        if (damaged.empty()) {
+            EXPECT_EQ(list.UnreadableConfig().keptAs, "");
+        } else {
+            EXPECT_EQ(fs::absolute(list.UnreadableConfig().keptAs), fs::absolute(c.saved.string() + ".damaged"));
+            EXPECT_EQ(ReadBytes(c.saved.string() + ".damaged"), damaged);
+        }
+        for (const auto& [file, bytes] : before)
+            EXPECT_EQ(ReadBytes(file), bytes) << file;
+
+        // The next load reads what was saved.
+        TSMPictureList again;
+        Load(again);
+        EXPECT_TRUE(again.IsLoaded());
+        EXPECT_EQ(fs::absolute(again.ConfigPath()), fs::absolute(c.saved));
+        fs::remove(c.saved.string() + ".damaged");
+    }
+    fs::remove(CwdFile());
 }
 
 TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)

@@ -86,7 +86,7 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
                                     + " could not be read: it is no valid XML (the end tag </groups> where </group> "
                                       "belongs).\n\nThe groups shown are the defaults. When you press OK, the old "
                                       "file is kept as "
-                                    + file + ".damaged."});
+                                    + file + ".damaged and they are saved in its place."});
     dialog.CmdOk->click();
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(ConfigPath().string() + ".damaged"), damaged);
@@ -95,6 +95,30 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
     WriteConfig("<config/>");
     Open();
     EXPECT_EQ(messages.size(), 1) << "a readable configuration is not mentioned";
+}
+
+TEST_F(ConfigDialogStores, ADamagedFileInTheStartFolderIsReplacedThereAndTheUsersFileIsLeftAlone)
+{
+    const std::string users = "<config><groups><group name=\"Holiday\" on=\"true\" /></groups></config>";
+    WriteConfig(users);
+    const testsupport::TempDir start;
+    const fs::path damaged = start.write("Slidemere.xml", "<config><groups>");
+    struct StartFolder {
+        explicit StartFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~StartFolder() { fs::current_path(previous); }
+        const fs::path previous = fs::current_path();
+    } startFolder(start.path());
+    TSMConfigForm& dialog = Open();
+    const QString file = QString::fromStdString(damaged.string());
+    EXPECT_EQ(messages, QStringList{"The configuration file " + file
+                                    + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
+                                      "groups shown are the defaults. When you press OK, the old file is kept as "
+                                    + file + ".damaged and they are saved in its place."});
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_EQ(ReadFile(ConfigPath()), users) << "the file that was never read stays as it was";
+    EXPECT_EQ(ReadFile(damaged.string() + ".damaged"), "<config><groups>");
+    EXPECT_NE(ReadFile(damaged).find("Default"), std::string::npos);
 }
 
 TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherStore)
