@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "components/Kyv3DLabel.h"
 #include "piclib/SMLXml.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
@@ -95,7 +94,6 @@ const TSettingField SettingFields[] = {
     {S::LastDisplayed, &TSMRegistry::LastDisplayed},
 };
 static_assert(std::size(SettingFields) == S::All.size(), "every declared setting has its field");
-static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
 
 const TSettingField& FieldOf(const TSMSetting& setting)
 {
@@ -456,40 +454,4 @@ void TSMRegistry::ReadXML(const morsk::XMLTag& tag)
         throw;
     }
     TakeFileOptions(options);
-}
-
-void TSMRegistry::ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const
-{
-    const bool transparent = (FontStyle & 8) != 0;
-    if (description) {
-        QFont font(QString::fromStdString(FontName));
-        if (FontSize > 0)
-            font.setPointSize(FontSize);
-        font.setBold((FontStyle & 1) != 0);
-        font.setItalic((FontStyle & 2) != 0);
-        font.setUnderline((FontStyle & 4) != 0);
-        description->SetFont(font);
-        description->SetFontColor(FontColor);
-        description->SetColor(GradientColors[0]);
-        description->SetTransparent(transparent);
-        description->SetDepthColor(FontShadowColor);
-        description->SetDepthSize(FontShadowSize);
-        description->SetDepthType(Font3DType == dtBlock ? dtBlock : dtShadow);
-        if (FontShadowPos >= 1 && FontShadowPos <= dirBottom + 1)
-            description->SetDepthDir(static_cast<TKyv3DDirection>(FontShadowPos - 1));
-        else
-            description->SetDepthSize(0);
-    }
-    if (clock) {
-        if (description) {
-            clock->SetFont(description->Font());
-            clock->SetFontColor(description->FontColor());
-            clock->SetDepthSize(description->DepthSize());
-            clock->SetDepthDir(description->DepthDir());
-        }
-        clock->SetColor(GradientColors[0]);
-        clock->SetTransparent(transparent);
-        clock->SetDepthColor(FontShadowColor);
-        clock->SetDepthType(Font3DType == dtBlock ? dtBlock : dtShadow);
-    }
 }

@@ -12,7 +12,6 @@
 namespace morsk {
 class XMLTag;
 }
-class TKyvCustom3DLabel;
 
 // The display settings that a configuration file's "global_options" elements give, in the order the file
 // gives them. Reading the file only gathers them; a settings record takes them with TakeFileOptions.
@@ -64,9 +63,6 @@ public:
     // Transition n (1 to 202) is enabled when bit n - 1 is set; bits outside the set are ignored.
     void SetTransBit(int bit, bool on);
     bool GetTransBit(int bit) const;
-
-    // Gives the caption and the clock label the looks of the settings; a null label is skipped.
-    void ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const;
 
     static constexpr int MaxGradientColors = smsettings::MaxGradientColors;
 

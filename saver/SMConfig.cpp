@@ -36,11 +36,13 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvURLLabel.h"
 #include "components/KyvUserInformation.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
@@ -424,9 +426,10 @@ void TSMConfigForm::tabImagesEveryShow(QObject*)
         RefillImageList();
     }
     ClearPreview();
-    ApplyGradient(*imgPreview);
-    ApplyFrame(*imgPreview);
-    ApplyStretch(*imgPreview);
+    const TSMExportSettings looks = LooksOf(settings);
+    ApplyGradient(*imgPreview, looks);
+    ApplyFrame(*imgPreview, looks, SlidemereLooks);
+    ApplyStretch(*imgPreview, looks);
 }
 
 void TSMConfigForm::tabGroupsShow(QObject* sender)
@@ -605,7 +608,7 @@ void TSMConfigForm::PlaceSampleLabel(
 
 void TSMConfigForm::RefreshLabelSamples()
 {
-    settings.ApplyLabelStyle(FontSample, ClockSample);
+    ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
     PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
         settings.ShowDescription);
     PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,

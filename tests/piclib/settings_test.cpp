@@ -7,7 +7,6 @@
 #include <climits>
 
 #include "PiclibTestSupport.h"
-#include "components/Kyv3DLabel.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "support/TempDir.h"
@@ -454,47 +453,6 @@ TEST_F(Settings, TransitionListAndGradientValues)
     EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(settings.GradDir, 0);
     EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
-}
-
-TEST_F(Settings, LabelLooksFollowTheSettings)
-{
-    TKyv3DLabel description;
-    TKyv3DLabel clock;
-    settings.FontName = "DejaVu Sans";
-    settings.FontSize = 18;
-    settings.FontColor = 0x0000FF;
-    settings.FontStyle = 1 | 4 | 8;
-    settings.GradientColors[0] = 0x112233;
-    settings.FontShadowColor = 0x445566;
-    settings.FontShadowSize = 8;
-    settings.Font3DType = 1;
-    settings.FontShadowPos = 3;
-    settings.ApplyLabelStyle(&description, &clock);
-    for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(&description), static_cast<TKyvCustom3DLabel*>(&clock)}) {
-        EXPECT_EQ(label->Font().family(), "DejaVu Sans");
-        EXPECT_EQ(label->Font().pointSize(), 18);
-        EXPECT_TRUE(label->Font().bold());
-        EXPECT_FALSE(label->Font().italic());
-        EXPECT_TRUE(label->Font().underline());
-        EXPECT_EQ(label->FontColor(), 0x0000FF);
-        EXPECT_EQ(label->Color(), 0x112233);
-        EXPECT_TRUE(label->Transparent());
-        EXPECT_EQ(label->DepthColor(), 0x445566);
-        EXPECT_EQ(label->DepthSize(), 8);
-        EXPECT_EQ(label->DepthType(), dtBlock);
-        EXPECT_EQ(label->DepthDir(), dirRightBottom);
-    }
-
-    settings.FontShadowPos = 0;
-    settings.FontStyle = 2;
-    settings.ApplyLabelStyle(&description, &clock);
-    EXPECT_EQ(description.DepthSize(), 0);
-    EXPECT_EQ(clock.DepthSize(), 0);
-    EXPECT_EQ(clock.DepthDir(), dirRightBottom);
-    EXPECT_TRUE(clock.Font().italic());
-    EXPECT_FALSE(clock.Transparent());
-    settings.ApplyLabelStyle(nullptr, &clock);
-    settings.ApplyLabelStyle(&description, nullptr);
 }
 
 } // namespace

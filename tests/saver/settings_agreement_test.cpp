@@ -20,6 +20,7 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "saver/SMConfig.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include "stub/Config.h"
 #include "stub/Loader.h"
@@ -166,7 +167,8 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
                 loader.Load(file.string());
                 TKyvFXImageCore image;
                 TKyv3DLabel caption;
-                loader.ApplySettings(&image, &caption, nullptr, true);
+                ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
+                ApplyLabelLooks(loader.Settings(), &caption, nullptr);
                 EXPECT_EQ(row.applied(image, caption), kept);
             }
         }
