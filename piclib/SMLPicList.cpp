@@ -20,7 +20,6 @@
 #include "piclib/SMLConfigFile.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLXml.h"
-#include "piclib/SMReg.h"
 #include "platform/AtomicFile.h"
 #include "platform/ShellFolders.h"
 
@@ -143,16 +142,17 @@ std::string TSMPictureList::SavePath() const
     return impl_->fallbackPath.empty() ? ConfigFileIn(impl_->userDataDir) : impl_->fallbackPath;
 }
 
-void TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
-                          const std::string& defaultFolder)
+TSMFileOptions TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
+                                    const std::string& defaultFolder)
 {
+    TSMFileOptions options;
     impl_->userDataDir = userDataDir;
     impl_->commonDataDir = commonDataDir;
     impl_->unreadable = {};
     impl_->fallbackPath.clear();
     try {
-        ReadConfig();
-        return;
+        ReadConfig(options);
+        return options;
     } catch (...) {
         // every failure to read leads to the same fallback below
     }
@@ -166,9 +166,10 @@ void TSMPictureList::Load(const std::string& userDataDir, const std::string& com
     } catch (...) {
         // Load never fails; without memory for two entries the list simply stays as it is
     }
+    return options;
 }
 
-void TSMPictureList::ReadConfig()
+void TSMPictureList::ReadConfig(TSMFileOptions& options)
 {
     const std::string places[] = {SMConfigFileName, ConfigFileIn(impl_->userDataDir), ConfigFileIn(impl_->commonDataDir)};
     std::string text;
@@ -205,7 +206,7 @@ void TSMPictureList::ReadConfig()
         smxml::ForEachChild(*root, [&](const morsk::XMLTag& child) {
             const std::string name = child.name();
             if (name == "global_options") {
-                GetRegistry()->ReadXML(child);
+                options.Read(child);
             } else if (name == "groups") {
                 AppendElements<TSMGroup>(child, "group", impl->groups);
             } else if (name == "picfolders") {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "piclib/SMFileOptions.h"
 #include "piclib/SMLExceptions.h"
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicFolder.h"
@@ -37,7 +38,10 @@ public:
     // After such a fall-back the next save writes the file that the next load reads first: a file in the
     // current folder that could not be understood is replaced (once kept aside), as it would hide the user's
     // file, which was never read; otherwise the user's file.
-    void Load(const std::string& userDataDir, const std::string& commonDataDir, const std::string& defaultFolder);
+    // Returns the display settings of the file's "global_options", for the caller to give its settings
+    // record: those read before a failure too.
+    TSMFileOptions Load(const std::string& userDataDir, const std::string& commonDataDir,
+                        const std::string& defaultFolder);
     // Writes the file back where it was read from; when nothing was read, where UnreadableConfig().saveTo
     // says. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile,
     // with the reason in SaveFailure.
@@ -96,7 +100,7 @@ private:
     void MakeConfigFolder(const std::string& dataDir);
     std::string SavePath() const;
     struct TSMPictureListImpl;
-    void ReadConfig();
+    void ReadConfig(TSMFileOptions& options);
     void CheckGroupIndex(unsigned index) const;
     std::shared_ptr<TSMPictureListImpl> impl_;
 };

@@ -215,12 +215,6 @@ void TSMRegistry::RestoreDefaults()
     *this = TSMRegistry();
 }
 
-TSMRegistry* GetRegistry()
-{
-    static TSMRegistry registry;
-    return &registry;
-}
-
 void TSMRegistry::Load()
 {
     platform::Registry registry(platform::RootKey::CurrentUser);
@@ -339,78 +333,9 @@ bool TSMRegistry::GetTransBit(int bit) const
     return (TransBits[static_cast<std::size_t>(bit / 8)] >> (bit % 8)) & 1u;
 }
 
-namespace {
-
-// Fills the 32 bytes of the transition set from comma-separated numbers; the last field fills every byte
-// that is left. Raises smxml::XBadNumber for a missing or malformed field.
-TBits ParseTransBits(const std::string& text)
-{
-    if (text.empty())
-        throw smxml::XBadNumber();
-    TBits bits{};
-    std::size_t position = 0;
-    for (std::size_t j = 0; j < bits.size(); ++j) {
-        const std::size_t comma = text.find(',', position);
-        const std::string field = text.substr(position, comma == std::string::npos ? std::string::npos : comma - position);
-        const auto value = smxml::ParseDecimal(field);
-        if (!value)
-            throw smxml::XBadNumber();
-        const auto byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(*value) & 0xFF);
-        if (comma == std::string::npos) {
-            std::fill(bits.begin() + static_cast<std::ptrdiff_t>(j), bits.end(), byte);
-            break;
-        }
-        bits[j] = byte;
-        position = comma + 1;
-    }
-    return bits;
-}
-
-} // namespace
-
-void TSMFileOptions::Read(const morsk::XMLTag& tag)
-{
-    if (tag.name() != "global_options")
-        return;
-    smxml::ForEachChild(tag, [&](const morsk::XMLTag& element) {
-        const std::string name = element.name();
-        for (const TSMSetting* setting : S::XmlOrder) {
-            if (name != setting->Xml.Element)
-                continue;
-            const char* attribute = setting->Xml.Attribute;
-            switch (setting->Type) {
-            case TSMSettingType::Bool:
-                given_.push_back({setting, smxml::IsExactly(element, attribute, "true"), 0});
-                break;
-            case TSMSettingType::Int:
-            case TSMSettingType::Colour:
-                given_.push_back({setting, int{smxml::IntAttribute(element, attribute)}, 0});
-                break;
-            case TSMSettingType::Byte:
-                given_.push_back({setting, int{smxml::IntAttribute(element, attribute) & 0xFF}, 0});
-                break;
-            case TSMSettingType::String:
-                given_.push_back({setting, element.attribute(attribute), 0});
-                break;
-            case TSMSettingType::Colours: {
-                int next = 0;
-                smxml::ForEachChild(element, [&](const morsk::XMLTag& colour) {
-                    if (colour.name() == S::XmlColourChild && next < TSMRegistry::MaxGradientColors)
-                        given_.push_back({setting, int{smxml::IntAttribute(colour, attribute)}, next++});
-                });
-                break;
-            }
-            case TSMSettingType::Bits:
-                given_.push_back({setting, ParseTransBits(element.attribute(attribute)), 0});
-                break;
-            }
-        }
-    });
-}
-
 void TSMRegistry::TakeFileOptions(const TSMFileOptions& options)
 {
-    for (const TSMFileOptions::Given& given : options.given_) {
+    for (const TSMFileOptions::Given& given : options.Values()) {
         const TSMSetting& setting = *given.Setting;
         if (&setting == &S::SupportDir) {
             // An empty folder would stand for the file system's root; it leaves the folder as it was.
@@ -440,7 +365,8 @@ void TSMRegistry::TakeFileOptions(const TSMFileOptions& options)
             },
             FieldOf(setting).Field);
     }
-    Validate();
+    if (options.Found())
+        Validate();
 }
 
 void TSMRegistry::ReadXML(const morsk::XMLTag& tag)

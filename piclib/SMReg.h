@@ -3,34 +3,11 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <variant>
-#include <vector>
 
+#include "piclib/SMFileOptions.h"
 #include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 
-namespace morsk {
-class XMLTag;
-}
-
-// The display settings that a configuration file's "global_options" elements give, in the order the file
-// gives them. Reading the file only gathers them; a settings record takes them with TakeFileOptions.
-class TSMFileOptions {
-public:
-    // Reads a "global_options" element (another tag adds nothing). A number attribute that is missing or
-    // malformed raises smxml::XBadNumber; what was read before it stays gathered.
-    void Read(const morsk::XMLTag& tag);
-    bool Empty() const { return given_.empty(); }
-
-private:
-    friend class TSMRegistry;
-    struct Given {
-        const TSMSetting* Setting;
-        std::variant<bool, int, std::string, std::array<std::uint8_t, 32>> Value;
-        int Colour; // which of the gradient's colours, for GradientColors
-    };
-    std::vector<Given> given_;
-};
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
@@ -52,7 +29,7 @@ public:
     // saving, since the file is written without its global options. A failed save raises
     // platform::RegistryError and writes nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
-    // Takes the values of the configuration file's global options, then Validate.
+    // Takes the values of the configuration file's global options, then Validate when the file had any.
     void TakeFileOptions(const TSMFileOptions& options);
     // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
     // its values, also those read before a malformed number ends the reading with an exception.
@@ -119,9 +96,6 @@ private:
     // Registry values that the last load found but could not read.
     std::set<std::string> notUnderstood_;
 };
-
-// The process-wide settings record, made with the defaults on the first call.
-TSMRegistry* GetRegistry();
 
 // The settings key and the keys of earlier versions, in the order they are tried.
 inline const char* const SMRegistryKey = "Software\\Corvane\\Slidemere";

@@ -223,8 +223,8 @@ TSMConfigForm::~TSMConfigForm()
 
 void TSMConfigForm::LoadConfiguration()
 {
-    pictureList.Load(UserInfo->AppDataDir().toStdString(), UserInfo->CommonAppDataDir().toStdString(),
-        UserInfo->MyPictures().toStdString());
+    settings.TakeFileOptions(pictureList.Load(UserInfo->AppDataDir().toStdString(),
+        UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
     settings.Load();
     // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
     if (!pictureList.UnreadableConfig().path.empty()) {

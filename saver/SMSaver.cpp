@@ -199,8 +199,8 @@ void TSMSaverForm::BuildComponents()
 
 void TSMSaverForm::LoadConfiguration()
 {
-    pictureList.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
-                     platform::MyPicturesFolder());
+    settings.TakeFileOptions(pictureList.Load(platform::ApplicationDataFolder(),
+                                              platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
     pictureList.ValidateGroups();
     std::string pictureMasks, soundMasks, musicMasks;
     BuildFileMasks(pictureMasks, soundMasks, musicMasks);

@@ -44,10 +44,9 @@ TSMPictureList& WithGroups(TSMPictureList& list, const TStrList& names)
     return list;
 }
 
-// A sandbox with its own current folder, user and common data folders, and settings record defaults.
+// A sandbox with its own current folder, user and common data folders.
 class PictureListFiles : public ::testing::Test {
 protected:
-    PictureListFiles() { GetRegistry()->RestoreDefaults(); }
 
     std::string User() const { return dir_.str() + "/user"; }
     std::string Common() const { return dir_.str() + "/common"; }
@@ -61,7 +60,7 @@ protected:
         dir_.write(fs::relative(target, dir_.path()).string(), bytes);
     }
 
-    void Load(TSMPictureList& list) const { list.Load(User(), Common(), "/home/me/Pictures"); }
+    TSMFileOptions Load(TSMPictureList& list) const { return list.Load(User(), Common(), "/home/me/Pictures"); }
 
     testsupport::TempDir dir_;
 
@@ -440,8 +439,9 @@ TEST_F(PictureListFiles, SettingsReadBeforeAFailureStay)
     Place(UserFile(), "<config><global_options><display_options preview=\"true\"/></global_options>"
                       "<groups><group name=\"lost\"/></groups></config>");
     TSMPictureList list;
-    Load(list);
-    EXPECT_TRUE(GetRegistry()->Preview);
+    TSMRegistry settings;
+    settings.TakeFileOptions(Load(list));
+    EXPECT_TRUE(settings.Preview);
     EXPECT_EQ(GroupNames(list), TStrList{"Default"});
 }
 
@@ -502,7 +502,8 @@ TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
 {
     Place(CwdFile(), ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml")));
     TSMPictureList list;
-    Load(list);
+    TSMRegistry settings;
+    settings.TakeFileOptions(Load(list));
     ASSERT_TRUE(list.IsLoaded());
     EXPECT_EQ(GroupNames(list), (TStrList{"A", "A"}));
     TStrList files;
@@ -510,8 +511,8 @@ TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
     EXPECT_EQ(files, (TStrList{"/p/1.jpg", "/p/2.jpg", "/p/1.jpg"}));
     EXPECT_EQ(list.GetGroup(0).GetPicture(0).GetDescription(), "spaced out");
     EXPECT_EQ(FolderPaths(list), TStrList{"/f"});
-    EXPECT_EQ(GetRegistry()->DisplayTime, 7);
-    EXPECT_EQ(GetRegistry()->GradientColors[1], 2);
+    EXPECT_EQ(settings.DisplayTime, 7);
+    EXPECT_EQ(settings.GradientColors[1], 2);
 
     list.Save();
     const std::string first = ReadBytes(CwdFile());

@@ -34,7 +34,7 @@ protected:
     }
 
     testsupport::ScopedUserFolders folders;
-    TSMRegistry& settings = *GetRegistry();
+    TSMRegistry settings;
 };
 
 TEST_F(Settings, DefaultsOfAFirstStart)

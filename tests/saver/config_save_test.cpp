@@ -22,6 +22,7 @@
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
@@ -203,10 +204,9 @@ TEST_F(SavedBytes, TheStoresAndTheSaverFileOfARichConfigurationStayTheSame)
         registry.WriteInteger("DisplayTime", 9);
     }
 
-    TSMRegistry& settings = *GetRegistry();
-    settings.RestoreDefaults();
+    TSMRegistry settings;
     TSMPictureList pictures;
-    pictures.Load(dataDir.string(), platform::CommonApplicationDataFolder(), "/pictures");
+    settings.TakeFileOptions(pictures.Load(dataDir.string(), platform::CommonApplicationDataFolder(), "/pictures"));
     ASSERT_TRUE(pictures.IsLoaded());
     settings.Load();
     settings.FrameOverlap = 6;

@@ -20,6 +20,7 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include "stub/Config.h"
