@@ -8,7 +8,6 @@
 #include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 
-
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
 // Names, defaults and ranges are those of the declaration (piclib/SMSettings.h).
@@ -22,7 +21,7 @@ public:
 
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
     // Without any settings key nothing changes. A value of an unexpected type is skipped: its field keeps
-    // what it had, and Save leaves the stored value as it is unless the field was given another value.
+    // what it had, and Save leaves the stored value as it is while the field holds its default.
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
     // only when the configuration file's global options gave them and the registry still lacks them when
