@@ -198,6 +198,16 @@ void WriteValue(platform::Registry& registry, const char* name, const Value& val
         registry.WriteInteger(name, value);
 }
 
+// A value read from the configuration file into the field of its setting.
+template <typename Field, typename Value>
+void Assign(Field& field, const Value& value)
+{
+    if constexpr (std::is_same_v<Field, std::uint8_t> && std::is_same_v<Value, int>)
+        field = static_cast<std::uint8_t>(value);
+    else if constexpr (std::is_same_v<Field, Value>)
+        field = value;
+}
+
 bool SameValue(const TSettingField& entry, const TSMRegistry& a, const TSMRegistry& b)
 {
     return std::visit([&](auto field) { return a.*field == b.*field; }, entry.Field);
@@ -350,20 +360,8 @@ void TSMRegistry::TakeFileOptions(const TSMFileOptions& options)
         }
         if (&setting == &S::LastDisplayed)
             lastDisplayedOnlyInFile_ = true;
-        std::visit(
-            [&](auto field) {
-                using Field = std::remove_reference_t<decltype(this->*field)>;
-                std::visit(
-                    [&](const auto& value) {
-                        using Value = std::decay_t<decltype(value)>;
-                        if constexpr (std::is_same_v<Field, std::uint8_t> && std::is_same_v<Value, int>)
-                            this->*field = static_cast<std::uint8_t>(value);
-                        else if constexpr (std::is_same_v<Field, Value>)
-                            this->*field = value;
-                    },
-                    given.Value);
-            },
-            FieldOf(setting).Field);
+        std::visit([&](auto field) { std::visit([&](const auto& value) { Assign(this->*field, value); }, given.Value); },
+                   FieldOf(setting).Field);
     }
     if (options.Found())
         Validate();
