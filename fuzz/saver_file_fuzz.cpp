@@ -5,6 +5,7 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXImageLayout.h"
 #include "platform/PictureReaders.h"
+#include "saverbase/DisplayLooks.h"
 
 #include <QApplication>
 
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.Resize(320, 240);
     TKyv3DLabel caption;
     TKyv3DClockLabel clock;
-    loader.ApplySettings(&image, &caption, &clock, true);
+    ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
+    ApplyLabelLooks(loader.Settings(), &caption, &clock);
     const int cells = image.GetPictureRows() * image.GetPictureCols();
     for (int i = 0; i < loader.Count(); ++i) {
         const QSize cell = CellRect(i % cells, image.GetPictureRows(), image.GetPictureCols(), image.Width(),

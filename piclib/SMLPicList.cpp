@@ -20,7 +20,6 @@
 #include "piclib/SMLConfigFile.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLXml.h"
-#include "piclib/SMReg.h"
 #include "platform/AtomicFile.h"
 #include "platform/ShellFolders.h"
 
@@ -107,6 +106,8 @@ struct TSMPictureList::TSMPictureListImpl {
     // Configuration files that are there but could not be read; each is kept aside before a save replaces it.
     std::set<std::string> unreadableFiles;
     TSMUnreadableConfig unreadable;
+    // Where a save writes while nothing was loaded, when not the user's file.
+    std::string fallbackPath;
     std::string saveFailure;
 };
 
@@ -136,23 +137,28 @@ const std::string& TSMPictureList::SaveFailure() const
 
 std::string TSMPictureList::SavePath() const
 {
-    return impl_->loaded ? impl_->configPath : ConfigFileIn(impl_->userDataDir);
+    if (impl_->loaded)
+        return impl_->configPath;
+    return impl_->fallbackPath.empty() ? ConfigFileIn(impl_->userDataDir) : impl_->fallbackPath;
 }
 
-void TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
-                          const std::string& defaultFolder)
+TSMFileOptions TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
+                                    const std::string& defaultFolder)
 {
+    TSMFileOptions options;
     impl_->userDataDir = userDataDir;
     impl_->commonDataDir = commonDataDir;
     impl_->unreadable = {};
+    impl_->fallbackPath.clear();
     try {
-        ReadConfig();
-        return;
+        ReadConfig(options);
+        return options;
     } catch (...) {
         // every failure to read leads to the same fallback below
     }
     TSMUnreadableConfig& unreadable = impl_->unreadable;
-    if (!unreadable.path.empty() && unreadable.path == SavePath())
+    unreadable.saveTo = SavePath();
+    if (!unreadable.path.empty() && unreadable.path == unreadable.saveTo)
         unreadable.keptAs = smconfig::AsideName(unreadable.path);
     try {
         AddGroup("Default", false);
@@ -160,9 +166,10 @@ void TSMPictureList::Load(const std::string& userDataDir, const std::string& com
     } catch (...) {
         // Load never fails; without memory for two entries the list simply stays as it is
     }
+    return options;
 }
 
-void TSMPictureList::ReadConfig()
+void TSMPictureList::ReadConfig(TSMFileOptions& options)
 {
     const std::string places[] = {SMConfigFileName, ConfigFileIn(impl_->userDataDir), ConfigFileIn(impl_->commonDataDir)};
     std::string text;
@@ -176,7 +183,7 @@ void TSMPictureList::ReadConfig()
             break;
         }
         if (result == smconfig::ReadResult::Unreadable) {
-            impl_->unreadable = {place, reason, ""};
+            impl_->unreadable = {place, reason, "", ""};
             if (impl_->unreadableFiles.insert(place).second)
                 ReportUnreadable(place);
         }
@@ -199,7 +206,7 @@ void TSMPictureList::ReadConfig()
         smxml::ForEachChild(*root, [&](const morsk::XMLTag& child) {
             const std::string name = child.name();
             if (name == "global_options") {
-                GetRegistry()->ReadXML(child);
+                options.Read(child);
             } else if (name == "groups") {
                 AppendElements<TSMGroup>(child, "group", impl->groups);
             } else if (name == "picfolders") {
@@ -214,7 +221,10 @@ void TSMPictureList::ReadConfig()
         impl->loaded = true;
         impl_ = std::move(impl);
     } catch (...) {
-        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), ""};
+        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), "", ""};
+        // A file here that every later load reads first is where the user's configuration is now.
+        if (impl_->configPath == SMConfigFileName)
+            impl_->fallbackPath = SMConfigFileName;
         if (impl_->unreadableFiles.insert(impl_->configPath).second)
             ReportUnreadable(impl_->configPath);
         throw;
@@ -238,8 +248,9 @@ void TSMPictureList::Save()
 {
     impl_->saveFailure.clear();
     if (!impl_->loaded) {
-        MakeConfigFolder(impl_->userDataDir);
-        impl_->configPath = ConfigFileIn(impl_->userDataDir);
+        if (impl_->fallbackPath.empty())
+            MakeConfigFolder(impl_->userDataDir);
+        impl_->configPath = SavePath();
     }
     WriteConfig(impl_->configPath);
 }

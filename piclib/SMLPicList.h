@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "piclib/SMFileOptions.h"
 #include "piclib/SMLExceptions.h"
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicFolder.h"
@@ -17,6 +18,7 @@ struct TSMUnreadableConfig {
     std::string reason; // why it could not be read
     std::string keptAs; // the name the next save moves it to before writing its own file; empty when that
                         // save writes another file and leaves this one as it is
+    std::string saveTo; // the file the next save writes
 };
 
 // The picture list of a program: its groups, picture folders and favourite folders (the latter only while
@@ -33,9 +35,15 @@ public:
     // commonDataDir/Slidemere. When none can be read the list keeps its content and gains a group "Default"
     // (off) and the picture folder defaultFolder. A file that exists but cannot be read is reported to the
     // event log and in UnreadableConfig, and kept aside (renamed) before a save would replace it. Never throws.
-    void Load(const std::string& userDataDir, const std::string& commonDataDir, const std::string& defaultFolder);
-    // Writes the file back where it was read from, or to userDataDir/Slidemere/Slidemere.xml when nothing
-    // was read. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile,
+    // After such a fall-back the next save writes the file that the next load reads first: a file in the
+    // current folder that could not be understood is replaced (once kept aside), as it would hide the user's
+    // file, which was never read; otherwise the user's file.
+    // Returns the display settings of the file's "global_options", for the caller to give its settings
+    // record: those read before a failure too.
+    TSMFileOptions Load(const std::string& userDataDir, const std::string& commonDataDir,
+                        const std::string& defaultFolder);
+    // Writes the file back where it was read from; when nothing was read, where UnreadableConfig().saveTo
+    // says. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile,
     // with the reason in SaveFailure.
     void Save();
     // Writes the file to dataDir/Slidemere/Slidemere.xml, making that folder when missing, whatever was
@@ -92,7 +100,7 @@ private:
     void MakeConfigFolder(const std::string& dataDir);
     std::string SavePath() const;
     struct TSMPictureListImpl;
-    void ReadConfig();
+    void ReadConfig(TSMFileOptions& options);
     void CheckGroupIndex(unsigned index) const;
     std::shared_ptr<TSMPictureListImpl> impl_;
 };

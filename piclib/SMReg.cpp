@@ -5,12 +5,16 @@
 #include <type_traits>
 #include <variant>
 
-#include "components/Kyv3DLabel.h"
 #include "piclib/SMLXml.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 
 namespace {
+
+namespace S = smsettings;
+
+using TColours = std::array<int, TSMRegistry::MaxGradientColors>;
+using TBits = std::array<std::uint8_t, 32>;
 
 std::string WithFinalSeparator(std::string folder)
 {
@@ -19,91 +23,32 @@ std::string WithFinalSeparator(std::string folder)
     return folder;
 }
 
-void DecodeColours(const std::uint8_t* bytes, std::array<int, TSMRegistry::MaxGradientColors>& colours)
+void DecodeColours(const TBits& bytes, TColours& colours)
 {
-    for (int i = 0; i < 32; i += 4) {
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
         const std::uint32_t value = std::uint32_t(bytes[i]) | std::uint32_t(bytes[i + 1]) << 8
             | std::uint32_t(bytes[i + 2]) << 16 | std::uint32_t(bytes[i + 3]) << 24;
-        colours[static_cast<std::size_t>(i / 4)] = static_cast<int>(value);
+        colours[i / 4] = static_cast<int>(value);
     }
 }
 
-std::array<std::uint8_t, 32> EncodeColours(const std::array<int, TSMRegistry::MaxGradientColors>& colours)
+TBits EncodeColours(const TColours& colours)
 {
-    std::array<std::uint8_t, 32> bytes{};
+    TBits bytes{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         for (std::size_t b = 0; b < 4; ++b)
             bytes[i * 4 + b] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(colours[i]) >> (8 * b));
     return bytes;
 }
 
-// Reads from the open key; a value of another type raises platform::RegistryError, which ends the load.
-class ValueReader {
-public:
-    explicit ValueReader(const platform::Registry& registry) : registry_(registry) {}
-
-    bool Has(const char* name) const { return registry_.ValueExists(name); }
-    bool Has(const TSMSetting& setting) const { return Has(setting.Name); }
-
-    template <typename Field>
-    bool Read(const TSMSetting& setting, Field& field) const
-    {
-        if constexpr (std::is_same_v<Field, bool>)
-            return Bool(setting.Name, field);
-        else if constexpr (std::is_same_v<Field, std::string>)
-            return String(setting.Name, field);
-        else
-            return Int(setting.Name, field);
-    }
-
-    bool Int(const char* name, int& field) const
-    {
-        if (!Has(name))
-            return false;
-        field = registry_.ReadInteger(name);
-        return true;
-    }
-
-    bool Bool(const char* name, bool& field) const
-    {
-        if (!Has(name))
-            return false;
-        field = registry_.ReadBool(name);
-        return true;
-    }
-
-    bool String(const char* name, std::string& field) const
-    {
-        if (!Has(name))
-            return false;
-        field = registry_.ReadString(name);
-        return true;
-    }
-
-    // Up to 32 bytes; a shorter value fills only its first bytes.
-    bool Binary(const char* name, std::uint8_t* bytes, int& size) const
-    {
-        if (!Has(name))
-            return false;
-        size = registry_.ReadBinaryData(name, bytes, 32);
-        return true;
-    }
-
-private:
-    const platform::Registry& registry_;
-};
-
-
 // Each declared setting and the field that holds it, in the declaration's order.
 using TSettingFieldPointer = std::variant<bool TSMRegistry::*, int TSMRegistry::*, std::uint8_t TSMRegistry::*,
-                                          std::string TSMRegistry::*, std::array<int, TSMRegistry::MaxGradientColors> TSMRegistry::*,
-                                          std::array<std::uint8_t, 32> TSMRegistry::*>;
+                                          std::string TSMRegistry::*, TColours TSMRegistry::*, TBits TSMRegistry::*>;
 struct TSettingField {
     const TSMSetting& Setting;
     TSettingFieldPointer Field;
 };
 
-namespace S = smsettings;
 const TSettingField SettingFields[] = {
     {S::Preview, &TSMRegistry::Preview},
     {S::DisplayTime, &TSMRegistry::DisplayTime},
@@ -149,7 +94,93 @@ const TSettingField SettingFields[] = {
     {S::LastDisplayed, &TSMRegistry::LastDisplayed},
 };
 static_assert(std::size(SettingFields) == S::All.size(), "every declared setting has its field");
-static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
+
+const TSettingField& FieldOf(const TSMSetting& setting)
+{
+    return *std::find_if(std::begin(SettingFields), std::end(SettingFields),
+                         [&](const TSettingField& field) { return &field.Setting == &setting; });
+}
+
+// What reading one value of the open key came to.
+enum class Found { Absent, Read, NotUnderstood };
+
+// Reads values of the open key by the type of the field they go to. A value stored with another type is
+// not read: the field keeps what it had, and the value's name is noted as not understood.
+class ValueReader {
+public:
+    ValueReader(const platform::Registry& registry, std::set<std::string>& notUnderstood)
+        : registry_(registry), notUnderstood_(notUnderstood)
+    {
+    }
+
+    bool Has(const char* name) const { return registry_.ValueExists(name); }
+
+    template <typename Field>
+    Found Read(const char* name, Field& field) const
+    {
+        if (!Has(name))
+            return Found::Absent;
+        try {
+            if constexpr (std::is_same_v<Field, bool>)
+                field = registry_.ReadBool(name);
+            else if constexpr (std::is_same_v<Field, std::string>)
+                field = registry_.ReadString(name);
+            else if constexpr (std::is_same_v<Field, std::uint8_t>)
+                field = static_cast<std::uint8_t>(registry_.ReadInteger(name) & 0xFF);
+            else if constexpr (std::is_same_v<Field, TColours>) {
+                // A shorter value replaces only its first bytes; the rest of the colours stay as they were.
+                TBits bytes = EncodeColours(field);
+                registry_.ReadBinaryData(name, bytes.data(), static_cast<int>(bytes.size()));
+                DecodeColours(bytes, field);
+            } else if constexpr (std::is_same_v<Field, TBits>)
+                registry_.ReadBinaryData(name, field.data(), static_cast<int>(field.size()));
+            else
+                field = registry_.ReadInteger(name);
+        } catch (const platform::RegistryError&) {
+            notUnderstood_.insert(name);
+            return Found::NotUnderstood;
+        }
+        return Found::Read;
+    }
+
+    Found Read(const TSMSetting& setting, TSMRegistry& settings) const
+    {
+        return std::visit([&](auto field) { return Read(setting.Name, settings.*field); }, FieldOf(setting).Field);
+    }
+
+private:
+    const platform::Registry& registry_;
+    std::set<std::string>& notUnderstood_;
+};
+
+// The value names of earlier versions, read only when the setting's own value is absent.
+void ReadEarlierNames(const TSMSetting& setting, const ValueReader& read, TSMRegistry& settings)
+{
+    if (&setting == &S::DisplaySequence) {
+        bool sequential = false;
+        if (read.Read("Sequential", sequential) != Found::Read)
+            return;
+        settings.DisplaySequence = sequential ? 1 : 0;
+        int startImage = 0;
+        if (sequential && read.Read("StartImage", startImage) == Found::Read)
+            settings.DisplaySequence += startImage;
+    } else if (&setting == &S::ShowDescription) {
+        read.Read("DisplayFilename", settings.ShowDescription);
+    } else if (&setting == &S::FontStyle) {
+        read.Read("TextStyle", settings.FontStyle);
+    } else if (&setting == &S::GradientCount) {
+        read.Read("BgColor", settings.GradientColors[0]);
+        bool gradient = true;
+        if (read.Read("GradBg", gradient) == Found::Read && !gradient)
+            settings.GradDir = 0;
+        if (read.Read("GradColor", settings.GradientColors[1]) == Found::Read)
+            settings.GradientCount = S::GradientCount.Clamp(settings.GradientCount + 1);
+    } else if (&setting == &S::StretchType) {
+        bool stretch = false;
+        if (read.Read("Stretch", stretch) == Found::Read)
+            settings.StretchType = stretch ? 3 : 0;
+    }
+}
 
 template <typename Value>
 void WriteValue(platform::Registry& registry, const char* name, const Value& value)
@@ -158,13 +189,28 @@ void WriteValue(platform::Registry& registry, const char* name, const Value& val
         registry.WriteBool(name, value);
     else if constexpr (std::is_same_v<Value, std::string>)
         registry.WriteString(name, value);
-    else if constexpr (std::is_same_v<Value, std::array<int, TSMRegistry::MaxGradientColors>>) {
-        const auto colours = EncodeColours(value);
+    else if constexpr (std::is_same_v<Value, TColours>) {
+        const TBits colours = EncodeColours(value);
         registry.WriteBinaryData(name, colours.data(), static_cast<int>(colours.size()));
-    } else if constexpr (std::is_same_v<Value, std::array<std::uint8_t, 32>>)
+    } else if constexpr (std::is_same_v<Value, TBits>)
         registry.WriteBinaryData(name, value.data(), static_cast<int>(value.size()));
     else
         registry.WriteInteger(name, value);
+}
+
+// A value read from the configuration file into the field of its setting.
+template <typename Field, typename Value>
+void Assign(Field& field, const Value& value)
+{
+    if constexpr (std::is_same_v<Field, std::uint8_t> && std::is_same_v<Value, int>)
+        field = static_cast<std::uint8_t>(value);
+    else if constexpr (std::is_same_v<Field, Value>)
+        field = value;
+}
+
+bool SameValue(const TSettingField& entry, const TSMRegistry& a, const TSMRegistry& b)
+{
+    return std::visit([&](auto field) { return a.*field == b.*field; }, entry.Field);
 }
 
 } // namespace
@@ -177,12 +223,6 @@ TSMRegistry::TSMRegistry()
 void TSMRegistry::RestoreDefaults()
 {
     *this = TSMRegistry();
-}
-
-TSMRegistry* GetRegistry()
-{
-    static TSMRegistry registry;
-    return &registry;
 }
 
 void TSMRegistry::Load()
@@ -205,88 +245,35 @@ void TSMRegistry::Load()
     if (!opened)
         return;
 
-    const ValueReader read(registry);
-    std::string supportDir;
-    try {
-        // An empty folder would stand for the file system's root; such a value leaves the folder as it was.
-        if (read.Read(smsettings::SupportDir, supportDir)) {
-            supportDirOnlyInFile = false;
+    notUnderstood_.clear();
+    const ValueReader read(registry, notUnderstood_);
+    for (const TSettingField& entry : SettingFields) {
+        const TSMSetting& setting = entry.Setting;
+        if (&setting == &S::SupportDir) {
+            // An empty folder would stand for the file system's root; such a value leaves the folder as it was.
+            std::string supportDir;
+            if (read.Read(setting.Name, supportDir) != Found::Absent)
+                supportDirOnlyInFile_ = false;
             if (!supportDir.empty())
                 SupportDir = supportDir;
+            SupportDir = WithFinalSeparator(SupportDir);
+            continue;
         }
-        SupportDir = WithFinalSeparator(SupportDir);
-        read.Read(smsettings::Preview, Preview);
-        read.Read(smsettings::DisplayTime, DisplayTime);
-        if (!read.Read(smsettings::DisplaySequence, DisplaySequence) && read.Has("Sequential")) {
-            bool sequential = false;
-            read.Bool("Sequential", sequential);
-            DisplaySequence = sequential ? 1 : 0;
-            int startImage = 0;
-            if (sequential && read.Int("StartImage", startImage))
-                DisplaySequence += startImage;
+        // The colours count only with their number; without it the earlier values give both.
+        if (&setting == &S::GradientColors)
+            continue;
+        const Found found = read.Read(setting, *this);
+        if (found == Found::Absent) {
+            ReadEarlierNames(setting, read, *this);
+            continue;
         }
-        read.Read(smsettings::SwitchGroups, SwitchGroups);
-        read.Read(smsettings::GroupSwitchTime, GroupSwitchTime);
-        read.Read(smsettings::SoundEnabled, SoundEnabled);
-        read.Read(smsettings::StartupDirectory, StartupDirectory);
-        if (!read.Read(smsettings::ShowDescription, ShowDescription))
-            read.Bool("DisplayFilename", ShowDescription);
-        read.Read(smsettings::ShowClock, ShowClock);
-        read.Read(smsettings::FontName, FontName);
-        read.Read(smsettings::FontSize, FontSize);
-        read.Read(smsettings::FontColor, FontColor);
-        read.Read(smsettings::FontPos, FontPos);
-        read.Read(smsettings::ClockPos, ClockPos);
-        read.Read(smsettings::DescHorz, DescHorz);
-        read.Read(smsettings::ClockHorz, ClockHorz);
-        int style = 0;
-        if (read.Read(smsettings::FontStyle, style) || read.Int("TextStyle", style))
-            FontStyle = static_cast<std::uint8_t>(style & 0xFF);
-        read.Read(smsettings::FontShadowPos, FontShadowPos);
-        read.Read(smsettings::FontShadowColor, FontShadowColor);
-        read.Read(smsettings::FontShadowSize, FontShadowSize);
-        read.Read(smsettings::Font3DType, Font3DType);
-        read.Read(smsettings::GradDir, GradDir);
-        if (read.Read(smsettings::GradientCount, GradientCount)) {
-            GradientCount = smsettings::GradientCount.Clamp(GradientCount);
-            // A shorter value replaces only its first bytes; the rest of the colours stay as they were.
-            auto bytes = EncodeColours(GradientColors);
-            int size = 0;
-            if (read.Binary(smsettings::GradientColors.Name, bytes.data(), size))
-                DecodeColours(bytes.data(), GradientColors);
-        } else {
-            read.Int("BgColor", GradientColors[0]);
-            bool gradient = true;
-            if (read.Bool("GradBg", gradient) && !gradient)
-                GradDir = 0;
-            if (read.Int("GradColor", GradientColors[1]))
-                GradientCount = smsettings::GradientCount.Clamp(GradientCount + 1);
+        if (&setting == &S::GradientCount) {
+            if (found == Found::Read)
+                GradientCount = S::GradientCount.Clamp(GradientCount);
+            read.Read(S::GradientColors, *this);
+        } else if (&setting == &S::LastDisplayed) {
+            lastDisplayedOnlyInFile_ = false;
         }
-        read.Read(smsettings::FrameType, FrameType);
-        read.Read(smsettings::FrameWidth, FrameWidth);
-        read.Read(smsettings::FrameDepth, FrameDepth);
-        read.Read(smsettings::FrameColor, FrameColor);
-        read.Read(smsettings::FrameOverlap, FrameOverlap);
-        if (!read.Read(smsettings::StretchType, StretchType) && read.Has("Stretch")) {
-            bool stretch = false;
-            read.Bool("Stretch", stretch);
-            StretchType = stretch ? 3 : 0;
-        }
-        read.Read(smsettings::Proportional, Proportional);
-        read.Read(smsettings::StretchPercent, StretchPercent);
-        read.Read(smsettings::StretchMethod, StretchMethod);
-        read.Read(smsettings::PicturePosition, PicturePosition);
-        read.Read(smsettings::MPRows, MPRows);
-        read.Read(smsettings::MPCols, MPCols);
-        read.Read(smsettings::UseTransitions, UseTransitions);
-        int size = 0;
-        read.Binary(smsettings::TransBits.Name, TransBits.data(), size);
-        read.Read(smsettings::TransSpeed, TransSpeed);
-        if (read.Read(smsettings::LastDisplayed, LastDisplayed))
-            lastDisplayedOnlyInFile = false;
-        read.Read(smsettings::LastAsWP, LastAsWP);
-    } catch (const platform::RegistryError&) {
-        // a value of an unexpected type ends the reading; the values after it keep what they had
     }
     registry.CloseKey();
     Validate();
@@ -294,37 +281,49 @@ void TSMRegistry::Load()
 
 platform::RegistryUndo TSMRegistry::Save()
 {
+    const TSMRegistry defaults;
     platform::Registry registry(platform::RootKey::CurrentUser);
     // All values reach the file together, with one read and one replace of it.
     registry.BeginUpdate();
     if (!registry.OpenKey(SMRegistryKey, true))
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
-    for (const TSettingField& setting : SettingFields) {
+    std::vector<std::string> written;
+    for (const TSettingField& entry : SettingFields) {
+        const TSMSetting& setting = entry.Setting;
         // The slide show keeps the unsaved ones itself; but a value that only the configuration file's global
-        // options held would be lost once that file is written without them.
-        if (!setting.Setting.Saved && !OnlyInFile(setting.Setting))
+        // options held would be lost once that file is written without them. It is added only where the
+        // registry still lacks it when saving: a slide show may have stored its own since.
+        if (!setting.Saved && !OnlyInFile(setting))
             continue;
-        std::visit([&](auto field) { WriteValue(registry, setting.Setting.Name, this->*field); }, setting.Field);
+        // A stored value that could not be read stays, unless the field now holds more than the default.
+        if (notUnderstood_.count(setting.Name) && SameValue(entry, *this, defaults))
+            continue;
+        registry.KeepStoredValues(!setting.Saved);
+        std::visit([&](auto field) { WriteValue(registry, setting.Name, this->*field); }, entry.Field);
+        registry.KeepStoredValues(false);
+        written.emplace_back(setting.Name);
     }
     registry.CloseKey();
     platform::RegistryUndo undo = registry.EndUpdate();
-    supportDirOnlyInFile = lastDisplayedOnlyInFile = false;
+    supportDirOnlyInFile_ = lastDisplayedOnlyInFile_ = false;
+    for (const std::string& name : written)
+        notUnderstood_.erase(name);
     return undo;
 }
 
 bool TSMRegistry::OnlyInFile(const TSMSetting& setting) const
 {
-    return (&setting == &smsettings::SupportDir && supportDirOnlyInFile)
-        || (&setting == &smsettings::LastDisplayed && lastDisplayedOnlyInFile);
+    return (&setting == &S::SupportDir && supportDirOnlyInFile_)
+        || (&setting == &S::LastDisplayed && lastDisplayedOnlyInFile_);
 }
 
 void TSMRegistry::Validate()
 {
     if (SwitchGroups && GroupSwitchTime <= 0)
         GroupSwitchTime = 1;
-    for (const TSettingField& setting : SettingFields) {
-        if (const auto* field = std::get_if<int TSMRegistry::*>(&setting.Field))
-            this->*(*field) = setting.Setting.Clamp(this->*(*field));
+    for (const TSettingField& entry : SettingFields) {
+        if (const auto* field = std::get_if<int TSMRegistry::*>(&entry.Field))
+            this->*(*field) = entry.Setting.Clamp(this->*(*field));
     }
 }
 
@@ -344,145 +343,39 @@ bool TSMRegistry::GetTransBit(int bit) const
     return (TransBits[static_cast<std::size_t>(bit / 8)] >> (bit % 8)) & 1u;
 }
 
-namespace {
-
-// Fills the 32 bytes of the transition set from comma-separated numbers; the last field fills every byte
-// that is left. Raises smxml::XBadNumber for a missing or malformed field.
-std::array<std::uint8_t, 32> ParseTransBits(const std::string& text)
+void TSMRegistry::TakeFileOptions(const TSMFileOptions& options)
 {
-    if (text.empty())
-        throw smxml::XBadNumber();
-    std::array<std::uint8_t, 32> bits{};
-    std::size_t position = 0;
-    for (std::size_t j = 0; j < bits.size(); ++j) {
-        const std::size_t comma = text.find(',', position);
-        const std::string field = text.substr(position, comma == std::string::npos ? std::string::npos : comma - position);
-        const auto value = smxml::ParseDecimal(field);
-        if (!value)
-            throw smxml::XBadNumber();
-        const auto byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(*value) & 0xFF);
-        if (comma == std::string::npos) {
-            std::fill(bits.begin() + static_cast<std::ptrdiff_t>(j), bits.end(), byte);
-            break;
+    for (const TSMFileOptions::Given& given : options.Values()) {
+        const TSMSetting& setting = *given.Setting;
+        if (&setting == &S::SupportDir) {
+            // An empty folder would stand for the file system's root; it leaves the folder as it was.
+            const std::string& path = std::get<std::string>(given.Value);
+            SupportDir = WithFinalSeparator(path.empty() ? SupportDir : path);
+            supportDirOnlyInFile_ = true;
+            continue;
         }
-        bits[j] = byte;
-        position = comma + 1;
+        if (&setting == &S::GradientColors) {
+            GradientColors[static_cast<std::size_t>(given.Colour)] = std::get<int>(given.Value);
+            continue;
+        }
+        if (&setting == &S::LastDisplayed)
+            lastDisplayedOnlyInFile_ = true;
+        std::visit([&](auto field) { std::visit([&](const auto& value) { Assign(this->*field, value); }, given.Value); },
+                   FieldOf(setting).Field);
     }
-    return bits;
+    if (options.Found())
+        Validate();
 }
-
-} // namespace
 
 void TSMRegistry::ReadXML(const morsk::XMLTag& tag)
 {
-    if (tag.name() != "global_options")
-        return;
-    // Whatever was read before a malformed number stays, so it is brought into range on every way out.
-    struct ValidateOnExit {
-        TSMRegistry& settings;
-        ~ValidateOnExit() { settings.Validate(); }
-    } validate{*this};
-
-    using smxml::IntAttribute;
-    using smxml::IsExactly;
-    smxml::ForEachChild(tag, [&](const morsk::XMLTag& e) {
-        const std::string name = e.name();
-        if (name == "support_dir") {
-            // An empty folder would stand for the file system's root; it leaves the folder as it was.
-            const std::string path = e.attribute("path");
-            SupportDir = WithFinalSeparator(path.empty() ? SupportDir : path);
-            supportDirOnlyInFile = true;
-        } else if (name == "startup_dir") {
-            StartupDirectory = e.attribute("path");
-        } else if (name == "display_options") {
-            Preview = IsExactly(e, "preview", "true");
-            DisplayTime = IntAttribute(e, "time");
-            DisplaySequence = IntAttribute(e, "sequence");
-            SwitchGroups = IsExactly(e, "switch_groups", "true");
-            GroupSwitchTime = IntAttribute(e, "group_time");
-            SoundEnabled = IsExactly(e, "use_sound", "true");
-            LastAsWP = IsExactly(e, "last_as_wallpaper", "true");
-        } else if (name == "captions") {
-            ShowDescription = IsExactly(e, "show", "true");
-            FontPos = IsExactly(e, "vpos", "true");
-            DescHorz = IntAttribute(e, "hpos");
-        } else if (name == "clock") {
-            ShowClock = IsExactly(e, "show", "true");
-            ClockPos = IsExactly(e, "vpos", "true");
-            ClockHorz = IntAttribute(e, "hpos");
-        } else if (name == "font") {
-            FontName = e.attribute("name");
-            FontSize = IntAttribute(e, "size");
-            FontColor = IntAttribute(e, "color");
-            FontStyle = static_cast<std::uint8_t>(IntAttribute(e, "style") & 0xFF);
-            FontShadowPos = IntAttribute(e, "shadow");
-            FontShadowColor = IntAttribute(e, "shadow_color");
-            FontShadowSize = IntAttribute(e, "shadow_size");
-            Font3DType = IntAttribute(e, "shadow_type");
-        } else if (name == "gradient") {
-            GradDir = IntAttribute(e, "direction");
-            GradientCount = smsettings::GradientCount.Clamp(IntAttribute(e, "count"));
-            std::size_t next = 0;
-            smxml::ForEachChild(e, [&](const morsk::XMLTag& colour) {
-                if (colour.name() == "color" && next < GradientColors.size())
-                    GradientColors[next++] = IntAttribute(colour, "rgb");
-            });
-        } else if (name == "frame") {
-            FrameType = IntAttribute(e, "type");
-            FrameWidth = IntAttribute(e, "width");
-            FrameDepth = IntAttribute(e, "depth");
-            FrameColor = IntAttribute(e, "color");
-            FrameOverlap = IntAttribute(e, "overlap");
-        } else if (name == "layout") {
-            StretchType = IntAttribute(e, "stretch_type");
-            Proportional = IsExactly(e, "proportional", "true");
-            StretchPercent = IntAttribute(e, "stretch_pct");
-            PicturePosition = IntAttribute(e, "position");
-            MPRows = IntAttribute(e, "rows");
-            MPCols = IntAttribute(e, "cols");
-        } else if (name == "transitions") {
-            UseTransitions = IsExactly(e, "on", "true");
-            TransSpeed = IntAttribute(e, "speed");
-            TransBits = ParseTransBits(e.attribute("transitions"));
-        } else if (name == "last_displayed") {
-            LastDisplayed = IntAttribute(e, "index");
-            lastDisplayedOnlyInFile = true;
-        }
-    });
-}
-
-void TSMRegistry::ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const
-{
-    const bool transparent = (FontStyle & 8) != 0;
-    if (description) {
-        QFont font(QString::fromStdString(FontName));
-        if (FontSize > 0)
-            font.setPointSize(FontSize);
-        font.setBold((FontStyle & 1) != 0);
-        font.setItalic((FontStyle & 2) != 0);
-        font.setUnderline((FontStyle & 4) != 0);
-        description->SetFont(font);
-        description->SetFontColor(FontColor);
-        description->SetColor(GradientColors[0]);
-        description->SetTransparent(transparent);
-        description->SetDepthColor(FontShadowColor);
-        description->SetDepthSize(FontShadowSize);
-        description->SetDepthType(Font3DType == dtBlock ? dtBlock : dtShadow);
-        if (FontShadowPos >= 1 && FontShadowPos <= dirBottom + 1)
-            description->SetDepthDir(static_cast<TKyv3DDirection>(FontShadowPos - 1));
-        else
-            description->SetDepthSize(0);
+    TSMFileOptions options;
+    try {
+        options.Read(tag);
+    } catch (...) {
+        // Whatever was read before a malformed number stays, brought into range.
+        TakeFileOptions(options);
+        throw;
     }
-    if (clock) {
-        if (description) {
-            clock->SetFont(description->Font());
-            clock->SetFontColor(description->FontColor());
-            clock->SetDepthSize(description->DepthSize());
-            clock->SetDepthDir(description->DepthDir());
-        }
-        clock->SetColor(GradientColors[0]);
-        clock->SetTransparent(transparent);
-        clock->SetDepthColor(FontShadowColor);
-        clock->SetDepthType(Font3DType == dtBlock ? dtBlock : dtShadow);
-    }
+    TakeFileOptions(options);
 }

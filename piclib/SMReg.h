@@ -1,16 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 
-#include "piclib/SMLPicture.h"
-#include "platform/Registry.h"
+#include "piclib/SMFileOptions.h"
 #include "piclib/SMSettings.h"
-
-namespace morsk {
-class XMLTag;
-}
-class TKyvCustom3DLabel;
+#include "platform/Registry.h"
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
@@ -24,15 +20,18 @@ public:
     void RestoreDefaults();
 
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
-    // Without any settings key nothing changes. A value of an unexpected type ends the reading there.
+    // Without any settings key nothing changes. A value of an unexpected type is skipped: its field keeps
+    // what it had, and Save leaves the stored value as it is while the field holds its default.
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
-    // only when the configuration file's global options gave them and the registry lacks them, since the
-    // file is written without its global options. A failed save raises platform::RegistryError and writes
-    // nothing. Returns what puts the values back as they were.
+    // only when the configuration file's global options gave them and the registry still lacks them when
+    // saving, since the file is written without its global options. A failed save raises
+    // platform::RegistryError and writes nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
-    // Reads a "global_options" element of the configuration file (another tag changes nothing), then
-    // Validate, also when a malformed number ends the reading with an exception.
+    // Takes the values of the configuration file's global options, then Validate when the file had any.
+    void TakeFileOptions(const TSMFileOptions& options);
+    // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
+    // its values, also those read before a malformed number ends the reading with an exception.
     void ReadXML(const morsk::XMLTag& tag);
     // Puts every value in its declared range.
     void Validate();
@@ -40,9 +39,6 @@ public:
     // Transition n (1 to 202) is enabled when bit n - 1 is set; bits outside the set are ignored.
     void SetTransBit(int bit, bool on);
     bool GetTransBit(int bit) const;
-
-    // Gives the caption and the clock label the looks of the settings; a null label is skipped.
-    void ApplyLabelStyle(TKyvCustom3DLabel* description, TKyvCustom3DLabel* clock) const;
 
     static constexpr int MaxGradientColors = smsettings::MaxGradientColors;
 
@@ -94,12 +90,11 @@ private:
     bool OnlyInFile(const TSMSetting& setting) const;
 
     // Values that the configuration file's global options gave and the registry lacks.
-    bool supportDirOnlyInFile = false;
-    bool lastDisplayedOnlyInFile = false;
+    bool supportDirOnlyInFile_ = false;
+    bool lastDisplayedOnlyInFile_ = false;
+    // Registry values that the last load found but could not read.
+    std::set<std::string> notUnderstood_;
 };
-
-// The process-wide settings record, made with the defaults on the first call.
-TSMRegistry* GetRegistry();
 
 // The settings key and the keys of earlier versions, in the order they are tried.
 inline const char* const SMRegistryKey = "Software\\Corvane\\Slidemere";

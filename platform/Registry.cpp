@@ -209,7 +209,7 @@ std::string displayName(const std::string& name) { return "\"" + (name.empty() ?
 
 // One change of a hive: a key made, a value written or a value deleted.
 struct RegistryChange {
-    enum class Kind { CreateKey, SetValue, DeleteValue };
+    enum class Kind { CreateKey, SetValue, AddValue, DeleteValue };
     Kind kind;
     std::string keyPath;
     RegistryValue value; // its name only, for a deletion
@@ -254,7 +254,8 @@ void applyChange(RegistryHive& hive, const RegistryChange& change)
 {
     switch (change.kind) {
     case RegistryChange::Kind::CreateKey: hive.CreateKey(change.keyPath); break;
-    case RegistryChange::Kind::SetValue: hive.SetValue(change.keyPath, change.value); break;
+    case RegistryChange::Kind::SetValue:
+    case RegistryChange::Kind::AddValue: hive.SetValue(change.keyPath, change.value); break;
     case RegistryChange::Kind::DeleteValue: hive.DeleteValue(change.keyPath, change.value.name); break;
     }
 }
@@ -267,6 +268,8 @@ std::unique_ptr<RegistryUndoRecord> saveChanges(RootKey root, const std::vector<
     record->root = root;
     record->fileExisted = locked.Existed();
     for (const RegistryChange& change : changes) {
+        if (change.kind == RegistryChange::Kind::AddValue && locked.hive.FindValue(change.keyPath, change.value.name))
+            continue;
         record->Remember(locked.hive, change);
         applyChange(locked.hive, change);
     }
@@ -304,6 +307,7 @@ void RegistryUndo::Apply()
 
 struct Registry::State {
     bool updating = false;
+    bool keepStored = false;
     std::vector<RegistryChange> held;
     // The file's bytes and what they parse to, so that reading a whole record parses the file once.
     std::string cachedPath;
@@ -338,6 +342,8 @@ std::shared_ptr<const RegistryHive> Registry::hive() const
 
 void Registry::change(RegistryChange change)
 {
+    if (state_->keepStored && change.kind == RegistryChange::Kind::SetValue)
+        change.kind = RegistryChange::Kind::AddValue;
     if (state_->updating)
         state_->held.push_back(std::move(change));
     else
@@ -474,6 +480,8 @@ bool Registry::DeleteValue(const std::string& name)
     change({RegistryChange::Kind::DeleteValue, path, {name, kRegNone, {}}});
     return true;
 }
+
+void Registry::KeepStoredValues(bool keep) { state_->keepStored = keep; }
 
 void Registry::BeginUpdate()
 {

@@ -93,6 +93,10 @@ public:
     // True when the value was there and is now gone (within an update: when it is there to be deleted).
     bool DeleteValue(const std::string& name);
 
+    // While on, the writes that follow only add what is missing: a value that the file holds when the
+    // write is saved stays as it is there.
+    void KeepStoredValues(bool keep);
+
     // Holds the writes, deletions and key creations that follow until EndUpdate.
     void BeginUpdate();
     // Saves what the update holds, all at once; raises RegistryError, with nothing saved, when it cannot.

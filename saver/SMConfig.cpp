@@ -36,11 +36,13 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvURLLabel.h"
 #include "components/KyvUserInformation.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
@@ -141,16 +143,22 @@ TSMConfigPrompts DefaultPrompts(QWidget* owner)
     return prompts;
 }
 
+// A file as the user finds it, also when the load named it relative to the current folder.
+QString ShownPath(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
 QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 {
-    const QString file = QString::fromStdString(unreadable.path);
     QString text = QStringLiteral("The configuration file %1 could not be read: %2.\n\nThe groups shown are the "
                                   "defaults. ")
-                       .arg(file, QString::fromStdString(unreadable.reason));
+                       .arg(ShownPath(unreadable.path), QString::fromStdString(unreadable.reason));
     if (unreadable.keptAs.empty())
-        return text + QStringLiteral("The file is left as it is.");
-    return text + QStringLiteral("When you press OK, the old file is kept as %1.")
-                      .arg(QString::fromStdString(unreadable.keptAs));
+        return text + QStringLiteral("The file is left as it is; when you press OK, they are saved as %1.")
+                          .arg(ShownPath(unreadable.saveTo));
+    return text + QStringLiteral("When you press OK, the old file is kept as %1 and they are saved in its place.")
+                      .arg(ShownPath(unreadable.keptAs));
 }
 
 } // namespace
@@ -215,8 +223,8 @@ TSMConfigForm::~TSMConfigForm()
 
 void TSMConfigForm::LoadConfiguration()
 {
-    pictureList.Load(UserInfo->AppDataDir().toStdString(), UserInfo->CommonAppDataDir().toStdString(),
-        UserInfo->MyPictures().toStdString());
+    settings.TakeFileOptions(pictureList.Load(UserInfo->AppDataDir().toStdString(),
+        UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
     settings.Load();
     // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
     if (!pictureList.UnreadableConfig().path.empty()) {
@@ -418,9 +426,10 @@ void TSMConfigForm::tabImagesEveryShow(QObject*)
         RefillImageList();
     }
     ClearPreview();
-    ApplyGradient(*imgPreview);
-    ApplyFrame(*imgPreview);
-    ApplyStretch(*imgPreview);
+    const TSMExportSettings looks = LooksOf(settings);
+    ApplyGradient(*imgPreview, looks);
+    ApplyFrame(*imgPreview, looks, SlidemereLooks);
+    ApplyStretch(*imgPreview, looks);
 }
 
 void TSMConfigForm::tabGroupsShow(QObject* sender)
@@ -599,7 +608,7 @@ void TSMConfigForm::PlaceSampleLabel(
 
 void TSMConfigForm::RefreshLabelSamples()
 {
-    settings.ApplyLabelStyle(FontSample, ClockSample);
+    ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
     PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
         settings.ShowDescription);
     PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,

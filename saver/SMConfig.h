@@ -111,6 +111,9 @@ public:
     ~TSMConfigForm() override;
 
     TSMConfigFormImpl& Impl() { return *impl; }
+    // The picture list and the display settings the dialog edits.
+    TSMPictureList& Pictures() { return pictureList; }
+    TSMRegistry& Settings() { return settings; }
     TSMConfigPrompts Prompts;
     // The help context the help button opens: the form's own until the first page change.
     int HelpContext() const { return helpContext; }

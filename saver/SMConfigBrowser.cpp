@@ -37,9 +37,11 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvDropListBox.h"
 #include "components/KyvListBox.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "platform/PictureReaders.h"
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
@@ -578,8 +580,9 @@ void TSMConfigForm::WallpaperBtnClick(QObject*)
         wallpaper.SetStretch(static_cast<TKyvFXImageStretch>(settings.StretchType));
         wallpaper.SetKeepAspect(settings.Proportional);
         wallpaper.SetPosition(fxCentered);
-        ApplyGradient(wallpaper);
-        ApplyFrame(wallpaper);
+        const TSMExportSettings looks = LooksOf(settings);
+        ApplyGradient(wallpaper, looks);
+        ApplyFrame(wallpaper, looks, SlidemereLooks);
         wallpaper.SetFrameOverlap(settings.FrameOverlap);
         wallpaper.SetPicture(imgPreview->GetPicture());
         wallpaper.EndUpdate();

@@ -22,8 +22,10 @@
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
 #include "components/KyvFontComboBox.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMReg.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigWidgets.h"
 
 namespace {
@@ -422,10 +424,10 @@ void TSMConfigForm::tabDescriptionShow(QObject* sender)
     // A place outside the three, only possible in a hand-edited registry, shows as centred.
     CheckButton(descHorzGroup, settings.DescHorz >= 0 && settings.DescHorz <= 2 ? settings.DescHorz : 1);
     CheckButton(clockHorzGroup, settings.ClockHorz >= 0 && settings.ClockHorz <= 2 ? settings.ClockHorz : 1);
-    sbBold->setChecked(settings.FontStyle & 1);
-    sbItalic->setChecked(settings.FontStyle & 2);
-    sbUnderline->setChecked(settings.FontStyle & 4);
-    sbTransparent->setChecked(settings.FontStyle & 8);
+    sbBold->setChecked(settings.FontStyle & fsBold);
+    sbItalic->setChecked(settings.FontStyle & fsItalic);
+    sbUnderline->setChecked(settings.FontStyle & fsUnderline);
+    sbTransparent->setChecked(settings.FontStyle & fsTransparent);
     CheckButton(shadowPosGroup, settings.FontShadowPos);
     ShadowColor->SetColor(settings.FontShadowColor);
     ShadowSize->setValue(settings.FontShadowSize);
@@ -436,7 +438,7 @@ void TSMConfigForm::tabDescriptionShow(QObject* sender)
 
 void TSMConfigForm::tabDescriptionEveryShow(QObject*)
 {
-    ApplyGradient(*SampleBack);
+    ApplyGradient(*SampleBack, LooksOf(settings));
 }
 
 void TSMConfigForm::FontChange(QObject* sender)
@@ -463,8 +465,9 @@ void TSMConfigForm::FontChange(QObject* sender)
     settings.FontShadowColor = ShadowColor->Color();
     settings.FontShadowSize = ShadowSize->value();
     settings.Font3DType = DepthEffect->currentIndex();
-    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? 1 : 0) | (sbItalic->isChecked() ? 2 : 0)
-        | (sbUnderline->isChecked() ? 4 : 0) | (sbTransparent->isChecked() ? 8 : 0));
+    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? fsBold : 0)
+        | (sbItalic->isChecked() ? fsItalic : 0) | (sbUnderline->isChecked() ? fsUnderline : 0)
+        | (sbTransparent->isChecked() ? fsTransparent : 0));
     RefreshLabelSamples();
 }
 
@@ -478,7 +481,7 @@ void TSMConfigForm::ShadowPosClick(QObject* sender)
 
 void TSMConfigForm::tabColorsShow(QObject* sender)
 {
-    ApplyGradient(*ColorPreview);
+    ApplyGradient(*ColorPreview, LooksOf(settings));
     for (int k = 1; k < settings.GradientCount; ++k)
         ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(k));
     impl->filling = true;
@@ -512,7 +515,7 @@ void TSMConfigForm::ColorChange(QObject*)
         settings.GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
     if (rgGradDir->checkedId() >= 0)
         settings.GradDir = rgGradDir->checkedId();
-    ApplyGradient(*ColorPreview);
+    ApplyGradient(*ColorPreview, LooksOf(settings));
 }
 
 void TSMConfigForm::ColPickBoxClick(QObject*)
@@ -531,7 +534,7 @@ void TSMConfigForm::ActAddColorExecute(QObject*)
     ColPickBox->setCurrentRow(entries);
     cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(entries)]);
     settings.GradientCount = entries + 1;
-    ApplyGradient(*ColorPreview);
+    ApplyGradient(*ColorPreview, LooksOf(settings));
 }
 
 void TSMConfigForm::ActDelColorExecute(QObject*)
@@ -555,7 +558,7 @@ void TSMConfigForm::ActDelColorExecute(QObject*)
             ColPickBox->setCurrentRow(chosen);
     }
     cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(ColPickBox->currentRow())]);
-    ApplyGradient(*ColorPreview);
+    ApplyGradient(*ColorPreview, LooksOf(settings));
 }
 
 void TSMConfigForm::ActDelColorUpdate(QObject*)
@@ -577,7 +580,7 @@ void TSMConfigForm::FrameTypeBoxChange(QObject*)
     if (impl->filling)
         return;
     settings.FrameType = type;
-    ApplyFrame(*ColorPreview);
+    ApplyFrame(*ColorPreview, LooksOf(settings), SlidemereLooks);
     ColorPreview->SetPicture(type > 0 ? impl->sampleBitmaps[0] : QImage());
 }
 
@@ -586,7 +589,7 @@ void TSMConfigForm::OverlapBoxChange(QObject*)
     if (impl->filling)
         return;
     settings.FrameOverlap = OverlapBox->value();
-    ApplyFrame(*ColorPreview);
+    ApplyFrame(*ColorPreview, LooksOf(settings), SlidemereLooks);
 }
 
 void TSMConfigForm::FrameOptionsChange(QObject*)
@@ -604,7 +607,7 @@ void TSMConfigForm::FrameOptionsChange(QObject*)
         settings.FrameDepth = RaisedFrameDepth->value();
         settings.FrameColor = RaisedFrameColor->Color();
     }
-    ApplyFrame(*ColorPreview);
+    ApplyFrame(*ColorPreview, LooksOf(settings), SlidemereLooks);
 }
 
 void TSMConfigForm::tabSizeShow(QObject* sender)
@@ -620,14 +623,14 @@ void TSMConfigForm::tabSizeShow(QObject* sender)
     PColBox->setValue(settings.MPCols);
     impl->filling = false;
     PicLayoutChange(nullptr);
-    ApplyStretch(*SizePreview);
+    ApplyStretch(*SizePreview, LooksOf(settings));
     StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
     tabSizeEveryShow(sender);
 }
 
 void TSMConfigForm::tabSizeEveryShow(QObject*)
 {
-    ApplyGradient(*SizePreview);
+    ApplyGradient(*SizePreview, LooksOf(settings));
 }
 
 void TSMConfigForm::StretchOptsChange(QObject*)
@@ -639,7 +642,7 @@ void TSMConfigForm::StretchOptsChange(QObject*)
     settings.Proportional = cbProportional->isChecked();
     settings.StretchPercent = StretchSlider->value();
     settings.StretchMethod = cbStretchMethod->currentIndex();
-    ApplyStretch(*SizePreview);
+    ApplyStretch(*SizePreview, LooksOf(settings));
     StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
 }
 
@@ -648,7 +651,7 @@ void TSMConfigForm::PicPosClick(QObject* sender)
     if (!sender || impl->filling)
         return;
     settings.PicturePosition = TagOf(sender);
-    ApplyStretch(*SizePreview);
+    ApplyStretch(*SizePreview, LooksOf(settings));
 }
 
 void TSMConfigForm::PicLayoutChange(QObject*)

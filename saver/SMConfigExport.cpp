@@ -20,18 +20,17 @@
 #include "saver/ExporterForm.h"
 #include "saver/SMConfig.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 
 namespace {
 
 // The name the saver is proposed under: the source's own name, or the group's when no list named it. A
 // folder stored with a final "/" is still named after its last part.
-QString ProposedName(const TSMExportRequest& request)
+QString ProposedName(TSMConfigForm& form, const TSMExportRequest& request)
 {
     if (!request.name.isEmpty() || request.index < 0)
         return request.name;
-    TSMPictureList& pictures = GetPictureList();
+    TSMPictureList& pictures = form.Pictures();
     const auto index = static_cast<unsigned>(request.index);
     if (!request.isFolder)
         return QString::fromStdString(pictures.GetGroup(index).GetName());
@@ -61,7 +60,7 @@ void ExportFolder(TSMConfigForm& form, const TSMExportRequest& request, const TE
     TPictGroupDList groups;
     {
         const BusyCursor busy;
-        GetPictureList().GetPicFolder(static_cast<unsigned>(request.index))
+        form.Pictures().GetPicFolder(static_cast<unsigned>(request.index))
             .BuildGroups(groups, PictureMasks(form), nullptr, nullptr);
     }
     // The scan puts the folder's own group first; the groups of its sub-folders are not part of the saver.
@@ -75,7 +74,7 @@ void ExportFolder(TSMConfigForm& form, const TSMExportRequest& request, const TE
 
 void ExportGroup(TSMConfigForm& form, const TSMExportRequest& request, const TExportParams& params)
 {
-    TSMGroup& group = GetPictureList().GetGroup(static_cast<unsigned>(request.index));
+    TSMGroup& group = form.Pictures().GetGroup(static_cast<unsigned>(request.index));
     group.Validate();
     if (group.Count(ltPictures) == 0) {
         form.Prompts.Ask(QMessageBox::Critical, QStringLiteral("Cannot export saver: no pictures in group"),
@@ -155,9 +154,9 @@ void ExportToSaver(TSMConfigForm& form, const TSMExportRequest& request)
                          QMessageBox::Ok);
         return;
     }
-    const QString name = ProposedName(request);
+    const QString name = ProposedName(form, request);
     TExportParams params(&form, QStringLiteral("The ") + name + QStringLiteral(" Screen Saver"),
-                         form.UserInfo->Username(), ProposedFileName(name), GetRegistry()->UseTransitions);
+                         form.UserInfo->Username(), ProposedFileName(name), form.Settings().UseTransitions);
     if (form.Prompts.ExecDialog(params) != QDialog::Accepted)
         return;
     if (request.isFolder)
@@ -177,7 +176,7 @@ void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams
                                    params.CreatorBox->text().toStdString(), params.DescType->currentIndex(),
                                    stubPath);
     {
-        const TSMRegistry& settings = *GetRegistry();
+        const TSMRegistry& settings = form.Settings();
         QMutexLocker locked(&exporter->Lock());
         FillExportSettings(exporter->GetSettings(), settings);
         FillDialogChoices(*exporter->GetSettings(), params, settings);

@@ -16,8 +16,10 @@
 
 #include "components/FXTransitionTree.h"
 #include "components/KyvFXImage.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMReg.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigWidgets.h"
 
 namespace {
@@ -201,7 +203,7 @@ void TSMConfigForm::tabTransitionEveryShow(QObject*)
 {
     FXPreview->SetTransEffect(fxtNone);
     FXPreview->SetPicture(QImage());
-    ApplyGradient(*FXPreview);
+    ApplyGradient(*FXPreview, LooksOf(settings));
 }
 
 void TSMConfigForm::CmdSelTransClick(QObject* sender)

@@ -19,7 +19,6 @@
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImage.h"
-#include "piclib/SMApply.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
@@ -32,6 +31,9 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saver/SMPictureListInstance.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
 
 namespace {
@@ -197,8 +199,8 @@ void TSMSaverForm::BuildComponents()
 
 void TSMSaverForm::LoadConfiguration()
 {
-    pictureList.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
-                     platform::MyPicturesFolder());
+    settings.TakeFileOptions(pictureList.Load(platform::ApplicationDataFolder(),
+                                              platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
     pictureList.ValidateGroups();
     std::string pictureMasks, soundMasks, musicMasks;
     BuildFileMasks(pictureMasks, soundMasks, musicMasks);
@@ -212,7 +214,8 @@ void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
     GroupTimer->setInterval(IntervalMs(settings.GroupSwitchTime, 60000));
-    settings.ApplyLabelStyle(lblFilename, ClockLabel);
+    const TSMExportSettings looks = LooksOf(settings);
+    ApplyLabelLooks(looks, lblFilename, ClockLabel);
     if (settings.MPRows > 1 || settings.MPCols > 1)
         settings.ShowDescription = false;
     if (settings.ShowDescription)
@@ -220,18 +223,7 @@ void TSMSaverForm::GetRegistryValues()
     if (settings.ShowClock)
         PlaceLabel(ClockLabel, settings.ClockPos, settings.ClockHorz);
 
-    PictureBox->BeginUpdate();
-    try {
-        ApplyStretch(*PictureBox);
-        ApplyGradient(*PictureBox);
-        ApplyFrame(*PictureBox);
-        PictureBox->SetPictureRows(settings.MPRows);
-        PictureBox->SetPictureCols(settings.MPCols);
-    } catch (...) {
-        PictureBox->EndUpdate();
-        throw;
-    }
-    PictureBox->EndUpdate();
+    ApplyPictureBox(*PictureBox, looks, SlidemereLooks, true);
 
     if (settings.UseTransitions)
         PictureBox->SetTransSpeed(settings.TransSpeed);

@@ -7,6 +7,13 @@
 #include "piclib/SMSettings.h"
 #include "saverbase/SaverFileFormat.h"
 
+TSMExportSettings LooksOf(const TSMRegistry& settings)
+{
+    TSMExportSettings looks{};
+    FillExportBlock(looks, settings);
+    return looks;
+}
+
 void FillExportBlock(TSMExportSettings& block, const TSMRegistry& settings)
 {
     namespace S = smsettings;

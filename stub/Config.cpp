@@ -3,6 +3,7 @@
 #include "components/KyvGradientUtil.h"
 #include "components/KyvListBox.h"
 #include "piclib/SMSettings.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
 #include "stub/About.h"
 #include <QButtonGroup>
@@ -41,7 +42,7 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     QStringList names;
     FLoader.GetNames(names);
     PListBox->addItems(names);
-    FLoader.ApplySettings(PicPreview, nullptr, nullptr, false);
+    ApplyPictureBox(*PicPreview, FLoader.Settings(), OstrelLooks, false);
 
     const TSMExportSettings& snapshot = FLoader.Settings();
     TakeSnapshotDefaults(FOptions, snapshot);

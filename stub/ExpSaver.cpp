@@ -4,6 +4,7 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
 #include "platform/RandomSeed.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
 #include "saverbase/SlideLabels.h"
 #include <QCloseEvent>
@@ -35,7 +36,8 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         FLoader.Load();
     else
         FLoader.Load(saverFile);
-    FLoader.ApplySettings(FPicViewer, FDescLabel, FClockLabel, true);
+    ApplyPictureBox(*FPicViewer, FLoader.Settings(), OstrelLooks, true);
+    ApplyLabelLooks(FLoader.Settings(), FDescLabel, FClockLabel);
     FDescLabel->Loaded();
     // The clock is placed by the width of its text.
     FClockLabel->TimerFunc();

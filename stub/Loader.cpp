@@ -1,9 +1,5 @@
 #include "stub/Loader.h"
-#include "components/Kyv3DLabel.h"
 #include "components/KyvFXImageCore.h"
-#include "components/KyvFrame.h"
-#include "components/KyvGradientUtil.h"
-#include "piclib/SMSettings.h"
 #include "platform/PictureReaders.h"
 #include "platform/TColor.h"
 #include <QByteArray>
@@ -148,64 +144,6 @@ QString TLoader::GetCreator() const { return QString::fromStdString(FieldText(FS
 bool TLoader::KnownExtension(const std::string& extension)
 {
     return std::find(knownExtensions.begin(), knownExtensions.end(), extension) != knownExtensions.end();
-}
-
-void TLoader::ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
-                            bool withGrid) const
-{
-    namespace S = smsettings;
-    const TSMExportSettings& s = FSettings;
-    if (pictureBox) {
-        pictureBox->BeginUpdate();
-        TKyvFrame& frame = pictureBox->GetFrame();
-        const int frameType = S::FrameType.Clamp(s.FrameType);
-        frame.SetEnabled(frameType != 0);
-        if (frameType != 0) {
-            const auto type = static_cast<TKyvFrameType>(frameType - 1);
-            frame.SetType(type);
-            frame.SetFrameWidth(S::FrameWidth.Clamp(s.FrameWidth));
-            if (type != ftSolid)
-                frame.SetDepth(S::FrameDepth.Clamp(s.FrameDepth));
-            frame.SetColor(s.FrameColor);
-        }
-        TKyvGradientColorList& colors = pictureBox->GetGradient().GetColors();
-        colors.Clear();
-        const int colorCount = S::GradientCount.Clamp(s.GradientCount);
-        for (int i = 0; i < colorCount; ++i)
-            colors.AddColor(s.GradientColors[i]);
-        pictureBox->GetGradient().SetDirection(static_cast<TKyvGradientType>(S::GradDir.Clamp(s.GradDir)));
-        pictureBox->SetKeepAspect(s.Proportional != 0);
-        pictureBox->SetStretch(static_cast<TKyvFXImageStretch>(S::StretchType.Clamp(s.StretchType)));
-        pictureBox->SetStretchPercent(S::StretchPercent.Clamp(s.StretchPercent));
-        pictureBox->SetStretchFilter(static_cast<TKyvFXStretchFilter>(S::StretchMethod.Clamp(s.StretchMethod)));
-        pictureBox->SetPosition(static_cast<TKyvFXImagePosition>(S::PicturePosition.Clamp(s.PicturePosition)));
-        if (withGrid) {
-            pictureBox->SetPictureRows(S::MPRows.Clamp(s.MPRows));
-            pictureBox->SetPictureCols(S::MPCols.Clamp(s.MPCols));
-        }
-        pictureBox->EndUpdate();
-    }
-    for (TKyvCustom3DLabel* label : {caption, clock}) {
-        if (!label)
-            continue;
-        QFont font(QString::fromStdString(FieldText(s.FontName)));
-        font.setPointSize(S::FontSize.Clamp(s.FontSize));
-        font.setBold((s.FontStyle & 1) != 0);
-        font.setItalic((s.FontStyle & 2) != 0);
-        font.setUnderline((s.FontStyle & 4) != 0);
-        label->SetFont(font);
-        label->SetFontColor(s.FontColor);
-        label->SetColor(s.GradientColors[0]);
-        label->SetTransparent((s.FontStyle & 8) != 0);
-        label->SetDepthColor(s.FontShadowColor);
-        label->SetDepthSize(S::FontShadowSize.Clamp(s.FontShadowSize));
-        label->SetDepthType(static_cast<TKyv3DType>(S::Font3DType.Clamp(s.Font3DType)));
-        const int shadowPosition = S::FontShadowPos.Clamp(s.FontShadowPos);
-        if (shadowPosition != 0)
-            label->SetDepthDir(static_cast<TKyv3DDirection>(shadowPosition - 1));
-        else
-            label->SetDepthSize(0);
-    }
 }
 
 namespace {

@@ -9,9 +9,7 @@
 #include "saverbase/SaverFileFormat.h"
 #include <QSize>
 
-class TKyvFXImageCore;
 class TKyvFXPictureItem;
-class TKyvCustom3DLabel;
 
 // Reads the pictures and the settings snapshot that the exporter appended to a saver file. The file is
 // untrusted: every offset and size is checked against the file before it is used, and a file that does
@@ -31,11 +29,6 @@ public:
     QString GetDescription() const;
     QString GetCreator() const;
     const TSMExportSettings& Settings() const { return FSettings; }
-
-    // Gives a picture box (with its grid when withGrid) and the labels the snapshot's looks; a null
-    // pointer is skipped. Values out of their working range are brought into it.
-    void ApplySettings(TKyvFXImageCore* pictureBox, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock,
-                       bool withGrid) const;
 
     // The picture of an entry, decoded by its extension, no smaller than target in both directions when
     // target is valid. A null image when the index is out of range, the file cannot be read or no reader

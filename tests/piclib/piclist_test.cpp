@@ -1,6 +1,7 @@
 #include "piclib/SMLPicList.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -43,10 +44,9 @@ TSMPictureList& WithGroups(TSMPictureList& list, const TStrList& names)
     return list;
 }
 
-// A sandbox with its own current folder, user and common data folders, and settings record defaults.
+// A sandbox with its own current folder, user and common data folders.
 class PictureListFiles : public ::testing::Test {
 protected:
-    PictureListFiles() { GetRegistry()->RestoreDefaults(); }
 
     std::string User() const { return dir_.str() + "/user"; }
     std::string Common() const { return dir_.str() + "/common"; }
@@ -60,7 +60,7 @@ protected:
         dir_.write(fs::relative(target, dir_.path()).string(), bytes);
     }
 
-    void Load(TSMPictureList& list) const { list.Load(User(), Common(), "/home/me/Pictures"); }
+    TSMFileOptions Load(TSMPictureList& list) const { return list.Load(User(), Common(), "/home/me/Pictures"); }
 
     testsupport::TempDir dir_;
 
@@ -358,19 +358,68 @@ TEST_F(PictureListFiles, AFileThatCannotBeReadIsReportedAndKeptAside)
         EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged"), c.bytes) << c.what;
         EXPECT_NE(ReadBytes(UserFile()).find("Default"), std::string::npos) << c.what;
     }
-    // A damaged file in the current folder is not where the fallback is saved: it is left as it is.
-    Place(CwdFile(), "<broken");
-    TSMPictureList elsewhere;
-    Load(elsewhere);
-    EXPECT_EQ(elsewhere.UnreadableConfig().path, "Slidemere.xml");
-    EXPECT_EQ(elsewhere.UnreadableConfig().keptAs, "");
-    fs::remove(CwdFile());
     // A second damaged file does not push the first one out.
     Place(UserFile(), "<broken");
     TSMPictureList list;
     Load(list);
     list.Save();
     EXPECT_EQ(ReadBytes(UserFile().string() + ".damaged.1"), "<broken");
+}
+
+TEST_F(PictureListFiles, ASaveAfterAFallBackReplacesNoFileThatWasNotRead)
+{
+    // Where damaged files stand, which file the next save writes after keeping which one aside, and which
+    // files it leaves as they are.
+    struct Case {
+        const char* what;
+        bool cwdDamaged, userFile, commonDamaged;
+        fs::path saved;
+        std::vector<fs::path> untouched;
+    };
+    const Case cases[] = {
+        {"the current folder's file shadows the user's", true, true, false, CwdFile(), {UserFile(), CommonFile()}},
+        {"the current folder's file alone", true, false, false, CwdFile(), {}},
+        {"the common file, read after the user's was not there", false, false, true, UserFile(), {CommonFile()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& file : {CwdFile(), UserFile(), CommonFile()})
+            fs::remove(file);
+        fs::remove_all(UserFile().parent_path());
+        if (c.cwdDamaged)
+            Place(CwdFile(), "<broken cwd");
+        if (c.userFile)
+            Place(UserFile(), "<config><groups><group name=\"mine\"/></groups></config>");
+        if (c.commonDamaged)
+            Place(CommonFile(), "<broken common");
+        std::map<fs::path, std::string> before;
+        for (const fs::path& file : c.untouched)
+            before[file] = ReadBytes(file);
+        const std::string damaged = ReadBytes(c.saved);
+
+        TSMPictureList list;
+        Load(list);
+        ASSERT_FALSE(list.IsLoaded());
+        EXPECT_EQ(fs::absolute(list.UnreadableConfig().saveTo), fs::absolute(c.saved));
+        list.Save();
+        EXPECT_NE(ReadBytes(c.saved).find("Default"), std::string::npos);
+        if (damaged.empty()) {
+            EXPECT_EQ(list.UnreadableConfig().keptAs, "");
+        } else {
+            EXPECT_EQ(fs::absolute(list.UnreadableConfig().keptAs), fs::absolute(c.saved.string() + ".damaged"));
+            EXPECT_EQ(ReadBytes(c.saved.string() + ".damaged"), damaged);
+        }
+        for (const auto& [file, bytes] : before)
+            EXPECT_EQ(ReadBytes(file), bytes) << file;
+
+        // The next load reads what was saved.
+        TSMPictureList again;
+        Load(again);
+        EXPECT_TRUE(again.IsLoaded());
+        EXPECT_EQ(fs::absolute(again.ConfigPath()), fs::absolute(c.saved));
+        fs::remove(c.saved.string() + ".damaged");
+    }
+    fs::remove(CwdFile());
 }
 
 TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)
@@ -390,8 +439,9 @@ TEST_F(PictureListFiles, SettingsReadBeforeAFailureStay)
     Place(UserFile(), "<config><global_options><display_options preview=\"true\"/></global_options>"
                       "<groups><group name=\"lost\"/></groups></config>");
     TSMPictureList list;
-    Load(list);
-    EXPECT_TRUE(GetRegistry()->Preview);
+    TSMRegistry settings;
+    settings.TakeFileOptions(Load(list));
+    EXPECT_TRUE(settings.Preview);
     EXPECT_EQ(GroupNames(list), TStrList{"Default"});
 }
 
@@ -452,7 +502,8 @@ TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
 {
     Place(CwdFile(), ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml")));
     TSMPictureList list;
-    Load(list);
+    TSMRegistry settings;
+    settings.TakeFileOptions(Load(list));
     ASSERT_TRUE(list.IsLoaded());
     EXPECT_EQ(GroupNames(list), (TStrList{"A", "A"}));
     TStrList files;
@@ -460,8 +511,8 @@ TEST_F(PictureListFiles, ATolerantFileLoadsAndSettlesIntoTheWrittenForm)
     EXPECT_EQ(files, (TStrList{"/p/1.jpg", "/p/2.jpg", "/p/1.jpg"}));
     EXPECT_EQ(list.GetGroup(0).GetPicture(0).GetDescription(), "spaced out");
     EXPECT_EQ(FolderPaths(list), TStrList{"/f"});
-    EXPECT_EQ(GetRegistry()->DisplayTime, 7);
-    EXPECT_EQ(GetRegistry()->GradientColors[1], 2);
+    EXPECT_EQ(settings.DisplayTime, 7);
+    EXPECT_EQ(settings.GradientColors[1], 2);
 
     list.Save();
     const std::string first = ReadBytes(CwdFile());

@@ -69,29 +69,31 @@ protected:
     static fs::path Hive() { return fs::path(platform::ApplicationDataFolder()) / "slidemere" / "user.reg"; }
 
     // Loads both stores as the dialog does: defaults, the file's options, then the registry.
-    static void Open(TSMPictureList& pictures)
+    void Open(TSMPictureList& pictures)
     {
-        GetRegistry()->RestoreDefaults();
-        pictures.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(), "/pictures");
-        GetRegistry()->Load();
+        settings_.RestoreDefaults();
+        settings_.TakeFileOptions(
+            pictures.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(), "/pictures"));
+        settings_.Load();
     }
 
-    static std::string ValuesAfterOpening()
+    std::string ValuesAfterOpening()
     {
         TSMPictureList pictures;
         Open(pictures);
-        return SavedValues(*GetRegistry());
+        return SavedValues(settings_);
     }
 
     testsupport::ScopedUserFolders folders;
+    TSMRegistry settings_;
 };
 
 TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndOneReplace)
 {
     const std::string before = ValuesAfterOpening();
-    EXPECT_EQ(GetRegistry()->FontName, "DejaVu Sans");
-    EXPECT_EQ(GetRegistry()->SupportDir, "/opt/slidemere/");
-    EXPECT_EQ(GetRegistry()->LastDisplayed, 4);
+    EXPECT_EQ(settings_.FontName, "DejaVu Sans");
+    EXPECT_EQ(settings_.SupportDir, "/opt/slidemere/");
+    EXPECT_EQ(settings_.LastDisplayed, 4);
     TSMPictureList pictures;
     Open(pictures);
     pictures.AddGroup("Added", true);
@@ -100,7 +102,7 @@ TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndO
         ASSERT_TRUE(registry.OpenKey("Software\\Other", true));
     }
     testsupport::FileEvents events(Hive().parent_path().string());
-    SaveSettingsAndPictures(*GetRegistry(), pictures);
+    SaveSettingsAndPictures(settings_, pictures);
     EXPECT_EQ(events.Opens("user.reg"), 1);
     EXPECT_EQ(events.RenamesOnto("user.reg"), 1);
 
@@ -108,6 +110,26 @@ TEST_F(DialogStores, SettingsKeptOnlyInTheFileMoveIntoTheRegistryWithOneReadAndO
     EXPECT_EQ(saved.find("global_options"), std::string::npos);
     EXPECT_NE(saved.find("Added"), std::string::npos);
     EXPECT_EQ(ValuesAfterOpening(), before);
+}
+
+TEST_F(DialogStores, AValueOnlyTheFileHeldDoesNotReplaceOneASlideShowStoredMeanwhile)
+{
+    TSMPictureList pictures;
+    Open(pictures);
+    ASSERT_EQ(settings_.LastDisplayed, 4);
+    {
+        // A slide show ends while the dialog is open.
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteInteger("LastDisplayed", 9);
+        registry.WriteString("SupportDir", "/usr/share/slidemere/");
+    }
+    SaveSettingsAndPictures(settings_, pictures);
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 9);
+    EXPECT_EQ(registry.ReadString("SupportDir"), "/usr/share/slidemere/");
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 6) << "the rest is saved";
 }
 
 TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
@@ -129,10 +151,10 @@ TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
         c.make();
         TSMPictureList pictures;
         Open(pictures);
-        GetRegistry()->DisplayTime = 99;
+        settings_.DisplayTime = 99;
         pictures.AddGroup("Added", true);
         try {
-            SaveSettingsAndPictures(*GetRegistry(), pictures);
+            SaveSettingsAndPictures(settings_, pictures);
             ADD_FAILURE() << c.obstacle << ": saved";
         } catch (const TSMSaveError& error) {
             EXPECT_NE(std::string(error.what()).find(Hive().string()), std::string::npos) << error.what();
@@ -156,12 +178,12 @@ TEST_F(DialogStores, AConfigurationThatCannotBeWrittenPutsTheRegistryBack)
         const std::string hiveBefore = hiveExisted ? ReadBytes(Hive()) : std::string();
         TSMPictureList pictures;
         Open(pictures);
-        GetRegistry()->DisplayTime = 99;
+        settings_.DisplayTime = 99;
         // The file has turned into a folder: the new one cannot take its place.
         fs::remove(ConfigFile());
         fs::create_directories(ConfigFile() / "keep");
         try {
-            SaveSettingsAndPictures(*GetRegistry(), pictures);
+            SaveSettingsAndPictures(settings_, pictures);
             ADD_FAILURE() << "saved";
         } catch (const TSMSaveError& error) {
             EXPECT_EQ(std::string(error.what()),

@@ -7,7 +7,6 @@
 #include <climits>
 
 #include "PiclibTestSupport.h"
-#include "components/Kyv3DLabel.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "support/TempDir.h"
@@ -35,7 +34,7 @@ protected:
     }
 
     testsupport::ScopedUserFolders folders;
-    TSMRegistry& settings = *GetRegistry();
+    TSMRegistry settings;
 };
 
 TEST_F(Settings, DefaultsOfAFirstStart)
@@ -138,34 +137,66 @@ TEST_F(Settings, ShortBinaryValuesReplaceOnlyTheirFirstBytes)
     EXPECT_EQ(settings.TransBits[2], 0xEE);
 }
 
-TEST_F(Settings, AValueOfAnotherTypeEndsTheReading)
+TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
 {
     struct Case {
         const char* what;
+        const char* name;
         void (*write)(platform::Registry&);
     };
     const Case cases[] = {
-        {"a string for a number", [](platform::Registry& r) { r.WriteString("FontSize", "big"); }},
-        {"a number for a string", [](platform::Registry& r) { r.WriteInteger("FontName", 3); }},
-        {"more than 32 bytes of colours", [](platform::Registry& r) {
-             r.WriteInteger("GradientCount", 2);
+        {"a string for a number", "FontSize", [](platform::Registry& r) { r.WriteString("FontSize", "big"); }},
+        {"a number for a string", "FontName", [](platform::Registry& r) { r.WriteInteger("FontName", 3); }},
+        {"a number for a flag", "ShowDescription", [](platform::Registry& r) { r.WriteString("ShowDescription", "1"); }},
+        {"more than 32 bytes of colours", "GradientColors", [](platform::Registry& r) {
              const std::string bytes(33, '\x01');
              r.WriteBinaryData("GradientColors", bytes.data(), 33);
          }},
+        {"a number for the transitions", "TransBits", [](platform::Registry& r) { r.WriteInteger("TransBits", 1); }},
     };
+    const fs::path hive = fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere" / "user.reg";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         settings.RestoreDefaults();
-        fs::remove_all(fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere");
+        fs::remove_all(hive.parent_path());
         platform::Registry registry;
         Key(registry).WriteInteger("DisplayTime", 0);
         registry.WriteBool("ShowClock", true);
-        c.write(registry);
+        registry.WriteInteger("GradientCount", 2);
         registry.WriteInteger("MPRows", 3);
+        registry.WriteString("FontName", "DejaVu Sans");
+        c.write(registry);
         settings.Load();
-        EXPECT_TRUE(settings.ShowClock) << c.what;
-        EXPECT_EQ(settings.MPRows, 1) << c.what;
-        EXPECT_EQ(settings.DisplayTime, 1) << c.what; // validated all the same
+        EXPECT_TRUE(settings.ShowClock);
+        EXPECT_EQ(settings.MPRows, 3) << "the values after it are read";
+        EXPECT_EQ(settings.GradientCount, 2);
+        EXPECT_EQ(settings.DisplayTime, 1) << "validated all the same";
+        EXPECT_EQ(settings.FontSize, smsettings::FontSize.Default);
+        EXPECT_FALSE(settings.ShowDescription);
+        EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{}));
+        EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
+
+        // What was not understood is not replaced by the default it left in its place...
+        const platform::ValueType stored = registry.GetDataType(c.name);
+        const int size = registry.GetDataSize(c.name);
+        settings.MPCols = 2;
+        settings.Save();
+        EXPECT_EQ(registry.GetDataType(c.name), stored);
+        EXPECT_EQ(registry.GetDataSize(c.name), size);
+        EXPECT_EQ(registry.ReadInteger("MPCols"), 2);
+        EXPECT_EQ(registry.ReadInteger("MPRows"), 3);
     }
+
+    // ...but by a value the user chose.
+    settings.Load();
+    settings.TransBits[3] = 0x10;
+    settings.Save();
+    platform::Registry registry;
+    Key(registry);
+    EXPECT_EQ(registry.GetDataType("TransBits"), platform::ValueType::Binary);
+    settings.RestoreDefaults();
+    settings.Load();
+    EXPECT_TRUE(settings.GetTransBit(28));
 }
 
 TEST_F(Settings, ValidatePutsValuesInTheirRanges)
@@ -422,47 +453,6 @@ TEST_F(Settings, TransitionListAndGradientValues)
     EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(settings.GradDir, 0);
     EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
-}
-
-TEST_F(Settings, LabelLooksFollowTheSettings)
-{
-    TKyv3DLabel description;
-    TKyv3DLabel clock;
-    settings.FontName = "DejaVu Sans";
-    settings.FontSize = 18;
-    settings.FontColor = 0x0000FF;
-    settings.FontStyle = 1 | 4 | 8;
-    settings.GradientColors[0] = 0x112233;
-    settings.FontShadowColor = 0x445566;
-    settings.FontShadowSize = 8;
-    settings.Font3DType = 1;
-    settings.FontShadowPos = 3;
-    settings.ApplyLabelStyle(&description, &clock);
-    for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(&description), static_cast<TKyvCustom3DLabel*>(&clock)}) {
-        EXPECT_EQ(label->Font().family(), "DejaVu Sans");
-        EXPECT_EQ(label->Font().pointSize(), 18);
-        EXPECT_TRUE(label->Font().bold());
-        EXPECT_FALSE(label->Font().italic());
-        EXPECT_TRUE(label->Font().underline());
-        EXPECT_EQ(label->FontColor(), 0x0000FF);
-        EXPECT_EQ(label->Color(), 0x112233);
-        EXPECT_TRUE(label->Transparent());
-        EXPECT_EQ(label->DepthColor(), 0x445566);
-        EXPECT_EQ(label->DepthSize(), 8);
-        EXPECT_EQ(label->DepthType(), dtBlock);
-        EXPECT_EQ(label->DepthDir(), dirRightBottom);
-    }
-
-    settings.FontShadowPos = 0;
-    settings.FontStyle = 2;
-    settings.ApplyLabelStyle(&description, &clock);
-    EXPECT_EQ(description.DepthSize(), 0);
-    EXPECT_EQ(clock.DepthSize(), 0);
-    EXPECT_EQ(clock.DepthDir(), dirRightBottom);
-    EXPECT_TRUE(clock.Font().italic());
-    EXPECT_FALSE(clock.Transparent());
-    settings.ApplyLabelStyle(nullptr, &clock);
-    settings.ApplyLabelStyle(&description, nullptr);
 }
 
 } // namespace

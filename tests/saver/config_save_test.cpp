@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "piclib/SMLGroup.h"
+#include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "piclib/SMSave.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
+#include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -79,7 +87,7 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
                                     + " could not be read: it is no valid XML (the end tag </groups> where </group> "
                                       "belongs).\n\nThe groups shown are the defaults. When you press OK, the old "
                                       "file is kept as "
-                                    + file + ".damaged."});
+                                    + file + ".damaged and they are saved in its place."});
     dialog.CmdOk->click();
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(ConfigPath().string() + ".damaged"), damaged);
@@ -88,6 +96,30 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
     WriteConfig("<config/>");
     Open();
     EXPECT_EQ(messages.size(), 1) << "a readable configuration is not mentioned";
+}
+
+TEST_F(ConfigDialogStores, ADamagedFileInTheStartFolderIsReplacedThereAndTheUsersFileIsLeftAlone)
+{
+    const std::string users = "<config><groups><group name=\"Holiday\" on=\"true\" /></groups></config>";
+    WriteConfig(users);
+    const testsupport::TempDir start;
+    const fs::path damaged = start.write("Slidemere.xml", "<config><groups>");
+    struct StartFolder {
+        explicit StartFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~StartFolder() { fs::current_path(previous); }
+        const fs::path previous = fs::current_path();
+    } startFolder(start.path());
+    TSMConfigForm& dialog = Open();
+    const QString file = QString::fromStdString(damaged.string());
+    EXPECT_EQ(messages, QStringList{"The configuration file " + file
+                                    + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
+                                      "groups shown are the defaults. When you press OK, the old file is kept as "
+                                    + file + ".damaged and they are saved in its place."});
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_EQ(ReadFile(ConfigPath()), users) << "the file that was never read stays as it was";
+    EXPECT_EQ(ReadFile(damaged.string() + ".damaged"), "<config><groups>");
+    EXPECT_NE(ReadFile(damaged).find("Default"), std::string::npos);
 }
 
 TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherStore)
@@ -115,6 +147,95 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(Hive()), hive);
     EXPECT_TRUE(fs::is_directory(ConfigPath() / "kept"));
+}
+
+TEST_F(ConfigDialogStores, OkKeepsTheValuesAfterOneItCouldNotUnderstand)
+{
+    WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteString("DisplayTime", "7");
+        registry.WriteInteger("FontSize", 30);
+        registry.WriteInteger("MPRows", 3);
+    }
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.sbTime->value(), smsettings::DisplayTime.Default);
+    dialog.CmdOk->click();
+    ASSERT_TRUE(dialog.Closed());
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("FontSize"), 30);
+    EXPECT_EQ(registry.ReadInteger("MPRows"), 3);
+    EXPECT_EQ(registry.ReadString("DisplayTime"), "7") << "a value not understood is left as it was stored";
+}
+
+// What the two stores and an exported saver hold, byte for byte, for a configuration that uses every
+// value: the files kept in tests/fixtures/saved. SLIDEMERE_WRITE_SAVED=1 writes them anew instead, for a
+// change of the formats that is meant.
+class SavedBytes : public ::testing::Test {
+protected:
+    static fs::path Fixture(const std::string& name) { return fs::path(SLIDEMERE_FIXTURES) / "saved" / name; }
+
+    void Expect(const fs::path& written, const std::string& fixture) const
+    {
+        if (std::getenv("SLIDEMERE_WRITE_SAVED")) {
+            fs::copy_file(written, Fixture(fixture), fs::copy_options::overwrite_existing);
+            return;
+        }
+        EXPECT_EQ(ReadFile(written), ReadFile(Fixture(fixture))) << fixture;
+    }
+
+    testsupport::ScopedUserFolders folders;
+    const fs::path dataDir = platform::ApplicationDataFolder();
+};
+
+TEST_F(SavedBytes, TheStoresAndTheSaverFileOfARichConfigurationStayTheSame)
+{
+    const fs::path config = dataDir / "Slidemere" / "Slidemere.xml";
+    fs::create_directories(config.parent_path());
+    fs::copy_file(Fixture("rich_input.xml"), config);
+    {
+        // Values of the slide show, and one that the registry gives over the file.
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteInteger("LastGroup", 1);
+        registry.WriteInteger("DisplayTime", 9);
+    }
+
+    TSMRegistry settings;
+    TSMPictureList pictures;
+    settings.TakeFileOptions(pictures.Load(dataDir.string(), platform::CommonApplicationDataFolder(), "/pictures"));
+    ASSERT_TRUE(pictures.IsLoaded());
+    settings.Load();
+    settings.FrameOverlap = 6;
+    SaveSettingsAndPictures(settings, pictures);
+    Expect(config, "rich_saved.xml");
+    Expect(dataDir / "slidemere" / "user.reg", "rich_user.reg");
+
+    const testsupport::TempDir dir;
+    TSMGroup group("Holiday");
+    group.AddPicture(TSMPicture(dir.write("a.png", "first picture").string(), "Beach \"1\"", ""));
+    group.AddPicture(TSMPicture(dir.write("b.JPG", "second").string(), "", ""));
+    const fs::path stub = dir.write("ostrel", "#stub\n");
+    const fs::path saver = dir.path() / "Holiday.scr";
+    TExporter exporter(saver.string(), group, "The Holiday Screen Saver", "Me", nmDescriptions, stub.string());
+    {
+        QMutexLocker locked(&exporter.Lock());
+        TSMExportSettings& block = *FillExportSettings(exporter.GetSettings(), settings);
+        block.UseTransitions = 1;
+        std::copy(settings.TransBits.begin(), settings.TransBits.end(), std::begin(block.TransBits));
+        block.DispClock = 1;
+        block.UserChangeDesc = 1;
+    }
+    bool succeeded = false;
+    QObject::connect(&exporter, &TExporter::ExportDone, &exporter, [&](bool done, const QString&) { succeeded = done; },
+                     Qt::DirectConnection);
+    exporter.start();
+    exporter.wait();
+    ASSERT_TRUE(succeeded);
+    Expect(saver, "rich_saver.scr");
 }
 
 } // namespace

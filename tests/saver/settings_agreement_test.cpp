@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "saver/SMConfig.h"
+#include "saver/SMPictureListInstance.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include "stub/Config.h"
 #include "stub/Loader.h"
@@ -165,7 +168,8 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
                 loader.Load(file.string());
                 TKyvFXImageCore image;
                 TKyv3DLabel caption;
-                loader.ApplySettings(&image, &caption, nullptr, true);
+                ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
+                ApplyLabelLooks(loader.Settings(), &caption, nullptr);
                 EXPECT_EQ(row.applied(image, caption), kept);
             }
         }
@@ -214,6 +218,17 @@ TEST_F(SettingsAgreement, EverySettingIsDeclaredOnceInTheRegistryOrder)
         if (setting->Saved)
             saved.push_back(setting->Name);
     EXPECT_EQ(saved, std::vector<std::string>(std::begin(registryOrder), std::end(registryOrder)));
+
+    // The configuration file's reading order holds every setting that has a name in the file, once.
+    std::vector<const TSMSetting*> inFile;
+    for (const TSMSetting* setting : S::All)
+        if (setting->Xml.Element)
+            inFile.push_back(setting);
+    std::vector<const TSMSetting*> read(S::XmlOrder.begin(), S::XmlOrder.end());
+    std::sort(inFile.begin(), inFile.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, inFile);
+    EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saver/SMSaver.h"
+#include "saver/SMPictureListInstance.h"
 #include "support/LargePictures.h"
 #include "support/TempDir.h"
 

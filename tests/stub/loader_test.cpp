@@ -5,6 +5,7 @@
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
 #include "platform/PictureReaders.h"
+#include "saverbase/DisplayLooks.h"
 #include "stub/Loader.h"
 #include <gtest/gtest.h>
 
@@ -233,7 +234,8 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
 
     TKyvFXImageCore image;
     TKyv3DLabel caption;
-    loader.ApplySettings(&image, &caption, nullptr, true);
+    ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
+    ApplyLabelLooks(loader.Settings(), &caption, nullptr);
     EXPECT_EQ(image.GetGradient().GetColors().Count(), 8);
     EXPECT_EQ(image.GetGradient().GetColors().GetColor(7), 7);
     EXPECT_EQ(image.GetGradient().GetDirection(), gtVertical);
@@ -253,7 +255,7 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
     EXPECT_EQ(caption.DepthSize(), 0) << "no shadow position, no depth";
 
     TKyvFXImageCore withoutGrid;
-    loader.ApplySettings(&withoutGrid, nullptr, nullptr, false);
+    ApplyPictureBox(withoutGrid, loader.Settings(), OstrelLooks, false);
     EXPECT_EQ(withoutGrid.GetPictureRows(), 1);
 }
 
