@@ -32,6 +32,7 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saver/SMPictureListInstance.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/SlideLabels.h"
 
 namespace {
@@ -43,19 +44,6 @@ constexpr int ActivationGraceMs = 1000;
 // after it, Page Down changes the group, the mouse waits for the first picture and a picture that cannot be
 // loaded leaves its group.
 const TSlideShowRules SlidemereRules{false, false, true, false};
-
-// Exceptions never leave an event handler: what reaches here is traced and dropped.
-template <typename Action>
-void Guarded(const char* where, Action&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        platform::Trace((std::string(where) + ": " + error.what()).c_str());
-    } catch (...) {
-        platform::Trace((std::string(where) + ": unknown error").c_str());
-    }
-}
 
 // Timer intervals in milliseconds from counts of larger units, computed wide and kept to what a timer takes.
 int IntervalMs(int count, std::int64_t unitMs)
@@ -90,7 +78,9 @@ TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit
     settings.Load();
     GetRegistryValues();
     sound->SetMidiNotify(false);
-    sound->OnMidiNotify = [this] { Guarded("TSMSaverForm::MidiPlayerNotify", [this] { MidiPlayerNotify(); }); };
+    sound->OnMidiNotify = [this] {
+        RunGuarded([this] { MidiPlayerNotify(); }, TraceError("TSMSaverForm::MidiPlayerNotify"));
+    };
     // Without sound the audio output is never opened.
     if (settings.SoundEnabled)
         sound->SetupMp3();
@@ -103,14 +93,14 @@ TSMSaverForm::~TSMSaverForm()
     // Stopping the music processes messages; nothing may switch in a form that is going away.
     slideShow->Close();
     GroupTimer->stop();
-    Guarded("TSMSaverForm::~TSMSaverForm", [this] {
+    RunGuarded([this] {
         if (settings.SoundEnabled) {
             StopMusic();
             if (sound->Mp3Usable())
                 sound->ReleaseMp3();
             sound->StopSounds();
         }
-    });
+    }, TraceError("TSMSaverForm::~TSMSaverForm"));
     sound->OnMidiNotify = nullptr;
     platform::Trace("TSMSaverForm::~TSMSaverForm: Exiting");
 }
@@ -189,10 +179,10 @@ void TSMSaverForm::BuildComponents()
     slideShow->OnGroupChanged = [this] { groupSwitchWaiting = false; };
     tmSwitch = &slideShow->SwitchTimer();
     connect(tmSwitch, &QTimer::timeout, this,
-            [this] { Guarded("TSMSaverForm::multiSwitchTimer", [this] { multiSwitchTimer(); }); });
+            [this] { RunGuarded([this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer")); });
     GroupTimer = new QTimer(this);
     connect(GroupTimer, &QTimer::timeout, this,
-            [this] { Guarded("TSMSaverForm::GroupTimerTimer", [this] { GroupTimerTimer(); }); });
+            [this] { RunGuarded([this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer")); });
 }
 
 void TSMSaverForm::LoadConfiguration()
@@ -472,7 +462,7 @@ void TSMSaverForm::FormClose()
     GroupTimer->stop();
     if (settings.LastAsWP)
         SaveWallpaper();
-    Guarded("TSMSaverForm::FormClose", [this] { WriteLastDisplayed(); });
+    RunGuarded([this] { WriteLastDisplayed(); }, TraceError("TSMSaverForm::FormClose"));
 }
 
 std::string TSMSaverForm::WallpaperPath()
@@ -520,18 +510,18 @@ void TSMSaverForm::SetTimerOn(QTimer* timer, bool on)
 bool TSMSaverForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        Guarded("TSMSaverForm::FormActivate", [this] { FormActivate(); });
+        RunGuarded([this] { FormActivate(); }, TraceError("TSMSaverForm::FormActivate"));
     return TSaverForm::event(event);
 }
 
 void TSMSaverForm::showEvent(QShowEvent* event)
 {
     TSaverForm::showEvent(event);
-    Guarded("TSMSaverForm::FormShow", [this] { FormShow(); });
+    RunGuarded([this] { FormShow(); }, TraceError("TSMSaverForm::FormShow"));
     // Some window systems never activate a window that asked for it; the show starts all the same.
     QTimer::singleShot(ActivationGraceMs, this, [this] {
         if (!activated)
-            Guarded("TSMSaverForm::FormActivate", [this] { FormActivate(); });
+            RunGuarded([this] { FormActivate(); }, TraceError("TSMSaverForm::FormActivate"));
     });
 }
 
@@ -539,7 +529,7 @@ void TSMSaverForm::closeEvent(QCloseEvent* event)
 {
     TSaverForm::closeEvent(event);
     if (event->isAccepted())
-        Guarded("TSMSaverForm::FormClose", [this] { FormClose(); });
+        RunGuarded([this] { FormClose(); }, TraceError("TSMSaverForm::FormClose"));
 }
 
 void TSMSaverForm::resizeEvent(QResizeEvent* event)
@@ -552,20 +542,20 @@ void TSMSaverForm::resizeEvent(QResizeEvent* event)
 
 void TSMSaverForm::keyPressEvent(QKeyEvent* event)
 {
-    Guarded("TSMSaverForm::FormKeyHandler", [&] { FormKeyHandler(event->key()); });
+    RunGuarded([&] { FormKeyHandler(event->key()); }, TraceError("TSMSaverForm::FormKeyHandler"));
 }
 
 void TSMSaverForm::mousePressEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseBtnHandler", [this] { FormMouseBtnHandler(); });
+    RunGuarded([this] { FormMouseBtnHandler(); }, TraceError("TSMSaverForm::FormMouseBtnHandler"));
 }
 
 void TSMSaverForm::mouseReleaseEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseBtnHandler", [this] { FormMouseBtnHandler(); });
+    RunGuarded([this] { FormMouseBtnHandler(); }, TraceError("TSMSaverForm::FormMouseBtnHandler"));
 }
 
 void TSMSaverForm::mouseMoveEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseMove", [this] { FormMouseMove(); });
+    RunGuarded([this] { FormMouseMove(); }, TraceError("TSMSaverForm::FormMouseMove"));
 }

@@ -3,7 +3,7 @@
 #include "components/KyvGradientUtil.h"
 #include "components/KyvListBox.h"
 #include "piclib/SMSettings.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -167,11 +167,7 @@ void TConfigForm::PListBoxClick()
     const int index = PListBox->currentRow();
     if (index < 0 || !PListBox->currentItem() || !PListBox->currentItem()->isSelected())
         return;
-    try {
-        FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0));
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    RunGuarded([&] { FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0)); });
 }
 
 void TConfigForm::PutDown(QToolButton* down)
@@ -200,14 +196,9 @@ void TConfigForm::DisplayTimeBoxChange(int value) { FOptions.DisplayTime = value
 void TConfigForm::CmdOkClick(QPushButton* sender)
 {
     if (sender->property(tagProperty).toInt() == okTag) {
-        try {
-            FOptions.Save();
-        } catch (const std::exception& error) {
-            // The dialog stays open, so the user can still leave with Cancel.
-            ShowExceptionBox(error);
-            return;
-        }
-        accept();
+        // A failed save leaves the dialog open, so the user can still leave with Cancel.
+        if (RunGuarded([this] { FOptions.Save(); }))
+            accept();
     } else {
         reject();
     }

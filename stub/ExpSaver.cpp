@@ -4,7 +4,7 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
 #include "platform/RandomSeed.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/SlideLabels.h"
 #include <QCloseEvent>
 #include <QCursor>
@@ -174,11 +174,7 @@ void TExpSaverForm::SwitchTimerTimer()
 {
     HideCursor();
     TBusyScope busy(*this);
-    try {
-        FSlideShow->Switch();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    RunGuarded([this] { FSlideShow->Switch(); });
 }
 
 void TExpSaverForm::PicViewerTransitionStart()
@@ -199,12 +195,10 @@ void TExpSaverForm::PicViewerTransitionStop()
 void TExpSaverForm::FormKeyDown(int key)
 {
     TBusyScope busy(*this);
-    try {
+    RunGuarded([this, key] {
         if (FSlideShow->Key(key) == TSlideShow::TKeyResult::Close)
             close();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    });
 }
 
 void TExpSaverForm::FormMouseMove(const QPoint& globalPosition)
