@@ -98,6 +98,19 @@ void WriteToStandardError(const EventLogEntry& entry)
     std::fflush(stderr);
 }
 
+// The entry goes to the sink, or else to the system log; standard error gets it as well when asked to, and
+// always where no log took it.
+void Deliver(const EventLogEntry& entry, bool alsoToStandardError)
+{
+    if (EventLogSink* sink = g_sink.load()) {
+        sink->write(entry);
+        return;
+    }
+    const bool logged = SendToSystemLog(entry.source, entry.text);
+    if (alsoToStandardError || !logged)
+        WriteToStandardError(entry);
+}
+
 } // namespace
 
 void SetEventLogSink(EventLogSink* sink) { g_sink.store(sink); }
@@ -143,10 +156,7 @@ void EventSource::ReportError(std::uint32_t eventId, std::uint16_t category, con
     entry.category = category;
     entry.insertion = insertion;
     entry.text = RenderEventMessage(eventId, insertion);
-    if (EventLogSink* sink = g_sink.load())
-        sink->write(entry);
-    else if (!SendToSystemLog(source_, entry.text))
-        WriteToStandardError(entry);
+    Deliver(entry, false);
 }
 
 void EventSource::ReportProblem(const std::string& text)
@@ -157,12 +167,7 @@ void EventSource::ReportProblem(const std::string& text)
     entry.source = source_;
     entry.insertion = text;
     entry.text = text;
-    if (EventLogSink* sink = g_sink.load()) {
-        sink->write(entry);
-        return;
-    }
-    SendToSystemLog(source_, entry.text);
-    WriteToStandardError(entry);
+    Deliver(entry, true);
 }
 
 } // namespace platform
