@@ -24,10 +24,12 @@
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "platform/EventLog.h"
 #include "platform/ImageFile.h"
 #include "platform/Registry.h"
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
+#include "platform/StepGate.h"
 #include "platform/TColor.h"
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
@@ -38,6 +40,7 @@
 namespace {
 
 constexpr const char* WallpaperFileName = "Slidemere Wallpaper.bmp";
+constexpr const char* WallpaperFailure = "Unable to set the picture as your wallpaper";
 constexpr int ActivationGraceMs = 1000;
 
 // Where Slidemere's show differs from the exported saver's: from the last displayed picture it goes on
@@ -71,12 +74,14 @@ TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit
     : TSaverForm(owner), pictureList(GetPictureList()), settings(*GetRegistry()), source(pictureList),
       sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
 {
+    platform::PassStep("form");
     BuildComponents();
     platform::Trace("TSMSaverForm::TSMSaverForm: Entering");
     RegisterEventLogSource(SMEventSource, SMEventMessageFile, 1);
     LoadConfiguration();
     settings.Load();
     GetRegistryValues();
+    platform::PassStep("settings");
     sound->SetMidiNotify(false);
     sound->OnMidiNotify = [this] {
         RunGuarded([this] { MidiPlayerNotify(); }, TraceError("TSMSaverForm::MidiPlayerNotify"));
@@ -167,8 +172,12 @@ void TSMSaverForm::BuildComponents()
     }
 
     slideShow = std::make_unique<TSlideShow>(source, *PictureBox, SlidemereRules, platform::NewSeed());
-    slideShow->OnBeforeLoad = [this] { StartMusicIfIdle(); };
+    slideShow->OnBeforeLoad = [this] {
+        platform::PassStep("cells");
+        StartMusicIfIdle();
+    };
     slideShow->OnLoaded = [this] {
+        platform::PassStep("loaded");
         if (settings.ShowDescription && CellIndices().size() == 1)
             currentPicture.SetDescription(slideShow->Caption());
         ChooseSound();
@@ -190,12 +199,16 @@ void TSMSaverForm::LoadConfiguration()
     pictureList.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
                      platform::MyPicturesFolder());
     pictureList.ValidateGroups();
+    platform::PassStep("configuration");
     std::string pictureMasks, soundMasks, musicMasks;
     BuildFileMasks(pictureMasks, soundMasks, musicMasks);
     const unsigned folders = pictureList.PicFolderCount();
-    for (unsigned i = 0; i < folders; ++i)
-        if (pictureList.GetPicFolder(i).IsOn())
-            pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+    for (unsigned i = 0; i < folders; ++i) {
+        if (!pictureList.GetPicFolder(i).IsOn())
+            continue;
+        platform::PassStep("scan");
+        pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+    }
 }
 
 void TSMSaverForm::GetRegistryValues()
@@ -267,6 +280,7 @@ void TSMSaverForm::ShowNoPictures()
 void TSMSaverForm::multiSwitchTimer()
 {
     platform::Trace("TSMSaverForm::multiSwitchTimer - Entering");
+    showStarted_ = true;
     HideCursor();
     TBusyScope busy(*this);
     switch (slideShow->Switch()) {
@@ -327,6 +341,7 @@ void TSMSaverForm::ChangeGroupForPageDown()
 
 void TSMSaverForm::PictureBoxTransitionStart()
 {
+    platform::PassStep("transition");
     if (settings.ShowDescription)
         lblFilename->SetCaption(QString());
     if (settings.ShowClock)
@@ -407,6 +422,7 @@ void TSMSaverForm::StopMusic()
 void TSMSaverForm::FormShow()
 {
     platform::Trace("TSMSaverForm::FormShow: Entering");
+    platform::PassStep("shown");
     CentreLoadingCaption();
     HideCursor();
     cursorReferencePoint = QCursor::pos();
@@ -424,6 +440,8 @@ void TSMSaverForm::FormActivate()
     HideCursor();
     if (passwordVerified || !slideShow->Start())
         return;
+    WatchTerminationSignals();
+    platform::PassStep("show started");
     SetTimerOn(GroupTimer, settings.SwitchGroups);
     multiSwitchTimer();
 }
@@ -458,11 +476,20 @@ void TSMSaverForm::FormClose()
     if (closed)
         return;
     closed = true;
+    platform::PassStep("closing");
     slideShow->Close();
     GroupTimer->stop();
+    // Only a show that has switched has a place to remember and a picture to keep; the place is written
+    // first, before anything that can keep the close waiting.
+    if (!showStarted_) {
+        ReleaseTerminationSignals();
+        return;
+    }
+    RunGuarded([this] { WriteLastDisplayed(); }, TraceError("TSMSaverForm::FormClose"));
+    ReleaseTerminationSignals();
+    platform::PassStep("remembered");
     if (settings.LastAsWP)
         SaveWallpaper();
-    RunGuarded([this] { WriteLastDisplayed(); }, TraceError("TSMSaverForm::FormClose"));
 }
 
 std::string TSMSaverForm::WallpaperPath()
@@ -479,10 +506,21 @@ void TSMSaverForm::SaveWallpaper()
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         platform::SaveImageFile(shown.convertToFormat(QImage::Format_RGB888), path, "BMP");
         platform::SetDesktopWallpaper(path);
+    } catch (const std::exception& error) {
+        ReportWallpaperFailure(error.what());
     } catch (...) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QStringLiteral("Unable to set the picture as your wallpaper"));
+        ReportWallpaperFailure("unknown error");
     }
+}
+
+void TSMSaverForm::ReportWallpaperFailure(const std::string& reason)
+{
+    // A close that a request to end asked for waits for nobody: the failure goes to the log instead of a box.
+    if (ClosingForTermination()) {
+        platform::EventSource(SMEventSource).ReportProblem(std::string(WallpaperFailure) + ": " + reason);
+        return;
+    }
+    QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromUtf8(WallpaperFailure));
 }
 
 void TSMSaverForm::WriteLastDisplayed()

@@ -18,6 +18,11 @@ TErrorAction TraceError(const char* where)
     };
 }
 
+TErrorAction DropError()
+{
+    return [](const QString&) {};
+}
+
 bool RunGuarded(const std::function<void()>& handler, const TErrorAction& onError)
 {
     try {

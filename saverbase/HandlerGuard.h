@@ -12,6 +12,8 @@ using TErrorAction = std::function<void(const QString& message)>;
 TErrorAction ShowInExceptionBox();
 // The error goes to the trace as "where: message"; nothing is shown (the running slide show).
 TErrorAction TraceError(const char* where);
+// The error is dropped (a step that may fail without anyone to tell).
+TErrorAction DropError();
 
 // Runs the handler; an error that leaves it goes to onError (the exception box when none is given), an
 // error of no known kind with a message of its own. True when the handler ran to its end.
