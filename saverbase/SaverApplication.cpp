@@ -60,7 +60,9 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
         break;
     }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!X11DisplayReachable())
+    // Held until the toolkit has its own connection, so that the server cannot reset in between.
+    const X11DisplayConnection probe;
+    if (!probe.Established())
         return std::make_unique<QCoreApplication>(argc, argv);
     platform::PassStep("display");
     qputenv("QT_QPA_PLATFORM", (platform.isEmpty() ? QByteArray("xcb") : platform) + ";offscreen");
