@@ -7,6 +7,7 @@
 #include "converter/SMConfigConversion.h"
 #include "converter/SMConfigConvertForm.h"
 #include "platform/ShellFolders.h"
+#include "platform/StepGate.h"
 #include "saverbase/SaverApplication.h"
 
 namespace {
@@ -30,17 +31,18 @@ int RunRavelin(int argc, char** argv)
     // Most starts find nothing to do; they need no display.
     if (!ConversionWaits())
         return 0;
-    if (!DisplayAvailable()) {
+    if (!DisplayNamed()) {
         SayNoDisplay();
         return 0;
     }
     RunWithApplication(argc, argv, [] {
-        // The display can be gone by the time the toolkit connects to it.
+        // The display named may not be reached.
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             SayNoDisplay();
             return false;
         }
         auto form = std::make_unique<TConvertForm>();
+        platform::PassStep("form");
         return form->Needed() && ShowMainForm(form.release());
     });
     return 0;

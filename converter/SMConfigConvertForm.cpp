@@ -11,7 +11,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 #include "components/KyvUserInformation.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -87,6 +90,20 @@ void TConvertForm::ContBtnClick()
         return;
     converting_ = true;
     ContBtn->setEnabled(false);
+    // A request to end the program waits for the conversion: no configuration is left half moved.
+    std::unique_ptr<platform::TerminationSignals> requestsToEnd;
+    try {
+        requestsToEnd = std::make_unique<platform::TerminationSignals>();
+    } catch (const std::exception&) {
+        // Requests then end the program as they do before and after the conversion.
+    }
+    Convert();
+    if (requestsToEnd && requestsToEnd->Requested())
+        close();
+}
+
+void TConvertForm::Convert()
+{
     try {
         TLegacyConversion conversion(paths_);
         ShowProgress(tr("Creating backup..."));

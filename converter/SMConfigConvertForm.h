@@ -37,6 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Convert();
     void ShowProgress(const QString& message);
     void Finish(const QString& message);
 

@@ -1,9 +1,12 @@
 #include "platform/IniFileUpdate.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <optional>
+#include <string>
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 namespace platform {
 
@@ -20,24 +23,31 @@ QByteArray ReadWhole(const QString& path, bool& ok)
     return bytes;
 }
 
-} // namespace
-
-IniFileUpdate::IniFileUpdate(const QString& path) : path_(path)
+// Copies the file at path into the private folder and returns the settings of the copy.
+std::unique_ptr<QSettings> SettingsOfCopy(const QString& path, const QTemporaryDir& work)
 {
-    if (!work_.isValid())
-        throw FileError(path.toStdString(), "cannot make a private working folder: " + work_.errorString().toStdString());
-    copy_ = work_.filePath(QStringLiteral("settings.ini"));
-    const QFileInfo info(path);
-    if (info.exists()) {
-        bool ok = false;
-        const QByteArray bytes = info.isFile() ? ReadWhole(path, ok) : QByteArray();
-        if (!ok)
-            throw FileError(path.toStdString(), info.isFile() ? "cannot read" : "not a plain file");
-        QFile copy(copy_);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+    if (!work.isValid())
+        throw FileError(path.toStdString(), "cannot make a private working folder: " + work.errorString().toStdString());
+    const QString copyPath = work.filePath(QStringLiteral("settings.ini"));
+    if (const std::optional<std::string> bytes = ReadRegularFile(path.toStdString())) {
+        QFile copy(copyPath);
+        if (!copy.open(QIODevice::WriteOnly)
+            || copy.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size()))
             throw FileError(path.toStdString(), "cannot copy: " + copy.errorString().toStdString());
     }
-    settings_ = std::make_unique<QSettings>(copy_, QSettings::IniFormat);
+    return std::make_unique<QSettings>(copyPath, QSettings::IniFormat);
+}
+
+} // namespace
+
+IniFileSnapshot::IniFileSnapshot(const QString& path) : settings_(SettingsOfCopy(path, work_)) {}
+
+IniFileSnapshot::~IniFileSnapshot() = default;
+
+IniFileUpdate::IniFileUpdate(const QString& path)
+    : path_(path), settings_(SettingsOfCopy(path, work_))
+{
+    copy_ = settings_->fileName();
 }
 
 IniFileUpdate::~IniFileUpdate() = default;

@@ -1,5 +1,8 @@
 #include "platform/RegularFile.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +42,29 @@ int OpenRegularFile(const std::string& path, std::string* reason)
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Refuse(fd, reason, errno);
     return fd;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path)
+{
+    std::string reason;
+    const FileDescriptor file(OpenRegularFile(path, &reason));
+    if (file.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        throw FileError(path, "cannot read: " + reason);
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw FileError(path, "cannot read", errno);
+        if (count == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 } // namespace platform

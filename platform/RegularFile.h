@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -8,5 +9,9 @@ namespace platform {
 // caller closes it), or -1 with errno set (ENXIO for a file that is not a regular one) and the reason in
 // reason when it is given.
 int OpenRegularFile(const std::string& path, std::string* reason = nullptr);
+
+// Reads a whole regular file through OpenRegularFile. Nothing when there is no file at path; raises
+// FileError (AtomicFile.h) naming the file and the reason when it is no regular file or cannot be read.
+std::optional<std::string> ReadRegularFile(const std::string& path);
 
 } // namespace platform

@@ -1,14 +1,26 @@
 #pragma once
 #include <QObject>
 
+#include <array>
+
 class QSocketNotifier;
 
 namespace platform {
 
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread while it lives, so that a program
-// asked to end (kill, timeout, Ctrl+C, a closed terminal) ends through its own close path. The signal
-// handler only writes to a pipe; the notifier reads it in the event loop. One at a time in a process; the
-// previous handlers come back when it goes.
+// How a program ends when it is asked to (SIGTERM, SIGINT, SIGHUP: kill, timeout, Ctrl+C, a closed
+// terminal). A request to end is never lost, whatever the program is doing when it comes:
+// - EndOnTerminationSignals, called on the first line of a program, makes every request end the process
+//   at once with exit code 0, wherever it stands;
+// - while a TerminationSignals object lives, requests go to it instead and reach the main thread as a Qt
+//   signal, so that the program ends through its own close path. A program holds one only while it has
+//   something to keep (a show to remember, a conversion under way) and gives the requests back as soon as
+//   that is safe.
+// Signals that were ignored when the program started (nohup) stay ignored.
+void EndOnTerminationSignals();
+
+// Turns the requests to end into a Qt signal on the main thread while it lives. The signal handler only
+// writes to a pipe; the notifier reads it in the event loop. One at a time in a process; the previous
+// handlers come back when it goes, or earlier through Release.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +28,11 @@ public:
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Whether a request came since the object was made, whether or not the event loop has seen it yet.
+    bool Requested() const;
+    // Gives the requests back to the previous handlers now, while the object may still be on the stack.
+    void Release();
 
 signals:
     void Received(int signalNumber);
@@ -25,6 +42,7 @@ private:
 
     int pipe_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
+    bool released_ = false;
 };
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/X11Windows.h"
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <xcb/xcb.h>
 
 bool RunningOnX11()
@@ -28,10 +30,42 @@ std::optional<QSize> X11WindowSize(WId window)
     return size;
 }
 
-bool X11DisplayReachable()
+namespace {
+
+// A connection the server has set up and answered a request on, or none.
+xcb_connection_t* ConnectAndAsk()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_get_input_focus_reply_t* reply
+            = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const bool answered = reply != nullptr;
+        std::free(reply);
+        if (answered)
+            return connection;
+    }
     xcb_disconnect(connection);
-    return reachable;
+    return nullptr;
+}
+
+} // namespace
+
+X11DisplayConnection::X11DisplayConnection()
+{
+    // A reset takes some tens of milliseconds; the waits double, about a second and a quarter in all.
+    constexpr int attempts = 8;
+    auto wait = std::chrono::milliseconds(10);
+    for (int attempt = 1; attempt <= attempts && !connection_; ++attempt) {
+        connection_ = ConnectAndAsk();
+        if (!connection_ && attempt < attempts) {
+            std::this_thread::sleep_for(wait);
+            wait *= 2;
+        }
+    }
+}
+
+X11DisplayConnection::~X11DisplayConnection()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
 }

@@ -8,20 +8,6 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 
-#include <exception>
-
-#include "saverbase/ExceptionBox.h"
-
-void RunGuarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    } catch (...) {
-        ShowExceptionBox(QStringLiteral("An unexpected error occurred."));
-    }
-}
 
 void SetTag(QObject* object, int tag)
 {

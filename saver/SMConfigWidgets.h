@@ -8,11 +8,7 @@
 class QObject;
 class QSpinBox;
 
-#include <functional>
-
-// Runs an event handler of the dialog so that no exception reaches the event loop: it is shown in the
-// application's exception box instead.
-void RunGuarded(const std::function<void()>& handler);
+#include "saverbase/HandlerGuard.h"
 
 // Handlers that serve several controls tell them apart by a number each control carries.
 void SetTag(QObject* object, int tag);

@@ -23,41 +23,32 @@
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
+#include "platform/EventLog.h"
 #include "platform/ImageFile.h"
 #include "platform/Registry.h"
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
+#include "platform/StepGate.h"
 #include "platform/TColor.h"
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/ExportBlock.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
 
 namespace {
 
 constexpr const char* WallpaperFileName = "Slidemere Wallpaper.bmp";
+constexpr const char* WallpaperFailure = "Unable to set the picture as your wallpaper";
 constexpr int ActivationGraceMs = 1000;
 
 // Where Slidemere's show differs from the exported saver's: from the last displayed picture it goes on
 // after it, Page Down changes the group, the mouse waits for the first picture and a picture that cannot be
 // loaded leaves its group.
 const TSlideShowRules SlidemereRules{false, false, true, false};
-
-// Exceptions never leave an event handler: what reaches here is traced and dropped.
-template <typename Action>
-void Guarded(const char* where, Action&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        platform::Trace((std::string(where) + ": " + error.what()).c_str());
-    } catch (...) {
-        platform::Trace((std::string(where) + ": unknown error").c_str());
-    }
-}
 
 // Timer intervals in milliseconds from counts of larger units, computed wide and kept to what a timer takes.
 int IntervalMs(int count, std::int64_t unitMs)
@@ -85,14 +76,18 @@ TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit
     : TSaverForm(owner), pictureList(GetPictureList()), settings(*GetRegistry()), source(pictureList),
       sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
 {
+    platform::PassStep("form");
     BuildComponents();
     platform::Trace("TSMSaverForm::TSMSaverForm: Entering");
     RegisterEventLogSource(SMEventSource, SMEventMessageFile, 1);
     LoadConfiguration();
     settings.Load();
     GetRegistryValues();
+    platform::PassStep("settings");
     sound->SetMidiNotify(false);
-    sound->OnMidiNotify = [this] { Guarded("TSMSaverForm::MidiPlayerNotify", [this] { MidiPlayerNotify(); }); };
+    sound->OnMidiNotify = [this] {
+        RunGuarded([this] { MidiPlayerNotify(); }, TraceError("TSMSaverForm::MidiPlayerNotify"));
+    };
     // Without sound the audio output is never opened.
     if (settings.SoundEnabled)
         sound->SetupMp3();
@@ -105,14 +100,14 @@ TSMSaverForm::~TSMSaverForm()
     // Stopping the music processes messages; nothing may switch in a form that is going away.
     slideShow->Close();
     GroupTimer->stop();
-    Guarded("TSMSaverForm::~TSMSaverForm", [this] {
+    RunGuarded([this] {
         if (settings.SoundEnabled) {
             StopMusic();
             if (sound->Mp3Usable())
                 sound->ReleaseMp3();
             sound->StopSounds();
         }
-    });
+    }, TraceError("TSMSaverForm::~TSMSaverForm"));
     sound->OnMidiNotify = nullptr;
     platform::Trace("TSMSaverForm::~TSMSaverForm: Exiting");
 }
@@ -179,8 +174,12 @@ void TSMSaverForm::BuildComponents()
     }
 
     slideShow = std::make_unique<TSlideShow>(source, *PictureBox, SlidemereRules, platform::NewSeed());
-    slideShow->OnBeforeLoad = [this] { StartMusicIfIdle(); };
+    slideShow->OnBeforeLoad = [this] {
+        platform::PassStep("cells");
+        StartMusicIfIdle();
+    };
     slideShow->OnLoaded = [this] {
+        platform::PassStep("loaded");
         if (settings.ShowDescription && CellIndices().size() == 1)
             currentPicture.SetDescription(slideShow->Caption());
         ChooseSound();
@@ -191,10 +190,10 @@ void TSMSaverForm::BuildComponents()
     slideShow->OnGroupChanged = [this] { groupSwitchWaiting = false; };
     tmSwitch = &slideShow->SwitchTimer();
     connect(tmSwitch, &QTimer::timeout, this,
-            [this] { Guarded("TSMSaverForm::multiSwitchTimer", [this] { multiSwitchTimer(); }); });
+            [this] { RunGuarded([this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer")); });
     GroupTimer = new QTimer(this);
     connect(GroupTimer, &QTimer::timeout, this,
-            [this] { Guarded("TSMSaverForm::GroupTimerTimer", [this] { GroupTimerTimer(); }); });
+            [this] { RunGuarded([this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer")); });
 }
 
 void TSMSaverForm::LoadConfiguration()
@@ -202,12 +201,16 @@ void TSMSaverForm::LoadConfiguration()
     settings.TakeFileOptions(pictureList.Load(platform::ApplicationDataFolder(),
                                               platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
     pictureList.ValidateGroups();
+    platform::PassStep("configuration");
     std::string pictureMasks, soundMasks, musicMasks;
     BuildFileMasks(pictureMasks, soundMasks, musicMasks);
     const unsigned folders = pictureList.PicFolderCount();
-    for (unsigned i = 0; i < folders; ++i)
-        if (pictureList.GetPicFolder(i).IsOn())
-            pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+    for (unsigned i = 0; i < folders; ++i) {
+        if (!pictureList.GetPicFolder(i).IsOn())
+            continue;
+        platform::PassStep("scan");
+        pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+    }
 }
 
 void TSMSaverForm::GetRegistryValues()
@@ -269,6 +272,7 @@ void TSMSaverForm::ShowNoPictures()
 void TSMSaverForm::multiSwitchTimer()
 {
     platform::Trace("TSMSaverForm::multiSwitchTimer - Entering");
+    showStarted_ = true;
     HideCursor();
     TBusyScope busy(*this);
     switch (slideShow->Switch()) {
@@ -329,6 +333,7 @@ void TSMSaverForm::ChangeGroupForPageDown()
 
 void TSMSaverForm::PictureBoxTransitionStart()
 {
+    platform::PassStep("transition");
     if (settings.ShowDescription)
         lblFilename->SetCaption(QString());
     if (settings.ShowClock)
@@ -409,6 +414,7 @@ void TSMSaverForm::StopMusic()
 void TSMSaverForm::FormShow()
 {
     platform::Trace("TSMSaverForm::FormShow: Entering");
+    platform::PassStep("shown");
     CentreLoadingCaption();
     HideCursor();
     cursorReferencePoint = QCursor::pos();
@@ -426,6 +432,8 @@ void TSMSaverForm::FormActivate()
     HideCursor();
     if (passwordVerified || !slideShow->Start())
         return;
+    WatchTerminationSignals();
+    platform::PassStep("show started");
     SetTimerOn(GroupTimer, settings.SwitchGroups);
     multiSwitchTimer();
 }
@@ -460,11 +468,20 @@ void TSMSaverForm::FormClose()
     if (closed)
         return;
     closed = true;
+    platform::PassStep("closing");
     slideShow->Close();
     GroupTimer->stop();
+    // Only a show that has switched has a place to remember and a picture to keep; the place is written
+    // first, before anything that can keep the close waiting.
+    if (!showStarted_) {
+        ReleaseTerminationSignals();
+        return;
+    }
+    RunGuarded([this] { WriteLastDisplayed(); }, TraceError("TSMSaverForm::FormClose"));
+    ReleaseTerminationSignals();
+    platform::PassStep("remembered");
     if (settings.LastAsWP)
         SaveWallpaper();
-    Guarded("TSMSaverForm::FormClose", [this] { WriteLastDisplayed(); });
 }
 
 std::string TSMSaverForm::WallpaperPath()
@@ -481,10 +498,21 @@ void TSMSaverForm::SaveWallpaper()
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         platform::SaveImageFile(shown.convertToFormat(QImage::Format_RGB888), path, "BMP");
         platform::SetDesktopWallpaper(path);
+    } catch (const std::exception& error) {
+        ReportWallpaperFailure(error.what());
     } catch (...) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                              QStringLiteral("Unable to set the picture as your wallpaper"));
+        ReportWallpaperFailure("unknown error");
     }
+}
+
+void TSMSaverForm::ReportWallpaperFailure(const std::string& reason)
+{
+    // A close that a request to end asked for waits for nobody: the failure goes to the log instead of a box.
+    if (ClosingForTermination()) {
+        platform::EventSource(SMEventSource).ReportProblem(std::string(WallpaperFailure) + ": " + reason);
+        return;
+    }
+    QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromUtf8(WallpaperFailure));
 }
 
 void TSMSaverForm::WriteLastDisplayed()
@@ -512,18 +540,18 @@ void TSMSaverForm::SetTimerOn(QTimer* timer, bool on)
 bool TSMSaverForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        Guarded("TSMSaverForm::FormActivate", [this] { FormActivate(); });
+        RunGuarded([this] { FormActivate(); }, TraceError("TSMSaverForm::FormActivate"));
     return TSaverForm::event(event);
 }
 
 void TSMSaverForm::showEvent(QShowEvent* event)
 {
     TSaverForm::showEvent(event);
-    Guarded("TSMSaverForm::FormShow", [this] { FormShow(); });
+    RunGuarded([this] { FormShow(); }, TraceError("TSMSaverForm::FormShow"));
     // Some window systems never activate a window that asked for it; the show starts all the same.
     QTimer::singleShot(ActivationGraceMs, this, [this] {
         if (!activated)
-            Guarded("TSMSaverForm::FormActivate", [this] { FormActivate(); });
+            RunGuarded([this] { FormActivate(); }, TraceError("TSMSaverForm::FormActivate"));
     });
 }
 
@@ -531,7 +559,7 @@ void TSMSaverForm::closeEvent(QCloseEvent* event)
 {
     TSaverForm::closeEvent(event);
     if (event->isAccepted())
-        Guarded("TSMSaverForm::FormClose", [this] { FormClose(); });
+        RunGuarded([this] { FormClose(); }, TraceError("TSMSaverForm::FormClose"));
 }
 
 void TSMSaverForm::resizeEvent(QResizeEvent* event)
@@ -544,20 +572,20 @@ void TSMSaverForm::resizeEvent(QResizeEvent* event)
 
 void TSMSaverForm::keyPressEvent(QKeyEvent* event)
 {
-    Guarded("TSMSaverForm::FormKeyHandler", [&] { FormKeyHandler(event->key()); });
+    RunGuarded([&] { FormKeyHandler(event->key()); }, TraceError("TSMSaverForm::FormKeyHandler"));
 }
 
 void TSMSaverForm::mousePressEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseBtnHandler", [this] { FormMouseBtnHandler(); });
+    RunGuarded([this] { FormMouseBtnHandler(); }, TraceError("TSMSaverForm::FormMouseBtnHandler"));
 }
 
 void TSMSaverForm::mouseReleaseEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseBtnHandler", [this] { FormMouseBtnHandler(); });
+    RunGuarded([this] { FormMouseBtnHandler(); }, TraceError("TSMSaverForm::FormMouseBtnHandler"));
 }
 
 void TSMSaverForm::mouseMoveEvent(QMouseEvent*)
 {
-    Guarded("TSMSaverForm::FormMouseMove", [this] { FormMouseMove(); });
+    RunGuarded([this] { FormMouseMove(); }, TraceError("TSMSaverForm::FormMouseMove"));
 }

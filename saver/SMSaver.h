@@ -92,6 +92,7 @@ private:
     void StartMusicIfIdle();
     void ChangeGroupForPageDown();
     void SaveWallpaper();
+    void ReportWallpaperFailure(const std::string& reason);
     void WriteLastDisplayed();
     void SetTimerOn(QTimer* timer, bool on);
     void CentreLoadingCaption();
@@ -107,4 +108,6 @@ private:
     std::unique_ptr<TSMSoundKit> sound;
     bool closed = false;
     bool activated = false;
+    // A switch has begun: the show has a place to remember when it closes.
+    bool showStarted_ = false;
 };

@@ -1,6 +1,7 @@
 #include "saver/SlidemereMain.h"
 #include "platform/NamedMutex.h"
-#include "saverbase/ExceptionBox.h"
+#include "platform/StepGate.h"
+#include "saverbase/HandlerGuard.h"
 #include "saver/SMConfig.h"
 #include "saverbase/SaverApplication.h"
 #include "saver/SMPictureListInstance.h"
@@ -8,7 +9,6 @@
 #include "saverbase/SaverFrm.h"
 #include <QApplication>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string MutexNameFor(SaverMode mode)
 int RunSlidemere(int argc, char** argv)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Slidemere"));
-    try {
+    RunGuarded([&] {
         PreparePictureList();
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
@@ -82,11 +82,10 @@ int RunSlidemere(int argc, char** argv)
         if (const std::string name = MutexNameFor(mode); !name.empty()) {
             mutex = platform::NamedMutex::TryAcquire(name);
             if (!mutex)
-                return 0;
+                return;
+            platform::PassStep("locked");
         }
         RunWithApplication(argc, argv, [mode] { return CreateModeForm(mode); });
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    });
     return 0;
 }

@@ -3,11 +3,11 @@
 
 class QWidget;
 
-// What the programs' entry points share: finding out whether a display can be reached, making the
-// application object that fits, and running a mode's main form until it closes.
+// What the programs' entry points share: making the application object that fits the display, and running
+// a mode's main form until it closes.
 
-// The toolkit aborts when it cannot reach its display, so that is found out before it starts.
-bool DisplayAvailable();
+// Whether the environment names a display at all; no connection is made to find out.
+bool DisplayNamed();
 // Raises std::runtime_error when the program runs without widgets (no display).
 void RequireWidgets();
 // Shows the form as the main form: the program ends when it is closed. False for a null form.

@@ -1,8 +1,9 @@
 #include "saverbase/SaverFrm.h"
 #include "platform/SaverServices.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/Saverlib.h"
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -48,12 +49,32 @@ TSaverForm::TSaverForm(QWidget* owner)
         // Unreadable settings leave the defaults: the saver runs without a delay or a threshold.
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TSaverForm::OnApplicationStateChanged);
+}
+
+void TSaverForm::WatchTerminationSignals()
+{
+    if (terminationSignals_)
+        return;
     try {
-        terminationSignals = new platform::TerminationSignals(this);
-        connect(terminationSignals, &platform::TerminationSignals::Received, this, [this] { close(); });
+        terminationSignals_ = new platform::TerminationSignals(this);
+        connect(terminationSignals_, &platform::TerminationSignals::Received, this, &TSaverForm::CloseForTermination);
     } catch (const std::exception&) {
-        // Another form watches already; a signal then ends the program the system's way.
+        // Another form watches already; a request then ends the program at once.
     }
+}
+
+void TSaverForm::ReleaseTerminationSignals()
+{
+    if (terminationSignals_)
+        terminationSignals_->Release();
+}
+
+void TSaverForm::CloseForTermination()
+{
+    closingForTermination_ = true;
+    close();
+    // Whatever loop runs meanwhile (a box, a dialog) ends as well, and the program with the main one.
+    QCoreApplication::exit(0);
 }
 
 TSaverForm::~TSaverForm()
@@ -128,13 +149,11 @@ void TSaverForm::CloseOnDeactivation()
 void TSaverForm::closeEvent(QCloseEvent* event)
 {
     // The window manager's close command is refused, as the system's close and screen-saver commands are.
-    bool allowed = false;
-    if (!event->spontaneous()) {
-        try {
-            allowed = CloseQuery();
-        } catch (const std::exception& error) {
-            ShowExceptionBox(error);
-        }
+    bool allowed = closingForTermination_;
+    if (!allowed && !event->spontaneous()) {
+        RunGuarded([this, &allowed] { allowed = CloseQuery(); });
+        // A request to end that came while the password was asked for is not refused.
+        allowed = allowed || closingForTermination_;
     }
     event->setAccepted(allowed);
     // Deleting the form now would pull it from under a switch or transition still on the stack.

@@ -38,6 +38,15 @@ protected:
         TSaverForm& form_;
     };
 
+    // From the start of the show on, a request to end the program (a termination signal) closes the form
+    // through its close path, without a password or a box, so that the show is remembered. Before, such a
+    // request ends the program at once: there is nothing to remember yet.
+    void WatchTerminationSignals();
+    // What the close path had to keep is kept: a further request ends the program at once.
+    void ReleaseTerminationSignals();
+    // Whether the close under way is one a request to end asked for; such a close shows no box.
+    bool ClosingForTermination() const { return closingForTermination_; }
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void OnApplicationStateChanged(Qt::ApplicationState state);
@@ -57,9 +66,10 @@ protected:
 
 private:
     void CloseOnDeactivation();
+    void CloseForTermination();
 
-    // A request to end the program closes the form as a key press does.
-    platform::TerminationSignals* terminationSignals = nullptr;
+    platform::TerminationSignals* terminationSignals_ = nullptr;
+    bool closingForTermination_ = false;
 
     int busyDepth = 0;
     bool deleteWhenIdle = false;

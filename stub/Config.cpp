@@ -4,7 +4,7 @@
 #include "components/KyvListBox.h"
 #include "piclib/SMSettings.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "stub/About.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -168,11 +168,7 @@ void TConfigForm::PListBoxClick()
     const int index = PListBox->currentRow();
     if (index < 0 || !PListBox->currentItem() || !PListBox->currentItem()->isSelected())
         return;
-    try {
-        FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0));
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    RunGuarded([&] { FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0)); });
 }
 
 void TConfigForm::PutDown(QToolButton* down)
@@ -201,14 +197,9 @@ void TConfigForm::DisplayTimeBoxChange(int value) { FOptions.DisplayTime = value
 void TConfigForm::CmdOkClick(QPushButton* sender)
 {
     if (sender->property(tagProperty).toInt() == okTag) {
-        try {
-            FOptions.Save();
-        } catch (const std::exception& error) {
-            // The dialog stays open, so the user can still leave with Cancel.
-            ShowExceptionBox(error);
-            return;
-        }
-        accept();
+        // A failed save leaves the dialog open, so the user can still leave with Cancel.
+        if (RunGuarded([this] { FOptions.Save(); }))
+            accept();
     } else {
         reject();
     }

@@ -4,8 +4,9 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvGradientUtil.h"
 #include "platform/RandomSeed.h"
+#include "platform/StepGate.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/SlideLabels.h"
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,6 +32,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
       FClockLabel(new TKyv3DClockLabel(this)),
       FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
+    platform::PassStep("form");
     BuildComponents();
     if (saverFile.empty())
         FLoader.Load();
@@ -47,6 +49,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
     const TSMExportSettings& snapshot = FLoader.Settings();
     TakeSnapshotDefaults(FOptions, snapshot);
     FOptions.Load();
+    platform::PassStep("options");
     if (snapshot.UseTransitions == 0)
         FOptions.UseTransitions = false;
     EnforceSnapshot(FOptions, snapshot);
@@ -55,7 +58,10 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         seed = platform::NewSeed();
     FSource = std::make_unique<TSaverFileSource>(FLoader, seed);
     FSlideShow = std::make_unique<TSlideShow>(*FSource, *FPicViewer, OstrelRules, platform::DeriveSeed(seed, 2));
-    FSlideShow->OnLoaded = [this] { FLoadLabel->hide(); };
+    FSlideShow->OnLoaded = [this] {
+        platform::PassStep("loaded");
+        FLoadLabel->hide();
+    };
     connect(&FSlideShow->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
     FSlideShow->Setup(ShowOptions());
     FOptions.UseTransitions = FSlideShow->UseTransitions();
@@ -161,6 +167,7 @@ bool TExpSaverForm::event(QEvent* event)
 
 void TExpSaverForm::FormShow()
 {
+    platform::PassStep("shown");
     HideCursor();
     cursorReferencePoint = QCursor::pos();
 }
@@ -168,23 +175,24 @@ void TExpSaverForm::FormShow()
 void TExpSaverForm::FormActivate()
 {
     HideCursor();
-    if (!passwordVerified && FSlideShow->Start())
-        SwitchTimerTimer();
+    if (passwordVerified || !FSlideShow->Start())
+        return;
+    WatchTerminationSignals();
+    platform::PassStep("show started");
+    SwitchTimerTimer();
 }
 
 void TExpSaverForm::SwitchTimerTimer()
 {
+    showStarted_ = true;
     HideCursor();
     TBusyScope busy(*this);
-    try {
-        FSlideShow->Switch();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    RunGuarded([this] { FSlideShow->Switch(); });
 }
 
 void TExpSaverForm::PicViewerTransitionStart()
 {
+    platform::PassStep("transition");
     FDescLabel->hide();
     FClockLabel->hide();
 }
@@ -201,12 +209,10 @@ void TExpSaverForm::PicViewerTransitionStop()
 void TExpSaverForm::FormKeyDown(int key)
 {
     TBusyScope busy(*this);
-    try {
+    RunGuarded([this, key] {
         if (FSlideShow->Key(key) == TSlideShow::TKeyResult::Close)
             close();
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    });
 }
 
 void TExpSaverForm::FormMouseMove(const QPoint& globalPosition)
@@ -236,11 +242,14 @@ void TExpSaverForm::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     FClosing = true;
+    platform::PassStep("closing");
     FSlideShow->Close();
-    FOptions.LastDisplayed = FSlideShow->LastIndex();
-    try {
-        FOptions.SaveLastDisplayed();
-    } catch (const std::exception&) {
-        // A saver in a folder the user cannot write to still closes quietly.
+    // Only a show that has switched has a place to remember. A saver in a folder the user cannot write to still
+    // closes quietly.
+    if (showStarted_) {
+        FOptions.LastDisplayed = FSlideShow->LastIndex();
+        RunGuarded([this] { FOptions.SaveLastDisplayed(); }, DropError());
     }
+    ReleaseTerminationSignals();
+    platform::PassStep("remembered");
 }

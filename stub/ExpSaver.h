@@ -71,4 +71,6 @@ private:
     std::unique_ptr<TSaverFileSource> FSource;
     std::unique_ptr<TSlideShow> FSlideShow;
     bool FClosing = false;
+    // A switch has begun: the show has a place to remember when it closes.
+    bool showStarted_ = false;
 };

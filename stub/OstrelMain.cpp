@@ -1,12 +1,11 @@
 #include "stub/OstrelMain.h"
-#include "saverbase/ExceptionBox.h"
+#include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverApplication.h"
 #include "stub/Config.h"
 #include "stub/ExpSaver.h"
 #include "stub/OstrelPreview.h"
 #include <QApplication>
 #include <memory>
-#include <stdexcept>
 
 namespace ostrel {
 namespace {
@@ -39,15 +38,13 @@ bool CreateModeForm(SaverMode mode)
 int RunOstrel(int argc, char** argv)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Exported SM4 Module"));
-    try {
+    RunGuarded([&] {
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         SetSaverArguments(arguments);
         RunWithApplication(argc, argv, [] { return CreateModeForm(GetSaverMode()); });
-    } catch (const std::exception& error) {
-        ShowExceptionBox(error);
-    }
+    });
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "stub/SaverOptions.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFileUpdate.h"
 #include "piclib/SMSettings.h"
 #include "saverbase/SaverFileFormat.h"
 #include <QFileInfo>
 #include <QSettings>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,14 +14,15 @@ namespace {
 
 const QString section = QStringLiteral("Settings/");
 
-int ReadInteger(const QSettings& file, const QString& key, int readDefault)
+// Without settings every key reads as missing.
+int ReadInteger(const QSettings* file, const QString& key, int readDefault)
 {
     bool ok = false;
-    const int value = file.value(section + key).toString().trimmed().toInt(&ok);
+    const int value = file ? file->value(section + key).toString().trimmed().toInt(&ok) : 0;
     return ok ? value : readDefault;
 }
 
-bool ReadBool(const QSettings& file, const QString& key, bool readDefault)
+bool ReadBool(const QSettings* file, const QString& key, bool readDefault)
 {
     return ReadInteger(file, key, readDefault ? 1 : 0) != 0;
 }
@@ -48,7 +51,13 @@ QString TSaverOptions::OptionsFileNameFor(const QString& saverFile)
 
 void TSaverOptions::Load()
 {
-    const QSettings file(FFileName, QSettings::IniFormat);
+    // A file that is no regular file, or cannot be read, is as good as none: every key takes its default.
+    std::unique_ptr<platform::IniFileSnapshot> snapshot;
+    try {
+        snapshot = std::make_unique<platform::IniFileSnapshot>(FFileName);
+    } catch (const platform::FileError&) {
+    }
+    const QSettings* file = snapshot ? &snapshot->Settings() : nullptr;
     DisplayTime = smsettings::DisplayTime.Clamp(ReadInteger(file, QStringLiteral("DisplayTime"), smsettings::DisplayTime.Default));
     DisplayDescription = ReadBool(file, QStringLiteral("DisplayDescription"), DisplayDescription);
     DisplayClock = ReadBool(file, QStringLiteral("DisplayClock"), DisplayClock);

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 
@@ -56,6 +58,26 @@ TEST(ConvertForm, TheButtonConvertsAndThenEndsTheDialog)
 
     form.ContBtn->click();
     EXPECT_FALSE(form.isVisible());
+}
+
+// A request to end the program (kill, a closed terminal) that comes during the conversion waits for it: the
+// configuration is converted whole, and then the dialog closes by itself.
+TEST(ConvertForm, ASignalDuringTheConversionEndsTheDialogOnceTheConversionIsDone)
+{
+    Sandbox sandbox;
+    sandbox.PlaceLegacyFile(Legacy);
+    TConvertForm form;
+    form.SetStepPause(0);
+    form.show();
+    // Comes in the conversion's first pause for its progress message.
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    form.ContBtn->click();
+    EXPECT_TRUE(std::filesystem::exists(sandbox.paths.userXmlFile));
+    EXPECT_FALSE(std::filesystem::exists(sandbox.paths.legacyFile));
+    EXPECT_FALSE(form.isVisible());
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the request is handed back once the conversion is done";
 }
 
 TEST(ConvertForm, AFailureIsShownAndTheButtonStillLeadsOut)

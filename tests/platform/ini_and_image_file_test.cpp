@@ -4,7 +4,10 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -56,6 +59,38 @@ TEST(IniFileUpdate, ChangesTheKeysItSetsKeepsTheRestAndReplacesTheFileWhole)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 
     EXPECT_THROW(platform::IniFileUpdate(QString::fromStdString((dir.path() / "dotfiles").string())), platform::FileError);
+}
+
+// A reader would wait on a pipe for a writer and read a device without end: only a regular file is read.
+TEST(IniFileSnapshot, ReadsACopyOfARegularFileAndRefusesEverythingElseAtOnce)
+{
+    struct Case {
+        const char* trait;
+        std::function<void(const fs::path&)> make;
+        bool refused;
+        int displayTime; // read from the snapshot, 0 when the key is missing
+    };
+    const Case cases[] = {
+        {"regular file", [](const fs::path& ini) { std::ofstream(ini) << "[Settings]\nDisplayTime=25\n"; }, false, 25},
+        {"no file", [](const fs::path&) {}, false, 0},
+        {"pipe", [](const fs::path& ini) { ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); }, true, 0},
+        {"link to /dev/zero", [](const fs::path& ini) { fs::create_symlink("/dev/zero", ini); }, true, 0},
+        {"folder", [](const fs::path& ini) { fs::create_directories(ini); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trait);
+        testsupport::TempDir dir;
+        const fs::path ini = dir.path() / "Saver.ini";
+        c.make(ini);
+        const QString path = QString::fromStdString(ini.string());
+        if (c.refused) {
+            EXPECT_THROW(platform::IniFileSnapshot{path}, platform::FileError);
+            EXPECT_THROW(platform::IniFileUpdate{path}, platform::FileError);
+            continue;
+        }
+        const platform::IniFileSnapshot snapshot(path);
+        EXPECT_EQ(snapshot.Settings().value("Settings/DisplayTime").toInt(), c.displayTime);
+    }
 }
 
 TEST(SaveImageFile, WritesThePictureOrLeavesTheOldFile)

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <vector>
 
@@ -46,6 +49,58 @@ TEST(TerminationSignals, OneWatcherAtATimeAndTheHandlersGoWithIt)
     platform::TerminationSignals again;
     std::raise(SIGINT);
     EXPECT_EQ(Received(again, 1), (std::vector<int>{SIGINT}));
+}
+
+TEST(TerminationSignals, ReleaseGivesTheRequestsBackAtOnce)
+{
+    platform::TerminationSignals watcher;
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_NE(current.sa_handler, SIG_DFL);
+    watcher.Release();
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// How a child process that is asked to end finishes: its exit code, or 128 + the signal that ended it.
+int EndOfChild(const std::function<void()>& child)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        child();
+        _exit(3); // the request was not taken as one
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(TerminationSignals, FromTheFirstLineARequestEndsTheProgramAtOnceWithCodeZero)
+{
+    struct Case {
+        int signalNumber;
+        bool ignoredAtStart; // as nohup starts a program
+        bool endsAtOnce;     // EndOnTerminationSignals was called
+        int exitCode;
+    };
+    const Case cases[] = {
+        {SIGTERM, false, true, 0},
+        {SIGINT, false, true, 0},
+        {SIGHUP, false, true, 0},
+        {SIGHUP, true, true, 3},
+        {SIGTERM, false, false, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
+        EXPECT_EQ(EndOfChild([&] {
+                      if (c.ignoredAtStart)
+                          signal(c.signalNumber, SIG_IGN);
+                      if (c.endsAtOnce)
+                          platform::EndOnTerminationSignals();
+                      raise(c.signalNumber);
+                  }),
+                  c.exitCode);
+    }
 }
 
 } // namespace

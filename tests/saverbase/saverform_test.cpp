@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QEventLoop>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -22,6 +25,8 @@ public:
     using TSaverForm::passwordDelay;
     using TSaverForm::passwordDialogShowing;
     using TSaverForm::passwordVerified;
+    using TSaverForm::ClosingForTermination;
+    using TSaverForm::WatchTerminationSignals;
 };
 
 class VerifierDouble : public platform::PasswordVerifier {
@@ -133,6 +138,28 @@ TEST_F(SaverFormTest, CloseQueryAsksOnlyOnceTheDelayHasPassed)
         EXPECT_FALSE(form.passwordDialogShowing);
         EXPECT_EQ(form.cursor().shape(), Qt::BlankCursor);
     }
+}
+
+// Once the show has started, a request to end the program closes the form through its close path: no
+// password is asked for, and a box open meanwhile does not keep the program waiting.
+TEST_F(SaverFormTest, ARequestToEndClosesTheStartedShowWithoutAPasswordOrABoxToWaitOn)
+{
+    verifier.answer = false; // a password check would refuse the close
+    ProbeForm form;
+    form.show();
+    form.WatchTerminationSignals();
+    QEventLoop box;
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    // A bound for a program that never hears the request; it ends the loop long before when all goes well.
+    QTimer::singleShot(20000, &box, [&] { ADD_FAILURE() << "the box kept the program waiting"; box.quit(); });
+    box.exec();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ClosingForTermination());
+    EXPECT_EQ(verifier.calls, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    // The request ended every loop; a short run of the application's own one lets later loops run again.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 TEST_F(SaverFormTest, AcceptedPasswordStaysAccepted)

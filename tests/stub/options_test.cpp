@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace saverfiles;
@@ -85,6 +87,22 @@ TEST(SaverOptions, ReadDefaultsForMissingAndMalformedValues)
     none.Load();
     EXPECT_EQ(none.DisplayTime, 10);
     EXPECT_TRUE(none.DisplayDescription);
+}
+
+// A pipe in the options file's place is neither waited on nor written through: every key keeps its default,
+// and the last picture is not written.
+TEST(SaverOptions, AnOptionsFileThatIsAPipeIsReadAsNone)
+{
+    TempDir dir;
+    const fs::path pipe = dir.path() / "Saver.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TSaverOptions options(QString::fromStdString(pipe.string()));
+    options.DisplayTime = 42;
+    options.Load();
+    EXPECT_EQ(options.DisplayTime, 10);
+    EXPECT_EQ(options.LastDisplayed, -1);
+    EXPECT_THROW(options.SaveLastDisplayed(), std::runtime_error);
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST(SaverOptions, UnwritableFileRaises)

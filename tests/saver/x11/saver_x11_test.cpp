@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
@@ -338,6 +341,62 @@ TEST(SaverX11, ADisplayLostAfterTheProbeEndsEachProgramWithOneLine)
         EXPECT_EQ(program.readAllStandardError().toStdString(), c.line) << c.program;
     }
     EXPECT_TRUE(std::filesystem::exists(folders.path() / "data/Slidemere.cfg"));
+}
+
+// An X server resets when its last client leaves, and drops the connections that come meanwhile. On a
+// display that no other program holds, savers that start forty at once, each signalled to end as soon as
+// its form shows, keep leaving the server empty: every one must reach the display all the same.
+TEST(SaverX11, TwoHundredLaunchesFortyAtATimeAllReachTheirDisplay)
+{
+    constexpr int kWaves = 5;
+    constexpr int kAtOnce = 40;
+    testsupport::VirtualDisplay display;
+    ASSERT_TRUE(display.Start(QStandardPaths::findExecutable(QStringLiteral("Xvfb"))));
+    struct Launch {
+        std::unique_ptr<testsupport::TempDir> runtime; // Slidemere's lock is one per user session
+        std::unique_ptr<testsupport::GatedProgram> program;
+        bool shown = false;
+    };
+    for (int wave = 0; wave < kWaves; ++wave) {
+        SCOPED_TRACE("wave " + std::to_string(wave + 1));
+        // Both savers, by turns: the exported saver's stub needs no lock, Slidemere gets a session of its own.
+        std::vector<Launch> launches(kAtOnce);
+        for (int i = 0; i < kAtOnce; ++i) {
+            Launch& l = launches[static_cast<std::size_t>(i)];
+            l.runtime = std::make_unique<testsupport::TempDir>();
+            std::filesystem::permissions(l.runtime->path(), std::filesystem::perms::owner_all);
+            l.program = std::make_unique<testsupport::GatedProgram>(
+                i % 2 ? SLIDEMERE_PROGRAM : OSTREL_PROGRAM, std::vector<std::string>{"/s"},
+                std::map<std::string, std::string>{{"DISPLAY", display.Name()}, {"XDG_RUNTIME_DIR", l.runtime->str()}});
+        }
+        // Every program passes its steps as it announces them, until all have ended.
+        QElapsedTimer sinceLastStep;
+        sinceLastStep.start();
+        for (;;) {
+            std::vector<pollfd> gates;
+            for (const Launch& l : launches)
+                if (l.program->Gate() >= 0)
+                    gates.push_back({l.program->Gate(), POLLIN, 0});
+            if (gates.empty() || sinceLastStep.elapsed() > kPatience)
+                break;
+            if (poll(gates.data(), gates.size(), 100) <= 0)
+                continue;
+            sinceLastStep.restart();
+            for (Launch& l : launches) {
+                const std::vector<std::string> steps = l.program->PassAnnouncedSteps();
+                if (!l.shown && std::find(steps.begin(), steps.end(), "shown") != steps.end()) {
+                    l.shown = true;
+                    l.program->Signal(SIGTERM);
+                }
+            }
+        }
+        for (Launch& l : launches) {
+            EXPECT_TRUE(l.program->EndsWithin(kPatience));
+            EXPECT_TRUE(l.shown) << "never showed its form; steps: " << l.program->StepList() << "\n"
+                                 << l.program->StandardError();
+            EXPECT_EQ(l.program->ExitCode(), 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Nothing throws across the event loop: every event handler, slot and timer handler of the savers, their
+// dialogs and the converter runs through RunGuarded, which decides what becomes of an error.
+
+// What becomes of an error that reached the top of a handler: its message is shown, traced or dropped.
+using TErrorAction = std::function<void(const QString& message)>;
+
+// The error is shown in the application's exception box.
+TErrorAction ShowInExceptionBox();
+// The error goes to the trace as "where: message"; nothing is shown (the running slide show).
+TErrorAction TraceError(const char* where);
+// The error is dropped (a step that may fail without anyone to tell).
+TErrorAction DropError();
+
+// Runs the handler; an error that leaves it goes to onError (the exception box when none is given), an
+// error of no known kind with a message of its own. True when the handler ran to its end.
+bool RunGuarded(const std::function<void()>& handler, const TErrorAction& onError = ShowInExceptionBox());
