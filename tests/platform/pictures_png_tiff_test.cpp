@@ -5,11 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/PictureReaders.h"
+#include "pictures_address_space.h"
 
 // The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
 // decoder (ImageMagick, Pillow) made of the same file: see fixtures/pictures/make_png_tiff_fixtures.py.
@@ -215,52 +212,7 @@ TEST(PngTiffDamage, OldStyleJpegCutInsideItsDataIsRefused)
     }
 }
 
-// Runs the load in a child process whose address space may grow by no more than the given amount beyond
-// what the test already uses; returns the child's account of it.
-std::string LoadWithinMemory(const QByteArray& bytes, const std::string& name, QSize target, long megabytes)
-{
-    long currentKilobytes = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            currentKilobytes = std::stol(line.substr(7));
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = rlim_t(currentKilobytes + megabytes * 1024) * 1024;
-        setrlimit(RLIMIT_AS, &limit);
-        std::string result;
-        try {
-            QImage image = LoadPictureData(bytes, ExtensionOf(name), name, target);
-            result = std::to_string(image.width()) + "x" + std::to_string(image.height());
-        } catch (const std::exception& error) {
-            result = error.what();
-        }
-        const ssize_t written = write(pipeEnds[1], result.data(), result.size());
-        _exit(written == ssize_t(result.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, std::size_t(n));
-    close(pipeEnds[0]);
-    int exitStatus = 0;
-    waitpid(child, &exitStatus, 0);
-    return result;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SLIDEMERE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SLIDEMERE_SANITIZED 1
-#endif
-#endif
+using pictures_address_space::LoadWithinMemory;
 
 // A 10000x10000 picture is 400 MB at full size; fitted to 1000x1000 it must load in far less.
 TEST(PngTiffMemory, ALargePictureFittedSmallIsNeverHeldAtFullSize)
