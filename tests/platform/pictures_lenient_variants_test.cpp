@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures_bytes.h"
 #include "platform/PictureReaders.h"
 
 // Bitmaps, icons and Paintbrush pictures that writers get slightly wrong in ways every other decoder reads
@@ -11,14 +12,7 @@
 namespace {
 
 using platform::LoadPictureData;
-
-std::string Little(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xff);
-    return out;
-}
+using pictures_bytes::Little;
 
 std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pictures_address_space.h"
+#include "pictures_bytes.h"
 
 // Files of less than a megabyte that describe a large picture the way their formats allow (rows that share
 // their data, long runs, a frame that is all one colour, deflated channels): each reader must show the
@@ -11,22 +12,8 @@
 namespace {
 
 using pictures_address_space::LoadWithinMemory;
-
-std::string Little(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xff);
-    return out;
-}
-
-std::string Big(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += char((value >> (8 * i)) & 0xff);
-    return out;
-}
+using pictures_bytes::Little;
+using pictures_bytes::Big;
 
 // An 8000x8000 RGB picture whose run-length rows all share one row of grey runs.
 QByteArray SgiOfSharedRows()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pictures_address_space.h"
+#include "pictures_bytes.h"
 #include "platform/PictureReaders.h"
 
 // TIFF pages made here field by field: what the reader makes of samples beside the shown ones, of
@@ -13,14 +14,7 @@ namespace {
 
 using platform::LoadPictureData;
 using pictures_address_space::LoadWithinMemory;
-
-std::string Little(std::uint32_t value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xff);
-    return out;
-}
+using pictures_bytes::Little;
 
 enum FieldType : std::uint16_t { kShort = 3, kLong = 4 };
 
