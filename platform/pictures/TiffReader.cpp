@@ -25,16 +25,19 @@
 namespace platform::pictures {
 namespace {
 
-// Decoding buffers (a row of samples, a band of tiles, libtiff's own) never grow beyond what a picture at
-// the pixel limit needs, nor beyond the finished picture itself or kSmallBufferBytes, whichever is more: samples
-// that the picture does not show cannot make its decoding larger than it. The small limit leaves room for
-// the codecs' own state within 64 MB.
-constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * 8;
+// Decoding buffers (a row of samples, a band of tiles, libtiff's own) never take more than eight bytes a
+// pixel of the picture (16-bit RGBA), or kSmallBufferBytes for a small picture: samples that the picture
+// does not show cannot make its decoding much larger than it. The small limit leaves room for the codecs'
+// own state within 64 MB.
+constexpr std::uint64_t kBufferBytesPerPixel = 8;
+constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * kBufferBytesPerPixel;
 constexpr std::uint64_t kSmallBufferBytes = std::uint64_t(48) << 20;
 
 std::uint64_t BufferLimit(std::uint32_t width, std::uint32_t height)
 {
-    const std::uint64_t picture = std::uint64_t(width) * height * 4;
+    // Tiles are whole multiples of 16 pixels, so a band of them may reach that far beyond the picture.
+    const std::uint64_t tiledWidth = (std::uint64_t(width) + 15) / 16 * 16;
+    const std::uint64_t picture = tiledWidth * height * kBufferBytesPerPixel;
     return std::min(kMaxBufferBytes, std::max(kSmallBufferBytes, picture));
 }
 

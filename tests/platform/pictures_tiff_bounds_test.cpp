@@ -321,6 +321,22 @@ QByteArray LargePlanesInOneStripEach()
                 {Deflated(QByteArray(4000 * 4000 * 2, '\x7f'))}, false, {0, 0, 0});
 }
 
+// A 2600x2600 page of 16-bit RGBA in one deflated tile, which rounds the picture up to 2608 pixels: the tile
+// holds more than the 48 MB any picture may use for decoding, and no more than this picture may.
+TEST(TiffMemory, APictureInOneLargeTileIsRead)
+{
+    const std::uint32_t side = 2600, tile = 2608;
+    const QByteArray samples(qsizetype(tile) * tile * 8, '\x40');
+    const QByteArray bytes = Tiff({Long(kWidth, {side}), Long(kHeight, {side}), Short(kBits, {16, 16, 16, 16}),
+                                   Short(kCompression, {kDeflate}), Short(kPhotometric, {2}), Short(kSamples, {4}),
+                                   Short(kPlanar, {1}), Short(kExtraSamples, {2}), Long(kTileWidth, {tile}),
+                                   Long(kTileLength, {tile})},
+                                  {Deflated(samples)}, true);
+    const QImage image = LoadPictureData(bytes, "tif", "tile.tif");
+    ASSERT_EQ(image.size(), QSize(int(side), int(side)));
+    EXPECT_EQ(image.pixel(int(side) - 1, int(side) - 1), qRgba(0x40, 0x40, 0x40, 0x40));
+}
+
 // Each file is loaded where the address space may grow by the picture it describes and 64 MB more: a
 // reader that allocates what the fields promise instead runs out of memory.
 TEST(TiffMemory, FieldsThatPromiseMoreThanThePictureAreRefusedOrReadWithinThePicturesOwnRoom)
