@@ -17,12 +17,12 @@ constexpr std::uint16_t kFliMagic = 0xAF11;
 constexpr std::uint16_t kFlcMagic = 0xAF12;
 constexpr std::uint16_t kFrameMagic = 0xF1FA;
 
-// The picture as palette indices, coloured once at the end. The indices are allocated only once the file
-// has shown that it holds them.
+// The picture as palette indices, coloured once at the end. The indices live in the picture's own pixels,
+// which are made only once the file has shown that it has pixels.
 struct IndexedPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;
+    QImage image;
     QRgb palette[256]{};
 
     explicit IndexedPicture(std::int64_t w, std::int64_t h)
@@ -35,18 +35,34 @@ struct IndexedPicture {
     }
 
     std::size_t size() const { return std::size_t(width) * std::size_t(height); }
-    void fill(std::uint8_t index) { pixels.assign(size(), index); }
-    void copy(const std::uint8_t* indices) { pixels.assign(indices, indices + size()); }
 
-    QImage toImage() const
+    QRgb* row(int y)
     {
-        QImage image = NewImage(width, height, QImage::Format_RGB32);
+        if (image.isNull())
+            image = NewImage(width, height, QImage::Format_RGB32);
+        return reinterpret_cast<QRgb*>(image.scanLine(y));
+    }
+
+    void fill(std::uint8_t index)
+    {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(row(y), width, QRgb(index));
+    }
+
+    void copy(const std::uint8_t* indices)
+    {
+        for (int y = 0; y < height; ++y)
+            std::copy_n(indices + std::size_t(y) * std::size_t(width), width, row(y));
+    }
+
+    QImage toImage()
+    {
         for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            QRgb* line = row(y);
             for (int x = 0; x < width; ++x)
-                line[x] = palette[pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]];
+                line[x] = palette[line[x] & 0xff];
         }
-        return image;
+        return std::move(image);
     }
 };
 
@@ -159,9 +175,8 @@ void ReadByteRuns(ByteReader& in, IndexedPicture& picture)
     std::uint64_t shortestRow = 1 + 2 * ((std::uint64_t(picture.width) + 126) / 127);
     if (in.remaining() / shortestRow < std::uint64_t(picture.height))
         Fail("truncated data");
-    picture.fill(0);
     for (int y = 0; y < picture.height; ++y) {
-        std::uint8_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
+        QRgb* row = picture.row(y);
         in.skip(1);
         int x = 0;
         while (x < picture.width) {
@@ -172,9 +187,9 @@ void ReadByteRuns(ByteReader& in, IndexedPicture& picture)
             if (x + length > picture.width)
                 Fail("run beyond the end of a row");
             if (count > 0)
-                std::memset(row + x, in.u8(), std::size_t(length));
+                std::fill_n(row + x, length, QRgb(in.u8()));
             else
-                std::memcpy(row + x, in.take(std::uint64_t(length)), std::size_t(length));
+                std::copy_n(in.take(std::uint64_t(length)), length, row + x);
             x += length;
         }
     }

@@ -237,7 +237,9 @@ private:
     QImage plainImage()
     {
         std::uint64_t stride = ((std::uint64_t(l_.width) * l_.bits + 31) / 32) * 4;
-        const std::uint8_t* data = in_.take(stride * std::uint64_t(l_.height));
+        // Some writers end the file with the last pixel, leaving out the last row's padding.
+        std::uint64_t lastRow = (std::uint64_t(l_.width) * l_.bits + 7) / 8;
+        const std::uint8_t* data = in_.take(stride * std::uint64_t(l_.height - 1) + lastRow);
         bool alpha = l_.alpha.bits > 0;
         QImage image = NewImage(l_.width, l_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         bool anyAlpha = false;
@@ -332,11 +334,15 @@ QImage ReadBmp(const PictureInput& input)
     }
     std::string unknown = fileHeader ? "unknown bitmap header size" : "not a bitmap file";
     Layout layout = HeaderReader(in, false).read(unknown);
+    // Pixels that start after the headers end the colour table, however many colours the header declared.
+    // A pixel offset no further than the headers' end leaves the table out of its count: the pixels follow
+    // the table the header declares.
     std::uint64_t table = layout.declaredColours() * std::uint64_t(layout.entryBytes());
-    if (fileHeader && pixelOffset >= in.position())
+    bool offsetHolds = fileHeader && pixelOffset > in.position();
+    if (offsetHolds)
         table = std::min<std::uint64_t>(pixelOffset - in.position(), in.remaining());
     ReadPalette(Take(in, table), layout);
-    if (fileHeader)
+    if (offsetHolds)
         in.seek(pixelOffset);
     return PixelDecoder(layout, in).decode();
 }
@@ -346,6 +352,41 @@ Dib ReadDib(ByteReader header, ByteReader pixels)
     Layout layout = HeaderReader(header, true).read("not a bitmap");
     ReadPalette(Take(header, header.remaining()), layout);
     return Dib{PixelDecoder(layout, pixels).decode(), !layout.topDown && !layout.wholePicture()};
+}
+
+// Icons store the colours and, after them, a one-bit mask of the pixels that let the background through,
+// both in the height the header gives half of. 32-bit colours carry their own alpha; the mask counts only
+// where that alpha is all zero.
+QImage ReadIconBitmap(ByteReader block)
+{
+    Layout layout = HeaderReader(block, false).read("not an icon bitmap");
+    if (layout.compression != kRgb && layout.compression != kBitFields)
+        Fail("unsupported icon bitmap compression " + std::to_string(layout.compression));
+    layout.height /= 2;
+    CheckDimensions(layout.width, layout.height);
+    if (layout.bits == 32 && layout.compression == kRgb)
+        layout.alpha = Mask::Of(0xff000000u);
+    ReadPalette(Take(block, layout.declaredColours() * std::uint64_t(layout.entryBytes())), layout);
+    const std::size_t colours = block.position();
+    QImage image = PixelDecoder(layout, block).decode();
+    if (image.hasAlphaChannel())
+        return image;
+    block.seek(colours + layout.pixelBytes());
+    const std::uint64_t maskStride = (std::uint64_t(layout.width) + 31) / 32 * 4;
+    const std::uint8_t* mask = block.take(maskStride * std::uint64_t(layout.height));
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    bool anyMasked = false;
+    for (std::int64_t stored = 0; stored < layout.height; ++stored) {
+        const std::uint8_t* bits = mask + maskStride * std::uint64_t(stored);
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(int(layout.topDown ? stored : layout.height - 1 - stored)));
+        for (int x = 0; x < masked.width(); ++x) {
+            if ((bits[x / 8] >> (7 - x % 8)) & 1) {
+                line[x] = qRgba(0, 0, 0, 0);
+                anyMasked = true;
+            }
+        }
+    }
+    return anyMasked ? masked : image;
 }
 
 Dib ReadPackedDib(ByteReader block)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,44 +65,109 @@ struct Attributes {
     bool greyscale = false;
 };
 
+// A channel as the file stores it; its bytes are unpacked only as its rows are painted.
 struct Channel {
     std::uint16_t bitmapType;
     std::uint16_t channelType;
-    std::vector<std::uint8_t> data;
+    std::uint16_t compression;
+    std::uint32_t size; // unpacked
+    ByteReader stored;
 };
 
-// A run of two bytes makes at most 127, so a short channel cannot claim a large size.
-std::vector<std::uint8_t> UnpackRle(ByteReader& in, std::uint32_t size)
-{
-    if (size / 127 > in.remaining())
-        Fail("truncated data");
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
-    while (out.size() < size) {
-        std::uint8_t count = in.u8();
-        if (count > 128) {
-            std::size_t run = std::min<std::size_t>(count - 128u, size - out.size());
-            out.insert(out.end(), run, in.u8());
-        } else {
-            std::size_t run = std::min<std::size_t>(count, size - out.size());
-            const std::uint8_t* literal = in.take(count);
-            out.insert(out.end(), literal, literal + run);
+// A channel's rows one at a time, so that a large layer is never held unpacked beside the picture.
+class ChannelRows {
+public:
+    ChannelRows(const Channel& channel, std::size_t stride)
+        : compression_(channel.compression), stored_(channel.stored), row_(stride)
+    {
+        if (compression_ != kLz77)
+            return;
+        const std::size_t size = stored_.size();
+        stream_.next_in = const_cast<Bytef*>(stored_.take(size));
+        stream_.avail_in = uInt(size);
+        if (inflateInit(&stream_) != Z_OK)
+            Fail("out of memory");
+        inflating_ = true;
+    }
+    ~ChannelRows()
+    {
+        if (inflating_)
+            inflateEnd(&stream_);
+    }
+    ChannelRows(const ChannelRows&) = delete;
+    ChannelRows& operator=(const ChannelRows&) = delete;
+
+    const std::uint8_t* next()
+    {
+        switch (compression_) {
+        case kNone: return stored_.take(row_.size());
+        case kRle: unpackRle(); break;
+        default: inflateRow(); break;
+        }
+        return row_.data();
+    }
+
+private:
+    // A code above 128 repeats the next byte that many times less 128, any other copies that many bytes;
+    // runs may cross rows.
+    void unpackRle()
+    {
+        for (std::size_t filled = 0; filled < row_.size();) {
+            if (runLeft_ == 0) {
+                const std::uint8_t code = stored_.u8();
+                literal_ = code <= 128;
+                runLeft_ = literal_ ? code : code - 128u;
+                if (!literal_)
+                    runValue_ = stored_.u8();
+            }
+            const std::size_t count = std::min(runLeft_, row_.size() - filled);
+            if (literal_)
+                std::memcpy(row_.data() + filled, stored_.take(count), count);
+            else
+                std::memset(row_.data() + filled, runValue_, count);
+            filled += count;
+            runLeft_ -= count;
         }
     }
-    return out;
+
+    void inflateRow()
+    {
+        stream_.next_out = row_.data();
+        stream_.avail_out = uInt(row_.size());
+        while (stream_.avail_out > 0) {
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result != Z_OK && !(result == Z_STREAM_END && stream_.avail_out == 0))
+                Fail("damaged compressed channel");
+        }
+    }
+
+    std::uint16_t compression_;
+    ByteReader stored_;
+    std::vector<std::uint8_t> row_;
+    std::size_t runLeft_ = 0;
+    bool literal_ = false;
+    std::uint8_t runValue_ = 0;
+    z_stream stream_{};
+    bool inflating_ = false;
+};
+
+// Rows of 1, 4 and 8-bit bitmaps may be padded to four bytes, as in Windows bitmaps: the channel's size
+// tells which.
+std::size_t RowStride(const Channel& channel, int width, int height, int depth)
+{
+    std::size_t plain = (std::size_t(width) * depth + 7) / 8;
+    std::size_t padded = (plain + 3) / 4 * 4;
+    std::size_t rows = std::size_t(height);
+    if (channel.size < plain * rows)
+        Fail("channel shorter than its bitmap");
+    return channel.size >= padded * rows ? padded : plain;
 }
 
-// Deflate makes at most 1032 bytes of one, so a short channel cannot claim a large size.
-std::vector<std::uint8_t> Inflate(ByteReader& in, std::uint32_t compressedSize, std::uint32_t size)
+std::uint8_t SampleAt(const std::uint8_t* row, int x, int depth)
 {
-    const std::uint8_t* source = in.take(compressedSize);
-    if (size > std::uint64_t(compressedSize) * 1032 + 64)
-        Fail("damaged compressed channel");
-    std::vector<std::uint8_t> out(size);
-    uLongf produced = size;
-    if (uncompress(out.data(), &produced, source, compressedSize) != Z_OK || produced != size)
-        Fail("damaged compressed channel");
-    return out;
+    std::size_t bit = std::size_t(x) * depth;
+    std::uint8_t byte = row[bit / 8];
+    return depth == 8 ? byte : std::uint8_t((byte >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
 }
 
 class PaintShopPro {
@@ -167,23 +234,34 @@ private:
         }
     }
 
+    // The channel's stored bytes, checked to be able to hold its size: a run of two bytes makes at most
+    // 127, deflate at most 1032 bytes of one.
     Channel readChannel(ByteReader& body, std::uint64_t expectedPixels)
     {
         ByteReader chunk = Chunk(body);
         std::uint32_t compressedSize = chunk.u32le();
         std::uint32_t size = chunk.u32le();
-        Channel channel{chunk.u16le(), chunk.u16le(), {}};
+        std::uint16_t bitmapType = chunk.u16le();
+        std::uint16_t channelType = chunk.u16le();
         if (size > expectedPixels * 2 + 4096)
             Fail("channel larger than its bitmap");
-        if (a_.compression == kRle)
-            channel.data = UnpackRle(body, size);
-        else if (a_.compression == kLz77)
-            channel.data = Inflate(body, compressedSize, size);
-        else {
-            const std::uint8_t* raw = body.take(size);
-            channel.data.assign(raw, raw + size);
+        if (a_.compression == kRle) {
+            if (size / 127 > body.remaining())
+                Fail("truncated data");
+            return Channel{bitmapType, channelType, kRle, size, Take(body, body.remaining())};
         }
-        return channel;
+        if (a_.compression == kLz77) {
+            ByteReader stored = Take(body, compressedSize);
+            if (size > std::uint64_t(compressedSize) * 1032 + 64)
+                Fail("damaged compressed channel");
+            return Channel{bitmapType, channelType, kLz77, size, stored};
+        }
+        return Channel{bitmapType, channelType, kNone, size, Take(body, size)};
+    }
+
+    static ByteReader Take(ByteReader& in, std::uint64_t count)
+    {
+        return ByteReader(in.take(count), std::size_t(count));
     }
 
     std::vector<Channel> readChannels(ByteReader& body, std::uint64_t pixels)
@@ -195,30 +273,6 @@ private:
             else if (block->id == kPalette)
                 readPalette(block->body);
         return channels;
-    }
-
-    // Rows of 1, 4 and 8-bit bitmaps may be padded to four bytes, as in Windows bitmaps.
-    struct View {
-        const std::uint8_t* data;
-        std::size_t stride;
-        int depth;
-
-        std::uint8_t at(int x, int y) const
-        {
-            std::size_t bit = std::size_t(x) * depth;
-            std::uint8_t byte = data[stride * std::size_t(y) + bit / 8];
-            return depth == 8 ? byte : std::uint8_t((byte >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
-        }
-    };
-
-    static View ViewOf(const Channel& channel, int width, int height, int depth)
-    {
-        std::size_t plain = (std::size_t(width) * depth + 7) / 8;
-        std::size_t padded = (plain + 3) / 4 * 4;
-        std::size_t rows = std::size_t(height);
-        if (channel.data.size() < plain * rows)
-            Fail("channel shorter than its bitmap");
-        return View{channel.data.data(), channel.data.size() >= padded * rows ? padded : plain, depth};
     }
 
     // Paints a bitmap's channels into target at the given place, over what is there.
@@ -246,15 +300,18 @@ private:
             Fail("a bitmap without colour channels");
         int w = place.width(), h = place.height();
         int depth = trueColour ? 8 : a_.bitDepth == 24 ? 8 : a_.bitDepth;
-        View r{}, g{}, b{}, i{}, m{};
-        if (trueColour) {
-            r = ViewOf(*red, w, h, 8), g = ViewOf(*green, w, h, 8), b = ViewOf(*blue, w, h, 8);
-        } else {
-            i = ViewOf(*indexed, w, h, depth);
-        }
-        if (mask)
-            m = ViewOf(*mask, w, h, 8);
+        auto rowsOf = [&](const Channel* channel, int bits) {
+            return channel ? std::make_unique<ChannelRows>(*channel, RowStride(*channel, w, h, bits)) : nullptr;
+        };
+        auto r = rowsOf(trueColour ? red : nullptr, 8), g = rowsOf(trueColour ? green : nullptr, 8),
+             b = rowsOf(trueColour ? blue : nullptr, 8), i = rowsOf(trueColour ? nullptr : indexed, depth),
+             m = rowsOf(mask, 8);
         for (int y = 0; y < h; ++y) {
+            const std::uint8_t* rr = r ? r->next() : nullptr;
+            const std::uint8_t* gr = g ? g->next() : nullptr;
+            const std::uint8_t* br = b ? b->next() : nullptr;
+            const std::uint8_t* ir = i ? i->next() : nullptr;
+            const std::uint8_t* mr = m ? m->next() : nullptr;
             int ty = place.top() + y;
             if (ty < 0 || ty >= target.height())
                 continue;
@@ -265,12 +322,12 @@ private:
                     continue;
                 QRgb colour;
                 if (trueColour) {
-                    colour = qRgb(r.at(x, y), g.at(x, y), b.at(x, y));
+                    colour = qRgb(rr[x], gr[x], br[x]);
                 } else {
-                    std::uint8_t v = i.at(x, y);
+                    std::uint8_t v = SampleAt(ir, x, depth);
                     colour = a_.greyscale || palette_.empty() ? qRgb(v, v, v) : palette_[v];
                 }
-                int alpha = (mask ? m.at(x, y) : 255) * opacity / 255;
+                int alpha = (mr ? mr[x] : 255) * opacity / 255;
                 line[tx] = Over(colour, alpha, line[tx]);
             }
         }

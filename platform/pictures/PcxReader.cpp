@@ -101,12 +101,10 @@ QImage ReadPcx(const PictureInput& input)
     std::int64_t neededPerLine = (h.width * bits + 7) / 8;
     if (h.bytesPerLine < neededPerLine)
         Fail("rows shorter than the picture's width");
-    // Writers pad rows to an even length at most; anything longer is a damaged header.
-    if (h.bytesPerLine > neededPerLine + 2)
-        Fail("rows longer than the picture's width");
 
+    // Rows may be padded beyond the picture's width, by as much as the file can hold: a run code and its
+    // byte make at most 63 bytes, so a short file cannot hold long rows or a large picture.
     std::uint64_t rowBytes = std::uint64_t(h.bytesPerLine) * h.planes;
-    // A run code and its byte make at most 63 bytes, so a short file cannot hold a large picture.
     if (rowBytes * std::uint64_t(h.height) > std::uint64_t(in.remaining()) * 32)
         Fail("truncated data");
     std::vector<std::uint8_t> data = Unpack(in, rowBytes * std::uint64_t(h.height));

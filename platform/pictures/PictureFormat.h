@@ -134,6 +134,9 @@ Dib ReadDib(ByteReader header, ByteReader pixels);
 // Header, colour table and pixels in one block, as old metafiles keep them.
 Dib ReadPackedDib(ByteReader block);
 
+// The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask.
+QImage ReadIconBitmap(ByteReader block);
+
 // The readers, one per format family.
 QImage ReadJpeg(const PictureInput& input);
 QImage ReadPng(const PictureInput& input);

@@ -15,6 +15,14 @@ OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, i
                         alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
+// A premultiplied colour above its alpha has no straight colour; it is taken at its alpha (white at full
+// strength) rather than wrapped round.
+QRgb ClampedToAlpha(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    return qRgba(std::min(qRed(pixel), alpha), std::min(qGreen(pixel), alpha), std::min(qBlue(pixel), alpha), alpha);
+}
+
 } // namespace
 
 int RowReducer::FactorFor(QSize picture, QSize target)
@@ -55,7 +63,7 @@ void RowReducer::rowDone()
         if (!scratch_.empty()) {
             QRgb* out = reduced_.nextRow();
             for (int x = 0; x < width_; ++x)
-                out[x] = qUnpremultiply(scratch_[std::size_t(x)]);
+                out[x] = qUnpremultiply(ClampedToAlpha(scratch_[std::size_t(x)]));
         }
         reduced_.rowDone();
         ++rowsDone_;
@@ -70,13 +78,14 @@ void RowReducer::rowDone()
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
 void RowReducer::accumulate(const QRgb* row)
 {
-    const bool premultiply = alpha_ == RowAlpha::Straight;
     std::uint32_t* sum = sums_.data();
     for (int left = 0; left < width_; left += factor_, sum += 4) {
         const int right = std::min(left + factor_, width_);
         std::uint32_t b = 0, g = 0, r = 0, a = 0;
         for (int x = left; x < right; ++x) {
-            const QRgb pixel = premultiply ? qPremultiply(row[x]) : row[x];
+            const QRgb pixel = alpha_ == RowAlpha::Straight        ? qPremultiply(row[x])
+                               : alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(row[x])
+                                                                   : row[x];
             b += qBlue(pixel);
             g += qGreen(pixel);
             r += qRed(pixel);

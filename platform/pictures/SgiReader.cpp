@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
@@ -33,48 +34,80 @@ public:
         if (dimension < 1 || dimension > 3 || channels_ < 1)
             Fail("invalid SGI dimensions");
         CheckDimensions(width_, height_);
-        int used = std::min(channels_, 4);
+        const int used = std::min(channels_, 4);
+        if (storage == 1)
+            checkRowTables();
+        else if (kHeaderSize + planeBytes() * std::uint64_t(used) > in_.size())
+            Fail("truncated data");
 
-        std::vector<std::vector<std::uint8_t>> planes;
-        for (int z = 0; z < used; ++z)
-            planes.push_back(storage == 1 ? encodedPlane(z) : verbatimPlane(z));
-        return compose(planes);
+        // Each channel's rows go straight into the picture: rows may share their data, so a short file can
+        // hold a large picture, but never more than the picture is held.
+        const bool alpha = used == 2 || used == 4;
+        QImage image = NewImage(width_, height_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 0));
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width_));
+        for (int z = 0; z < used; ++z) {
+            for (int y = 0; y < height_; ++y) {
+                if (storage == 1)
+                    encodedRow(z, y, row.data());
+                else
+                    verbatimRow(z, y, row.data());
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(height_ - 1 - y));
+                for (int x = 0; x < width_; ++x)
+                    line[x] = WithChannel(line[x], z, used, row[std::size_t(x)]);
+            }
+        }
+        return image;
     }
 
 private:
+    // Channel z of used ones: grey and alpha for one or two, red, green, blue and alpha for more.
+    static QRgb WithChannel(QRgb pixel, int z, int used, int value)
+    {
+        if (used <= 2)
+            return z == 0 ? qRgba(value, value, value, qAlpha(pixel)) : qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), value);
+        switch (z) {
+        case 0: return qRgba(value, qGreen(pixel), qBlue(pixel), qAlpha(pixel));
+        case 1: return qRgba(qRed(pixel), value, qBlue(pixel), qAlpha(pixel));
+        case 2: return qRgba(qRed(pixel), qGreen(pixel), value, qAlpha(pixel));
+        default: return qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), value);
+        }
+    }
+
     // Samples are kept at 8 bits: the high byte of a 16-bit sample.
     std::uint8_t sample(const std::uint8_t* p) const { return p[0]; }
 
-    std::vector<std::uint8_t> verbatimPlane(int z)
+    std::uint64_t planeBytes() const { return std::uint64_t(width_) * height_ * bytesPerChannel_; }
+
+    void verbatimRow(int z, int y, std::uint8_t* out)
     {
-        std::uint64_t planeBytes = std::uint64_t(width_) * height_ * bytesPerChannel_;
-        in_.seek(kHeaderSize + planeBytes * z);
-        const std::uint8_t* data = in_.take(planeBytes);
-        std::vector<std::uint8_t> plane(std::size_t(width_) * height_);
-        for (std::size_t i = 0; i < plane.size(); ++i)
-            plane[i] = sample(data + i * bytesPerChannel_);
-        return plane;
+        const std::uint64_t rowBytes = std::uint64_t(width_) * bytesPerChannel_;
+        in_.seek(kHeaderSize + planeBytes() * z + rowBytes * y);
+        const std::uint8_t* data = in_.take(rowBytes);
+        for (int x = 0; x < width_; ++x)
+            out[x] = sample(data + std::size_t(x) * bytesPerChannel_);
     }
 
     // The offset table, then the length table, one entry per row of every channel. Rows may share their
     // data, so only the tables bound the file's size.
-    std::vector<std::uint8_t> encodedPlane(int z)
+    void checkRowTables() const
     {
-        std::uint64_t rows = std::uint64_t(height_) * channels_;
-        if (kHeaderSize + rows * 8 > in_.size())
+        if (kHeaderSize + std::uint64_t(height_) * channels_ * 8 > in_.size())
             Fail("truncated row tables");
-        std::vector<std::uint8_t> plane(std::size_t(width_) * height_);
-        for (int y = 0; y < height_; ++y) {
-            std::uint64_t index = std::uint64_t(z) * height_ + y;
-            in_.seek(kHeaderSize + index * 4);
-            std::uint32_t start = in_.u32be();
-            in_.seek(kHeaderSize + (rows + index) * 4);
-            std::uint32_t length = in_.u32be();
-            in_.seek(start);
-            ByteReader row(in_.take(length), length);
-            unpackRow(row, plane.data() + std::size_t(y) * width_);
-        }
-        return plane;
+    }
+
+    void encodedRow(int z, int y, std::uint8_t* out)
+    {
+        const std::uint64_t rows = std::uint64_t(height_) * channels_;
+        const std::uint64_t index = std::uint64_t(z) * height_ + y;
+        in_.seek(kHeaderSize + index * 4);
+        const std::uint32_t start = in_.u32be();
+        in_.seek(kHeaderSize + (rows + index) * 4);
+        const std::uint32_t length = in_.u32be();
+        in_.seek(start);
+        ByteReader row(in_.take(length), length);
+        std::fill(out, out + width_, 0);
+        unpackRow(row, out);
     }
 
     // Each code's low seven bits count samples: a set high bit copies them, a clear one repeats one. A code
@@ -98,27 +131,6 @@ private:
                     out[x++] = value;
             }
         }
-    }
-
-    QImage compose(const std::vector<std::vector<std::uint8_t>>& planes) const
-    {
-        int used = int(planes.size());
-        bool alpha = used == 2 || used == 4;
-        QImage image = NewImage(width_, height_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        for (int y = 0; y < height_; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(height_ - 1 - y));
-            std::size_t base = std::size_t(y) * width_;
-            for (int x = 0; x < width_; ++x) {
-                std::size_t i = base + x;
-                if (used <= 2) {
-                    int grey = planes[0][i];
-                    line[x] = qRgba(grey, grey, grey, used == 2 ? planes[1][i] : 255);
-                } else {
-                    line[x] = qRgba(planes[0][i], planes[1][i], planes[2][i], used == 4 ? planes[3][i] : 255);
-                }
-            }
-        }
-        return image;
     }
 
     ByteReader in_;

@@ -67,17 +67,16 @@ public:
 
         bytesPerPixel_ = (header_.pixelBits + 7) / 8;
         std::uint64_t count = std::uint64_t(header_.width) * header_.height;
-        std::vector<std::uint8_t> pixels = encoded ? unpack(count) : plain(count);
+        checkRoomFor(count, encoded);
         QImage image = NewImage(header_.width, header_.height, QImage::Format_ARGB32);
         bool anyAlpha = false;
         bool topDown = header_.descriptor & 0x20;
         bool rightToLeft = header_.descriptor & 0x10;
-        const std::uint8_t* p = pixels.data();
         for (int row = 0; row < image.height(); ++row) {
             int y = topDown ? row : image.height() - 1 - row;
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int column = 0; column < image.width(); ++column, p += bytesPerPixel_) {
-                QRgb colour = pixel(baseType, p);
+            for (int column = 0; column < image.width(); ++column) {
+                QRgb colour = pixel(baseType, encoded ? nextPacked() : in_.take(bytesPerPixel_));
                 anyAlpha |= qAlpha(colour) != 0;
                 line[rightToLeft ? image.width() - 1 - column : column] = colour;
             }
@@ -85,7 +84,7 @@ public:
         // Writers disagree on declaring the alpha bits of 32-bit pixels, and some leave the channel all
         // zero; a channel that is all zero means an opaque picture.
         if (!anyAlpha || !hasAlpha(baseType))
-            return image.convertToFormat(QImage::Format_RGB32);
+            return std::move(image).convertToFormat(QImage::Format_RGB32);
         return image;
     }
 
@@ -137,41 +136,35 @@ private:
         return index < map_.size() ? map_[index] : qRgb(0, 0, 0);
     }
 
-    std::vector<std::uint8_t> plain(std::uint64_t count)
-    {
-        const std::uint8_t* data = in_.take(count * bytesPerPixel_);
-        return std::vector<std::uint8_t>(data, data + count * bytesPerPixel_);
-    }
-
-    // Packets may run across rows; only the picture's own pixel count bounds them.
-    std::vector<std::uint8_t> unpack(std::uint64_t count)
+    // The pixels are checked to fit the file before the picture is made for them.
+    void checkRoomFor(std::uint64_t count, bool encoded) const
     {
         // A packet of one header byte and one pixel makes at most 128 pixels.
-        if (count > std::uint64_t(in_.remaining()) / (1u + bytesPerPixel_) * 128 + 128)
+        const std::uint64_t most = encoded ? std::uint64_t(in_.remaining()) / (1u + bytesPerPixel_) * 128 + 128
+                                           : std::uint64_t(in_.remaining()) / bytesPerPixel_;
+        if (count > most)
             Fail("truncated data");
-        std::vector<std::uint8_t> out;
-        out.reserve(std::size_t(count * bytesPerPixel_));
-        std::uint64_t done = 0;
-        while (done < count) {
-            std::uint8_t packet = in_.u8();
-            std::uint64_t length = std::min<std::uint64_t>((packet & 0x7f) + 1u, count - done);
-            if (packet & 0x80) {
-                const std::uint8_t* value = in_.take(bytesPerPixel_);
-                for (std::uint64_t i = 0; i < length; ++i)
-                    out.insert(out.end(), value, value + bytesPerPixel_);
-            } else {
-                const std::uint8_t* values = in_.take(length * bytesPerPixel_);
-                out.insert(out.end(), values, values + length * bytesPerPixel_);
-            }
-            done += length;
+    }
+
+    // The next pixel of the packets, which may run across rows; a packet running past the picture's end
+    // is cut off there.
+    const std::uint8_t* nextPacked()
+    {
+        if (packetLeft_ == 0) {
+            const std::uint8_t packet = in_.u8();
+            packetLeft_ = (packet & 0x7f) + 1;
+            repeated_ = (packet & 0x80) ? in_.take(bytesPerPixel_) : nullptr;
         }
-        return out;
+        --packetLeft_;
+        return repeated_ ? repeated_ : in_.take(bytesPerPixel_);
     }
 
     ByteReader in_;
     Header header_{};
     int alphaBits_ = 0;
     int bytesPerPixel_ = 1;
+    int packetLeft_ = 0;
+    const std::uint8_t* repeated_ = nullptr; // the pixel of a run packet, none in a raw one
     std::vector<QRgb> map_;
 };
 

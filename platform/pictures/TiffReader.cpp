@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <tiffio.h>
@@ -23,8 +25,34 @@
 namespace platform::pictures {
 namespace {
 
-// Decoding buffers (a strip, a row of tiles) never grow beyond what a picture at the pixel limit needs.
-constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * 8;
+// Decoding buffers (a row of samples, a band of tiles, libtiff's own) never take more than eight bytes a
+// pixel of the picture (16-bit RGBA), or kSmallBufferBytes for a small picture: samples that the picture
+// does not show cannot make its decoding much larger than it. The small limit leaves room for the codecs'
+// own state within 64 MB.
+constexpr std::uint64_t kBufferBytesPerPixel = 8;
+constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * kBufferBytesPerPixel;
+constexpr std::uint64_t kSmallBufferBytes = std::uint64_t(48) << 20;
+
+std::uint64_t BufferLimit(std::uint32_t width, std::uint32_t height)
+{
+    // Tiles are whole multiples of 16 pixels, so a band of them may reach that far beyond the picture.
+    const std::uint64_t tiledWidth = (std::uint64_t(width) + 15) / 16 * 16;
+    const std::uint64_t picture = tiledWidth * height * kBufferBytesPerPixel;
+    return std::min(kMaxBufferBytes, std::max(kSmallBufferBytes, picture));
+}
+
+// The most bytes one stored byte decodes to, for the compressions that have such a bound; 0 for the rest.
+std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64; // two bytes repeat one 128 times
+    case COMPRESSION_LZW: return 3641;    // a code of at least nine bits stands for fewer than 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032; // two bits make a match of 258 bytes
+    default: return 0;
+    }
+}
 
 // ---- the file in memory, as libtiff's client procedures ----
 
@@ -88,14 +116,15 @@ extern "C" int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { 
 
 class TiffFile {
 public:
-    explicit TiffFile(const QByteArray& bytes)
+    // libtiff allocates no single block larger than maxAllocation for this file.
+    TiffFile(const QByteArray& bytes, std::uint64_t maxAllocation)
         : file_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), toff_t(bytes.size()), 0, {}}
     {
         std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
         if (!options)
             Fail("out of memory");
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxBufferBytes));
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxAllocation));
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file_);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
         tiff_ = TIFFClientOpenExt("picture", "r", &file_, ReadMemory, WriteNothing, SeekMemory, CloseNothing,
@@ -120,13 +149,17 @@ public:
         Fail(file_.error[0] ? std::string(file_.error) : std::string(fallback));
     }
 
-    // A strip or tile whose bytes lie beyond the end of the file is refused before anything is decoded.
-    void checkInFile(std::uint32_t strile) const
+    // A strip or tile whose bytes lie beyond the end of the file, or are too few to decode to the given
+    // size by the file's compression, is refused before anything is allocated for it.
+    void checkStored(std::uint32_t strile, std::uint64_t decodedBytes, std::uint16_t compression) const
     {
         int failed = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strile, &failed);
         const std::uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff_, strile, &failed);
         if (failed || count == 0 || offset > file_.size || count > file_.size - offset)
+            Fail("truncated data");
+        const std::uint64_t most = MostBytesPerStoredByte(compression);
+        if (decodedBytes == 0 || (most != 0 && decodedBytes / most > count))
             Fail("truncated data");
     }
 
@@ -173,6 +206,22 @@ struct Layout {
     int samplesPerPlane() const { return separatePlanes ? 1 : samples; }
     // Bytes of one row of one plane; rows start on a byte.
     std::uint64_t rowBytes() const { return (std::uint64_t(width) * samplesPerPlane() * bits + 7) / 8; }
+    std::uint64_t bufferLimit() const { return BufferLimit(width, height); }
+
+    // The samples a pixel's colour is made of, in order: its colours, then its alpha. Any others are
+    // decoded where they share a row with these, and otherwise left alone.
+    std::vector<int> shownSamples() const
+    {
+        std::vector<int> shown;
+        const int colours = photometric == PHOTOMETRIC_PALETTE ? 1 : colourSamples;
+        for (int s = 0; s < colours; ++s)
+            shown.push_back(s);
+        if (alphaSample >= 0 && photometric != PHOTOMETRIC_PALETTE)
+            shown.push_back(alphaSample);
+        return shown;
+    }
+    // The planes that are read: every one when they hold whole pixels, the shown samples' when apart.
+    std::vector<int> planesRead() const { return separatePlanes ? shownSamples() : std::vector<int>{0}; }
 };
 
 // Which sample holds alpha. An unspecified extra sample after three or more colours is taken as alpha,
@@ -235,16 +284,23 @@ Layout ReadLayout(TIFF* tiff)
     return layout;
 }
 
+// The JPEG codec turns its YCbCr into RGB itself, upsampled; true when it was asked to.
+bool DecodeJpegToRgb(TIFF* tiff)
+{
+    if (DefaultedTag<std::uint16_t>(tiff, TIFFTAG_COMPRESSION) != COMPRESSION_JPEG
+        || Tag<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) != PHOTOMETRIC_YCBCR)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    return true;
+}
+
 // True when the samples are ones this reader turns into colours itself.
 bool OwnConversion(TIFF* tiff, Layout& layout)
 {
     if (layout.compression == COMPRESSION_OJPEG)
         return false;
-    if (layout.photometric == PHOTOMETRIC_YCBCR && layout.compression == COMPRESSION_JPEG) {
-        // The JPEG codec turns its YCbCr into RGB itself, upsampled.
-        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (DecodeJpegToRgb(tiff))
         layout.photometric = PHOTOMETRIC_RGB;
-    }
     switch (layout.photometric) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK:
@@ -294,12 +350,20 @@ float HalfToFloat(std::uint16_t half)
     return (half & 0x8000) ? -magnitude : magnitude;
 }
 
-// Turns one row of decoded samples (one buffer per plane) into QRgb pixels.
+// A product of sizes, or the largest value when it does not fit.
+std::uint64_t Times(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+// Turns one row of decoded samples into QRgb pixels. The row comes as one buffer per plane read: the whole
+// pixels when they are stored together, else one buffer per shown sample.
 class RowConverter {
 public:
-    RowConverter(TIFF* tiff, const Layout& layout) : layout_(layout)
+    RowConverter(TIFF* tiff, const Layout& layout) : layout_(layout), shown_(layout.shownSamples())
     {
-        levels_.resize(std::size_t(layout.width) * layout.samples);
         if (layout.format == SAMPLEFORMAT_IEEEFP) {
             // Floating-point samples run from 0 to 1 unless the file gives their range.
             double low = 0, high = 1;
@@ -307,6 +371,8 @@ public:
             TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &high);
             low_ = low;
             high_ = high > low ? high : low + 1;
+        } else {
+            largest_ = (std::uint64_t(1) << (layout.format == SAMPLEFORMAT_INT ? layout.bits - 1 : layout.bits)) - 1;
         }
         if (layout.photometric == PHOTOMETRIC_PALETTE)
             readPalette(tiff);
@@ -319,23 +385,28 @@ public:
         return layout_.associatedAlpha ? RowAlpha::Premultiplied : RowAlpha::Straight;
     }
 
-    void convert(const std::uint8_t* const* planes, QRgb* out)
+    void convert(const std::uint8_t* const* planes, QRgb* out) const
     {
         if (layout_.photometric == PHOTOMETRIC_PALETTE) {
-            convertPalette(planes[0], out);
+            for (std::uint32_t x = 0; x < layout_.width; ++x)
+                out[x] = palette_[std::size_t(sample(planes, x, 0))];
             return;
         }
         if (layout_.bits == 8 && layout_.format != SAMPLEFORMAT_INT && !layout_.separatePlanes
             && convertEightBitQuickly(planes[0], out))
             return;
-        readLevels(planes);
-        const int samples = layout_.samples;
-        const std::uint16_t* level = levels_.data();
-        for (std::uint32_t x = 0; x < layout_.width; ++x, level += samples)
-            out[x] = colour(level);
+        std::array<std::uint16_t, kMostShownSamples> levels{};
+        for (std::uint32_t x = 0; x < layout_.width; ++x) {
+            for (std::size_t k = 0; k < shown_.size(); ++k)
+                levels[k] = level(sample(planes, x, k));
+            out[x] = colour(levels.data());
+        }
     }
 
 private:
+    // Colours of CMYK, then alpha.
+    static constexpr std::size_t kMostShownSamples = 5;
+
     // The common 8-bit grey and RGB layouts without the per-sample work.
     bool convertEightBitQuickly(const std::uint8_t* row, QRgb* out) const
     {
@@ -370,11 +441,12 @@ private:
             palette_[i] = qRgb(channel(red[i]), channel(green[i]), channel(blue[i]));
     }
 
-    void convertPalette(const std::uint8_t* row, QRgb* out) const
+    // The raw value of shown sample k of pixel x.
+    std::uint64_t sample(const std::uint8_t* const* planes, std::uint32_t x, std::size_t k) const
     {
-        const int samples = layout_.samples;
-        for (std::uint32_t x = 0; x < layout_.width; ++x)
-            out[x] = palette_[std::size_t(RawSample(row, std::size_t(x) * samples))];
+        if (layout_.separatePlanes)
+            return RawSample(planes[k], x);
+        return RawSample(planes[0], std::size_t(x) * layout_.samples + std::size_t(shown_[k]));
     }
 
     // Integer samples of any width as libtiff leaves them: 8, 16, 24, 32 and 64 bits whole in the
@@ -412,31 +484,15 @@ private:
         return value;
     }
 
-    // Every sample of the row as a 16-bit level: unsigned integers over their whole range, signed ones
-    // from zero to their largest value (below zero is black), floating-point ones over their range.
-    void readLevels(const std::uint8_t* const* planes)
+    // A sample as a 16-bit level: unsigned integers over their whole range, signed ones from zero to their
+    // largest value (below zero is black), floating-point ones over their range.
+    std::uint16_t level(std::uint64_t raw) const
     {
-        const int samples = layout_.samples;
-        const int bits = layout_.bits;
-        const std::uint64_t largest = (std::uint64_t(1) << (layout_.format == SAMPLEFORMAT_INT ? bits - 1 : bits)) - 1;
-        for (std::uint32_t x = 0; x < layout_.width; ++x) {
-            for (int s = 0; s < samples; ++s) {
-                const std::uint8_t* row = layout_.separatePlanes ? planes[s] : planes[0];
-                const std::size_t index = layout_.separatePlanes ? x : std::size_t(x) * samples + s;
-                const std::uint64_t raw = RawSample(row, index);
-                std::uint16_t level = 0;
-                switch (layout_.format) {
-                case SAMPLEFORMAT_IEEEFP: level = FloatLevel(raw); break;
-                case SAMPLEFORMAT_INT: {
-                    const bool negative = (raw >> (bits - 1)) & 1;
-                    level = negative ? 0 : std::uint16_t((raw * 65535 + largest / 2) / largest);
-                    break;
-                }
-                default: level = std::uint16_t((raw * 65535 + largest / 2) / largest); break;
-                }
-                levels_[std::size_t(x) * samples + s] = level;
-            }
-        }
+        if (layout_.format == SAMPLEFORMAT_IEEEFP)
+            return FloatLevel(raw);
+        if (layout_.format == SAMPLEFORMAT_INT && ((raw >> (layout_.bits - 1)) & 1))
+            return 0;
+        return std::uint16_t((raw * 65535 + largest_ / 2) / largest_);
     }
 
     std::uint16_t FloatLevel(std::uint64_t raw) const
@@ -459,15 +515,14 @@ private:
 
     static int Eight(std::uint32_t level) { return int((level + 128) / 257); }
 
+    // The levels of the shown samples: the colours, then alpha.
     QRgb colour(const std::uint16_t* level) const
     {
-        const int alpha = layout_.alphaSample < 0 ? 255 : Eight(level[layout_.alphaSample]);
+        const int alpha = layout_.alphaSample < 0 ? 255 : Eight(level[layout_.colourSamples]);
         switch (layout_.photometric) {
         case PHOTOMETRIC_MINISWHITE: {
             const int grey = Eight(65535u - level[0]);
-            // Inverted grey under associated alpha still may not exceed its alpha.
-            const int limited = layout_.associatedAlpha ? std::min(grey, alpha) : grey;
-            return qRgba(limited, limited, limited, alpha);
+            return qRgba(grey, grey, grey, alpha);
         }
         case PHOTOMETRIC_RGB: return qRgba(Eight(level[0]), Eight(level[1]), Eight(level[2]), alpha);
         case PHOTOMETRIC_SEPARATED: {
@@ -480,116 +535,138 @@ private:
     }
 
     const Layout& layout_;
-    std::vector<std::uint16_t> levels_;
+    std::vector<int> shown_;
     std::vector<QRgb> palette_;
+    std::uint64_t largest_ = 1;
     double low_ = 0;
     double high_ = 1;
 };
 
+// ---- the stored parts, checked before anything is allocated for them ----
+
+// Every strip or tile of the given planes that holds rows of the picture is in the file and, where the
+// compression bounds what a byte decodes to, holds enough bytes for its rows.
+void CheckStoredParts(const TiffFile& file, const Layout& layout, const std::vector<int>& planes)
+{
+    TIFF* tiff = file.get();
+    if (layout.tiled) {
+        const std::uint32_t tileWidth = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH);
+        const std::uint32_t tileLength = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH);
+        if (tileWidth == 0 || tileLength == 0)
+            Fail("invalid tile size");
+        for (int plane : planes) {
+            for (std::uint64_t top = 0; top < layout.height; top += tileLength) {
+                const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, layout.height - top));
+                const std::uint64_t decoded = TIFFVTileSize64(tiff, rows);
+                for (std::uint64_t left = 0; left < layout.width; left += tileWidth)
+                    file.checkStored(TIFFComputeTile(tiff, std::uint32_t(left), std::uint32_t(top), 0,
+                                                     std::uint16_t(plane)),
+                                     decoded, layout.compression);
+            }
+        }
+        return;
+    }
+    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
+    for (int plane : planes) {
+        for (std::uint64_t top = 0; top < layout.height; top += rowsPerStrip) {
+            const auto rows = std::uint32_t(std::min<std::uint64_t>(rowsPerStrip, layout.height - top));
+            file.checkStored(TIFFComputeStrip(tiff, std::uint32_t(top), std::uint16_t(plane)),
+                             TIFFVStripSize64(tiff, rows), layout.compression);
+        }
+    }
+}
+
 // ---- the decoded samples, a band of rows at a time ----
 
-std::vector<std::uint8_t> Buffer(std::uint64_t bytes)
+void CheckBufferSize(std::uint64_t bytes, const Layout& layout)
 {
-    if (bytes > kMaxBufferBytes)
+    if (bytes > layout.bufferLimit())
         Fail("strips or tiles too large");
-    return std::vector<std::uint8_t>(std::size_t(bytes));
 }
 
 using RowSink = std::function<void(const std::uint8_t* const* planes)>;
 
-// One plane, in strips: libtiff decodes row after row from the mapped bytes, so nothing but a row is held.
-void ReadScanlines(const TiffFile& file, const Layout& layout, const RowSink& sink)
+// Strips, row by row: libtiff decodes each row from the mapped bytes, so only a row is held. Planes stored
+// apart are read through a handle each, which keeps its own place in its plane's strips.
+void ReadScanlines(const QByteArray& bytes, const TiffFile& file, const Layout& layout, const RowSink& sink)
 {
-    TIFF* tiff = file.get();
-    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
-    std::vector<std::uint8_t> row = Buffer(std::max<std::uint64_t>(TIFFScanlineSize64(tiff), layout.rowBytes()));
-    const std::uint8_t* planes[] = {row.data()};
-    for (std::uint32_t y = 0; y < layout.height; ++y) {
-        if (y % rowsPerStrip == 0)
-            file.checkInFile(y / rowsPerStrip);
-        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0)
-            file.fail("malformed strip data");
-        sink(planes);
+    const std::vector<int> planes = layout.planesRead();
+    const std::uint64_t rowBytes = std::max<std::uint64_t>(TIFFScanlineSize64(file.get()), layout.rowBytes());
+    CheckBufferSize(Times(rowBytes, planes.size()), layout);
+    std::vector<std::unique_ptr<TiffFile>> moreHandles;
+    std::vector<const TiffFile*> handles{&file};
+    while (handles.size() < planes.size()) {
+        moreHandles.push_back(std::make_unique<TiffFile>(bytes, layout.bufferLimit()));
+        DecodeJpegToRgb(moreHandles.back()->get());
+        handles.push_back(moreHandles.back().get());
     }
-}
-
-// Separate planes in strips: each band of rows needs the strip of every plane.
-void ReadStripBands(const TiffFile& file, const Layout& layout, const RowSink& sink)
-{
-    TIFF* tiff = file.get();
-    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
-    const std::uint32_t stripsPerPlane = (layout.height + rowsPerStrip - 1) / rowsPerStrip;
-    const std::uint64_t rowBytes = layout.rowBytes();
-    const int planeCount = layout.planes();
-    std::vector<std::vector<std::uint8_t>> bands;
-    for (int p = 0; p < planeCount; ++p)
-        bands.push_back(Buffer(rowBytes * rowsPerStrip));
-    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planeCount));
-    for (std::uint32_t band = 0; band < stripsPerPlane; ++band) {
-        const std::uint32_t top = band * rowsPerStrip;
-        const std::uint32_t rows = std::min(rowsPerStrip, layout.height - top);
-        for (int p = 0; p < planeCount; ++p) {
-            const std::uint32_t strip = std::uint32_t(p) * stripsPerPlane + band;
-            file.checkInFile(strip);
-            const tmsize_t wanted = tmsize_t(rowBytes * rows);
-            if (TIFFReadEncodedStrip(tiff, strip, bands[std::size_t(p)].data(), wanted) != wanted)
-                file.fail("truncated data");
-        }
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            for (int p = 0; p < planeCount; ++p)
-                planes[std::size_t(p)] = bands[std::size_t(p)].data() + r * rowBytes;
-            sink(planes.data());
-        }
+    std::vector<std::vector<std::uint8_t>> rows(planes.size(), std::vector<std::uint8_t>(std::size_t(rowBytes)));
+    std::vector<const std::uint8_t*> pointers;
+    for (const auto& row : rows)
+        pointers.push_back(row.data());
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            if (TIFFReadScanline(handles[k]->get(), rows[k].data(), y, std::uint16_t(planes[k])) < 0)
+                handles[k]->fail("malformed strip data");
+        sink(pointers.data());
     }
 }
 
 // Tiles: a row of tiles is decoded into a band as wide as the picture. Only the rows of a tile that lie
-// inside the picture are decoded, and its columns beyond the picture are dropped.
+// inside the picture are decoded, and its columns beyond the picture are dropped. A picture one tile wide
+// is decoded straight into its band.
 void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& sink)
 {
     TIFF* tiff = file.get();
     const std::uint32_t tileWidth = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH);
     const std::uint32_t tileLength = DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH);
-    if (tileWidth == 0 || tileLength == 0)
-        Fail("invalid tile size");
-    const std::uint64_t tileRowBits = std::uint64_t(tileWidth) * layout.samplesPerPlane() * layout.bits;
+    const std::uint64_t tileRowBits = Times(Times(tileWidth, std::uint64_t(layout.samplesPerPlane())), layout.bits);
     if (tileRowBits % 8 != 0)
         Fail("unsupported tile width");
     const std::uint64_t tileRowBytes = tileRowBits / 8;
     const std::uint64_t rowBytes = layout.rowBytes();
     const std::uint32_t bandRows = std::min(tileLength, layout.height);
-    const int planeCount = layout.planes();
-    std::vector<std::uint8_t> tile = Buffer(tileRowBytes * bandRows);
-    std::vector<std::vector<std::uint8_t>> bands;
-    for (int p = 0; p < planeCount; ++p)
-        bands.push_back(Buffer(rowBytes * bandRows));
-    std::vector<const std::uint8_t*> planes(static_cast<std::size_t>(planeCount));
-    for (std::uint32_t top = 0; top < layout.height; top += tileLength) {
-        const std::uint32_t rows = std::min(tileLength, layout.height - top);
-        for (int p = 0; p < planeCount; ++p) {
-            std::uint8_t* band = bands[std::size_t(p)].data();
-            for (std::uint32_t left = 0; left < layout.width; left += tileWidth) {
-                const std::uint32_t index = TIFFComputeTile(tiff, left, top, 0, std::uint16_t(p));
-                file.checkInFile(index);
-                const tmsize_t wanted = tmsize_t(tileRowBytes * rows);
-                if (TIFFReadEncodedTile(tiff, index, tile.data(), wanted) != wanted)
+    const bool oneAcross = tileWidth >= layout.width;
+    const std::uint64_t stride = oneAcross ? tileRowBytes : rowBytes;
+    const std::vector<int> planes = layout.planesRead();
+    const std::uint64_t tileBytes = oneAcross ? 0 : Times(tileRowBytes, bandRows);
+    const std::uint64_t bandBytes = Times(stride, bandRows);
+    const std::uint64_t allBands = Times(bandBytes, planes.size());
+    CheckBufferSize(tileBytes, layout);
+    CheckBufferSize(allBands, layout);
+    CheckBufferSize(tileBytes + allBands, layout);
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    std::vector<std::vector<std::uint8_t>> bands(planes.size(), std::vector<std::uint8_t>(std::size_t(bandBytes)));
+    std::vector<const std::uint8_t*> pointers(planes.size());
+    for (std::uint64_t top = 0; top < layout.height; top += tileLength) {
+        const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, layout.height - top));
+        const auto wanted = tmsize_t(tileRowBytes * rows);
+        for (std::size_t k = 0; k < planes.size(); ++k) {
+            std::uint8_t* band = bands[k].data();
+            for (std::uint64_t left = 0; left < layout.width; left += tileWidth) {
+                const std::uint32_t index = TIFFComputeTile(tiff, std::uint32_t(left), std::uint32_t(top), 0,
+                                                            std::uint16_t(planes[k]));
+                if (TIFFReadEncodedTile(tiff, index, oneAcross ? band : tile.data(), wanted) != wanted)
                     file.fail("truncated data");
-                const std::uint64_t start = std::uint64_t(left) * layout.samplesPerPlane() * layout.bits / 8;
+                if (oneAcross)
+                    continue;
+                const std::uint64_t start = left * layout.samplesPerPlane() * layout.bits / 8;
                 const std::uint64_t length = std::min(tileRowBytes, rowBytes - start);
                 for (std::uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band + r * rowBytes + start, tile.data() + r * tileRowBytes, std::size_t(length));
             }
         }
         for (std::uint32_t r = 0; r < rows; ++r) {
-            for (int p = 0; p < planeCount; ++p)
-                planes[std::size_t(p)] = bands[std::size_t(p)].data() + r * rowBytes;
-            sink(planes.data());
+            for (std::size_t k = 0; k < planes.size(); ++k)
+                pointers[k] = bands[k].data() + r * stride;
+            sink(pointers.data());
         }
     }
 }
 
-QImage ReadOwnConversion(const TiffFile& file, const Layout& layout, int factor)
+QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const Layout& layout, int factor)
 {
+    CheckStoredParts(file, layout, layout.planesRead());
     RowConverter converter(file.get(), layout);
     RowReducer rows(int(layout.width), int(layout.height), factor, converter.alpha(), layout.orientation);
     RowSink sink = [&](const std::uint8_t* const* planes) {
@@ -598,10 +675,8 @@ QImage ReadOwnConversion(const TiffFile& file, const Layout& layout, int factor)
     };
     if (layout.tiled)
         ReadTileBands(file, layout, sink);
-    else if (layout.separatePlanes)
-        ReadStripBands(file, layout, sink);
     else
-        ReadScanlines(file, layout, sink);
+        ReadScanlines(bytes, file, layout, sink);
     return rows.take();
 }
 
@@ -626,13 +701,13 @@ private:
 };
 
 // libtiff's conversion reads strips and tiles without asking whether they are whole, and old-style JPEG
-// decodes whatever is there as if it were all: every part is checked against the file's end first.
+// decodes whatever is there as if it were all: every part is checked against the file first.
 void CheckEveryPartInFile(const TiffFile& file, const Layout& layout)
 {
     TIFF* tiff = file.get();
-    const std::uint32_t parts = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    for (std::uint32_t part = 0; part < parts; ++part)
-        file.checkInFile(part);
+    std::vector<int> planes(std::size_t(layout.planes()));
+    std::iota(planes.begin(), planes.end(), 0);
+    CheckStoredParts(file, layout, planes);
     std::uint64_t streamOffset = 0, streamLength = 0;
     if (layout.compression == COMPRESSION_OJPEG && TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &streamOffset)
         && TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &streamLength)
@@ -656,16 +731,17 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
         layout.tiled ? DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH)
                      : DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP),
         1, layout.height);
-    std::vector<std::uint8_t> band = Buffer(std::uint64_t(bandRows) * layout.width * 4);
-    const auto* raster = reinterpret_cast<const std::uint32_t*>(band.data());
+    const std::uint64_t bandBytes = std::uint64_t(bandRows) * layout.width * 4;
+    CheckBufferSize(bandBytes, layout);
+    std::vector<std::uint32_t> band(std::size_t(bandBytes / 4));
     for (std::uint32_t top = 0; top < layout.height; top += bandRows) {
         const std::uint32_t count = std::min(bandRows, layout.height - top);
         image.row_offset = int(top);
         image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(band.data()), layout.width, count))
+        if (!TIFFRGBAImageGet(&image, band.data(), layout.width, count))
             file.fail("malformed image data");
         for (std::uint32_t r = 0; r < count; ++r) {
-            const std::uint32_t* in = raster + std::size_t(r) * layout.width;
+            const std::uint32_t* in = band.data() + std::size_t(r) * layout.width;
             QRgb* out = rows.nextRow();
             for (std::uint32_t x = 0; x < layout.width; ++x)
                 out[x] = qRgba(TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x]), alpha ? TIFFGetA(in[x]) : 255);
@@ -679,12 +755,17 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
 
 QImage ReadTiff(const PictureInput& input)
 {
-    TiffFile file(input.bytes);
-    Layout layout = ReadLayout(file.get());
+    // The layout comes through a handle held to the smallest limit: the directory of any picture this
+    // reader shows fits in it, so a directory that promises more is refused before it is read.
+    Layout layout = [&input] {
+        TiffFile probe(input.bytes, kSmallBufferBytes);
+        return ReadLayout(probe.get());
+    }();
+    TiffFile file(input.bytes, layout.bufferLimit());
     const QSize stored(int(layout.width), int(layout.height));
     const QSize target = SwapsSides(layout.orientation) ? input.targetSize.transposed() : input.targetSize;
     const int factor = RowReducer::FactorFor(stored, target);
-    return OwnConversion(file.get(), layout) ? ReadOwnConversion(file, layout, factor)
+    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, factor)
                                              : ReadRgbaInterface(file, layout, factor);
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/PictureReaders.h"
+#include "pictures_address_space.h"
 #include "support/BlockAverage.h"
 #include "support/LargePictures.h"
-#include "support/MemoryCap.h"
 
 // The PNG and TIFF layouts other programs write, each checked pixel by pixel against what a reference
 // decoder (ImageMagick, Pillow) made of the same file: see fixtures/pictures/make_png_tiff_fixtures.py.
@@ -226,14 +226,7 @@ TEST(PngTiffDamage, OldStyleJpegCutInsideItsDataIsRefused)
     }
 }
 
-// The load's result in a child process whose address space may grow by no more than megabytes.
-std::string LoadWithinMemory(const QByteArray& bytes, const std::string& name, QSize target, long megabytes)
-{
-    return testsupport::RunWithinMemory(megabytes, [&] {
-        QImage image = LoadPictureData(bytes, ExtensionOf(name), name, target);
-        return std::to_string(image.width()) + "x" + std::to_string(image.height());
-    });
-}
+using pictures_address_space::LoadWithinMemory;
 
 // A 10000x10000 picture is 400 MB at full size; fitted to 1000x1000 it must load in far less.
 TEST(PngTiffMemory, ALargePictureFittedSmallIsNeverHeldAtFullSize)

@@ -56,6 +56,8 @@ inline std::string RunWithinMemory(long megabytes, const std::function<std::stri
     close(pipeEnds[0]);
     int exitStatus = 0;
     waitpid(child, &exitStatus, 0);
+    if (result.empty())
+        return "the child ended without a word (status " + std::to_string(exitStatus) + ")";
     return result;
 }
 

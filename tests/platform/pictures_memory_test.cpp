@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pictures_address_space.h"
+#include "pictures_bytes.h"
+
+// Files of less than a megabyte that describe a large picture the way their formats allow (rows that share
+// their data, long runs, a frame that is all one colour, deflated channels): each reader must show the
+// picture in little more room than the picture itself takes.
+namespace {
+
+using pictures_address_space::LoadWithinMemory;
+using pictures_bytes::Little;
+using pictures_bytes::Big;
+
+// An 8000x8000 RGB picture whose run-length rows all share one row of grey runs.
+QByteArray SgiOfSharedRows()
+{
+    const int side = 8000, channels = 3;
+    std::string header = Big(474, 2) + "\x01\x01" + Big(3, 2) + Big(side, 2) + Big(side, 2) + Big(channels, 2);
+    header.resize(512, '\0');
+    std::string row;
+    for (int left = side; left > 0; left -= 127)
+        row += std::string{char(std::min(left, 127)), char(0x80)};
+    row += '\0';
+    const std::uint32_t rowAt = std::uint32_t(512 + side * channels * 8);
+    std::string tables;
+    for (int i = 0; i < side * channels; ++i)
+        tables += Big(rowAt, 4);
+    for (int i = 0; i < side * channels; ++i)
+        tables += Big(std::uint32_t(row.size()), 4);
+    return QByteArray::fromStdString(header + tables + row);
+}
+
+// A 5000x5000 run-length Targa of 32-bit pixels whose alpha is all zero (an opaque picture), in packets of
+// 128 pixels.
+QByteArray TargaOfLongRuns()
+{
+    const int side = 5000;
+    std::string file = std::string{0, 0, 10} + std::string(9, '\0') + Little(side, 2) + Little(side, 2) + "\x20\x28";
+    const std::string packet = std::string{char(0xff), 0x40, 0x40, 0x40, 0};
+    for (int pixels = side * side; pixels > 0; pixels -= 128)
+        file += packet;
+    return QByteArray::fromStdString(file);
+}
+
+// A 10000x10000 Animator Pro cel whose only frame is a black one: a hundred bytes for a hundred megapixels.
+QByteArray CelOfABlackFrame()
+{
+    const int side = 10000;
+    std::string header = Little(0, 4) + Little(0xAF12, 2) + Little(1, 2) + Little(side, 2) + Little(side, 2)
+                         + Little(8, 2);
+    header.resize(128, '\0');
+    const std::string black = Little(6, 4) + Little(13, 2);
+    const std::string frameBody = Little(1, 2) + std::string(8, '\0') + black;
+    const std::string frame = Little(std::uint32_t(6 + frameBody.size()), 4) + Little(0xF1FA, 2) + frameBody;
+    return QByteArray::fromStdString(header + frame);
+}
+
+std::string PspBlock(int kind, const std::string& body)
+{
+    return std::string("~BK\0", 4) + Little(std::uint32_t(kind), 2) + Little(std::uint32_t(body.size()), 4) + body;
+}
+
+std::string PspChunk(const std::string& fields) { return Little(std::uint32_t(fields.size() + 4), 4) + fields; }
+
+// A 5000x5000 Paint Shop Pro composite of deflated red, green and blue channels of 25 MB each.
+QByteArray PaintShopProOfDeflatedChannels()
+{
+    const int side = 5000;
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(side, 4) + Little(side, 4) + std::string(8, '\0') + "\x01" + Little(2, 2)
+                                   + Little(24, 2) + Little(3, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const QByteArray plane(side * side, '\x60');
+    const std::string deflated = qCompress(plane, 9).mid(4).toStdString();
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(std::uint32_t(deflated.size()), 4) + Little(std::uint32_t(plane.size()), 4)
+                                         + Little(0, 2) + Little(std::uint32_t(colour), 2))
+                                    + deflated);
+    const std::string image = PspChunk(Little(side, 4) + Little(side, 4) + Little(24, 2) + Little(2, 2) + Little(3, 2)
+                                       + Little(1 << 24, 4) + Little(0, 2));
+    const std::string bank = PspBlock(16, PspChunk(Little(1, 4)) + PspBlock(17, image + channels));
+    return QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes)) + bank);
+}
+
+struct LargePictureCase {
+    const char* name;
+    QByteArray bytes;
+    const char* file;
+    int side;
+};
+
+TEST(PictureMemory, SmallFilesOfLargePicturesAreReadInLittleMoreThanThePicture)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const LargePictureCase cases[] = {
+        {"SGI rows sharing their data", SgiOfSharedRows(), "shared.sgi", 8000},
+        {"Targa runs", TargaOfLongRuns(), "runs.tga", 5000},
+        {"Animator black frame", CelOfABlackFrame(), "black.cel", 10000},
+        {"Paint Shop Pro deflated channels", PaintShopProOfDeflatedChannels(), "deflated.psp", 5000},
+    };
+    for (const LargePictureCase& c : cases) {
+        EXPECT_LT(c.bytes.size(), 1 << 20) << c.name;
+        const long pictureMegabytes = long(std::int64_t(c.side) * c.side * 4 >> 20);
+        const std::string side = std::to_string(c.side);
+        EXPECT_EQ(LoadWithinMemory(c.bytes, c.file, QSize(), pictureMegabytes + 64), side + "x" + side) << c.name;
+    }
+}
+
+// An icon whose bitmap claims 10000x10000 pixels of 32 bits and holds a few bytes of them.
+QByteArray IconOfAPromisedBitmap()
+{
+    const std::string bitmap = Little(40, 4) + Little(10000, 4) + Little(20000, 4) + Little(1, 2) + Little(32, 2)
+                               + std::string(24, '\0') + std::string(64, '\x7f');
+    return QByteArray::fromStdString(Little(0, 2) + Little(1, 2) + Little(1, 2) + std::string(4, '\0') + Little(1, 2)
+                                     + Little(32, 2) + Little(std::uint32_t(bitmap.size()), 4) + Little(22, 4) + bitmap);
+}
+
+// A 10000x10000 Paintbrush picture whose rows are padded to 65535 bytes, of which the file holds a few runs.
+QByteArray PaintbrushOfPaddedRows()
+{
+    std::string header = std::string{0x0A, 5, 1, 8} + Little(0, 4) + Little(9999, 2) + Little(9999, 2) + Little(72, 2)
+                         + Little(72, 2) + std::string(49, '\0') + "\x01" + Little(65535, 2) + Little(1, 2);
+    header.resize(128, '\0');
+    return QByteArray::fromStdString(header + std::string(4000, char(0xff)));
+}
+
+// Headers that promise more than their files hold are refused before anything is allocated for the
+// promise: here the room is only what the files themselves and 64 MB take.
+TEST(PictureMemory, PromisesTheFileCannotKeepAreRefusedBeforeAllocating)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::pair<QByteArray, const char*> cases[] = {
+        {IconOfAPromisedBitmap(), "promise.ico"},
+        {PaintbrushOfPaddedRows(), "promise.pcx"},
+    };
+    for (const auto& [bytes, file] : cases) {
+        const std::string result = LoadWithinMemory(bytes, file, QSize(), 64);
+        EXPECT_EQ(result.rfind(std::string(file) + ": cannot read: ", 0), 0u) << result;
+        EXPECT_EQ(result.find("out of memory"), std::string::npos) << result;
+    }
+}
+
+} // namespace

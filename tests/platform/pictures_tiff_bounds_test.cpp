@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pictures_address_space.h"
+#include "pictures_bytes.h"
+#include "platform/PictureReaders.h"
+
+// TIFF pages made here field by field: what the reader makes of samples beside the shown ones, of
+// associated alpha that writers got wrong, and of fields that promise far more than the file holds.
+namespace {
+
+using platform::LoadPictureData;
+using pictures_address_space::LoadWithinMemory;
+using pictures_bytes::Little;
+
+enum FieldType : std::uint16_t { kShort = 3, kLong = 4 };
+
+struct Field {
+    std::uint16_t tag;
+    FieldType type;
+    std::vector<std::uint32_t> values;
+};
+
+Field Short(std::uint16_t tag, std::vector<std::uint32_t> values) { return {tag, kShort, std::move(values)}; }
+Field Long(std::uint16_t tag, std::vector<std::uint32_t> values) { return {tag, kLong, std::move(values)}; }
+
+enum Tag : std::uint16_t {
+    kWidth = 256,
+    kHeight = 257,
+    kBits = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kStripOffsets = 273,
+    kSamples = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kPlanar = 284,
+    kColourMap = 320,
+    kTileWidth = 322,
+    kTileLength = 323,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
+    kExtraSamples = 338,
+};
+
+enum Compression : std::uint32_t { kNone = 1, kDeflate = 32946, kZstd = 50000 };
+
+// A little-endian TIFF of one page: the blocks of data follow the header, then the values too long for
+// their entry, then the directory. Part i (a strip or a tile) is block partBlocks[i], or block i when no
+// list is given, so that many parts may share one block; their offsets and byte counts are added.
+QByteArray Tiff(std::vector<Field> fields, const std::vector<QByteArray>& blocks, bool tiled = false,
+                std::vector<std::size_t> partBlocks = {})
+{
+    std::string out = std::string("II*\0", 4) + Little(0, 4);
+    std::vector<std::uint32_t> blockOffsets;
+    for (const QByteArray& block : blocks) {
+        blockOffsets.push_back(std::uint32_t(out.size()));
+        out += block.toStdString();
+        out.resize((out.size() + 1) / 2 * 2, '\0');
+    }
+    if (partBlocks.empty())
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            partBlocks.push_back(i);
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::size_t block : partBlocks) {
+        offsets.push_back(blockOffsets[block]);
+        counts.push_back(std::uint32_t(blocks[block].size()));
+    }
+    fields.push_back(Long(tiled ? kTileOffsets : kStripOffsets, offsets));
+    fields.push_back(Long(tiled ? kTileByteCounts : kStripByteCounts, counts));
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+
+    auto valueBytes = [](const Field& field) {
+        std::string bytes;
+        for (std::uint32_t value : field.values)
+            bytes += Little(value, field.type == kShort ? 2 : 4);
+        return bytes;
+    };
+    std::vector<std::uint32_t> valueOffsets;
+    for (const Field& field : fields) {
+        const std::string bytes = valueBytes(field);
+        valueOffsets.push_back(std::uint32_t(out.size()));
+        if (bytes.size() > 4) {
+            out += bytes;
+            out.resize((out.size() + 1) / 2 * 2, '\0');
+        }
+    }
+    out.replace(4, 4, Little(std::uint32_t(out.size()), 4));
+    out += Little(std::uint32_t(fields.size()), 2);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string bytes = valueBytes(fields[i]);
+        out += Little(fields[i].tag, 2) + Little(fields[i].type, 2) + Little(std::uint32_t(fields[i].values.size()), 4);
+        out += bytes.size() > 4 ? Little(valueOffsets[i], 4) : bytes + std::string(4 - bytes.size(), '\0');
+    }
+    out += Little(0, 4);
+    return QByteArray::fromStdString(out);
+}
+
+// A deflate stream (zlib's format) of the bytes.
+QByteArray Deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); }
+
+std::vector<std::uint32_t> Repeated(std::uint32_t value, std::size_t count)
+{
+    return std::vector<std::uint32_t>(count, value);
+}
+
+// Samples of 8 or 16 bits, little-endian, one after another.
+QByteArray Samples(const std::vector<int>& values, int bits)
+{
+    std::string out;
+    for (int value : values)
+        out += Little(std::uint32_t(value), bits / 8);
+    return QByteArray::fromStdString(out);
+}
+
+std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+
+bool Near(QRgb actual, QRgb expected)
+{
+    return std::abs(qRed(actual) - qRed(expected)) <= 1 && std::abs(qGreen(actual) - qGreen(expected)) <= 1
+           && std::abs(qBlue(actual) - qBlue(expected)) <= 1 && qAlpha(actual) == qAlpha(expected);
+}
+
+// ---- samples beside the shown ones
+
+struct SampleLayout {
+    const char* name;
+    int bits;
+    bool separate;
+    bool tiled;
+};
+
+// A 2x1 page of RGB, straight alpha and one more sample of no stated use, which must not be taken for any
+// of them: the left pixel red at alpha 128, the right one blue-green at full alpha.
+QByteArray FiveSamplePage(const SampleLayout& layout)
+{
+    const int top = layout.bits == 8 ? 255 : 65535;
+    const int half = layout.bits == 8 ? 128 : 32896;
+    const std::vector<std::vector<int>> pixels = {{top, 0, 0, half, top}, {0, top, top, top, top}};
+    std::vector<QByteArray> blocks;
+    // Tiles are 16x16: the two pixels lead the first row, the rest is padding.
+    const int rowPixels = layout.tiled ? 16 : 2;
+    const int rows = layout.tiled ? 16 : 1;
+    auto padded = [&](std::vector<int> row) {
+        row.resize(std::size_t(rowPixels * rows) * row.size() / 2, 0);
+        return row;
+    };
+    if (layout.separate) {
+        for (int s = 0; s < 5; ++s)
+            blocks.push_back(Samples(padded({pixels[0][std::size_t(s)], pixels[1][std::size_t(s)]}), layout.bits));
+    } else {
+        std::vector<int> row = pixels[0];
+        row.insert(row.end(), pixels[1].begin(), pixels[1].end());
+        blocks.push_back(Samples(padded(row), layout.bits));
+    }
+    std::vector<Field> fields = {Long(kWidth, {2}),           Long(kHeight, {1}),
+                                 Short(kBits, Repeated(std::uint32_t(layout.bits), 5)),
+                                 Short(kCompression, {kNone}), Short(kPhotometric, {2}),
+                                 Short(kSamples, {5}),         Short(kPlanar, {layout.separate ? 2u : 1u}),
+                                 Short(kExtraSamples, {2, 0})};
+    if (layout.tiled) {
+        fields.push_back(Long(kTileWidth, {16}));
+        fields.push_back(Long(kTileLength, {16}));
+    } else {
+        fields.push_back(Long(kRowsPerStrip, {1}));
+    }
+    return Tiff(fields, blocks, layout.tiled);
+}
+
+TEST(TiffSamples, ColoursAndAlphaAreFoundAmongMoreSamplesInEveryLayout)
+{
+    const SampleLayout layouts[] = {
+        {"8-bit pixels", 8, false, false},         {"16-bit pixels", 16, false, false},
+        {"8-bit planes", 8, true, false},          {"16-bit planes", 16, true, false},
+        {"16-bit tiled planes", 16, true, true},   {"16-bit tiled pixels", 16, false, true},
+    };
+    for (const SampleLayout& layout : layouts) {
+        const QImage image = LoadPictureData(FiveSamplePage(layout), "tif", "five.tif");
+        ASSERT_EQ(image.size(), QSize(2, 1)) << layout.name;
+        EXPECT_TRUE(Near(image.pixel(0, 0), qRgba(255, 0, 0, 128))) << layout.name << ": " << Hex(image.pixel(0, 0));
+        EXPECT_TRUE(Near(image.pixel(1, 0), qRgba(0, 255, 255, 255))) << layout.name << ": " << Hex(image.pixel(1, 0));
+    }
+}
+
+// ---- associated alpha whose colours exceed it
+
+struct AlphaCase {
+    const char* name;
+    int bits;
+    bool separate;
+    QSize target;
+};
+
+// A 2x2 page of associated alpha 100 (of 255) in every pixel: colours (250, 150, 50) stored above it, as
+// some writers store them, and (50, 25, 0) within it.
+QByteArray AssociatedAlphaPage(const AlphaCase& c)
+{
+    const int scale = c.bits == 8 ? 1 : 257;
+    const std::vector<std::vector<int>> pixels = {{250, 150, 50, 100}, {50, 25, 0, 100}};
+    std::vector<QByteArray> blocks;
+    if (c.separate) {
+        for (std::size_t s = 0; s < 4; ++s) {
+            std::vector<int> plane;
+            for (int i = 0; i < 4; ++i)
+                plane.push_back(pixels[std::size_t(i % 2)][s] * scale);
+            blocks.push_back(Samples(plane, c.bits));
+        }
+    } else {
+        std::vector<int> all;
+        for (int i = 0; i < 4; ++i)
+            for (int value : pixels[std::size_t(i % 2)])
+                all.push_back(value * scale);
+        blocks.push_back(Samples(all, c.bits));
+    }
+    return Tiff({Long(kWidth, {2}), Long(kHeight, {2}), Short(kBits, Repeated(std::uint32_t(c.bits), 4)),
+                 Short(kCompression, {kNone}), Short(kPhotometric, {2}), Short(kSamples, {4}),
+                 Long(kRowsPerStrip, {2}), Short(kPlanar, {c.separate ? 2u : 1u}), Short(kExtraSamples, {1})},
+                blocks);
+}
+
+// Colour above alpha is clamped to it, so it shows as full colour (white where all three exceed it)
+// instead of wrapping round to a dark one; colour within alpha keeps its value.
+TEST(TiffAlpha, AssociatedColourAboveItsAlphaIsClampedNotWrapped)
+{
+    const AlphaCase cases[] = {
+        {"8-bit pixels", 8, false, QSize()},
+        {"16-bit pixels", 16, false, QSize()},
+        {"8-bit planes", 8, true, QSize()},
+        {"8-bit pixels shrunk by 2", 8, false, QSize(1, 1)},
+    };
+    for (const AlphaCase& c : cases) {
+        const QImage image = LoadPictureData(AssociatedAlphaPage(c), "tif", "alpha.tif", c.target);
+        if (c.target.isValid()) {
+            ASSERT_EQ(image.size(), QSize(1, 1)) << c.name;
+            // Each block averages one clamped pixel (100, 100, 50) and one (50, 25, 0): (75, 62.5, 25) by alpha 100.
+            EXPECT_TRUE(Near(image.pixel(0, 0), qRgba(191, 161, 64, 100))) << c.name << ": " << Hex(image.pixel(0, 0));
+            continue;
+        }
+        ASSERT_EQ(image.size(), QSize(2, 2)) << c.name;
+        EXPECT_TRUE(Near(image.pixel(0, 0), qRgba(255, 255, 128, 100))) << c.name << ": " << Hex(image.pixel(0, 0));
+        EXPECT_TRUE(Near(image.pixel(1, 0), qRgba(128, 64, 0, 100))) << c.name << ": " << Hex(image.pixel(1, 0));
+    }
+}
+
+// ---- fields that promise more than the file holds
+
+struct PromiseCase {
+    const char* name;
+    QByteArray bytes;
+    std::int64_t pixels; // of the picture the fields describe
+    const char* outcome; // the picture's size, or "refused"
+};
+
+// 65535 samples a pixel in one strip of a few bytes, which no compression makes that many samples of.
+QByteArray ManySamplesInAShortStrip(std::uint32_t compression)
+{
+    return Tiff({Long(kWidth, {65535}), Long(kHeight, {900}), Short(kBits, {8}), Short(kCompression, {compression}),
+                 Short(kPhotometric, {1}), Short(kSamples, {65535}), Long(kRowsPerStrip, {900}), Short(kPlanar, {1})},
+                {Deflated(QByteArray(64, '\0'))});
+}
+
+// Four-bit palette indices among 65535 samples a pixel, stored uncompressed in a strip of 192 bytes.
+QByteArray ManyPaletteSamples()
+{
+    std::vector<std::uint32_t> colours;
+    for (int i = 0; i < 48; ++i)
+        colours.push_back(std::uint32_t(i) * 1000);
+    return Tiff({Long(kWidth, {65513}), Long(kHeight, {16}), Short(kBits, {4}), Short(kCompression, {kNone}),
+                 Short(kPhotometric, {3}), Short(kSamples, {65535}), Long(kRowsPerStrip, {16}), Short(kPlanar, {1}),
+                 Short(kColourMap, colours)},
+                {QByteArray(192, '\x11')});
+}
+
+// A thousand pixels a row of 65535 grey samples each, in a compression that bounds nothing: a row alone
+// would take 65 MB.
+QByteArray ManySamplesInAnUnboundedCompression()
+{
+    return Tiff({Long(kWidth, {1000}), Long(kHeight, {16}), Short(kBits, {8}), Short(kCompression, {kZstd}),
+                 Short(kPhotometric, {1}), Short(kSamples, {65535}), Long(kRowsPerStrip, {16}), Short(kPlanar, {1})},
+                {QByteArray(100, '\x28')});
+}
+
+// A 16x16 picture in one 4096x4096 tile of a thousand 16-bit samples a pixel: 131 MB for its 16 rows.
+QByteArray TileFarLargerThanThePicture()
+{
+    return Tiff({Long(kWidth, {16}), Long(kHeight, {16}), Short(kBits, {16}), Short(kCompression, {kZstd}),
+                 Short(kPhotometric, {1}), Short(kSamples, {1000}), Short(kPlanar, {1}), Long(kTileWidth, {4096}),
+                 Long(kTileLength, {4096})},
+                {QByteArray(100, '\x28')}, true);
+}
+
+// A 100x100 RGB picture whose 65535 planes all share one small strip: the picture is three of them.
+QByteArray ManyPlanesApart()
+{
+    const std::size_t planes = 65535;
+    return Tiff({Long(kWidth, {100}), Long(kHeight, {100}), Short(kBits, {8}), Short(kCompression, {kDeflate}),
+                 Short(kPhotometric, {2}), Short(kSamples, {65535}), Long(kRowsPerStrip, {100}), Short(kPlanar, {2})},
+                {Deflated(QByteArray(100 * 100, '\x40'))}, false, std::vector<std::size_t>(planes, 0));
+}
+
+// CIE L*a*b* goes through libtiff's own conversion, which holds a whole strip: 32767 samples a pixel make
+// this one 524 MB.
+QByteArray LabWithManyExtraSamples()
+{
+    const std::uint32_t samples = 32767;
+    return Tiff({Long(kWidth, {1000}), Long(kHeight, {16}), Short(kBits, {8}), Short(kCompression, {kZstd}),
+                 Short(kPhotometric, {8}), Short(kSamples, {samples}), Long(kRowsPerStrip, {16}), Short(kPlanar, {1}),
+                 Short(kExtraSamples, Repeated(0, samples - 3))},
+                {QByteArray(100, '\x28')});
+}
+
+// A 4000x4000 RGB picture of 16-bit planes, each one strip: 32 MB a plane, deflated to a few kilobytes.
+QByteArray LargePlanesInOneStripEach()
+{
+    return Tiff({Long(kWidth, {4000}), Long(kHeight, {4000}), Short(kBits, {16, 16, 16}),
+                 Short(kCompression, {kDeflate}), Short(kPhotometric, {2}), Short(kSamples, {3}),
+                 Long(kRowsPerStrip, {4000}), Short(kPlanar, {2})},
+                {Deflated(QByteArray(4000 * 4000 * 2, '\x7f'))}, false, {0, 0, 0});
+}
+
+// A 2600x2600 page of 16-bit RGBA in one deflated tile, which rounds the picture up to 2608 pixels: the tile
+// holds more than the 48 MB any picture may use for decoding, and no more than this picture may.
+TEST(TiffMemory, APictureInOneLargeTileIsRead)
+{
+    const std::uint32_t side = 2600, tile = 2608;
+    const QByteArray samples(qsizetype(tile) * tile * 8, '\x40');
+    const QByteArray bytes = Tiff({Long(kWidth, {side}), Long(kHeight, {side}), Short(kBits, {16, 16, 16, 16}),
+                                   Short(kCompression, {kDeflate}), Short(kPhotometric, {2}), Short(kSamples, {4}),
+                                   Short(kPlanar, {1}), Short(kExtraSamples, {2}), Long(kTileWidth, {tile}),
+                                   Long(kTileLength, {tile})},
+                                  {Deflated(samples)}, true);
+    const QImage image = LoadPictureData(bytes, "tif", "tile.tif");
+    ASSERT_EQ(image.size(), QSize(int(side), int(side)));
+    EXPECT_EQ(image.pixel(int(side) - 1, int(side) - 1), qRgba(0x40, 0x40, 0x40, 0x40));
+}
+
+// Each file is loaded where the address space may grow by the picture it describes and 64 MB more: a
+// reader that allocates what the fields promise instead runs out of memory.
+TEST(TiffMemory, FieldsThatPromiseMoreThanThePictureAreRefusedOrReadWithinThePicturesOwnRoom)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const PromiseCase cases[] = {
+        {"65535 samples in a short deflated strip", ManySamplesInAShortStrip(kDeflate), 65535 * 900, "refused"},
+        {"65535 samples in a short uncompressed strip", ManySamplesInAShortStrip(kNone), 65535 * 900, "refused"},
+        {"65535 palette samples", ManyPaletteSamples(), 65513 * 16, "refused"},
+        {"65535 samples in an unbounded compression", ManySamplesInAnUnboundedCompression(), 1000 * 16, "refused"},
+        {"a tile far larger than the picture", TileFarLargerThanThePicture(), 16 * 16, "refused"},
+        {"65535 planes apart", ManyPlanesApart(), 100 * 100, "100x100"},
+        {"Lab with 32764 extra samples", LabWithManyExtraSamples(), 1000 * 16, "refused"},
+        {"large planes in one strip each", LargePlanesInOneStripEach(), 4000 * 4000, "4000x4000"},
+    };
+    for (const PromiseCase& c : cases) {
+        EXPECT_LT(c.bytes.size(), 1 << 20) << c.name;
+        const long megabytes = long(c.pixels * 4 >> 20) + 64;
+        const std::string result = LoadWithinMemory(c.bytes, "promise.tif", QSize(), megabytes);
+        if (std::string(c.outcome) == "refused") {
+            EXPECT_EQ(result.rfind("promise.tif: cannot read: ", 0), 0u) << c.name << ": " << result;
+            EXPECT_EQ(result.find("out of memory"), std::string::npos) << c.name << ": " << result;
+            EXPECT_EQ(result.find("emory allocation"), std::string::npos) << c.name << ": " << result;
+        } else {
+            EXPECT_EQ(result, c.outcome) << c.name;
+        }
+    }
+}
+
+} // namespace
