@@ -765,6 +765,9 @@ QImage ReadTiff(const PictureInput& input)
     const QSize stored(int(layout.width), int(layout.height));
     const QSize target = SwapsSides(layout.orientation) ? input.targetSize.transposed() : input.targetSize;
     const int factor = RowReducer::FactorFor(stored, target);
+    // A picture too large to hold even shrunk is refused for that, before its strips are looked at.
+    const QSize held = RowReducer::ReducedSize(stored, factor);
+    CheckDimensions(held.width(), held.height());
     return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, factor)
                                              : ReadRgbaInterface(file, layout, factor);
 }
