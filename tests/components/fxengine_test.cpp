@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "components/FXTransitionEngine.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 namespace {
 
 constexpr QRgb OldColor = 0xFF102030;
 constexpr QRgb NewColor = 0xFFA0B0C0;
-
-QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 // A wipe from the left at extent x speed / 4 pixels per second, as the edge routines pace themselves.
 void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs& args)
