@@ -278,6 +278,12 @@ TSlideTransition::TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool 
 {
 }
 
+TSlideTransition::TSlideTransition(TFXManner manner)
+    : TSlideTransition(manner == TFXManner::Wipe, manner == TFXManner::SlideIn, manner == TFXManner::SlideOut,
+                       manner == TFXManner::Push)
+{
+}
+
 void TSlideTransition::SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage)
 {
     FWork = &work;

@@ -138,6 +138,8 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup);
 class TSlideTransition {
 public:
     TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push);
+    // The flag of a wipe, slide-in, slide-out or push manner; none for the others.
+    explicit TSlideTransition(TFXManner manner);
 
     void SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage);
     // Slide-out and push move the old picture (oldSource to oldDest); slide-in and push move the new one

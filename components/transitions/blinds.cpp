@@ -1,48 +1,15 @@
 #include "components/transitions/band_fold_roll.h"
 
-namespace {
-
-enum class TBlindEntry { FromEnd, FromStart }; // where, within each blind, the new picture comes in
-
-struct TBlindStyle {
-    bool Wipe, SlideIn, SlideOut, Push;
-    bool Columns;     // blinds are columns (else rows)
-    TBlindEntry Entry;
-};
-
-TBlindStyle StyleOf(int effect)
-{
-    // Each manner takes four consecutive numbers: left, right, up, down.
-    struct TManner { int First; bool Wipe, SlideIn, SlideOut, Push; };
-    constexpr TManner manners[] = {
-        {fxtBlindsLeft, true, false, false, false},
-        {fxtCloseBlindsLeft, false, true, false, false},
-        {fxtOpenBlindsLeft, false, false, true, false},
-        {fxtPushBlindsLeft, false, false, false, true},
-    };
-    for (const auto& m : manners)
-        if (effect >= m.First && effect < m.First + 4) {
-            const int direction = effect - m.First;
-            return {m.Wipe, m.SlideIn, m.SlideOut, m.Push, direction < 2,
-                    direction % 2 == 0 ? TBlindEntry::FromEnd : TBlindEntry::FromStart};
-        }
-    return {true, false, false, false, true, TBlindEntry::FromEnd};
-}
-
-} // namespace
-
-// Twelve blinds of `BlindSize` pixels each move the new picture in at the same time.
+// Twelve blinds of `BlindSize` pixels each move the new picture in at the same time, entering each blind at
+// the variant's side.
 void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int a = std::max(args.Values[0], 1);
-    const TBlindStyle style = StyleOf(run.TransEffect());
+    const bool fromEnd = args.Variant.Side == TFXSide::End;
     FXSnapshot(run.Prev, run.Work);
-    TSlideTransition slide(style.Wipe, style.SlideIn, style.SlideOut, style.Push);
+    TSlideTransition slide(args.Variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
-
-    const auto band = [&](int from, int to) {
-        return style.Columns ? fxstrip::Columns(from, to, run.Height()) : fxstrip::Rows(from, to, run.Width());
-    };
+    const fxstrip::TBands bands(run, args.Variant.Axis);
     const double rate = fxstrip::Rate(run, a);
     int d = 0;
     // What earlier frames uncovered in place stays uncovered (nothing moves over it), so a frame uncovers
@@ -54,12 +21,12 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
         for (int i = 0; i < 12; ++i) {
             const int start = i * a;
             const int end = start + a;
-            if (style.Entry == TBlindEntry::FromEnd)
-                slide.DrawFrame(band(start, end - d), band(start + d, end), band(end - d, end), band(start, start + d),
-                                band(end - d, end - shown));
+            if (fromEnd)
+                slide.DrawFrame(bands.Band(start, end - d), bands.Band(start + d, end), bands.Band(end - d, end),
+                                bands.Band(start, start + d), bands.Band(end - d, end - shown));
             else
-                slide.DrawFrame(band(start + d, end), band(start, end - d), band(start, start + d), band(end - d, end),
-                                band(start + shown, start + d));
+                slide.DrawFrame(bands.Band(start + d, end), bands.Band(start, end - d), bands.Band(start, start + d),
+                                bands.Band(end - d, end), bands.Band(start + shown, start + d));
         }
         slide.EndFrame();
         run.Flip();

@@ -27,7 +27,7 @@ void TransLines(TFXTransitionRun& run, const TFXRoutineArgs& args)
     if (!fxstraight::HasArea(run))
         return;
     const int extent = args.Values[0];
-    const bool rows = run.TransEffect() == fxtHorzRandomLines;
+    const bool rows = args.Variant.Axis == TFXAxis::Rows;
     std::vector<TLine> lines;
     for (int sum = 0; sum < extent;) {
         const int thickness = Draw(run.Generator, 1, 6);

@@ -11,12 +11,6 @@
 
 TEST(FXCatalogue, EveryTransitionHasOneCategoryAndOneDispatchRow)
 {
-    std::array<int, FXTransitionCount> dispatchRows{};
-    for (const auto& row : FXDispatchRows)
-        for (auto number : row.Numbers)
-            if (number != 0)
-                ++dispatchRows[number];
-
     std::array<int, FXLastCategory + 1> perCategory{};
     for (int n = 1; n <= FXLastTransition; ++n) {
         const auto& info = FXTransitions[static_cast<std::size_t>(n)];
@@ -25,10 +19,11 @@ TEST(FXCatalogue, EveryTransitionHasOneCategoryAndOneDispatchRow)
         EXPECT_LE(info.Category, FXLastCategory) << n;
         EXPECT_FALSE(info.Name.empty()) << n;
         ++perCategory[info.Category];
-        EXPECT_EQ(dispatchRows[static_cast<std::size_t>(n)], 1) << "transition " << n;
-        ASSERT_NE(DispatchRowFor(n), nullptr) << n;
+        const TFXDispatchRow* row = DispatchRowFor(n);
+        ASSERT_NE(row, nullptr) << n;
+        EXPECT_EQ(row->Number, n);
+        EXPECT_NE(row->Routine, TFXRoutineId::None) << n;
     }
-    EXPECT_EQ(dispatchRows[0], 0);
     EXPECT_EQ(DispatchRowFor(0), nullptr);
     EXPECT_EQ(DispatchRowFor(203), nullptr);
 
