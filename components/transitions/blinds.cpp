@@ -7,6 +7,8 @@ void TransBlinds(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int a = std::max(args.Values[0], 1);
     const bool fromEnd = args.Variant.Side == TFXSide::End;
     FXSnapshot(run.Prev, run.Work);
+    // The snapshot is set-up, not part of the animation.
+    run.RestartClock();
     TSlideTransition slide(args.Variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const fxstrip::TBands bands(run, args.Variant.Axis);

@@ -119,8 +119,11 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     TCornerVariant variant{};
     if (!CornerVariantOf(run.TransEffect(), variant) || !HasArea(run))
         return;
-    if (args.Values[0] != 0)
+    if (args.Values[0] != 0) {
         SnapshotOld(run);
+        // The snapshot is set-up, not part of the animation.
+        run.RestartClock();
+    }
     const int w = run.Width();
     const int h = run.Height();
     const TCornerGeometry g{w, h, variant.Right, variant.Bottom};
@@ -242,8 +245,11 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     if (!HasArea(run))
         return;
-    if (args.Values[0] != 0)
+    if (args.Values[0] != 0) {
         SnapshotOld(run);
+        // The snapshot is set-up, not part of the animation.
+        run.RestartClock();
+    }
     const int hw = run.Width() >> 1;
     const int hh = run.Height() >> 1;
     TUncovered uncovered;

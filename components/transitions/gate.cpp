@@ -9,6 +9,8 @@ void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args)
     // Bands moving along x are rows.
     const bool bandsAreRows = args.Variant.Axis == TFXAxis::Columns;
     FXSnapshot(run.Prev, run.Work);
+    // The snapshot is set-up, not part of the animation.
+    run.RestartClock();
     TSlideTransition slide(args.Variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 

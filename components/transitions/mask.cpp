@@ -139,14 +139,21 @@ void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
     const double diagonal = std::sqrt(static_cast<double>(run.Width()) * run.Width() +
                                       static_cast<double>(run.Height()) * run.Height());
     const double rate = diagonal * RevealSpeed(run) * 0.0625;
+    // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals) still
+    // shows; later its one-pixel outline is not worth the cost of a second pass. Drawing that outline over
+    // the whole image costs several frames, so its pixels are found before the clock starts.
+    const bool outlineAtStart = !shape.KeepsOldInside() && SameRgb32(run.Work, run.Curr);
+    TRevealRuns start;
+    if (outlineAtStart)
+        start.Record(run.Work.size(), RevealedRegion(shape, 0.0), true);
     run.RestartClock();
     // The work image keeps every pixel already revealed, so painting the new picture over the current
     // region is enough: the revealed region can only grow.
     for (std::int64_t r = 0; r < shape.FinalSize && !run.Cancelled(); r = run.Progress(rate)) {
-        // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals)
-        // still shows; later its one-pixel outline is not worth the cost of a second pass.
-        const bool outline = r == 0 && !shape.KeepsOldInside();
-        RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), outline);
+        if (r == 0 && outlineAtStart)
+            start.Reveal(run.Work, run.Curr);
+        else
+            RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), r == 0 && !shape.KeepsOldInside());
         run.Flip();
     }
 }

@@ -13,6 +13,8 @@ void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args)
     if (!HasArea(run))
         return;
     SnapshotOld(run);
+    // The snapshot is set-up, not part of the animation.
+    run.RestartClock();
     TSlideTransition slide(variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const int band = args.Values[0];
