@@ -66,7 +66,7 @@ constexpr TFXArgExpr False{TFXArgExpr::Zero};
 constexpr int FXMaxRoutineArgs = 3;
 
 // How a routine draws one transition of its family; each family reads the fields it needs, as its routine
-// says. Rows of families that tell their variants apart themselves leave it empty (manner None).
+// says. Only the empty row 0 has manner None.
 enum class TFXManner : std::uint8_t {
     None,
     Wipe,     // the new picture is uncovered in place
@@ -77,16 +77,29 @@ enum class TFXManner : std::uint8_t {
     TurnOut,  // the old picture turns away from over the new one
     Unfold,   // the new picture turns in and pushes the old one away
     Fold,     // the old picture turns away and pulls the new one in
+    Recede,   // the old picture is cut back in place, its shape shrinking away from where the change starts
+    Squeeze,  // the old picture is squeezed into what is left of it
+    Stretch,  // the new picture is stretched over what it has taken
 };
-// Columns: the change advances along x; Rows: along y.
-enum class TFXAxis : std::uint8_t { Columns, Rows };
-// Where the change starts: the left or top end, the right or bottom end, the centre line, both ends.
-enum class TFXSide : std::uint8_t { Start, End, Middle, Edges };
+// Columns: the change advances along x; Rows: along y; Both: along x and y at once.
+enum class TFXAxis : std::uint8_t { Columns, Rows, Both };
+// Where the change starts: the left or top end, the right or bottom end, the centre line, both ends, all
+// over at once.
+enum class TFXSide : std::uint8_t { Start, End, Middle, Edges, Scattered };
+// The outline of the part that changes, for the families that draw more than one.
+enum class TFXShape : std::uint8_t { Rectangle, Circle, Diamond, Star, Jaws, Wedge, FourWedges };
+// The way a turning outline sweeps, as seen on the screen.
+enum class TFXTurn : std::uint8_t { CounterClockwise, Clockwise };
 
+// Side is along the axis (along x for Both); Across is across it (along y for Both), for the families
+// that start the change at one end across as well.
 struct TFXVariant {
     TFXManner Manner = TFXManner::None;
     TFXAxis Axis = TFXAxis::Columns;
     TFXSide Side = TFXSide::Start;
+    TFXSide Across = TFXSide::Start;
+    TFXShape Shape = TFXShape::Rectangle;
+    TFXTurn Turn = TFXTurn::CounterClockwise;
 
     constexpr bool operator==(const TFXVariant&) const = default;
 };
@@ -118,15 +131,17 @@ using namespace fxarg;
 using enum TFXManner;
 using enum TFXAxis;
 using enum TFXSide;
+using enum TFXShape;
+using enum TFXTurn;
 
 // Indexed by transition number; row 0 (none) draws nothing.
 inline constexpr std::array<TFXDispatchRow, FXTransitionCount> Table = {{
     {},
-    Row(fxtDissolve, TFXRoutineId::Bitmask, {}, {}, "BRUSH"),
-    Row(fxtHStripe, TFXRoutineId::Bitmask, {}, {}, "HSTRIPE"),
-    Row(fxtVStripe, TFXRoutineId::Bitmask, {}, {}, "VSTRIPE"),
-    Row(fxtCrossHatch, TFXRoutineId::Bitmask, {}, {}, "CROSS"),
-    Row(fxtPixelate, TFXRoutineId::Pixelate, {}, {}),
+    Row(fxtDissolve, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "BRUSH"),
+    Row(fxtHStripe, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "HSTRIPE"),
+    Row(fxtVStripe, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "VSTRIPE"),
+    Row(fxtCrossHatch, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "CROSS"),
+    Row(fxtPixelate, TFXRoutineId::Pixelate, {}, {Wipe, Both, Scattered, Scattered}),
     Row(fxtWipeLeft, TFXRoutineId::Edge, {W}, {Wipe, Columns, Start}),
     Row(fxtWipeRight, TFXRoutineId::Edge, {W}, {Wipe, Columns, End}),
     Row(fxtWipeTop, TFXRoutineId::Edge, {H}, {Wipe, Rows, Start}),
@@ -163,12 +178,12 @@ inline constexpr std::array<TFXDispatchRow, FXTransitionCount> Table = {{
     Row(fxtPushOutVert, TFXRoutineId::Split, {HalfH}, {Push, Rows, Middle}),
     Row(fxtPushInHorz, TFXRoutineId::Split, {HalfW}, {Push, Columns, Edges}),
     Row(fxtPushInVert, TFXRoutineId::Split, {HalfH}, {Push, Rows, Edges}),
-    Row(fxtCornerWipeIn, TFXRoutineId::AllCorners, {True}, {}),
-    Row(fxtCornerWipeOut, TFXRoutineId::AllCorners, {True}, {}),
-    Row(fxtCornerSlideIn, TFXRoutineId::AllCorners, {False}, {}),
-    Row(fxtCornerSlideOut, TFXRoutineId::AllCorners, {True}, {}),
-    Row(fxtCornerFromCtr, TFXRoutineId::AllCorners, {False}, {}),
-    Row(fxtCornerToCtr, TFXRoutineId::AllCorners, {False}, {}),
+    Row(fxtCornerWipeIn, TFXRoutineId::AllCorners, {True}, {Wipe, Both, Edges, Edges}),
+    Row(fxtCornerWipeOut, TFXRoutineId::AllCorners, {True}, {Recede, Both, Middle, Middle}),
+    Row(fxtCornerSlideIn, TFXRoutineId::AllCorners, {False}, {SlideIn, Both, Edges, Edges}),
+    Row(fxtCornerSlideOut, TFXRoutineId::AllCorners, {True}, {SlideOut, Both, Middle, Middle}),
+    Row(fxtCornerFromCtr, TFXRoutineId::AllCorners, {False}, {SlideIn, Both, Middle, Middle}),
+    Row(fxtCornerToCtr, TFXRoutineId::AllCorners, {False}, {SlideOut, Both, Edges, Edges}),
     Row(fxtBlindsLeft, TFXRoutineId::Blinds, {W12}, {Wipe, Columns, End}),
     Row(fxtBlindsRight, TFXRoutineId::Blinds, {W12}, {Wipe, Columns, Start}),
     Row(fxtBlindsUp, TFXRoutineId::Blinds, {H12}, {Wipe, Rows, End}),
@@ -187,45 +202,45 @@ inline constexpr std::array<TFXDispatchRow, FXTransitionCount> Table = {{
     Row(fxtCheckDown, TFXRoutineId::Checkerboard, {W8, H8, H8}, {Wipe, Rows, Start}),
     Row(fxtHorzInterlace, TFXRoutineId::Interlace, {W, H}, {Wipe, Columns, Edges}),
     Row(fxtVertInterlace, TFXRoutineId::Interlace, {H, W}, {Wipe, Rows, Edges}),
-    Row(fxtWipeFromTL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeFromTR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeFromBL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeFromBR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeToTL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeToTR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeToBL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtWipeToBR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideFromTL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideFromTR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideFromBL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideFromBR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideToTL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideToTR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideToBL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtSlideToBR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtImplodeShrink, TFXRoutineId::AllCorners, {True}, {}),
-    Row(fxtImpShrinkTL, TFXRoutineId::Corners, {True}, {}),
-    Row(fxtImpShrinkTR, TFXRoutineId::Corners, {True}, {}),
-    Row(fxtImpShrinkBL, TFXRoutineId::Corners, {True}, {}),
-    Row(fxtImpShrinkBR, TFXRoutineId::Corners, {True}, {}),
-    Row(fxtImplodeWipe, TFXRoutineId::AllCorners, {True}, {}),
-    Row(fxtImplodeCircle, TFXRoutineId::Mask, {}, {}),
-    Row(fxtImplodeDiamond, TFXRoutineId::Mask, {}, {}),
-    Row(fxtImplodeStar, TFXRoutineId::Mask, {}, {}),
-    Row(fxtExplodeStretch, TFXRoutineId::AllCorners, {False}, {}),
-    Row(fxtExpStretchTL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtExpStretchTR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtExpStretchBL, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtExpStretchBR, TFXRoutineId::Corners, {False}, {}),
-    Row(fxtExplodeWipe, TFXRoutineId::AllCorners, {False}, {}),
-    Row(fxtExplodeCircle, TFXRoutineId::Mask, {}, {}),
-    Row(fxtExplodeDiamond, TFXRoutineId::Mask, {}, {}),
-    Row(fxtExplodeStar, TFXRoutineId::Mask, {}, {}),
-    Row(fxtRadar, TFXRoutineId::Radar, {}, {}),
-    Row(fxtRadarRev, TFXRoutineId::Radar, {}, {}),
-    Row(fxtPinwheel, TFXRoutineId::Radar, {}, {}),
-    Row(fxtPinwheelRev, TFXRoutineId::Radar, {}, {}),
-    Row(fxtPuzzle, TFXRoutineId::Puzzle, {}, {}),
+    Row(fxtWipeFromTL, TFXRoutineId::Corners, {False}, {Wipe, Both, Start, Start}),
+    Row(fxtWipeFromTR, TFXRoutineId::Corners, {False}, {Wipe, Both, End, Start}),
+    Row(fxtWipeFromBL, TFXRoutineId::Corners, {False}, {Wipe, Both, Start, End}),
+    Row(fxtWipeFromBR, TFXRoutineId::Corners, {False}, {Wipe, Both, End, End}),
+    Row(fxtWipeToTL, TFXRoutineId::Corners, {False}, {Recede, Both, End, End}),
+    Row(fxtWipeToTR, TFXRoutineId::Corners, {False}, {Recede, Both, Start, End}),
+    Row(fxtWipeToBL, TFXRoutineId::Corners, {False}, {Recede, Both, End, Start}),
+    Row(fxtWipeToBR, TFXRoutineId::Corners, {False}, {Recede, Both, Start, Start}),
+    Row(fxtSlideFromTL, TFXRoutineId::Corners, {False}, {SlideIn, Both, Start, Start}),
+    Row(fxtSlideFromTR, TFXRoutineId::Corners, {False}, {SlideIn, Both, End, Start}),
+    Row(fxtSlideFromBL, TFXRoutineId::Corners, {False}, {SlideIn, Both, Start, End}),
+    Row(fxtSlideFromBR, TFXRoutineId::Corners, {False}, {SlideIn, Both, End, End}),
+    Row(fxtSlideToTL, TFXRoutineId::Corners, {False}, {SlideOut, Both, End, End}),
+    Row(fxtSlideToTR, TFXRoutineId::Corners, {False}, {SlideOut, Both, Start, End}),
+    Row(fxtSlideToBL, TFXRoutineId::Corners, {False}, {SlideOut, Both, End, Start}),
+    Row(fxtSlideToBR, TFXRoutineId::Corners, {False}, {SlideOut, Both, Start, Start}),
+    Row(fxtImplodeShrink, TFXRoutineId::AllCorners, {True}, {Squeeze, Both, Edges, Edges}),
+    Row(fxtImpShrinkTL, TFXRoutineId::Corners, {True}, {Squeeze, Both, End, End}),
+    Row(fxtImpShrinkTR, TFXRoutineId::Corners, {True}, {Squeeze, Both, Start, End}),
+    Row(fxtImpShrinkBL, TFXRoutineId::Corners, {True}, {Squeeze, Both, End, Start}),
+    Row(fxtImpShrinkBR, TFXRoutineId::Corners, {True}, {Squeeze, Both, Start, Start}),
+    Row(fxtImplodeWipe, TFXRoutineId::AllCorners, {True}, {Recede, Both, Edges, Edges}),
+    Row(fxtImplodeCircle, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Circle}),
+    Row(fxtImplodeDiamond, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Diamond}),
+    Row(fxtImplodeStar, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Star}),
+    Row(fxtExplodeStretch, TFXRoutineId::AllCorners, {False}, {Stretch, Both, Middle, Middle}),
+    Row(fxtExpStretchTL, TFXRoutineId::Corners, {False}, {Stretch, Both, Start, Start}),
+    Row(fxtExpStretchTR, TFXRoutineId::Corners, {False}, {Stretch, Both, End, Start}),
+    Row(fxtExpStretchBL, TFXRoutineId::Corners, {False}, {Stretch, Both, Start, End}),
+    Row(fxtExpStretchBR, TFXRoutineId::Corners, {False}, {Stretch, Both, End, End}),
+    Row(fxtExplodeWipe, TFXRoutineId::AllCorners, {False}, {Wipe, Both, Middle, Middle}),
+    Row(fxtExplodeCircle, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Circle}),
+    Row(fxtExplodeDiamond, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Diamond}),
+    Row(fxtExplodeStar, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Star}),
+    Row(fxtRadar, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, Wedge, CounterClockwise}),
+    Row(fxtRadarRev, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, Wedge, Clockwise}),
+    Row(fxtPinwheel, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, FourWedges, CounterClockwise}),
+    Row(fxtPinwheelRev, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, FourWedges, Clockwise}),
+    Row(fxtPuzzle, TFXRoutineId::Puzzle, {}, {Wipe, Both, Scattered, Scattered}),
     Row(fxtRollOnLeft, TFXRoutineId::Roll, {W}, {Wipe, Columns, Start}),
     Row(fxtRollOnRight, TFXRoutineId::Roll, {W}, {Wipe, Columns, End}),
     Row(fxtRollOnTop, TFXRoutineId::Roll, {H}, {Wipe, Rows, Start}),
@@ -302,28 +317,28 @@ inline constexpr std::array<TFXDispatchRow, FXTransitionCount> Table = {{
     Row(fxtPushBlindsRight, TFXRoutineId::Blinds, {W12}, {Push, Columns, Start}),
     Row(fxtPushBlindsTop, TFXRoutineId::Blinds, {H12}, {Push, Rows, End}),
     Row(fxtPushBlindsBottom, TFXRoutineId::Blinds, {H12}, {Push, Rows, Start}),
-    Row(fxtStepWipeLeft, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtStepWipeRight, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtStepWipeTop, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtStepWipeBottom, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtInvStepWipeLeft, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtInvStepWipeRight, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtInvStepWipeTop, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtInvStepWipeBottom, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtHorzStepsClose, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtInvHorzStepsClose, TFXRoutineId::Steps, {W, H}, {}),
-    Row(fxtVertStepsClose, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtInvVertStepsClose, TFXRoutineId::Steps, {H, W}, {}),
-    Row(fxtSnakeLeft, TFXRoutineId::Snake, {}, {}),
-    Row(fxtSnakeRight, TFXRoutineId::Snake, {}, {}),
-    Row(fxtSnakeTop, TFXRoutineId::Snake, {}, {}),
-    Row(fxtSnakeBottom, TFXRoutineId::Snake, {}, {}),
+    Row(fxtStepWipeLeft, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Start, Start}),
+    Row(fxtStepWipeRight, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, End, Start}),
+    Row(fxtStepWipeTop, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Start, Start}),
+    Row(fxtStepWipeBottom, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, End, Start}),
+    Row(fxtInvStepWipeLeft, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Start, End}),
+    Row(fxtInvStepWipeRight, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, End, End}),
+    Row(fxtInvStepWipeTop, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Start, End}),
+    Row(fxtInvStepWipeBottom, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, End, End}),
+    Row(fxtHorzStepsClose, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Edges, Start}),
+    Row(fxtInvHorzStepsClose, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Edges, End}),
+    Row(fxtVertStepsClose, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Edges, Start}),
+    Row(fxtInvVertStepsClose, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Edges, End}),
+    Row(fxtSnakeLeft, TFXRoutineId::Snake, {}, {Wipe, Columns, Start, End}),
+    Row(fxtSnakeRight, TFXRoutineId::Snake, {}, {Wipe, Columns, End, Start}),
+    Row(fxtSnakeTop, TFXRoutineId::Snake, {}, {Wipe, Rows, Start, End}),
+    Row(fxtSnakeBottom, TFXRoutineId::Snake, {}, {Wipe, Rows, End, Start}),
     Row(fxtHorzRandomLines, TFXRoutineId::Lines, {H}, {Wipe, Rows, Start}),
     Row(fxtVertRandomLines, TFXRoutineId::Lines, {W}, {Wipe, Columns, Start}),
-    Row(fxtMesh, TFXRoutineId::Bitmask, {}, {}, "MESH"),
-    Row(fxtHoles, TFXRoutineId::Bitmask, {}, {}, "HOLES"),
-    Row(fxtJawsClose, TFXRoutineId::Mask, {}, {}),
-    Row(fxtJawsOpen, TFXRoutineId::Mask, {}, {}),
+    Row(fxtMesh, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "MESH"),
+    Row(fxtHoles, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "HOLES"),
+    Row(fxtJawsClose, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Jaws}),
+    Row(fxtJawsOpen, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Jaws}),
 }};
 } // namespace fxdispatch
 

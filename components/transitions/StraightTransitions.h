@@ -8,8 +8,7 @@
 
 // Routines of the transitions that move or uncover the pictures along straight lines and rectangles: from
 // an edge, from or towards the centre line, in opposite bands, from corners, in slats, staircases, a snake
-// and random lines. Each draws the variant its dispatch row names, or reads the transition number from the
-// run where its family tells its variants apart itself.
+// and random lines. Each draws the variant its dispatch row names.
 void TransEdge(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransSplit(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args);

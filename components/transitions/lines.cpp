@@ -3,7 +3,6 @@
 
 #include <boost/random/uniform_int_distribution.hpp>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/StraightTransitions.h"
 
 namespace {

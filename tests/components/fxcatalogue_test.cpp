@@ -87,6 +87,20 @@ TEST(FXCatalogue, DispatchArgumentsFollowTheControlSize)
     }
 }
 
+TEST(FXCatalogue, EveryRowNamesAVariantNoOtherRowOfItsRoutineShares)
+{
+    for (int n = 1; n <= FXLastTransition; ++n) {
+        const TFXDispatchRow& row = *DispatchRowFor(n);
+        EXPECT_NE(row.Variant.Manner, TFXManner::None) << n;
+        for (int other = 1; other < n; ++other) {
+            const TFXDispatchRow& earlier = *DispatchRowFor(other);
+            const bool same = earlier.Routine == row.Routine && earlier.Variant == row.Variant &&
+                              earlier.Resource == row.Resource;
+            EXPECT_FALSE(same) << other << " and " << n << " draw the same";
+        }
+    }
+}
+
 TEST(FXCatalogue, BitSetLayout)
 {
     TFXTransitionBits bits{};

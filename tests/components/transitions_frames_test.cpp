@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,8 +54,12 @@ struct TRunCase {
     int Speed;
 };
 
-// The frames a run shows, as one line: "transition WxH speed frames hash".
-std::string RunLine(int effect, const TRunCase& c)
+// Runs a transition as the engine does; returns the frames the routine drew.
+using TDriver = std::function<int(TFXTransitionRun& run)>;
+
+// The frames a run shows, as one line: "transition WxH speed frames hash". The run carries `runNumber` as
+// its transition number and is driven by `drive`.
+std::string RunLine(int effect, const TRunCase& c, int runNumber, const TDriver& drive)
 {
     const QImage old = Pattern(c.Width, c.Height, 0x12345678);
     const QImage fresh = Pattern(c.Width, c.Height, 0x9ABCDEF0);
@@ -76,12 +81,17 @@ std::string RunLine(int effect, const TRunCase& c)
     QImage prev(old.size(), old.format());
     prev.fill(0xFF00FF00);
     TFXGenerator generator(static_cast<std::uint32_t>(effect));
-    TFXTransitionRun run(host, work, fresh, prev, effect, c.Speed, false, cancelled, generator);
-    const int frames = RunTransition(run, &RoutineFor);
+    TFXTransitionRun run(host, work, fresh, prev, runNumber, c.Speed, false, cancelled, generator);
+    const int frames = drive(run);
     std::ostringstream line;
     line << effect << ' ' << c.Width << 'x' << c.Height << ' ' << c.Speed << ' ' << frames << ' ' << std::hex
          << hash.Value;
     return line.str();
+}
+
+std::string RunLine(int effect, const TRunCase& c)
+{
+    return RunLine(effect, c, effect, [](TFXTransitionRun& run) { return RunTransition(run, &RoutineFor); });
 }
 
 std::string KeyOf(const std::string& line)
@@ -127,4 +137,23 @@ TEST(TransitionFrames, EveryFrameOfEveryTransitionIsAsKept)
         }
     }
     EXPECT_EQ(differing, 0) << "runs whose frames differ from " << kept;
+}
+
+TEST(TransitionFrames, RoutinesDrawTheVariantTheirRowNamesWhateverTheRunsNumber)
+{
+    // Each routine is given its row's arguments and variant by hand, on a run that carries another
+    // transition's number: a routine that told its variants apart by the number would draw another one.
+    const TRunCase c{97, 61, 5};
+    for (int effect = 1; effect <= FXLastTransition; ++effect) {
+        const TFXDispatchRow& row = *DispatchRowFor(effect);
+        const int otherNumber = effect == FXLastTransition ? 1 : effect + 1;
+        const auto byRowAlone = [&row](TFXTransitionRun& run) {
+            run.RestartClock();
+            RoutineFor(row.Routine)(run, EvaluateArgs(row, run.Width(), run.Height()));
+            run.DupCurrToWork(run.Curr.rect());
+            run.ShowWork();
+            return run.Frames();
+        };
+        EXPECT_EQ(RunLine(effect, c, otherNumber, byRowAlone), RunLine(effect, c)) << effect;
+    }
 }
