@@ -461,12 +461,12 @@ TFXImageLayout TKyvFXImageCore::Layout() const
     layout.Area = FSize;
     layout.Rows = FPictureRows;
     layout.Cols = FPictureCols;
-    layout.Placement = {FStretch, FStretchPercent, FKeepAspect, FPosition};
-    layout.Framed = FFrame->GetEnabled();
-    layout.FrameWidth = FFrame->GetFrameWidth();
-    layout.FrameOverlap = FFrameOverlap;
-    layout.Filter = FStretchFilter;
-    layout.Radius = FStretchRadius;
+    layout.Style.Placement = {FStretch, FStretchPercent, FKeepAspect, FPosition};
+    layout.Style.Framed = FFrame->GetEnabled();
+    layout.Style.FrameWidth = FFrame->GetFrameWidth();
+    layout.Style.FrameOverlap = FFrameOverlap;
+    layout.Style.Filter = FStretchFilter;
+    layout.Style.Radius = FStretchRadius;
     return layout;
 }
 

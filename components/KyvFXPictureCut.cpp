@@ -36,8 +36,9 @@ std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXC
     cut->FullSize = picture.size();
     cut->Layout = layout;
     cut->Opaque = !picture.hasAlphaChannel();
-    cut->Dest = PlacePicture(layout.Cell, picture.size(), layout.Placement, generator);
-    const QRect target = layout.Framed ? InsetForFrame(cut->Dest, layout.FrameWidth, layout.FrameOverlap) : cut->Dest;
+    const TFXPictureStyle& style = layout.Style;
+    cut->Dest = PlacePicture(layout.Cell, picture.size(), style.Placement, generator);
+    const QRect target = style.Framed ? InsetForFrame(cut->Dest, style.FrameWidth, style.FrameOverlap) : cut->Dest;
     const QRect visible = target & QRect(QPoint(0, 0), layout.Area);
     if (visible.isEmpty())
         return cut;
@@ -46,7 +47,7 @@ std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXC
     if (drawing.isNull())
         return nullptr;
     drawing.fill(Qt::transparent);
-    DrawFXPicture(drawing, picture, target, layout.Filter, layout.Radius);
+    DrawFXPicture(drawing, picture, target, style.Filter, style.Radius);
     QImage pixels = drawing.copy(visible);
     if (pixels.isNull())
         return nullptr;
@@ -72,26 +73,20 @@ std::shared_ptr<const TFXPictureCut> Uncovered(const std::shared_ptr<const TFXPi
 
 } // namespace
 
-bool TFXCellLayout::operator==(const TFXCellLayout& other) const
+bool TFXPictureStyle::operator==(const TFXPictureStyle& other) const
 {
-    return Area == other.Area && Cell == other.Cell && Placement == other.Placement && Framed == other.Framed &&
-           FrameWidth == other.FrameWidth && FrameOverlap == other.FrameOverlap && Filter == other.Filter &&
+    return Placement == other.Placement && Framed == other.Framed && FrameWidth == other.FrameWidth &&
+           FrameOverlap == other.FrameOverlap && Filter == other.Filter &&
            std::bit_cast<std::uint32_t>(Radius) == std::bit_cast<std::uint32_t>(other.Radius);
 }
 
 TFXCellLayout TFXImageLayout::ForCell(const QRect& cell) const
 {
-    TFXCellLayout layout;
-    layout.Area = Area;
-    layout.Cell = cell;
-    layout.Placement = Placement;
-    layout.Framed = Framed;
-    if (Framed) {
-        layout.FrameWidth = FrameWidth;
-        layout.FrameOverlap = FrameOverlap;
+    TFXCellLayout layout{Area, cell, Style};
+    if (!Style.Framed) {
+        layout.Style.FrameWidth = 0;
+        layout.Style.FrameOverlap = 0;
     }
-    layout.Filter = Filter;
-    layout.Radius = Radius;
     return layout;
 }
 

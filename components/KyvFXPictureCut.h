@@ -15,33 +15,34 @@
 // draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
 // this way, so a cell never holds more than about its own area, however large the picture.
 
+// How the image places, frames and draws each of its pictures.
+struct TFXPictureStyle {
+    TFXPlacement Placement;
+    bool Framed = false;
+    int FrameWidth = 0;
+    int FrameOverlap = 0;
+    TKyvFXStretchFilter Filter = filtOriginal;
+    float Radius = 0;
+
+    // The radius compares by its bits, so that a style always equals itself.
+    bool operator==(const TFXPictureStyle& other) const;
+};
+
 // Everything that decides where the image puts a picture and how it draws it there.
 struct TFXCellLayout {
     QSize Area; // the image's size, over which the grid lies
     QRect Cell;
-    TFXPlacement Placement;
-    bool Framed = false;
-    int FrameWidth = 0;
-    int FrameOverlap = 0;
-    TKyvFXStretchFilter Filter = filtOriginal;
-    float Radius = 0;
+    TFXPictureStyle Style; // the frame's width and overlap count only where there is a frame
 
-    // The radius compares by its bits, so that a layout always equals itself.
-    bool operator==(const TFXCellLayout& other) const;
+    bool operator==(const TFXCellLayout& other) const = default;
 };
 
-// What of the image decides every cell's layout: its size, its grid and how it places, frames and draws
-// its pictures.
+// What of the image decides every cell's layout: its size, its grid and its pictures' style.
 struct TFXImageLayout {
     QSize Area;
     int Rows = 1;
     int Cols = 1;
-    TFXPlacement Placement;
-    bool Framed = false;
-    int FrameWidth = 0;
-    int FrameOverlap = 0;
-    TKyvFXStretchFilter Filter = filtOriginal;
-    float Radius = 0;
+    TFXPictureStyle Style;
 
     // The layout of a picture in `cell`, and in the cell of item `index`.
     TFXCellLayout ForCell(const QRect& cell) const;
