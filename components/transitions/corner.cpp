@@ -155,10 +155,10 @@ QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
                   FXRect(w - p.c, p.d, w, h - p.d)});
 }
 
-// The new picture at the four corners, moving in or uncovered in place, or the old one leaving towards
-// the centre, cut back, squeezed or slid away.
-void DrawFromTheCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner, int hw, int hh,
-                        const TDiagonal& p)
+// One frame from the four corners or, with `fromTheMiddle`, from the centre lines or the centre: the new
+// picture uncovered in place, moving in or stretched, or the old one cut back, slid away or squeezed.
+void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner, bool fromTheMiddle, int hw,
+                    int hh, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
@@ -168,69 +168,49 @@ void DrawFromTheCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner ma
     const QImage& curr = run.Curr;
     switch (manner) {
     case TManner::Wipe:
-        uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
-                                   FXRect(w - c, h - d, w, h)}));
+        if (fromTheMiddle)
+            uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
+        else
+            uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
+                                       FXRect(w - c, h - d, w, h)}));
+        break;
+    case TManner::Recede:
+        uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
     case TManner::SlideIn:
-        FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
-        FXCopyRect(work, QPoint(w - c, 0), curr, FXRect(hw, hh - d, hw + c, hh));
-        FXCopyRect(work, QPoint(0, h - d), curr, FXRect(hw - c, hh, hw, hh + d));
-        FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
+        if (fromTheMiddle) {
+            FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
+            FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
+            FXCopyRect(work, QPoint(hw - c, hh), curr, FXRect(0, h - d, c, h));
+            FXCopyRect(work, QPoint(hw, hh), curr, FXRect(w - c, h - d, w, h));
+        } else {
+            FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
+            FXCopyRect(work, QPoint(w - c, 0), curr, FXRect(hw, hh - d, hw + c, hh));
+            FXCopyRect(work, QPoint(0, h - d), curr, FXRect(hw - c, hh, hw, hh + d));
+            FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
+        }
         break;
     case TManner::SlideOut:
-        MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
-        MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
-        MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
-        MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
-        uncovered.Show(run, Border(run, p));
+        if (fromTheMiddle) {
+            const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
+            MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
+            MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
+            MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
+            MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
+        } else {
+            MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
+            MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
+            MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
+            MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
+        }
+        uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
     case TManner::Squeeze:
         fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
         uncovered.Show(run, Border(run, p));
         break;
-    case TManner::Recede:
-        uncovered.Show(run, Border(run, p));
-        break;
-    default:
-        break;
-    }
-}
-
-// The new picture from the centre lines or the centre, moving in, uncovered in place or stretched, or the
-// old one leaving towards the corners, cut back or slid away.
-void DrawFromTheMiddle(TFXTransitionRun& run, TUncovered& uncovered, TManner manner, int hw, int hh,
-                       const TDiagonal& p)
-{
-    const int w = run.Width();
-    const int h = run.Height();
-    const int c = p.c;
-    const int d = p.d;
-    QImage& work = run.Work;
-    const QImage& curr = run.Curr;
-    switch (manner) {
-    case TManner::Recede:
-        uncovered.Show(run, Cross(run, hw, hh, p));
-        break;
-    case TManner::SlideOut: {
-        const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
-        MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
-        MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
-        MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
-        MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
-        uncovered.Show(run, Cross(run, hw, hh, p));
-        break;
-    }
-    case TManner::SlideIn:
-        FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
-        FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
-        FXCopyRect(work, QPoint(hw - c, hh), curr, FXRect(0, h - d, c, h));
-        FXCopyRect(work, QPoint(hw, hh), curr, FXRect(w - c, h - d, w, h));
-        break;
     case TManner::Stretch:
         fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
-        break;
-    case TManner::Wipe:
-        uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
         break;
     default:
         break;
@@ -255,10 +235,6 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const TManner manner = args.Variant.Manner;
     const bool fromTheMiddle = args.Variant.Side == TSide::Middle;
     TUncovered uncovered;
-    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) {
-        if (fromTheMiddle)
-            DrawFromTheMiddle(run, uncovered, manner, hw, hh, p);
-        else
-            DrawFromTheCorners(run, uncovered, manner, hw, hh, p);
-    });
+    RunDiagonalClock(run, 8.0, hw, hh,
+                     [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, manner, fromTheMiddle, hw, hh, p); });
 }
