@@ -1,13 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "components/FXTransitionCatalogue.h"
 
-// Which routine draws each transition, and with which arguments. Routines of one family share a
-// routine id; each routine reads the transition number again to choose its variant.
+// Which routine draws each transition, with which arguments and which variant of its family. Routines of
+// one family share a routine id.
 
 enum class TFXRoutineId : std::uint8_t {
     None,
@@ -65,96 +64,309 @@ constexpr TFXArgExpr False{TFXArgExpr::Zero};
 } // namespace fxarg
 
 constexpr int FXMaxRoutineArgs = 3;
-constexpr int FXMaxRowNumbers = 20;
 
-struct TFXDispatchRow {
-    TFXRoutineId Routine;
-    int ArgCount;
-    std::array<TFXArgExpr, FXMaxRoutineArgs> Args;
-    std::string_view Resource; // pattern name of the bitmask routine, else empty
-    std::array<std::uint8_t, FXMaxRowNumbers> Numbers; // the transitions of this row; 0 ends the list
+// How a routine draws one transition of its family; each family reads the fields it needs, as its routine
+// says. Only the empty row 0 has manner None.
+enum class TFXManner : std::uint8_t {
+    None,
+    Wipe,     // the new picture is uncovered in place
+    SlideIn,  // the new picture moves in over the old one
+    SlideOut, // the old picture moves away from over the new one
+    Push,     // both move together
+    TurnIn,   // the new picture turns in over the old one
+    TurnOut,  // the old picture turns away from over the new one
+    Unfold,   // the new picture turns in and pushes the old one away
+    Fold,     // the old picture turns away and pulls the new one in
+    Recede,   // the old picture is cut back in place, its shape shrinking away from where the change starts
+    Squeeze,  // the old picture is squeezed into what is left of it
+    Stretch,  // the new picture is stretched over what it has taken
+};
+// Columns: the change advances along x; Rows: along y; Both: along x and y at once.
+enum class TFXAxis : std::uint8_t { Columns, Rows, Both };
+// Where the change starts: the left or top end, the right or bottom end, the centre line, both ends, all
+// over at once.
+enum class TFXSide : std::uint8_t { Start, End, Middle, Edges, Scattered };
+// The outline of the part that changes, for the families that draw more than one.
+enum class TFXShape : std::uint8_t { Rectangle, Circle, Diamond, Star, Jaws, Wedge, FourWedges };
+// The way a turning outline sweeps, as seen on the screen.
+enum class TFXTurn : std::uint8_t { CounterClockwise, Clockwise };
+
+// Side is along the axis (along x for Both); Across is across it (along y for Both), for the families
+// that start the change at one end across as well.
+struct TFXVariant {
+    TFXManner Manner = TFXManner::None;
+    TFXAxis Axis = TFXAxis::Columns;
+    TFXSide Side = TFXSide::Start;
+    TFXSide Across = TFXSide::Start;
+    TFXShape Shape = TFXShape::Rectangle;
+    TFXTurn Turn = TFXTurn::CounterClockwise;
+
+    constexpr bool operator==(const TFXVariant&) const = default;
 };
 
-// The arguments a routine is called with, evaluated for one control size.
+// One transition: the routine that draws it, the routine's arguments and the variant it draws.
+struct TFXDispatchRow {
+    TFXTransition Number = fxtNone;
+    TFXRoutineId Routine = TFXRoutineId::None;
+    std::array<TFXArgExpr, FXMaxRoutineArgs> Args{};
+    TFXVariant Variant{};
+    std::string_view Resource; // pattern name of the bitmask routine, else empty
+};
+
+// What a routine is called with, its arguments evaluated for one control size.
 struct TFXRoutineArgs {
     std::array<int, FXMaxRoutineArgs> Values{};
+    TFXVariant Variant{};
     std::string_view Resource;
 };
 
-inline constexpr std::array FXDispatchRows = std::to_array<TFXDispatchRow>({
-    {TFXRoutineId::Bitmask, 0, {}, "BRUSH", {1}},
-    {TFXRoutineId::Bitmask, 0, {}, "HSTRIPE", {2}},
-    {TFXRoutineId::Bitmask, 0, {}, "VSTRIPE", {3}},
-    {TFXRoutineId::Bitmask, 0, {}, "CROSS", {4}},
-    {TFXRoutineId::Bitmask, 0, {}, "MESH", {199}},
-    {TFXRoutineId::Bitmask, 0, {}, "HOLES", {200}},
-    {TFXRoutineId::Pixelate, 0, {}, {}, {5}},
-    {TFXRoutineId::Edge, 1, {fxarg::W}, {}, {6, 7, 10, 11, 14, 15, 18, 19}},
-    {TFXRoutineId::Edge, 1, {fxarg::H}, {}, {8, 9, 12, 13, 16, 17, 20, 21}},
-    {TFXRoutineId::Peel, 1, {fxarg::W}, {}, {22, 23, 113, 114}},
-    {TFXRoutineId::Peel, 1, {fxarg::H}, {}, {24, 25, 115, 116}},
-    {TFXRoutineId::Split, 1, {fxarg::HalfW}, {}, {26, 28, 30, 32, 34, 36, 38, 40}},
-    {TFXRoutineId::Split, 1, {fxarg::HalfH}, {}, {27, 29, 31, 33, 35, 37, 39, 41}},
-    {TFXRoutineId::AllCorners, 1, {fxarg::True}, {}, {42, 43, 45, 82, 87}},
-    {TFXRoutineId::AllCorners, 1, {fxarg::False}, {}, {44, 46, 47, 91, 96}},
-    {TFXRoutineId::Blinds, 1, {fxarg::W12}, {}, {48, 49, 169, 170, 173, 174, 177, 178}},
-    {TFXRoutineId::Blinds, 1, {fxarg::H12}, {}, {50, 51, 171, 172, 175, 176, 179, 180}},
-    {TFXRoutineId::Gate, 2, {fxarg::H12, fxarg::W}, {}, {52, 54, 56, 58}},
-    {TFXRoutineId::Gate, 2, {fxarg::W12, fxarg::H}, {}, {53, 55, 57, 59}},
-    {TFXRoutineId::Checkerboard, 3, {fxarg::W8, fxarg::H8, fxarg::W8}, {}, {60, 61}},
-    {TFXRoutineId::Checkerboard, 3, {fxarg::W8, fxarg::H8, fxarg::H8}, {}, {62, 63}},
-    {TFXRoutineId::Interlace, 2, {fxarg::W, fxarg::H}, {}, {64}},
-    {TFXRoutineId::Interlace, 2, {fxarg::H, fxarg::W}, {}, {65}},
-    {TFXRoutineId::Corners, 1, {fxarg::False}, {},
-     {66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 92, 93, 94, 95}},
-    {TFXRoutineId::Corners, 1, {fxarg::True}, {}, {83, 84, 85, 86}},
-    {TFXRoutineId::Mask, 0, {}, {}, {88, 89, 90, 97, 98, 99, 201, 202}},
-    {TFXRoutineId::Radar, 0, {}, {}, {100, 101, 102, 103}},
-    {TFXRoutineId::Puzzle, 0, {}, {}, {104}},
-    {TFXRoutineId::Roll, 1, {fxarg::W}, {}, {105, 106, 109, 110}},
-    {TFXRoutineId::Roll, 1, {fxarg::H}, {}, {107, 108, 111, 112}},
-    {TFXRoutineId::Rotate, 1, {fxarg::W}, {}, {117, 118, 121, 122, 125, 127, 133, 134, 137, 138, 141, 143}},
-    {TFXRoutineId::Rotate, 1, {fxarg::H}, {}, {119, 120, 123, 124, 126, 128, 135, 136, 139, 140, 142, 144}},
-    {TFXRoutineId::RotateSides, 1, {fxarg::W}, {}, {129, 131}},
-    {TFXRoutineId::RotateSides, 1, {fxarg::H}, {}, {130, 132}},
-    {TFXRoutineId::SplitOpposites, 2, {fxarg::HalfH, fxarg::W}, {}, {145, 147, 149, 151}},
-    {TFXRoutineId::SplitOpposites, 2, {fxarg::HalfW, fxarg::H}, {}, {146, 148, 150, 152}},
-    {TFXRoutineId::Bars, 2, {fxarg::W, fxarg::H}, {}, {153, 154, 157, 158, 161, 162, 165, 166}},
-    {TFXRoutineId::Bars, 2, {fxarg::H, fxarg::W}, {}, {155, 156, 159, 160, 163, 164, 167, 168}},
-    {TFXRoutineId::Steps, 2, {fxarg::W, fxarg::H}, {}, {181, 182, 185, 186, 189, 190}},
-    {TFXRoutineId::Steps, 2, {fxarg::H, fxarg::W}, {}, {183, 184, 187, 188, 191, 192}},
-    {TFXRoutineId::Snake, 0, {}, {}, {193, 194, 195, 196}},
-    {TFXRoutineId::Lines, 1, {fxarg::H}, {}, {197}},
-    {TFXRoutineId::Lines, 1, {fxarg::W}, {}, {198}},
-});
-
-// For each transition number, the index of its row in FXDispatchRows, or -1 (0 has none).
-constexpr std::array<int, FXTransitionCount> MakeFXDispatchIndex()
+namespace fxdispatch {
+constexpr TFXDispatchRow Row(TFXTransition number, TFXRoutineId routine, std::array<TFXArgExpr, FXMaxRoutineArgs> args,
+                             TFXVariant variant, std::string_view resource = {})
 {
-    std::array<int, FXTransitionCount> index{};
-    index.fill(-1);
-    for (std::size_t row = 0; row < FXDispatchRows.size(); ++row)
-        for (auto number : FXDispatchRows[row].Numbers)
-            if (number != 0)
-                index[number] = static_cast<int>(row);
-    return index;
+    return {number, routine, args, variant, resource};
 }
-inline constexpr std::array<int, FXTransitionCount> FXDispatchIndex = MakeFXDispatchIndex();
+
+using namespace fxarg;
+using enum TFXManner;
+using enum TFXAxis;
+using enum TFXSide;
+using enum TFXShape;
+using enum TFXTurn;
+
+// Indexed by transition number; row 0 (none) draws nothing.
+inline constexpr std::array<TFXDispatchRow, FXTransitionCount> Table = {{
+    {},
+    Row(fxtDissolve, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "BRUSH"),
+    Row(fxtHStripe, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "HSTRIPE"),
+    Row(fxtVStripe, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "VSTRIPE"),
+    Row(fxtCrossHatch, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "CROSS"),
+    Row(fxtPixelate, TFXRoutineId::Pixelate, {}, {Wipe, Both, Scattered, Scattered}),
+    Row(fxtWipeLeft, TFXRoutineId::Edge, {W}, {Wipe, Columns, Start}),
+    Row(fxtWipeRight, TFXRoutineId::Edge, {W}, {Wipe, Columns, End}),
+    Row(fxtWipeTop, TFXRoutineId::Edge, {H}, {Wipe, Rows, Start}),
+    Row(fxtWipeBottom, TFXRoutineId::Edge, {H}, {Wipe, Rows, End}),
+    Row(fxtSlideFromLeft, TFXRoutineId::Edge, {W}, {SlideIn, Columns, Start}),
+    Row(fxtSlideFromRight, TFXRoutineId::Edge, {W}, {SlideIn, Columns, End}),
+    Row(fxtSlideFromTop, TFXRoutineId::Edge, {H}, {SlideIn, Rows, Start}),
+    Row(fxtSlideFromBottom, TFXRoutineId::Edge, {H}, {SlideIn, Rows, End}),
+    Row(fxtSlideToLeft, TFXRoutineId::Edge, {W}, {SlideOut, Columns, End}),
+    Row(fxtSlideToRight, TFXRoutineId::Edge, {W}, {SlideOut, Columns, Start}),
+    Row(fxtSlideToTop, TFXRoutineId::Edge, {H}, {SlideOut, Rows, End}),
+    Row(fxtSlideToBottom, TFXRoutineId::Edge, {H}, {SlideOut, Rows, Start}),
+    Row(fxtPushToLeft, TFXRoutineId::Edge, {W}, {Push, Columns, End}),
+    Row(fxtPushToRight, TFXRoutineId::Edge, {W}, {Push, Columns, Start}),
+    Row(fxtPushToTop, TFXRoutineId::Edge, {H}, {Push, Rows, End}),
+    Row(fxtPushToBottom, TFXRoutineId::Edge, {H}, {Push, Rows, Start}),
+    Row(fxtPeelFromLeft, TFXRoutineId::Peel, {W}, {Wipe, Columns, Start}),
+    Row(fxtPeelFromRight, TFXRoutineId::Peel, {W}, {Wipe, Columns, End}),
+    Row(fxtPeelFromTop, TFXRoutineId::Peel, {H}, {Wipe, Rows, Start}),
+    Row(fxtPeelFromBottom, TFXRoutineId::Peel, {H}, {Wipe, Rows, End}),
+    Row(fxtWipeOutSides, TFXRoutineId::Split, {HalfW}, {Wipe, Columns, Middle}),
+    Row(fxtWipeOutTop, TFXRoutineId::Split, {HalfH}, {Wipe, Rows, Middle}),
+    Row(fxtWipeInSides, TFXRoutineId::Split, {HalfW}, {Wipe, Columns, Edges}),
+    Row(fxtWipeInTop, TFXRoutineId::Split, {HalfH}, {Wipe, Rows, Edges}),
+    Row(fxtDoorsOpenHorz, TFXRoutineId::Split, {HalfW}, {SlideOut, Columns, Middle}),
+    Row(fxtDoorsOpenVert, TFXRoutineId::Split, {HalfH}, {SlideOut, Rows, Middle}),
+    Row(fxtDoorsCloseHorz, TFXRoutineId::Split, {HalfW}, {SlideIn, Columns, Edges}),
+    Row(fxtDoorsCloseVert, TFXRoutineId::Split, {HalfH}, {SlideIn, Rows, Edges}),
+    Row(fxtSlideOutHorz, TFXRoutineId::Split, {HalfW}, {SlideIn, Columns, Middle}),
+    Row(fxtSlideOutVert, TFXRoutineId::Split, {HalfH}, {SlideIn, Rows, Middle}),
+    Row(fxtSlideInHorz, TFXRoutineId::Split, {HalfW}, {SlideOut, Columns, Edges}),
+    Row(fxtSlideInVert, TFXRoutineId::Split, {HalfH}, {SlideOut, Rows, Edges}),
+    Row(fxtPushOutHorz, TFXRoutineId::Split, {HalfW}, {Push, Columns, Middle}),
+    Row(fxtPushOutVert, TFXRoutineId::Split, {HalfH}, {Push, Rows, Middle}),
+    Row(fxtPushInHorz, TFXRoutineId::Split, {HalfW}, {Push, Columns, Edges}),
+    Row(fxtPushInVert, TFXRoutineId::Split, {HalfH}, {Push, Rows, Edges}),
+    Row(fxtCornerWipeIn, TFXRoutineId::AllCorners, {True}, {Wipe, Both, Edges, Edges}),
+    Row(fxtCornerWipeOut, TFXRoutineId::AllCorners, {True}, {Recede, Both, Middle, Middle}),
+    Row(fxtCornerSlideIn, TFXRoutineId::AllCorners, {False}, {SlideIn, Both, Edges, Edges}),
+    Row(fxtCornerSlideOut, TFXRoutineId::AllCorners, {True}, {SlideOut, Both, Middle, Middle}),
+    Row(fxtCornerFromCtr, TFXRoutineId::AllCorners, {False}, {SlideIn, Both, Middle, Middle}),
+    Row(fxtCornerToCtr, TFXRoutineId::AllCorners, {False}, {SlideOut, Both, Edges, Edges}),
+    Row(fxtBlindsLeft, TFXRoutineId::Blinds, {W12}, {Wipe, Columns, End}),
+    Row(fxtBlindsRight, TFXRoutineId::Blinds, {W12}, {Wipe, Columns, Start}),
+    Row(fxtBlindsUp, TFXRoutineId::Blinds, {H12}, {Wipe, Rows, End}),
+    Row(fxtBlindsDown, TFXRoutineId::Blinds, {H12}, {Wipe, Rows, Start}),
+    Row(fxtGateWipeHorz, TFXRoutineId::Gate, {H12, W}, {Wipe, Columns, Edges}),
+    Row(fxtGateWipeVert, TFXRoutineId::Gate, {W12, H}, {Wipe, Rows, Edges}),
+    Row(fxtGateSlideHorz, TFXRoutineId::Gate, {H12, W}, {SlideIn, Columns, Edges}),
+    Row(fxtGateSlideVert, TFXRoutineId::Gate, {W12, H}, {SlideIn, Rows, Edges}),
+    Row(fxtGateSlideOutHorz, TFXRoutineId::Gate, {H12, W}, {SlideOut, Columns, Edges}),
+    Row(fxtGateSlideOutVert, TFXRoutineId::Gate, {W12, H}, {SlideOut, Rows, Edges}),
+    Row(fxtGatePushHorz, TFXRoutineId::Gate, {H12, W}, {Push, Columns, Edges}),
+    Row(fxtGatePushVert, TFXRoutineId::Gate, {W12, H}, {Push, Rows, Edges}),
+    Row(fxtCheckLeft, TFXRoutineId::Checkerboard, {W8, H8, W8}, {Wipe, Columns, End}),
+    Row(fxtCheckRight, TFXRoutineId::Checkerboard, {W8, H8, W8}, {Wipe, Columns, Start}),
+    Row(fxtCheckUp, TFXRoutineId::Checkerboard, {W8, H8, H8}, {Wipe, Rows, End}),
+    Row(fxtCheckDown, TFXRoutineId::Checkerboard, {W8, H8, H8}, {Wipe, Rows, Start}),
+    Row(fxtHorzInterlace, TFXRoutineId::Interlace, {W, H}, {Wipe, Columns, Edges}),
+    Row(fxtVertInterlace, TFXRoutineId::Interlace, {H, W}, {Wipe, Rows, Edges}),
+    Row(fxtWipeFromTL, TFXRoutineId::Corners, {False}, {Wipe, Both, Start, Start}),
+    Row(fxtWipeFromTR, TFXRoutineId::Corners, {False}, {Wipe, Both, End, Start}),
+    Row(fxtWipeFromBL, TFXRoutineId::Corners, {False}, {Wipe, Both, Start, End}),
+    Row(fxtWipeFromBR, TFXRoutineId::Corners, {False}, {Wipe, Both, End, End}),
+    Row(fxtWipeToTL, TFXRoutineId::Corners, {False}, {Recede, Both, End, End}),
+    Row(fxtWipeToTR, TFXRoutineId::Corners, {False}, {Recede, Both, Start, End}),
+    Row(fxtWipeToBL, TFXRoutineId::Corners, {False}, {Recede, Both, End, Start}),
+    Row(fxtWipeToBR, TFXRoutineId::Corners, {False}, {Recede, Both, Start, Start}),
+    Row(fxtSlideFromTL, TFXRoutineId::Corners, {False}, {SlideIn, Both, Start, Start}),
+    Row(fxtSlideFromTR, TFXRoutineId::Corners, {False}, {SlideIn, Both, End, Start}),
+    Row(fxtSlideFromBL, TFXRoutineId::Corners, {False}, {SlideIn, Both, Start, End}),
+    Row(fxtSlideFromBR, TFXRoutineId::Corners, {False}, {SlideIn, Both, End, End}),
+    Row(fxtSlideToTL, TFXRoutineId::Corners, {False}, {SlideOut, Both, End, End}),
+    Row(fxtSlideToTR, TFXRoutineId::Corners, {False}, {SlideOut, Both, Start, End}),
+    Row(fxtSlideToBL, TFXRoutineId::Corners, {False}, {SlideOut, Both, End, Start}),
+    Row(fxtSlideToBR, TFXRoutineId::Corners, {False}, {SlideOut, Both, Start, Start}),
+    Row(fxtImplodeShrink, TFXRoutineId::AllCorners, {True}, {Squeeze, Both, Edges, Edges}),
+    Row(fxtImpShrinkTL, TFXRoutineId::Corners, {True}, {Squeeze, Both, End, End}),
+    Row(fxtImpShrinkTR, TFXRoutineId::Corners, {True}, {Squeeze, Both, Start, End}),
+    Row(fxtImpShrinkBL, TFXRoutineId::Corners, {True}, {Squeeze, Both, End, Start}),
+    Row(fxtImpShrinkBR, TFXRoutineId::Corners, {True}, {Squeeze, Both, Start, Start}),
+    Row(fxtImplodeWipe, TFXRoutineId::AllCorners, {True}, {Recede, Both, Edges, Edges}),
+    Row(fxtImplodeCircle, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Circle}),
+    Row(fxtImplodeDiamond, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Diamond}),
+    Row(fxtImplodeStar, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Star}),
+    Row(fxtExplodeStretch, TFXRoutineId::AllCorners, {False}, {Stretch, Both, Middle, Middle}),
+    Row(fxtExpStretchTL, TFXRoutineId::Corners, {False}, {Stretch, Both, Start, Start}),
+    Row(fxtExpStretchTR, TFXRoutineId::Corners, {False}, {Stretch, Both, End, Start}),
+    Row(fxtExpStretchBL, TFXRoutineId::Corners, {False}, {Stretch, Both, Start, End}),
+    Row(fxtExpStretchBR, TFXRoutineId::Corners, {False}, {Stretch, Both, End, End}),
+    Row(fxtExplodeWipe, TFXRoutineId::AllCorners, {False}, {Wipe, Both, Middle, Middle}),
+    Row(fxtExplodeCircle, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Circle}),
+    Row(fxtExplodeDiamond, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Diamond}),
+    Row(fxtExplodeStar, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Star}),
+    Row(fxtRadar, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, Wedge, CounterClockwise}),
+    Row(fxtRadarRev, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, Wedge, Clockwise}),
+    Row(fxtPinwheel, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, FourWedges, CounterClockwise}),
+    Row(fxtPinwheelRev, TFXRoutineId::Radar, {}, {Wipe, Both, Middle, Middle, FourWedges, Clockwise}),
+    Row(fxtPuzzle, TFXRoutineId::Puzzle, {}, {Wipe, Both, Scattered, Scattered}),
+    Row(fxtRollOnLeft, TFXRoutineId::Roll, {W}, {Wipe, Columns, Start}),
+    Row(fxtRollOnRight, TFXRoutineId::Roll, {W}, {Wipe, Columns, End}),
+    Row(fxtRollOnTop, TFXRoutineId::Roll, {H}, {Wipe, Rows, Start}),
+    Row(fxtRollOnBottom, TFXRoutineId::Roll, {H}, {Wipe, Rows, End}),
+    Row(fxtScrapeOnLeft, TFXRoutineId::Roll, {W}, {Push, Columns, Start}),
+    Row(fxtScrapeOnRight, TFXRoutineId::Roll, {W}, {Push, Columns, End}),
+    Row(fxtScrapeOnTop, TFXRoutineId::Roll, {H}, {Push, Rows, Start}),
+    Row(fxtScrapeOnBottom, TFXRoutineId::Roll, {H}, {Push, Rows, End}),
+    Row(fxtScrapeOffLeft, TFXRoutineId::Peel, {W}, {SlideIn, Columns, Start}),
+    Row(fxtScrapeOffRight, TFXRoutineId::Peel, {W}, {SlideIn, Columns, End}),
+    Row(fxtScrapeOffTop, TFXRoutineId::Peel, {H}, {SlideIn, Rows, Start}),
+    Row(fxtScrapeOffBottom, TFXRoutineId::Peel, {H}, {SlideIn, Rows, End}),
+    Row(fxtRotateFromLeft, TFXRoutineId::Rotate, {W}, {TurnIn, Columns, Start}),
+    Row(fxtRotateFromRight, TFXRoutineId::Rotate, {W}, {TurnIn, Columns, End}),
+    Row(fxtRotateFromTop, TFXRoutineId::Rotate, {H}, {TurnIn, Rows, Start}),
+    Row(fxtRotateFromBottom, TFXRoutineId::Rotate, {H}, {TurnIn, Rows, End}),
+    Row(fxtRotateToLeft, TFXRoutineId::Rotate, {W}, {TurnOut, Columns, Start}),
+    Row(fxtRotateToRight, TFXRoutineId::Rotate, {W}, {TurnOut, Columns, End}),
+    Row(fxtRotateToTop, TFXRoutineId::Rotate, {H}, {TurnOut, Rows, Start}),
+    Row(fxtRotateToBottom, TFXRoutineId::Rotate, {H}, {TurnOut, Rows, End}),
+    Row(fxtRotateInHorz, TFXRoutineId::Rotate, {W}, {TurnIn, Columns, Middle}),
+    Row(fxtRotateInVert, TFXRoutineId::Rotate, {H}, {TurnIn, Rows, Middle}),
+    Row(fxtRotateOutHorz, TFXRoutineId::Rotate, {W}, {TurnOut, Columns, Middle}),
+    Row(fxtRotateOutVert, TFXRoutineId::Rotate, {H}, {TurnOut, Rows, Middle}),
+    Row(fxtRotSidesInHorz, TFXRoutineId::RotateSides, {W}, {TurnIn, Columns, Edges}),
+    Row(fxtRotSidesInVert, TFXRoutineId::RotateSides, {H}, {TurnIn, Rows, Edges}),
+    Row(fxtRotSidesOutHorz, TFXRoutineId::RotateSides, {W}, {TurnOut, Columns, Edges}),
+    Row(fxtRotSidesOutVert, TFXRoutineId::RotateSides, {H}, {TurnOut, Rows, Edges}),
+    Row(fxtUnfoldLeft, TFXRoutineId::Rotate, {W}, {Unfold, Columns, Start}),
+    Row(fxtUnfoldRight, TFXRoutineId::Rotate, {W}, {Unfold, Columns, End}),
+    Row(fxtUnfoldTop, TFXRoutineId::Rotate, {H}, {Unfold, Rows, Start}),
+    Row(fxtUnfoldBottom, TFXRoutineId::Rotate, {H}, {Unfold, Rows, End}),
+    Row(fxtFoldLeft, TFXRoutineId::Rotate, {W}, {Fold, Columns, Start}),
+    Row(fxtFoldRight, TFXRoutineId::Rotate, {W}, {Fold, Columns, End}),
+    Row(fxtFoldTop, TFXRoutineId::Rotate, {H}, {Fold, Rows, Start}),
+    Row(fxtFoldBottom, TFXRoutineId::Rotate, {H}, {Fold, Rows, End}),
+    Row(fxtUnfoldHorz, TFXRoutineId::Rotate, {W}, {Unfold, Columns, Middle}),
+    Row(fxtUnfoldVert, TFXRoutineId::Rotate, {H}, {Unfold, Rows, Middle}),
+    Row(fxtFoldHorz, TFXRoutineId::Rotate, {W}, {Fold, Columns, Middle}),
+    Row(fxtFoldVert, TFXRoutineId::Rotate, {H}, {Fold, Rows, Middle}),
+    Row(fxtWipeOppHorz, TFXRoutineId::SplitOpposites, {HalfH, W}, {Wipe, Columns, Edges}),
+    Row(fxtWipeOppVert, TFXRoutineId::SplitOpposites, {HalfW, H}, {Wipe, Rows, Edges}),
+    Row(fxtSlideInOppHorz, TFXRoutineId::SplitOpposites, {HalfH, W}, {SlideIn, Columns, Edges}),
+    Row(fxtSlideInOppVert, TFXRoutineId::SplitOpposites, {HalfW, H}, {SlideIn, Rows, Edges}),
+    Row(fxtSlideOutOppHorz, TFXRoutineId::SplitOpposites, {HalfH, W}, {SlideOut, Columns, Edges}),
+    Row(fxtSlideOutOppVert, TFXRoutineId::SplitOpposites, {HalfW, H}, {SlideOut, Rows, Edges}),
+    Row(fxtPushOppHorz, TFXRoutineId::SplitOpposites, {HalfH, W}, {Push, Columns, Edges}),
+    Row(fxtPushOppVert, TFXRoutineId::SplitOpposites, {HalfW, H}, {Push, Rows, Edges}),
+    Row(fxtSlatsCloseLeft, TFXRoutineId::Bars, {W, H}, {SlideIn, Columns, Start}),
+    Row(fxtSlatsCloseRight, TFXRoutineId::Bars, {W, H}, {SlideIn, Columns, End}),
+    Row(fxtSlatsCloseTop, TFXRoutineId::Bars, {H, W}, {SlideIn, Rows, Start}),
+    Row(fxtSlatsCloseBottom, TFXRoutineId::Bars, {H, W}, {SlideIn, Rows, End}),
+    Row(fxtSlatsOpenLeft, TFXRoutineId::Bars, {W, H}, {SlideOut, Columns, End}),
+    Row(fxtSlatsOpenRight, TFXRoutineId::Bars, {W, H}, {SlideOut, Columns, Start}),
+    Row(fxtSlatsOpenTop, TFXRoutineId::Bars, {H, W}, {SlideOut, Rows, End}),
+    Row(fxtSlatsOpenBottom, TFXRoutineId::Bars, {H, W}, {SlideOut, Rows, Start}),
+    Row(fxtSlatsWipeLeft, TFXRoutineId::Bars, {W, H}, {Wipe, Columns, End}),
+    Row(fxtSlatsWipeRight, TFXRoutineId::Bars, {W, H}, {Wipe, Columns, Start}),
+    Row(fxtSlatsWipeTop, TFXRoutineId::Bars, {H, W}, {Wipe, Rows, End}),
+    Row(fxtSlatsWipeBottom, TFXRoutineId::Bars, {H, W}, {Wipe, Rows, Start}),
+    Row(fxtSlatsPushLeft, TFXRoutineId::Bars, {W, H}, {Push, Columns, End}),
+    Row(fxtSlatsPushRight, TFXRoutineId::Bars, {W, H}, {Push, Columns, Start}),
+    Row(fxtSlatsPushTop, TFXRoutineId::Bars, {H, W}, {Push, Rows, End}),
+    Row(fxtSlatsPushBottom, TFXRoutineId::Bars, {H, W}, {Push, Rows, Start}),
+    Row(fxtCloseBlindsLeft, TFXRoutineId::Blinds, {W12}, {SlideIn, Columns, End}),
+    Row(fxtCloseBlindsRight, TFXRoutineId::Blinds, {W12}, {SlideIn, Columns, Start}),
+    Row(fxtCloseBlindsTop, TFXRoutineId::Blinds, {H12}, {SlideIn, Rows, End}),
+    Row(fxtCloseBlindsBottom, TFXRoutineId::Blinds, {H12}, {SlideIn, Rows, Start}),
+    Row(fxtOpenBlindsLeft, TFXRoutineId::Blinds, {W12}, {SlideOut, Columns, End}),
+    Row(fxtOpenBlindsRight, TFXRoutineId::Blinds, {W12}, {SlideOut, Columns, Start}),
+    Row(fxtOpenBlindsTop, TFXRoutineId::Blinds, {H12}, {SlideOut, Rows, End}),
+    Row(fxtOpenBlindsBottom, TFXRoutineId::Blinds, {H12}, {SlideOut, Rows, Start}),
+    Row(fxtPushBlindsLeft, TFXRoutineId::Blinds, {W12}, {Push, Columns, End}),
+    Row(fxtPushBlindsRight, TFXRoutineId::Blinds, {W12}, {Push, Columns, Start}),
+    Row(fxtPushBlindsTop, TFXRoutineId::Blinds, {H12}, {Push, Rows, End}),
+    Row(fxtPushBlindsBottom, TFXRoutineId::Blinds, {H12}, {Push, Rows, Start}),
+    Row(fxtStepWipeLeft, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Start, Start}),
+    Row(fxtStepWipeRight, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, End, Start}),
+    Row(fxtStepWipeTop, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Start, Start}),
+    Row(fxtStepWipeBottom, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, End, Start}),
+    Row(fxtInvStepWipeLeft, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Start, End}),
+    Row(fxtInvStepWipeRight, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, End, End}),
+    Row(fxtInvStepWipeTop, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Start, End}),
+    Row(fxtInvStepWipeBottom, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, End, End}),
+    Row(fxtHorzStepsClose, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Edges, Start}),
+    Row(fxtInvHorzStepsClose, TFXRoutineId::Steps, {W, H}, {Wipe, Columns, Edges, End}),
+    Row(fxtVertStepsClose, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Edges, Start}),
+    Row(fxtInvVertStepsClose, TFXRoutineId::Steps, {H, W}, {Wipe, Rows, Edges, End}),
+    Row(fxtSnakeLeft, TFXRoutineId::Snake, {}, {Wipe, Columns, Start, End}),
+    Row(fxtSnakeRight, TFXRoutineId::Snake, {}, {Wipe, Columns, End, Start}),
+    Row(fxtSnakeTop, TFXRoutineId::Snake, {}, {Wipe, Rows, Start, End}),
+    Row(fxtSnakeBottom, TFXRoutineId::Snake, {}, {Wipe, Rows, End, Start}),
+    Row(fxtHorzRandomLines, TFXRoutineId::Lines, {H}, {Wipe, Rows, Start}),
+    Row(fxtVertRandomLines, TFXRoutineId::Lines, {W}, {Wipe, Columns, Start}),
+    Row(fxtMesh, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "MESH"),
+    Row(fxtHoles, TFXRoutineId::Bitmask, {}, {Wipe, Both, Scattered, Scattered}, "HOLES"),
+    Row(fxtJawsClose, TFXRoutineId::Mask, {}, {Recede, Both, Edges, Edges, Jaws}),
+    Row(fxtJawsOpen, TFXRoutineId::Mask, {}, {Wipe, Both, Middle, Middle, Jaws}),
+}};
+} // namespace fxdispatch
+
+inline constexpr const std::array<TFXDispatchRow, FXTransitionCount>& FXDispatchTable = fxdispatch::Table;
+
+constexpr bool FXDispatchRowsInNumberOrder()
+{
+    for (std::size_t n = 0; n < FXDispatchTable.size(); ++n)
+        if (FXDispatchTable[n].Number != n || (n != 0) != (FXDispatchTable[n].Routine != TFXRoutineId::None))
+            return false;
+    return true;
+}
+static_assert(FXDispatchRowsInNumberOrder());
 
 // The row that draws a transition; none for 0 and for numbers above the catalogue.
 constexpr const TFXDispatchRow* DispatchRowFor(int transition)
 {
     if (transition < 1 || transition > FXLastTransition)
         return nullptr;
-    const int row = FXDispatchIndex[static_cast<std::size_t>(transition)];
-    return row < 0 ? nullptr : &FXDispatchRows[static_cast<std::size_t>(row)];
+    return &FXDispatchTable[static_cast<std::size_t>(transition)];
 }
 
 constexpr TFXRoutineArgs EvaluateArgs(const TFXDispatchRow& row, int width, int height)
 {
     TFXRoutineArgs args;
-    for (int i = 0; i < row.ArgCount; ++i)
-        args.Values[static_cast<std::size_t>(i)] = row.Args[static_cast<std::size_t>(i)].Evaluate(width, height);
+    for (std::size_t i = 0; i < row.Args.size(); ++i)
+        args.Values[i] = row.Args[i].Evaluate(width, height);
+    args.Variant = row.Variant;
     args.Resource = row.Resource;
     return args;
 }

@@ -150,7 +150,8 @@ void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QR
 {
     if (FTarget != &target)
         Run();
-    if (&target == &source || !CopiesRows(target, source)) {
+    const bool within = &target == &source;
+    if (!CopiesRows(target, source)) {
         Run();
         FXCopyRect(target, to, source, from);
         return;
@@ -158,11 +159,18 @@ void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QR
     const std::optional<TClippedCopy> copy = ClipCopy(target, to, source, from);
     if (!copy)
         return;
-    FTarget = &target;
     const QRect& src = copy->From;
+    if (within && copy->To.y() != src.y()) {
+        Run();
+        FXCopyRect(target, copy->To, target, src);
+        return;
+    }
+    FTarget = &target;
+    // A move within the target points into the target's own pixels, which bits() first makes unshared.
+    const uchar* const first =
+        within ? target.bits() + src.y() * target.bytesPerLine() : source.constScanLine(src.y());
     FCopies.push_back({copy->To.x(), copy->To.y(), src.width(), src.height(),
-                       source.constScanLine(src.y()) + static_cast<std::ptrdiff_t>(src.x()) * 4,
-                       source.bytesPerLine()});
+                       first + static_cast<std::ptrdiff_t>(src.x()) * 4, source.bytesPerLine(), within});
 }
 
 void TFXRowCopies::Run()
@@ -183,12 +191,19 @@ void TFXRowCopies::Run()
         uchar* const row = pixels + y * stride;
         for (const TCopy& c : FCopies) {
             const int line = y - c.Y;
-            if (line + PrefetchRows >= 0 && line + PrefetchRows < c.Height)
-                Prefetch(c.Source + (line + PrefetchRows) * c.SourceStride, static_cast<std::size_t>(c.Width) * 4);
+            const auto bytes = static_cast<std::size_t>(c.Width) * 4;
+            // Whole rows follow each other in memory, which the processor foresees on its own.
+            if (!c.Within && static_cast<qsizetype>(bytes) < c.SourceStride && line + PrefetchRows >= 0 &&
+                line + PrefetchRows < c.Height)
+                Prefetch(c.Source + (line + PrefetchRows) * c.SourceStride, bytes);
             if (line < 0 || line >= c.Height)
                 continue;
-            CopyBytes(row + static_cast<std::ptrdiff_t>(c.X) * 4, c.Source + line * c.SourceStride,
-                      static_cast<std::size_t>(c.Width) * 4);
+            uchar* const out = row + static_cast<std::ptrdiff_t>(c.X) * 4;
+            const uchar* const in = c.Source + line * c.SourceStride;
+            if (c.Within)
+                std::memmove(out, in, bytes);
+            else
+                CopyBytes(out, in, bytes);
         }
     }
     FCopies.clear();
@@ -275,6 +290,12 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup)
 
 TSlideTransition::TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push)
     : FWipe(wipe), FSlideIn(slideIn), FSlideOut(slideOut), FPush(push)
+{
+}
+
+TSlideTransition::TSlideTransition(TFXManner manner)
+    : TSlideTransition(manner == TFXManner::Wipe, manner == TFXManner::SlideIn, manner == TFXManner::SlideOut,
+                       manner == TFXManner::Push)
 {
 }
 

@@ -43,7 +43,9 @@ void FXSnapshot(QImage& snapshot, const QImage& source);
 // Rectangle copies into one image, gathered and then made row by row: many narrow rectangles side by side
 // then cost about one pass over the image instead of one pass each. Copies are made in the order they were
 // added, so where two overlap the later one wins, as with FXCopyRect one after the other. A copy that reads
-// the image it writes, or that needs a format conversion, is made at once, after those gathered before it.
+// the image it writes is gathered too when it keeps to its rows (each row then sees the copies made to it
+// before, as one after the other); one that moves rows, or that needs a format conversion, is made at once,
+// after those gathered before it.
 class TFXRowCopies {
 public:
     void Add(QImage& target, QPoint to, const QImage& source, const QRect& from);
@@ -58,6 +60,7 @@ private:
         int Height;
         const uchar* Source; // the first pixel of the clipped source rectangle
         qsizetype SourceStride;
+        bool Within; // the source is the target, in the same rows
     };
     QImage* FTarget = nullptr;
     std::vector<TCopy> FCopies;
@@ -138,6 +141,8 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup);
 class TSlideTransition {
 public:
     TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push);
+    // The flag of a wipe, slide-in, slide-out or push manner; none for the others.
+    explicit TSlideTransition(TFXManner manner);
 
     void SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage);
     // Slide-out and push move the old picture (oldSource to oldDest); slide-in and push move the new one

@@ -9,6 +9,7 @@
 #include "components/GdiDraw.h"
 #include "components/KyvFXImageLayout.h"
 #include "components/KyvFXPictureCut.h"
+#include "components/KyvFXPictureDraw.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "components/transitions/RoutineTable.h"
@@ -424,7 +425,7 @@ QRect TKyvFXImageCore::DestRect(const QRect& cell, int index)
         return QRect(0, 0, 0, 0);
     const auto& item = FPictureList->Items(index);
     if (item.Cut())
-        return CutDest(*item.Cut(), CellLayoutOf(*this, cell));
+        return CutDest(*item.Cut(), Layout().ForCell(cell));
     const TFXPlacement placement{FStretch, FStretchPercent, FKeepAspect, FPosition};
     return PlacePicture(cell, item.Size(), placement, FGenerator);
 }
@@ -435,6 +436,7 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
     if (bitmap.isNull())
         return;
     const bool framed = FFrame->GetEnabled();
+    const TFXImageLayout layout = Layout();
     for (int i = 0; i < FPictureList->Count(); ++i) {
         const auto& item = FPictureList->Items(i);
         if (!item.HasGraphic())
@@ -442,7 +444,7 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
         const QRect cell = CellRect(i, FPictureRows, FPictureCols, Width(), Height());
         QRect dest;
         if (item.Cut()) {
-            dest = DrawPictureCut(bitmap, *item.Cut(), CellLayoutOf(*this, cell));
+            dest = DrawPictureCut(bitmap, *item.Cut(), layout.ForCell(cell));
         } else {
             dest = DestRect(cell, i);
             const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
@@ -453,38 +455,22 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
     }
 }
 
+TFXImageLayout TKyvFXImageCore::Layout() const
+{
+    TFXImageLayout layout;
+    layout.Area = FSize;
+    layout.Rows = FPictureRows;
+    layout.Cols = FPictureCols;
+    layout.Style.Placement = {FStretch, FStretchPercent, FKeepAspect, FPosition};
+    layout.Style.Framed = FFrame->GetEnabled();
+    layout.Style.FrameWidth = FFrame->GetFrameWidth();
+    layout.Style.FrameOverlap = FFrameOverlap;
+    layout.Style.Filter = FStretchFilter;
+    layout.Style.Radius = FStretchRadius;
+    return layout;
+}
+
 void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target)
 {
-    if (target.isEmpty() || !target.intersects(bitmap.rect()))
-        return;
-    // Only the part inside the bitmap is resampled: a picture far larger than the screen costs no more.
-    const QRect visible = target & bitmap.rect();
-    QImage scaled;
-    QPoint at = visible.topLeft();
-    if (FStretchFilter != filtOriginal) {
-        try {
-            if (target.size() == picture.size()) {
-                scaled = picture;
-                at = target.topLeft();
-            } else {
-                // The resampler keeps alpha only for ARGB32 sources, so transparent pictures stay transparent.
-                const auto format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-                const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
-                if (!source.isNull())
-                    scaled = platform::ResamplePart(source, target.width(), target.height(),
-                                                    visible.translated(-target.topLeft()),
-                                                    static_cast<platform::ResampleFilter>(FStretchFilter),
-                                                    static_cast<double>(FStretchRadius));
-            }
-        } catch (const std::exception&) {
-            scaled = QImage();
-        }
-    }
-    QPainter painter(&bitmap);
-    if (scaled.isNull()) {
-        // The plain stretch: filtOriginal, and the way out when resampling failed or ran out of memory.
-        painter.drawImage(target, picture);
-    } else {
-        painter.drawImage(at, scaled);
-    }
+    DrawFXPicture(bitmap, picture, target, FStretchFilter, FStretchRadius);
 }

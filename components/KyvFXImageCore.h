@@ -17,6 +17,7 @@
 
 class QObject;
 class QPainter;
+struct TFXImageLayout;
 class TKyvFXImage;
 class TKyvFrame;
 class TKyvGradient;
@@ -118,6 +119,8 @@ public:
     void InitBitmap(QImage& bitmap) const;
     QRect DestRect(const QRect& cell, int index);
     void LoadBitmap(QImage& bitmap);
+    // What decides where each cell's picture goes and how it is drawn, as the image stands now.
+    TFXImageLayout Layout() const;
     // Draws one picture onto `target` of `bitmap` as the rendering does: resampled by the stretch filter, or
     // stretched plainly.
     void DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target);

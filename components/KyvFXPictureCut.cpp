@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "components/KyvFXImageCore.h"
-#include "components/KyvFrame.h"
+#include "components/KyvFXPictureDraw.h"
 
 namespace {
 
@@ -30,15 +29,16 @@ QRect Stretched(const QRect& r, QSize from, QSize to)
 
 // The picture drawn for `layout` as the image draws it, cut to the part inside the image; null when there
 // is no room to draw it.
-std::shared_ptr<const TFXPictureCut> MakeCut(TKyvFXImageCore& image, const TFXCellLayout& layout,
+std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXCellLayout& layout,
                                              const QImage& picture)
 {
     auto cut = std::make_shared<TFXPictureCut>();
     cut->FullSize = picture.size();
     cut->Layout = layout;
     cut->Opaque = !picture.hasAlphaChannel();
-    cut->Dest = PlacePicture(layout.Cell, picture.size(), layout.Placement, image.Generator());
-    const QRect target = layout.Framed ? InsetForFrame(cut->Dest, layout.FrameWidth, layout.FrameOverlap) : cut->Dest;
+    const TFXPictureStyle& style = layout.Style;
+    cut->Dest = PlacePicture(layout.Cell, picture.size(), style.Placement, generator);
+    const QRect target = style.Framed ? InsetForFrame(cut->Dest, style.FrameWidth, style.FrameOverlap) : cut->Dest;
     const QRect visible = target & QRect(QPoint(0, 0), layout.Area);
     if (visible.isEmpty())
         return cut;
@@ -47,7 +47,7 @@ std::shared_ptr<const TFXPictureCut> MakeCut(TKyvFXImageCore& image, const TFXCe
     if (drawing.isNull())
         return nullptr;
     drawing.fill(Qt::transparent);
-    image.DrawPicture(drawing, picture, target);
+    DrawFXPicture(drawing, picture, target, style.Filter, style.Radius);
     QImage pixels = drawing.copy(visible);
     if (pixels.isNull())
         return nullptr;
@@ -73,27 +73,26 @@ std::shared_ptr<const TFXPictureCut> Uncovered(const std::shared_ptr<const TFXPi
 
 } // namespace
 
-bool TFXCellLayout::operator==(const TFXCellLayout& other) const
+bool TFXPictureStyle::operator==(const TFXPictureStyle& other) const
 {
-    return Area == other.Area && Cell == other.Cell && Placement == other.Placement && Framed == other.Framed &&
-           FrameWidth == other.FrameWidth && FrameOverlap == other.FrameOverlap && Filter == other.Filter &&
+    return Placement == other.Placement && Framed == other.Framed && FrameWidth == other.FrameWidth &&
+           FrameOverlap == other.FrameOverlap && Filter == other.Filter &&
            std::bit_cast<std::uint32_t>(Radius) == std::bit_cast<std::uint32_t>(other.Radius);
 }
 
-TFXCellLayout CellLayoutOf(TKyvFXImageCore& image, const QRect& cell)
+TFXCellLayout TFXImageLayout::ForCell(const QRect& cell) const
 {
-    TFXCellLayout layout;
-    layout.Area = QSize(image.Width(), image.Height());
-    layout.Cell = cell;
-    layout.Placement = {image.GetStretch(), image.GetStretchPercent(), image.GetKeepAspect(), image.GetPosition()};
-    layout.Framed = image.GetFrame().GetEnabled();
-    if (layout.Framed) {
-        layout.FrameWidth = image.GetFrame().GetFrameWidth();
-        layout.FrameOverlap = image.GetFrameOverlap();
+    TFXCellLayout layout{Area, cell, Style};
+    if (!Style.Framed) {
+        layout.Style.FrameWidth = 0;
+        layout.Style.FrameOverlap = 0;
     }
-    layout.Filter = image.GetStretchFilter();
-    layout.Radius = image.GetStretchRadius();
     return layout;
+}
+
+TFXCellLayout TFXImageLayout::OfItem(int index) const
+{
+    return ForCell(CellRect(index, Rows, Cols, Area.width(), Area.height()));
 }
 
 QRect CutDest(const TFXPictureCut& cut, const TFXCellLayout& now)
@@ -114,37 +113,30 @@ QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayo
     return CutDest(cut, now);
 }
 
-void TFXCellCutter::Place(int index, const QImage& picture)
+void TFXCellCutter::Place(int index, const QImage& picture, const TFXImageLayout& layout)
 {
-    FRound.erase(std::remove_if(FRound.begin(), FRound.end(), [&](int cell) { return cell >= index; }),
-                 FRound.end());
-    TKyvFXPictureItem& item = FImage.GetPictureList().Items(index);
+    round_.erase(std::remove_if(round_.begin(), round_.end(), [&](int cell) { return cell >= index; }),
+                 round_.end());
+    TKyvFXPictureItem& item = pictures_.Items(index);
     if (picture.isNull()) {
         item.SetPicture(QImage());
-    } else if (auto cut = MakeCut(FImage, LayoutOf(index), picture)) {
+    } else if (auto cut = MakeCut(generator_, layout.OfItem(index), picture)) {
         item.SetCut(cut);
         if (cut->Opaque && !cut->Pieces.empty())
             Hide(cut->Pieces.front().Rect());
     } else {
         item.SetPicture(picture);
     }
-    FRound.push_back(index);
-}
-
-TFXCellLayout TFXCellCutter::LayoutOf(int index) const
-{
-    return CellLayoutOf(FImage, CellRect(index, FImage.GetPictureRows(), FImage.GetPictureCols(), FImage.Width(),
-                                         FImage.Height()));
+    round_.push_back(index);
 }
 
 // The cells placed before lose what an opaque picture just placed covers: it is drawn after them.
 void TFXCellCutter::Hide(const QRect& cover)
 {
-    TKyvFXPictureList& pictures = FImage.GetPictureList();
-    for (int cell : FRound) {
-        if (cell >= pictures.Count())
+    for (int cell : round_) {
+        if (cell >= pictures_.Count())
             continue;
-        TKyvFXPictureItem& item = pictures.Items(cell);
+        TKyvFXPictureItem& item = pictures_.Items(cell);
         if (!item.Cut())
             continue;
         auto rest = Uncovered(item.Cut(), cover);
@@ -153,14 +145,13 @@ void TFXCellCutter::Hide(const QRect& cover)
     }
 }
 
-bool TFXCellCutter::Stale() const
+bool TFXCellCutter::Stale(const TFXImageLayout& now) const
 {
-    const TKyvFXPictureList& pictures = FImage.GetPictureList();
-    for (int cell : FRound) {
-        if (cell >= pictures.Count())
+    for (int cell : round_) {
+        if (cell >= pictures_.Count())
             return true;
-        const auto& cut = pictures.Items(cell).Cut();
-        if (cut && !(cut->Layout == LayoutOf(cell)))
+        const auto& cut = pictures_.Items(cell).Cut();
+        if (cut && !(cut->Layout == now.OfItem(cell)))
             return true;
     }
     return false;

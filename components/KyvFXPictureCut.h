@@ -9,17 +9,14 @@
 
 #include "components/KyvFXImageLayout.h"
 #include "components/KyvFXImageTypes.h"
-
-class TKyvFXImageCore;
+#include "components/KyvFXPicList.h"
 
 // A picture of the FX image kept as only what can reach the screen: drawn once for its cell as the image
 // draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
 // this way, so a cell never holds more than about its own area, however large the picture.
 
-// Everything that decides where the image puts a picture and how it draws it there.
-struct TFXCellLayout {
-    QSize Area; // the image's size, over which the grid lies
-    QRect Cell;
+// How the image places, frames and draws each of its pictures.
+struct TFXPictureStyle {
     TFXPlacement Placement;
     bool Framed = false;
     int FrameWidth = 0;
@@ -27,12 +24,30 @@ struct TFXCellLayout {
     TKyvFXStretchFilter Filter = filtOriginal;
     float Radius = 0;
 
-    // The radius compares by its bits, so that a layout always equals itself.
-    bool operator==(const TFXCellLayout& other) const;
+    // The radius compares by its bits, so that a style always equals itself.
+    bool operator==(const TFXPictureStyle& other) const;
 };
 
-// The layout the image gives a picture in `cell` now.
-TFXCellLayout CellLayoutOf(TKyvFXImageCore& image, const QRect& cell);
+// Everything that decides where the image puts a picture and how it draws it there.
+struct TFXCellLayout {
+    QSize Area; // the image's size, over which the grid lies
+    QRect Cell;
+    TFXPictureStyle Style; // the frame's width and overlap count only where there is a frame
+
+    bool operator==(const TFXCellLayout& other) const = default;
+};
+
+// What of the image decides every cell's layout: its size, its grid and its pictures' style.
+struct TFXImageLayout {
+    QSize Area;
+    int Rows = 1;
+    int Cols = 1;
+    TFXPictureStyle Style;
+
+    // The layout of a picture in `cell`, and in the cell of item `index`.
+    TFXCellLayout ForCell(const QRect& cell) const;
+    TFXCellLayout OfItem(int index) const;
+};
 
 // Part of a drawn picture: its pixels as the image draws them, at `At` in the image.
 struct TFXCutPiece {
@@ -65,19 +80,24 @@ QRect CutDest(const TFXPictureCut& cut, const TFXCellLayout& now);
 // placing of every cell before it. Callers bracket a round with the picture list's update.
 class TFXCellCutter {
 public:
-    explicit TFXCellCutter(TKyvFXImageCore& image) : FImage(image) {}
+    // The image's pictures, and the generator that chooses its random places.
+    TFXCellCutter(TKyvFXPictureList& pictures, TFXGenerator& generator) : pictures_(pictures), generator_(generator)
+    {
+    }
 
-    // Puts `picture` into cell `index`, or empties the cell for a null picture; the cells from `index` on
-    // leave the round. Where no room can be found to draw it, the cell keeps the whole picture.
-    void Place(int index, const QImage& picture);
-    // True when a cell of the round no longer has the layout its cut was drawn for (the image was resized
-    // or its settings changed meanwhile): the round must start again to show the pictures exactly.
-    bool Stale() const;
+    // Puts `picture` into cell `index` as the image laid out by `layout` draws it, or empties the cell for a
+    // null picture; the cells from `index` on leave the round. Where no room can be found to draw it, the
+    // cell keeps the whole picture.
+    void Place(int index, const QImage& picture, const TFXImageLayout& layout);
+    // True when a cell of the round does not have under `now` the layout its cut was drawn for (the image
+    // was resized or its settings changed meanwhile): the round must start again to show the pictures
+    // exactly.
+    bool Stale(const TFXImageLayout& now) const;
 
 private:
-    TFXCellLayout LayoutOf(int index) const;
     void Hide(const QRect& cover);
 
-    TKyvFXImageCore& FImage;
-    std::vector<int> FRound; // the cells placed in this round, in order
+    TKyvFXPictureList& pictures_;
+    TFXGenerator& generator_;
+    std::vector<int> round_; // the cells placed in this round, in order
 };

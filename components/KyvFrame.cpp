@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "components/KyvStoreIfChanged.h"
+
 using platform::TColor;
 
 struct TKyvFrameImpl {
@@ -94,57 +96,46 @@ void TKyvFrame::Changed()
         FImpl->onChange(this);
 }
 
-namespace {
-template <typename T>
-bool store(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
 int TKyvFrame::GetDepth() const { return FImpl->depth; }
 void TKyvFrame::SetDepth(int Value)
 {
-    if (store(FImpl->depth, Value))
+    if (StoreIfChanged(FImpl->depth, Value))
         Changed();
 }
 bool TKyvFrame::GetEnabled() const { return FImpl->enabled; }
 void TKyvFrame::SetEnabled(bool Value)
 {
-    if (store(FImpl->enabled, Value))
+    if (StoreIfChanged(FImpl->enabled, Value))
         Changed();
 }
 int TKyvFrame::GetFrameWidth() const { return FImpl->frameWidth; }
 void TKyvFrame::SetFrameWidth(int Value)
 {
-    if (store(FImpl->frameWidth, Value))
+    if (StoreIfChanged(FImpl->frameWidth, Value))
         Changed();
 }
 TColor TKyvFrame::GetColor() const { return FImpl->color; }
 void TKyvFrame::SetColor(TColor Value)
 {
-    if (store(FImpl->color, Value))
+    if (StoreIfChanged(FImpl->color, Value))
         Changed();
 }
 TColor TKyvFrame::GetHighlight() const { return FImpl->highlight; }
 void TKyvFrame::SetHighlight(TColor Value)
 {
-    if (store(FImpl->highlight, Value))
+    if (StoreIfChanged(FImpl->highlight, Value))
         Changed();
 }
 TColor TKyvFrame::GetShadow() const { return FImpl->shadow; }
 void TKyvFrame::SetShadow(TColor Value)
 {
-    if (store(FImpl->shadow, Value))
+    if (StoreIfChanged(FImpl->shadow, Value))
         Changed();
 }
 TKyvFrameType TKyvFrame::GetType() const { return FImpl->type; }
 void TKyvFrame::SetType(TKyvFrameType Value)
 {
-    if (store(FImpl->type, Value))
+    if (StoreIfChanged(FImpl->type, Value))
         Changed();
 }
 const TNotifyEvent& TKyvFrame::GetOnChange() const { return FImpl->onChange; }

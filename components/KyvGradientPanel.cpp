@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "components/KyvStoreIfChanged.h"
+
 using platform::TColor;
 
 namespace {
@@ -80,45 +82,34 @@ void TKyvCustomGradientPanel::SetColor(TColor Value)
     GradientChanged();
 }
 
-namespace {
-template <typename T>
-bool store(T& field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
 void TKyvCustomGradientPanel::SetBevelOuter(TPanelBevel Value)
 {
-    if (store(FBevelOuter, Value))
+    if (StoreIfChanged(FBevelOuter, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetBevelInner(TPanelBevel Value)
 {
-    if (store(FBevelInner, Value))
+    if (StoreIfChanged(FBevelInner, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetBevelWidth(int Value)
 {
-    if (store(FBevelWidth, std::max(1, Value)))
+    if (StoreIfChanged(FBevelWidth, std::max(1, Value)))
         update();
 }
 void TKyvCustomGradientPanel::SetBorderWidth(int Value)
 {
-    if (store(FBorderWidth, std::max(0, Value)))
+    if (StoreIfChanged(FBorderWidth, std::max(0, Value)))
         update();
 }
 void TKyvCustomGradientPanel::SetAlignment(TAlignment Value)
 {
-    if (store(FAlignment, Value))
+    if (StoreIfChanged(FAlignment, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetCaption(const QString& Value)
 {
-    if (store(FCaption, Value))
+    if (StoreIfChanged(FCaption, Value))
         update();
 }
 

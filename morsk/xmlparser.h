@@ -173,7 +173,7 @@ class XMLTreeImpl;
 
 // The handler that builds a tag tree while a document is parsed, and the owner of the root of a
 // tree built for writing. Whitespace-only text, instructions and CDATA leave no trace.
-class XMLTree : public ElementHandlerBase {
+class XMLTree final : public ElementHandlerBase {
 public:
     // A tree without root.
     XMLTree();

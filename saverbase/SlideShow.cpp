@@ -192,7 +192,7 @@ bool TSlideShow::LoadCells()
 {
     const int cells = image_.GetPictureList().Count();
     cellIndices_.resize(static_cast<std::size_t>(std::max(cells, 1)), 0);
-    TFXCellCutter cutter(image_);
+    TFXCellCutter cutter(image_.GetPictureList(), image_.Generator());
     int i = 0;
     int chosen = 0; // the cells before this one have their picture of this switch
     while (i < cells) {
@@ -212,7 +212,7 @@ bool TSlideShow::LoadCells()
         if (source_.CurrentGroup() != group) {
             // A key or a timer changed the group meanwhile: the cells start again from it.
             i = chosen = 0;
-        } else if (cutter.Stale()) {
+        } else if (cutter.Stale(image_.Layout())) {
             // The image took a new size: the cells are cut again for it, with the same pictures.
             i = 0;
         }
@@ -243,7 +243,7 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
             return false;
         }
     }
-    cutter.Place(cell, picture);
+    cutter.Place(cell, picture, image_.Layout());
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include <QImage>
 #include <QPainterPath>
 
@@ -22,3 +24,22 @@ bool SameRgb32(const QImage& a, const QImage& b);
 // source pixels are ever written. With `outline` the area's one-pixel outline is painted as well, which
 // keeps shapes without area (a cross, a line) visible.
 void RevealArea(QImage& work, const QImage& source, const QPainterPath& area, bool outline);
+
+// The pixels RevealArea paints for one area, found once and kept as runs of each row: revealing them then
+// costs only their copies, however slow the area is to draw (a long outline).
+class TRevealRuns {
+public:
+    // Finds the pixels of an image of `size` that RevealArea(area, outline) paints.
+    void Record(QSize size, const QPainterPath& area, bool outline);
+    // Copies the recorded pixels of `source` onto `work`; both are 32-bit of one format and of the size
+    // recorded for.
+    void Reveal(QImage& work, const QImage& source) const;
+
+private:
+    struct TRun {
+        int Y;
+        int X;
+        int Length;
+    };
+    std::vector<TRun> runs_;
+};

@@ -8,7 +8,7 @@
 
 // Routines of the transitions that move or uncover the pictures along straight lines and rectangles: from
 // an edge, from or towards the centre line, in opposite bands, from corners, in slats, staircases, a snake
-// and random lines. Each reads the transition number from the run to choose its variant.
+// and random lines. Each draws the variant its dispatch row names.
 void TransEdge(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransSplit(TFXTransitionRun& run, const TFXRoutineArgs& args);
 void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args);
@@ -24,18 +24,12 @@ namespace fxstraight {
 
 // How the pictures move: the new one uncovered in place, moving in over the old one, the old one moving
 // away, or both moving together.
-enum class TManner : std::uint8_t { Wipe, SlideIn, SlideOut, Push };
-
-inline TSlideTransition SlideFor(TManner manner)
-{
-    return TSlideTransition(manner == TManner::Wipe, manner == TManner::SlideIn, manner == TManner::SlideOut,
-                            manner == TManner::Push);
-}
+using TManner = TFXManner;
 
 // Columns: the movement runs along x; Rows: along y.
-enum class TAxis : std::uint8_t { Columns, Rows };
+using TAxis = TFXAxis;
 // Where the new picture enters a lane: at its left or top end, or at its right or bottom end.
-enum class TSide : std::uint8_t { Start, End };
+using TSide = TFXSide;
 
 // [from, to) along the axis by [acrossFrom, acrossTo) across it.
 inline QRect LaneRect(TAxis axis, std::int64_t from, std::int64_t to, int acrossFrom, int acrossTo)

@@ -41,6 +41,39 @@ inline int Position(const TFXTransitionRun& run, double rate, int limit)
 inline QRect Columns(int x0, int x1, int height) { return FXRect(x0, 0, x1, height); }
 inline QRect Rows(int y0, int y1, int width) { return FXRect(0, y0, width, y1); }
 
+// Bands of the image across one axis: columns over the full height, or rows over the full width, and the
+// copies of such bands into the run's Work.
+class TBands {
+public:
+    TBands(TFXTransitionRun& run, TFXAxis axis)
+        : run_(run), columns_(axis == TFXAxis::Columns), width_(run.Width()), height_(run.Height())
+    {
+    }
+
+    bool Columns() const { return columns_; }
+    // The image's extent along the axis.
+    int Size() const { return columns_ ? width_ : height_; }
+    // Columns or rows [from, to).
+    QRect Band(int from, int to) const
+    {
+        return columns_ ? fxstrip::Columns(from, to, height_) : fxstrip::Rows(from, to, width_);
+    }
+    QPoint At(int position) const { return columns_ ? QPoint(position, 0) : QPoint(0, position); }
+    // Copies bands [from, to) of `source` into Work, starting at `at`.
+    void Place(int at, const QImage& source, int from, int to) const
+    {
+        FXCopyRect(run_.Work, At(at), source, Band(from, to));
+    }
+    // Copies bands [from, to) of the new picture into the same place of Work.
+    void Fresh(int from, int to) const { run_.DupCurrToWork(Band(from, to)); }
+
+private:
+    TFXTransitionRun& run_;
+    bool columns_;
+    int width_;
+    int height_;
+};
+
 // Draws `source` reversed left to right (or top to bottom) into `target`, which takes the source's size and
 // `format`, keeping its memory when they already fit.
 inline void MirrorInto(QImage& target, const QImage& source, bool leftRight, QImage::Format format)

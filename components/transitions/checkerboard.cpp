@@ -7,20 +7,18 @@ void TransCheckerboard(TFXTransitionRun& run, const TFXRoutineArgs& args)
     const int cw = std::max(args.Values[0], 1);
     const int ch = std::max(args.Values[1], 1);
     const int e = std::max(args.Values[2], 1);
-    const int effect = run.TransEffect();
+    const bool columns = args.Variant.Axis == TFXAxis::Columns;
+    const bool fromStart = args.Variant.Side == TFXSide::Start;
 
-    // The strip of cell (j, r) swept between positions P - d and P.
+    // The strip of cell (j, r) swept between positions P - d and P, from the variant's side.
     const auto strip = [&](int j, int r, int P, int d) {
-        switch (effect) {
-        case fxtCheckRight:
+        if (columns && fromStart)
             return FXRect(j * cw + P - d, r * ch, j * cw + P, (r + 1) * ch);
-        case fxtCheckLeft:
+        if (columns)
             return FXRect((j + 1) * cw - P, r * ch, (j + 1) * cw - P + d, (r + 1) * ch);
-        case fxtCheckDown:
+        if (fromStart)
             return FXRect(j * cw, r * ch + P - d, (j + 1) * cw, r * ch + P);
-        default:
-            return FXRect(j * cw, (r + 1) * ch - P, (j + 1) * cw, (r + 1) * ch - P + d);
-        }
+        return FXRect(j * cw, (r + 1) * ch - P, (j + 1) * cw, (r + 1) * ch - P + d);
     };
     const double rate = fxstrip::Rate(run, e, 2.0);
     int P = 0;

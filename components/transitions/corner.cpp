@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/Squeeze.h"
 #include "components/transitions/StraightTransitions.h"
 #include "components/transitions/Uncovered.h"
@@ -50,34 +49,11 @@ void RunDiagonalClock(TFXTransitionRun& run, double divisor, int endC, int endD,
     } while (pos.c < endC && pos.d < endD && !run.Cancelled());
 }
 
-enum class TCornerKind : std::uint8_t { WipeFrom, WipeTo, SlideFrom, SlideTo, Shrink, Stretch };
-
-struct TCornerVariant {
-    TCornerKind Kind;
-    bool Right;  // the corner is at the right edge
-    bool Bottom; // the corner is at the bottom edge
-};
-
-// Each group of four runs top left, top right, bottom left, bottom right.
-bool CornerVariantOf(int transition, TCornerVariant& variant)
+// The old picture recedes, slides or is squeezed towards the corner opposite where the change starts; the
+// new picture grows from that corner.
+bool MovesOldPicture(TFXManner manner)
 {
-    struct TGroup {
-        int First;
-        TCornerKind Kind;
-    };
-    constexpr TGroup groups[] = {
-        {fxtWipeFromTL, TCornerKind::WipeFrom}, {fxtWipeToTL, TCornerKind::WipeTo},
-        {fxtSlideFromTL, TCornerKind::SlideFrom}, {fxtSlideToTL, TCornerKind::SlideTo},
-        {fxtImpShrinkTL, TCornerKind::Shrink}, {fxtExpStretchTL, TCornerKind::Stretch},
-    };
-    for (const auto& group : groups) {
-        const int index = transition - group.First;
-        if (index >= 0 && index < 4) {
-            variant = {group.Kind, (index & 1) != 0, (index & 2) != 0};
-            return true;
-        }
-    }
-    return false;
+    return manner == TFXManner::Recede || manner == TFXManner::SlideOut || manner == TFXManner::Squeeze;
 }
 
 // The rectangles of one corner for a frame at (c, d).
@@ -116,40 +92,47 @@ struct TCornerGeometry {
 // The new picture grows from one corner or the old one shrinks into one, along the diagonal.
 void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    TCornerVariant variant{};
-    if (!CornerVariantOf(run.TransEffect(), variant) || !HasArea(run))
+    if (!HasArea(run))
         return;
-    if (args.Values[0] != 0)
+    if (args.Values[0] != 0) {
         SnapshotOld(run);
+        // The snapshot is set-up, not part of the animation.
+        run.RestartClock();
+    }
+    const TFXVariant& variant = args.Variant;
+    const bool towardsStart = MovesOldPicture(variant.Manner);
+    const bool right = (variant.Side == TSide::End) != towardsStart;
+    const bool bottom = (variant.Across == TSide::End) != towardsStart;
     const int w = run.Width();
     const int h = run.Height();
-    const TCornerGeometry g{w, h, variant.Right, variant.Bottom};
+    const TCornerGeometry g{w, h, right, bottom};
     TUncovered uncovered;
     RunDiagonalClock(run, 6.0, w, h, [&](const TDiagonal& p) {
-        switch (variant.Kind) {
-        case TCornerKind::WipeFrom:
+        switch (variant.Manner) {
+        case TManner::Wipe:
             uncovered.Show(run, g.AtCorner(p.c, p.d));
             break;
-        case TCornerKind::WipeTo:
+        case TManner::Recede:
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
-        case TCornerKind::SlideFrom:
+        case TManner::SlideIn:
             FXCopyRect(run.Work, g.AtCorner(p.c, p.d).topLeft(), run.Curr, g.Opposite(p.c, p.d));
             break;
-        case TCornerKind::SlideTo: {
+        case TManner::SlideOut: {
             // The old picture moves by the frame's own step, so it leaves at the pace the new one shows.
             const QRect keep = g.Remaining(p.c, p.d);
-            MoveWithin(run.Work, keep.topLeft(),
-                       keep.translated(variant.Right ? -p.dx : p.dx, variant.Bottom ? -p.dy : p.dy));
+            MoveWithin(run.Work, keep.topLeft(), keep.translated(right ? -p.dx : p.dx, bottom ? -p.dy : p.dy));
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
         }
-        case TCornerKind::Shrink:
+        case TManner::Squeeze:
             fxstrip::Squeeze(run.Work, g.Remaining(p.c, p.d), run.Prev);
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
-        case TCornerKind::Stretch:
+        case TManner::Stretch:
             fxstrip::Squeeze(run.Work, g.AtCorner(p.c, p.d), run.Curr);
+            break;
+        default:
             break;
         }
     });
@@ -172,7 +155,10 @@ QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
                   FXRect(w - p.c, p.d, w, h - p.d)});
 }
 
-void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, int hw, int hh, const TDiagonal& p)
+// One frame from the four corners or, with `fromTheMiddle`, from the centre lines or the centre: the new
+// picture uncovered in place, moving in or stretched, or the old one cut back, slid away or squeezed.
+void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner, bool fromTheMiddle, int hw,
+                    int hh, const TDiagonal& p)
 {
     const int w = run.Width();
     const int h = run.Height();
@@ -180,54 +166,51 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, int hw, int hh
     const int d = p.d;
     QImage& work = run.Work;
     const QImage& curr = run.Curr;
-    switch (run.TransEffect()) {
-    case fxtCornerWipeIn:
-        uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
-                                   FXRect(w - c, h - d, w, h)}));
+    switch (manner) {
+    case TManner::Wipe:
+        if (fromTheMiddle)
+            uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
+        else
+            uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
+                                       FXRect(w - c, h - d, w, h)}));
         break;
-    case fxtCornerWipeOut:
-        uncovered.Show(run, Cross(run, hw, hh, p));
+    case TManner::Recede:
+        uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
-    case fxtCornerSlideIn:
-        FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
-        FXCopyRect(work, QPoint(w - c, 0), curr, FXRect(hw, hh - d, hw + c, hh));
-        FXCopyRect(work, QPoint(0, h - d), curr, FXRect(hw - c, hh, hw, hh + d));
-        FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
+    case TManner::SlideIn:
+        if (fromTheMiddle) {
+            FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
+            FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
+            FXCopyRect(work, QPoint(hw - c, hh), curr, FXRect(0, h - d, c, h));
+            FXCopyRect(work, QPoint(hw, hh), curr, FXRect(w - c, h - d, w, h));
+        } else {
+            FXCopyRect(work, QPoint(0, 0), curr, FXRect(hw - c, hh - d, hw, hh));
+            FXCopyRect(work, QPoint(w - c, 0), curr, FXRect(hw, hh - d, hw + c, hh));
+            FXCopyRect(work, QPoint(0, h - d), curr, FXRect(hw - c, hh, hw, hh + d));
+            FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
+        }
         break;
-    case fxtCornerSlideOut: {
-        const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
-        MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
-        MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
-        MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
-        MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
-        uncovered.Show(run, Cross(run, hw, hh, p));
+    case TManner::SlideOut:
+        if (fromTheMiddle) {
+            const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
+            MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
+            MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
+            MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
+            MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
+        } else {
+            MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
+            MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
+            MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
+            MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
+        }
+        uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
-    }
-    case fxtCornerFromCtr:
-        FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
-        FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
-        FXCopyRect(work, QPoint(hw - c, hh), curr, FXRect(0, h - d, c, h));
-        FXCopyRect(work, QPoint(hw, hh), curr, FXRect(w - c, h - d, w, h));
-        break;
-    case fxtCornerToCtr:
-        MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
-        MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
-        MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
-        MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
-        uncovered.Show(run, Border(run, p));
-        break;
-    case fxtImplodeShrink:
+    case TManner::Squeeze:
         fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
         uncovered.Show(run, Border(run, p));
         break;
-    case fxtImplodeWipe:
-        uncovered.Show(run, Border(run, p));
-        break;
-    case fxtExplodeStretch:
+    case TManner::Stretch:
         fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
-        break;
-    case fxtExplodeWipe:
-        uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
         break;
     default:
         break;
@@ -242,10 +225,16 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     if (!HasArea(run))
         return;
-    if (args.Values[0] != 0)
+    if (args.Values[0] != 0) {
         SnapshotOld(run);
+        // The snapshot is set-up, not part of the animation.
+        run.RestartClock();
+    }
     const int hw = run.Width() >> 1;
     const int hh = run.Height() >> 1;
+    const TManner manner = args.Variant.Manner;
+    const bool fromTheMiddle = args.Variant.Side == TSide::Middle;
     TUncovered uncovered;
-    RunDiagonalClock(run, 8.0, hw, hh, [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, hw, hh, p); });
+    RunDiagonalClock(run, 8.0, hw, hh,
+                     [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, manner, fromTheMiddle, hw, hh, p); });
 }

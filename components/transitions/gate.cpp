@@ -6,10 +6,12 @@ void TransGate(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int a = std::max(args.Values[0], 1);
     const int e = std::max(args.Values[1], 1);
-    const int manner = (run.TransEffect() - fxtGateWipeHorz) / 2; // wipe, slide in, slide out, push
-    const bool bandsAreRows = (run.TransEffect() - fxtGateWipeHorz) % 2 == 0;
+    // Bands moving along x are rows.
+    const bool bandsAreRows = args.Variant.Axis == TFXAxis::Columns;
     FXSnapshot(run.Prev, run.Work);
-    TSlideTransition slide(manner == 0, manner == 1, manner == 2, manner == 3);
+    // The snapshot is set-up, not part of the animation.
+    run.RestartClock();
+    TSlideTransition slide(args.Variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
 
     // Span [from, to) along the bands' travel within band j.

@@ -5,7 +5,8 @@ void TransInterlace(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int e = std::max(args.Values[0], 1);
     const int n = std::max(args.Values[1], 0);
-    const bool rows = run.TransEffect() == fxtHorzInterlace;
+    // Lines filling along x are rows.
+    const bool rows = args.Variant.Axis == TFXAxis::Columns;
     const double rate = fxstrip::Rate(run, e);
     int b = 0;
     int q = 0;

@@ -3,7 +3,6 @@
 
 #include <boost/random/uniform_int_distribution.hpp>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/StraightTransitions.h"
 
 namespace {
@@ -27,7 +26,7 @@ void TransLines(TFXTransitionRun& run, const TFXRoutineArgs& args)
     if (!fxstraight::HasArea(run))
         return;
     const int extent = args.Values[0];
-    const bool rows = run.TransEffect() == fxtHorzRandomLines;
+    const bool rows = args.Variant.Axis == TFXAxis::Rows;
     std::vector<TLine> lines;
     for (int sum = 0; sum < extent;) {
         const int thickness = Draw(run.Generator, 1, 6);

@@ -10,7 +10,10 @@ namespace {
 
 // The geometry of one shape-mask run: centre, final size and the control's aspect.
 struct TShapeMask {
-    int Effect = 0;
+    TFXShape Outline = TFXShape::Circle;
+    // The old picture is kept inside the shape (the closing jaws inside their polygon, which starts as the
+    // whole control); otherwise the new picture shows inside it.
+    bool KeepsOldInside = false;
     int W = 0;
     int H = 0;
     int Cx = 0;
@@ -18,37 +21,29 @@ struct TShapeMask {
     std::int64_t FinalSize = 0;
     double Aspect = 0;
 
-    // The imploding shapes shrink from the final size towards the centre.
-    bool Shrinks() const
-    {
-        return Effect == fxtImplodeCircle || Effect == fxtImplodeDiamond || Effect == fxtImplodeStar;
-    }
-    // These keep the old picture inside the shape (the closing jaws inside their polygon, which starts as
-    // the whole control); the others show the new picture inside it.
-    bool KeepsOldInside() const { return Shrinks() || Effect == fxtJawsClose; }
+    // The circle, diamond and star that keep the old picture shrink from the final size towards the centre.
+    bool Shrinks() const { return KeepsOldInside && Outline != TFXShape::Jaws; }
 };
 
-TShapeMask MakeShapeMask(int effect, int w, int h)
+TShapeMask MakeShapeMask(const TFXVariant& variant, int w, int h)
 {
     TShapeMask s;
-    s.Effect = effect;
+    s.Outline = variant.Shape;
+    s.KeepsOldInside = variant.Manner == TFXManner::Recede;
     s.W = w;
     s.H = h;
     s.Cx = (w >> 1) + 1;
     s.Cy = (h >> 1) + 1;
     s.Aspect = w > 0 ? static_cast<double>(h) / w : 0.0;
     const double centreDistance = std::sqrt(static_cast<double>(s.Cx) * s.Cx + static_cast<double>(s.Cy) * s.Cy);
-    switch (effect) {
-    case fxtImplodeCircle:
-    case fxtExplodeCircle:
+    switch (s.Outline) {
+    case TFXShape::Circle:
         s.FinalSize = static_cast<std::int64_t>(centreDistance);
         break;
-    case fxtImplodeDiamond:
-    case fxtExplodeDiamond:
+    case TFXShape::Diamond:
         s.FinalSize = static_cast<std::int64_t>(std::sqrt(2.0) * centreDistance);
         break;
-    case fxtImplodeStar:
-    case fxtExplodeStar:
+    case TFXShape::Star:
         s.FinalSize = std::max(s.Cx, s.Cy);
         break;
     default:
@@ -77,17 +72,14 @@ QPainterPath Shape(const TShapeMask& s, double r)
     const double size = s.Shrinks() ? m - r : r;
     const double ra = std::trunc(r * s.Aspect);
     QPainterPath path;
-    switch (s.Effect) {
-    case fxtExplodeCircle:
-    case fxtImplodeCircle:
+    switch (s.Outline) {
+    case TFXShape::Circle:
         path.addEllipse(QRectF(cx - size, cy - size, 2 * size, 2 * size));
         break;
-    case fxtExplodeDiamond:
-    case fxtImplodeDiamond:
+    case TFXShape::Diamond:
         path.addPolygon(Polygon({{cx, cy - size}, {cx - size, cy}, {cx, cy + size}, {cx + size, cy}}));
         break;
-    case fxtExplodeStar:
-    case fxtImplodeStar:
+    case TFXShape::Star:
         path.addPolygon(Polygon({{cx, cy - m},
                                  {cx - size, cy - size},
                                  {cx - m, cy},
@@ -97,19 +89,19 @@ QPainterPath Shape(const TShapeMask& s, double r)
                                  {cx + m, cy},
                                  {cx + size, cy - size}}));
         break;
-    case fxtJawsClose:
-        path.addPolygon(Polygon(
-            {{0, 0}, {cx, ra}, {w, 0}, {w - r, cy}, {w, h}, {cx, h - ra}, {0, h}, {r, cy}}));
-        break;
-    case fxtJawsOpen:
-        path.addPolygon(Polygon({{0, 0},
-                                 {cx, cy - ra},
-                                 {w, 0},
-                                 {cx + r, cy},
-                                 {w, h},
-                                 {cx, cy + ra},
-                                 {0, h},
-                                 {cx - r, cy}}));
+    case TFXShape::Jaws:
+        if (s.KeepsOldInside)
+            path.addPolygon(Polygon(
+                {{0, 0}, {cx, ra}, {w, 0}, {w - r, cy}, {w, h}, {cx, h - ra}, {0, h}, {r, cy}}));
+        else
+            path.addPolygon(Polygon({{0, 0},
+                                     {cx, cy - ra},
+                                     {w, 0},
+                                     {cx + r, cy},
+                                     {w, h},
+                                     {cx, cy + ra},
+                                     {0, h},
+                                     {cx - r, cy}}));
         break;
     default:
         break;
@@ -121,7 +113,7 @@ QPainterPath Shape(const TShapeMask& s, double r)
 QPainterPath RevealedRegion(const TShapeMask& s, double r)
 {
     const QPainterPath shape = Shape(s, r);
-    if (!s.KeepsOldInside())
+    if (!s.KeepsOldInside)
         return shape;
     // Everything outside the shape: the control's rectangle with the shape cut out.
     QPainterPath outside;
@@ -133,20 +125,28 @@ QPainterPath RevealedRegion(const TShapeMask& s, double r)
 
 } // namespace
 
-void TransMask(TFXTransitionRun& run, const TFXRoutineArgs&)
+void TransMask(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    const TShapeMask shape = MakeShapeMask(run.TransEffect(), run.Width(), run.Height());
+    const TShapeMask shape = MakeShapeMask(args.Variant, run.Width(), run.Height());
     const double diagonal = std::sqrt(static_cast<double>(run.Width()) * run.Width() +
                                       static_cast<double>(run.Height()) * run.Height());
     const double rate = diagonal * RevealSpeed(run) * 0.0625;
+    // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals) still
+    // shows; later its one-pixel outline is not worth the cost of a second pass. Drawing that outline over
+    // the whole image costs several frames, so its pixels are found before the clock starts.
+    const bool outlineAtStart = !shape.KeepsOldInside && SameRgb32(run.Work, run.Curr);
+    TRevealRuns start;
+    if (outlineAtStart)
+        start.Record(run.Work.size(), RevealedRegion(shape, 0.0), true);
     run.RestartClock();
     // The work image keeps every pixel already revealed, so painting the new picture over the current
     // region is enough: the revealed region can only grow.
     for (std::int64_t r = 0; r < shape.FinalSize && !run.Cancelled(); r = run.Progress(rate)) {
-        // At size 0 a growing shape has no area but its outline (the star's cross, the jaws' diagonals)
-        // still shows; later its one-pixel outline is not worth the cost of a second pass.
-        const bool outline = r == 0 && !shape.KeepsOldInside();
-        RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)), outline);
+        if (r == 0 && outlineAtStart)
+            start.Reveal(run.Work, run.Curr);
+        else
+            RevealArea(run.Work, run.Curr, RevealedRegion(shape, static_cast<double>(r)),
+                       r == 0 && !shape.KeepsOldInside);
         run.Flip();
     }
 }

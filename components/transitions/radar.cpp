@@ -17,11 +17,11 @@ QPainterPath Wedge(double cx, double cy, double radius, double fromDegrees, doub
 
 } // namespace
 
-void TransRadar(TFXTransitionRun& run, const TFXRoutineArgs&)
+// One wedge, or four (the pinwheel), sweeping round the centre in the variant's turn.
+void TransRadar(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    const int effect = run.TransEffect();
-    const bool pinwheel = effect == fxtPinwheel || effect == fxtPinwheelRev;
-    const bool reversed = effect == fxtRadarRev || effect == fxtPinwheelRev;
+    const bool pinwheel = args.Variant.Shape == TFXShape::FourWedges;
+    const bool reversed = args.Variant.Turn == TFXTurn::Clockwise;
     const double cx = (run.Width() >> 1) + 1;
     const double cy = (run.Height() >> 1) + 1;
     const double radius = std::trunc(std::sqrt(cx * cx + cy * cy));

@@ -11,29 +11,18 @@ struct TRollImage {
 
 // The new picture rolls out from an edge over the old one: first only the roll travels, showing the back of
 // the new picture; from halfway the flat part grows behind it at twice the roll's pace, so the roll shrinks
-// to nothing at the far edge. Scrapes push the old picture ahead of the roll.
+// to nothing at the far edge, from the variant's side. Scrapes (push) push the old picture ahead of the roll.
 void TransRoll(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     QImage& rollImage = run.Scratch().Get<TRollImage>().Picture;
     const int extent = std::max(args.Values[0], 1);
-    const int effect = run.TransEffect();
-    const bool columns = effect == fxtRollOnLeft || effect == fxtRollOnRight || effect == fxtScrapeOnLeft ||
-                         effect == fxtScrapeOnRight;
-    const bool fromStart = effect == fxtRollOnLeft || effect == fxtRollOnTop || effect == fxtScrapeOnLeft ||
-                           effect == fxtScrapeOnTop;
-    const bool scrape = effect >= fxtScrapeOnLeft && effect <= fxtScrapeOnBottom;
-    const int w = run.Width();
-    const int ht = run.Height();
-    const int size = columns ? w : ht;
-    const auto band = [&](int from, int to) {
-        return columns ? fxstrip::Columns(from, to, ht) : fxstrip::Rows(from, to, w);
-    };
-    const auto at = [&](int position) { return columns ? QPoint(position, 0) : QPoint(0, position); };
-    const auto place = [&](int position, int from, int to) {
-        FXCopyRect(run.Work, at(position), rollImage, band(from, to));
-    };
+    const TFXVariant& variant = args.Variant;
+    const bool fromStart = variant.Side == TFXSide::Start;
+    const bool scrape = variant.Manner == TFXManner::Push;
+    const fxstrip::TBands bands(run, variant.Axis);
+    const int size = bands.Size();
 
-    fxstrip::MirrorInto(rollImage, run.Curr, columns, run.Work.format());
+    fxstrip::MirrorInto(rollImage, run.Curr, bands.Columns(), run.Work.format());
     run.RestartClock();
 
     // A long stall cannot carry the roll further than this; the flat part has passed the far edge by then.
@@ -45,21 +34,21 @@ void TransRoll(TFXTransitionRun& run, const TFXRoutineArgs& args)
     while (b < extent && !run.Cancelled()) {
         if (scrape) {
             if (fromStart)
-                fxstrip::Shift(run.Work, at(c), band(c - d, size - d));
+                fxstrip::Shift(run.Work, bands.At(c), bands.Band(c - d, size - d));
             else
-                fxstrip::Shift(run.Work, at(0), band(d, size - c + d));
+                fxstrip::Shift(run.Work, bands.At(0), bands.Band(d, size - c + d));
         }
         if (b < 0) {
             if (fromStart)
-                place(0, size - 2 * c, size - c);
+                bands.Place(0, rollImage, size - 2 * c, size - c);
             else
-                place(size - c, c, 2 * c);
+                bands.Place(size - c, rollImage, c, 2 * c);
         } else if (fromStart) {
-            place(b, 0, c - b);
-            run.DupCurrToWork(band(b - 2 * d, b));
+            bands.Place(b, rollImage, 0, c - b);
+            bands.Fresh(b - 2 * d, b);
         } else {
-            place(size - c, size - c + b, size);
-            run.DupCurrToWork(band(size - b, size - b + 2 * d));
+            bands.Place(size - c, rollImage, size - c + b, size);
+            bands.Fresh(size - b, size - b + 2 * d);
         }
         const bool flat = b >= 0;
         run.Flip();

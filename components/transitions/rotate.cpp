@@ -4,107 +4,76 @@
 namespace {
 
 // One frame of a rotation, unfold or fold: the squeezed picture and the plain copies around it, for the
-// position b, its half e, the step d since the previous frame and the centre h.
-void DrawRotateFrame(TFXTransitionRun& run, TUncovered& uncovered, bool columns, int b, int e, int d, int h)
+// position b, its half e, the step d since the previous frame and the centre h. The variant's side is the
+// edge (or the centre line) the turning picture is hinged on.
+void DrawRotateFrame(TFXTransitionRun& run, TUncovered& uncovered, const TFXVariant& variant,
+                     const fxstrip::TBands& bands, int b, int e, int d, int h)
 {
-    const int w = run.Width();
-    const int ht = run.Height();
-    const int size = columns ? w : ht;
-    const auto band = [&](int from, int to) {
-        return columns ? fxstrip::Columns(from, to, ht) : fxstrip::Rows(from, to, w);
-    };
-    const auto place = [&](int at, const QImage& source, int from, int to) {
-        FXCopyRect(run.Work, columns ? QPoint(at, 0) : QPoint(0, at), source, band(from, to));
-    };
+    const int size = bands.Size();
     const auto squeeze = [&](const QImage& source, int from, int to) {
-        fxstrip::Squeeze(run.Work, band(from, to), source);
+        fxstrip::Squeeze(run.Work, bands.Band(from, to), source);
     };
-    const auto fresh = [&](int from, int to) { run.DupCurrToWork(band(from, to)); };
 
-    switch (run.TransEffect()) {
-    case fxtRotateFromLeft:
-    case fxtRotateFromTop:
-        squeeze(run.Curr, 0, b);
+    switch (variant.Manner) {
+    case TFXManner::TurnIn:
+        if (variant.Side == TFXSide::Start)
+            squeeze(run.Curr, 0, b);
+        else if (variant.Side == TFXSide::End)
+            squeeze(run.Curr, size - b, size);
+        else
+            squeeze(run.Curr, h - e, h + e);
         break;
-    case fxtRotateFromRight:
-    case fxtRotateFromBottom:
-        squeeze(run.Curr, size - b, size);
+    case TFXManner::Unfold:
+        if (variant.Side == TFXSide::Start) {
+            bands.Place(b, run.Prev, 0, size - b);
+            squeeze(run.Curr, 0, b);
+        } else if (variant.Side == TFXSide::End) {
+            bands.Place(0, run.Prev, b, size);
+            squeeze(run.Curr, size - b, size);
+        } else {
+            bands.Place(0, run.Prev, e, h);
+            bands.Place(h + e, run.Prev, h, size - e);
+            squeeze(run.Curr, h - e, h + e);
+        }
         break;
-    case fxtUnfoldLeft:
-    case fxtUnfoldTop:
-        place(b, run.Prev, 0, size - b);
-        squeeze(run.Curr, 0, b);
+    case TFXManner::TurnOut:
+        if (variant.Side == TFXSide::Start) {
+            squeeze(run.Prev, 0, size - b);
+            bands.Fresh(size - b, size - b + d);
+        } else if (variant.Side == TFXSide::End) {
+            squeeze(run.Prev, b, size);
+            bands.Fresh(b - d, b);
+        } else {
+            squeeze(run.Prev, e, size - e);
+            uncovered.Show(run, UnionOf({bands.Band(0, e), bands.Band(size - e, size)}));
+        }
         break;
-    case fxtUnfoldRight:
-    case fxtUnfoldBottom:
-        place(0, run.Prev, b, size);
-        squeeze(run.Curr, size - b, size);
-        break;
-    case fxtRotateToLeft:
-    case fxtRotateToTop:
-        squeeze(run.Prev, 0, size - b);
-        fresh(size - b, size - b + d);
-        break;
-    case fxtRotateToRight:
-    case fxtRotateToBottom:
-        squeeze(run.Prev, b, size);
-        fresh(b - d, b);
-        break;
-    case fxtFoldLeft:
-    case fxtFoldTop:
-        place(size - b, run.Curr, 0, b);
-        squeeze(run.Prev, 0, size - b);
-        break;
-    case fxtFoldRight:
-    case fxtFoldBottom:
-        place(0, run.Curr, size - b, size);
-        squeeze(run.Prev, b, size);
-        break;
-    case fxtRotateInHorz:
-    case fxtRotateInVert:
-        squeeze(run.Curr, h - e, h + e);
-        break;
-    case fxtUnfoldHorz:
-    case fxtUnfoldVert:
-        place(0, run.Prev, e, h);
-        place(h + e, run.Prev, h, size - e);
-        squeeze(run.Curr, h - e, h + e);
-        break;
-    case fxtRotateOutHorz:
-    case fxtRotateOutVert:
-        squeeze(run.Prev, e, size - e);
-        uncovered.Show(run, UnionOf({band(0, e), band(size - e, size)}));
-        break;
-    case fxtFoldHorz:
-    case fxtFoldVert:
-        place(0, run.Curr, h - e, h);
-        place(size - e, run.Curr, h, h + e);
-        squeeze(run.Prev, e, size - e);
+    case TFXManner::Fold:
+        if (variant.Side == TFXSide::Start) {
+            bands.Place(size - b, run.Curr, 0, b);
+            squeeze(run.Prev, 0, size - b);
+        } else if (variant.Side == TFXSide::End) {
+            bands.Place(0, run.Curr, size - b, size);
+            squeeze(run.Prev, b, size);
+        } else {
+            bands.Place(0, run.Curr, h - e, h);
+            bands.Place(size - e, run.Curr, h, h + e);
+            squeeze(run.Prev, e, size - e);
+        }
         break;
     default:
         break;
-    }
-}
-
-bool TurnsAboutAColumn(int effect)
-{
-    switch (effect) {
-    case fxtRotateFromLeft: case fxtRotateFromRight: case fxtRotateToLeft: case fxtRotateToRight:
-    case fxtRotateInHorz: case fxtRotateOutHorz: case fxtUnfoldLeft: case fxtUnfoldRight: case fxtFoldLeft:
-    case fxtFoldRight: case fxtUnfoldHorz: case fxtFoldHorz:
-        return true;
-    default:
-        return false;
     }
 }
 
 } // namespace
 
-// The new picture turns in, or the old one turns away, by being squeezed into a growing or shrinking band.
+// The new picture turns in (turn in, unfold), or the old one turns away (turn out, fold), by being squeezed
+// into a growing or shrinking band; unfolds and folds move the other picture along.
 void TransRotate(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int extent = std::max(args.Values[0], 1);
-    const bool columns = TurnsAboutAColumn(run.TransEffect());
+    const fxstrip::TBands bands(run, args.Variant.Axis);
     FXSnapshot(run.Prev, run.Work);
     run.RestartClock();
 
@@ -114,7 +83,7 @@ void TransRotate(TFXTransitionRun& run, const TFXRoutineArgs& args)
     int d = 0;
     TUncovered uncovered;
     while (b < extent && !run.Cancelled()) {
-        DrawRotateFrame(run, uncovered, columns, b, b >> 1, d, h);
+        DrawRotateFrame(run, uncovered, args.Variant, bands, b, b >> 1, d, h);
         run.Flip();
         const int next = fxstrip::Position(run, rate, extent);
         d = next - b;

@@ -26,20 +26,14 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     TRotateHalves& halves = run.Scratch().Get<TRotateHalves>();
     const int extent = std::max(args.Values[0], 1);
-    const int effect = run.TransEffect();
-    const bool columns = effect == fxtRotSidesInHorz || effect == fxtRotSidesOutHorz;
-    const bool turningIn = effect == fxtRotSidesInHorz || effect == fxtRotSidesInVert;
-    const int w = run.Width();
-    const int ht = run.Height();
-    const auto band = [&](int from, int to) {
-        return columns ? fxstrip::Columns(from, to, ht) : fxstrip::Rows(from, to, w);
-    };
+    const bool turningIn = args.Variant.Manner == TFXManner::TurnIn;
+    const fxstrip::TBands bands(run, args.Variant.Axis);
 
     // The halves either side of the centre line; with an odd size the middle line goes into neither.
     const int h = extent >> 1;
     const QImage& source = turningIn ? run.Curr : run.Work;
-    Fill(halves.First, source, band(0, h), run.Work.format());
-    Fill(halves.Second, source, band(extent - h, extent), run.Work.format());
+    Fill(halves.First, source, bands.Band(0, h), run.Work.format());
+    Fill(halves.Second, source, bands.Band(extent - h, extent), run.Work.format());
     run.RestartClock();
 
     const double rate = fxstrip::Rate(run, extent);
@@ -48,12 +42,12 @@ void TransRotateSides(TFXTransitionRun& run, const TFXRoutineArgs& args)
     while (b < extent && !run.Cancelled()) {
         const int e = b >> 1;
         if (turningIn) {
-            fxstrip::Squeeze(run.Work, band(0, e), halves.First);
-            fxstrip::Squeeze(run.Work, band(extent - e, extent), halves.Second);
+            fxstrip::Squeeze(run.Work, bands.Band(0, e), halves.First);
+            fxstrip::Squeeze(run.Work, bands.Band(extent - e, extent), halves.Second);
         } else {
-            fxstrip::Squeeze(run.Work, band(0, h - e), halves.First);
-            fxstrip::Squeeze(run.Work, band(h + e, extent), halves.Second);
-            uncovered.Show(run, band(h - e, h + e));
+            fxstrip::Squeeze(run.Work, bands.Band(0, h - e), halves.First);
+            fxstrip::Squeeze(run.Work, bands.Band(h + e, extent), halves.Second);
+            uncovered.Show(run, bands.Band(h - e, h + e));
         }
         run.Flip();
         b = fxstrip::Position(run, rate, extent);

@@ -1,6 +1,5 @@
 #include <cstdint>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/StraightTransitions.h"
 
 using namespace fxstraight;
@@ -9,37 +8,25 @@ namespace {
 
 constexpr int BandCount = 8;
 
-// Where the new picture enters the current band: at the left, right, top or bottom.
-enum TSnakeEntry : int { FromLeft = 0, FromRight = 1, FromTop = 2, FromBottom = 3 };
-
-// The entry alternates from band to band.
-constexpr TSnakeEntry Turned(TSnakeEntry entry)
-{
-    return static_cast<TSnakeEntry>(entry ^ 1);
-}
-
 } // namespace
 
-// Eight bands filled one after the other, each from the opposite end to the one before: columns from the
-// left or the right, rows from the top or the bottom. Each band takes 1 / (2 x speed) seconds. One clock runs
-// through all of them: the frame in which a band reaches its end completes it and already fills the next, so
-// the eight together take 4 / speed seconds, and one more frame shows the last band complete.
-void TransSnake(TFXTransitionRun& run, const TFXRoutineArgs&)
+// Eight bands filled one after the other, each from the opposite end to the one before: the bands follow
+// each other along the variant's axis from its side, the first entered at the variant's end across. Each
+// band takes 1 / (2 x speed) seconds. One clock runs through all of them: the frame in which a band reaches
+// its end completes it and already fills the next, so the eight together take 4 / speed seconds, and one
+// more frame shows the last band complete.
+void TransSnake(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    const int w = run.Width();
-    const int h = run.Height();
-    const int effect = run.TransEffect();
-    const bool columns = effect == fxtSnakeLeft || effect == fxtSnakeRight;
-    const bool reversed = effect == fxtSnakeRight || effect == fxtSnakeBottom;
-    if ((!columns && effect != fxtSnakeTop && effect != fxtSnakeBottom) || !HasArea(run))
+    if (!HasArea(run))
         return;
-    // The entry before the first band, which turns it.
-    const TSnakeEntry before = effect == fxtSnakeLeft    ? FromTop
-                               : effect == fxtSnakeRight ? FromBottom
-                               : effect == fxtSnakeTop   ? FromLeft
-                                                         : FromRight;
-    const int extent = columns ? h : w;
-    const int span = columns ? w : h;
+    const TFXVariant& variant = args.Variant;
+    const bool columns = variant.Axis == TAxis::Columns;
+    const bool reversed = variant.Side == TSide::End;
+    const bool firstAtStart = variant.Across == TSide::Start;
+    // Within a band the new picture runs across the axis the bands follow each other on.
+    const TAxis within = columns ? TAxis::Rows : TAxis::Columns;
+    const int extent = columns ? run.Height() : run.Width();
+    const int span = columns ? run.Width() : run.Height();
     const double rate = static_cast<double>(extent) * Speed(run) * 0.25 * BandCount;
 
     // The first `length` pixels of band `band` from its entry.
@@ -47,21 +34,9 @@ void TransSnake(TFXTransitionRun& run, const TFXRoutineArgs&)
         const int slot = reversed ? BandCount - 1 - band : band;
         const int from = static_cast<int>(static_cast<std::int64_t>(slot) * span / BandCount);
         const int to = static_cast<int>(static_cast<std::int64_t>(slot + 1) * span / BandCount);
-        const TSnakeEntry entry = band % 2 == 0 ? Turned(before) : before;
-        switch (entry) {
-        case FromLeft:
-            run.DupCurrToWork(LaneRect(TAxis::Columns, 0, length, from, to));
-            break;
-        case FromRight:
-            run.DupCurrToWork(LaneRect(TAxis::Columns, w - length, w, from, to));
-            break;
-        case FromTop:
-            run.DupCurrToWork(LaneRect(TAxis::Rows, 0, length, from, to));
-            break;
-        case FromBottom:
-            run.DupCurrToWork(LaneRect(TAxis::Rows, h - length, h, from, to));
-            break;
-        }
+        const bool atStart = (band % 2 == 0) == firstAtStart;
+        run.DupCurrToWork(atStart ? LaneRect(within, 0, length, from, to)
+                                  : LaneRect(within, extent - length, extent, from, to));
     };
 
     int band = 0;

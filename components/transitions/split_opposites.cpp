@@ -1,51 +1,29 @@
 #include <algorithm>
 #include <array>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/StraightTransitions.h"
 
 using namespace fxstraight;
-
-namespace {
-
-struct TOppositesVariant {
-    int Number;
-    TManner Manner;
-    TAxis Axis;
-};
-
-constexpr std::array<TOppositesVariant, 8> OppositesVariants = {{
-    {fxtWipeOppHorz, TManner::Wipe, TAxis::Columns},
-    {fxtWipeOppVert, TManner::Wipe, TAxis::Rows},
-    {fxtSlideInOppHorz, TManner::SlideIn, TAxis::Columns},
-    {fxtSlideInOppVert, TManner::SlideIn, TAxis::Rows},
-    {fxtSlideOutOppHorz, TManner::SlideOut, TAxis::Columns},
-    {fxtSlideOutOppVert, TManner::SlideOut, TAxis::Rows},
-    {fxtPushOppHorz, TManner::Push, TAxis::Columns},
-    {fxtPushOppVert, TManner::Push, TAxis::Rows},
-}};
-
-} // namespace
 
 // Two bands, the top and bottom halves (or the left and right), in which the new picture travels in
 // opposite directions: the first from the left (top), the second from the right (bottom).
 void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    const auto* variant =
-        std::find_if(OppositesVariants.begin(), OppositesVariants.end(),
-                     [&run](const TOppositesVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == OppositesVariants.end() || !HasArea(run))
+    const TFXVariant& variant = args.Variant;
+    if (!HasArea(run))
         return;
     SnapshotOld(run);
-    TSlideTransition slide = SlideFor(variant->Manner);
+    // The snapshot is set-up, not part of the animation.
+    run.RestartClock();
+    TSlideTransition slide(variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const int band = args.Values[0];
     const int extent = args.Values[1];
-    const bool columns = variant->Axis == TAxis::Columns;
+    const bool columns = variant.Axis == TAxis::Columns;
     const int length = columns ? run.Width() : run.Height();
     const int across = columns ? run.Height() : run.Width();
-    const TLane first{variant->Axis, TSide::Start, 0, length, 0, band};
-    const TLane second{variant->Axis, TSide::End, 0, length, band, across};
+    const TLane first{variant.Axis, TSide::Start, 0, length, 0, band};
+    const TLane second{variant.Axis, TSide::End, 0, length, band, across};
     RunSlideClock(run, extent, [&](std::int64_t position, std::int64_t step) {
         slide.BeginFrame();
         DrawLane(slide, first, position, step);

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 
-#include "components/FXTransitionCatalogue.h"
 #include "components/transitions/StraightTransitions.h"
 
 using namespace fxstraight;
@@ -18,32 +17,20 @@ struct TStaircase {
     TSide Side;
 };
 
-struct TStepsVariant {
-    int Number;
-    TAxis Axis;
-    int Staircases;
-    std::array<TStaircase, 2> Stairs;
-};
-
-constexpr TStaircase Down{false, TSide::Start};
-constexpr TStaircase DownFromEnd{false, TSide::End};
-constexpr TStaircase Up{true, TSide::Start};
-constexpr TStaircase UpFromEnd{true, TSide::End};
-
-constexpr std::array<TStepsVariant, 12> StepsVariants = {{
-    {fxtStepWipeLeft, TAxis::Columns, 1, {Down}},
-    {fxtStepWipeRight, TAxis::Columns, 1, {DownFromEnd}},
-    {fxtStepWipeTop, TAxis::Rows, 1, {Down}},
-    {fxtStepWipeBottom, TAxis::Rows, 1, {DownFromEnd}},
-    {fxtInvStepWipeLeft, TAxis::Columns, 1, {Up}},
-    {fxtInvStepWipeRight, TAxis::Columns, 1, {UpFromEnd}},
-    {fxtInvStepWipeTop, TAxis::Rows, 1, {Up}},
-    {fxtInvStepWipeBottom, TAxis::Rows, 1, {UpFromEnd}},
-    {fxtHorzStepsClose, TAxis::Columns, 2, {Down, UpFromEnd}},
-    {fxtInvHorzStepsClose, TAxis::Columns, 2, {DownFromEnd, Up}},
-    {fxtVertStepsClose, TAxis::Rows, 2, {Down, UpFromEnd}},
-    {fxtInvVertStepsClose, TAxis::Rows, 2, {DownFromEnd, Up}},
-}};
+// The variant's staircases: one entering at its side, whose leading band is at its end across; or, for a
+// side of Edges, one from each end, the one from the start leading at the end across and the other at the
+// opposite end.
+int StaircasesOf(const TFXVariant& variant, std::array<TStaircase, 2>& stairs)
+{
+    const bool mirrored = variant.Across == TSide::End;
+    if (variant.Side != TSide::Edges) {
+        stairs[0] = {mirrored, variant.Side};
+        return 1;
+    }
+    stairs[0] = {mirrored, TSide::Start};
+    stairs[1] = {!mirrored, TSide::End};
+    return 2;
+}
 
 } // namespace
 
@@ -51,16 +38,17 @@ constexpr std::array<TStepsVariant, 12> StepsVariants = {{
 // closing variants run two staircases from opposite sides that meet.
 void TransSteps(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
-    const auto* variant = std::find_if(StepsVariants.begin(), StepsVariants.end(),
-                                       [&run](const TStepsVariant& v) { return v.Number == run.TransEffect(); });
-    if (variant == StepsVariants.end() || !HasArea(run))
+    if (!HasArea(run))
         return;
+    std::array<TStaircase, 2> stairs{};
+    const int staircases = StaircasesOf(args.Variant, stairs);
+    const TAxis axis = args.Variant.Axis;
     const std::int64_t extent = args.Values[0];
     const int across = args.Values[1];
     // Narrow images still get a staircase of whole pixels.
     const std::int64_t stepWidth = std::max<std::int64_t>(extent / BandCount, 1);
     const double rate = static_cast<double>(extent) * Speed(run) / 4;
-    const std::int64_t end = variant->Staircases == 2 ? extent : 2 * extent;
+    const std::int64_t end = staircases == 2 ? extent : 2 * extent;
 
     // Bands [first, last) are moving; the ones before have been drawn complete.
     int first = 0;
@@ -73,12 +61,12 @@ void TransSteps(TFXTransitionRun& run, const TFXRoutineArgs& args)
                 continue;
             const int y0 = static_cast<int>(static_cast<std::int64_t>(band) * across / BandCount);
             const int y1 = static_cast<int>(static_cast<std::int64_t>(band + 1) * across / BandCount);
-            for (int s = 0; s < variant->Staircases; ++s) {
-                const TStaircase& stair = variant->Stairs[static_cast<std::size_t>(s)];
+            for (int s = 0; s < staircases; ++s) {
+                const TStaircase& stair = stairs[static_cast<std::size_t>(s)];
                 const int from = stair.Mirrored ? across - y1 : y0;
                 const int to = stair.Mirrored ? across - y0 : y1;
                 const std::int64_t along0 = stair.Side == TSide::Start ? 0 : extent - reach;
-                run.DupCurrToWork(LaneRect(variant->Axis, along0, along0 + reach, from, to));
+                run.DupCurrToWork(LaneRect(axis, along0, along0 + reach, from, to));
             }
         }
         run.Flip();

@@ -11,12 +11,6 @@
 
 TEST(FXCatalogue, EveryTransitionHasOneCategoryAndOneDispatchRow)
 {
-    std::array<int, FXTransitionCount> dispatchRows{};
-    for (const auto& row : FXDispatchRows)
-        for (auto number : row.Numbers)
-            if (number != 0)
-                ++dispatchRows[number];
-
     std::array<int, FXLastCategory + 1> perCategory{};
     for (int n = 1; n <= FXLastTransition; ++n) {
         const auto& info = FXTransitions[static_cast<std::size_t>(n)];
@@ -25,10 +19,11 @@ TEST(FXCatalogue, EveryTransitionHasOneCategoryAndOneDispatchRow)
         EXPECT_LE(info.Category, FXLastCategory) << n;
         EXPECT_FALSE(info.Name.empty()) << n;
         ++perCategory[info.Category];
-        EXPECT_EQ(dispatchRows[static_cast<std::size_t>(n)], 1) << "transition " << n;
-        ASSERT_NE(DispatchRowFor(n), nullptr) << n;
+        const TFXDispatchRow* row = DispatchRowFor(n);
+        ASSERT_NE(row, nullptr) << n;
+        EXPECT_EQ(row->Number, n);
+        EXPECT_NE(row->Routine, TFXRoutineId::None) << n;
     }
-    EXPECT_EQ(dispatchRows[0], 0);
     EXPECT_EQ(DispatchRowFor(0), nullptr);
     EXPECT_EQ(DispatchRowFor(203), nullptr);
 
@@ -89,6 +84,20 @@ TEST(FXCatalogue, DispatchArgumentsFollowTheControlSize)
         const auto args = EvaluateArgs(*row, 100, 61);
         EXPECT_EQ(args.Values, c.args) << c.number;
         EXPECT_EQ(args.Resource, c.resource) << c.number;
+    }
+}
+
+TEST(FXCatalogue, EveryRowNamesAVariantNoOtherRowOfItsRoutineShares)
+{
+    for (int n = 1; n <= FXLastTransition; ++n) {
+        const TFXDispatchRow& row = *DispatchRowFor(n);
+        EXPECT_NE(row.Variant.Manner, TFXManner::None) << n;
+        for (int other = 1; other < n; ++other) {
+            const TFXDispatchRow& earlier = *DispatchRowFor(other);
+            const bool same = earlier.Routine == row.Routine && earlier.Variant == row.Variant &&
+                              earlier.Resource == row.Resource;
+            EXPECT_FALSE(same) << other << " and " << n << " draw the same";
+        }
     }
 }
 

@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "components/FXTransitionEngine.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 namespace {
 
 constexpr QRgb OldColor = 0xFF102030;
 constexpr QRgb NewColor = 0xFFA0B0C0;
-
-QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 // A wipe from the left at extent x speed / 4 pixels per second, as the edge routines pace themselves.
 void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs& args)
@@ -227,6 +223,49 @@ TEST(FXEngine, CopyRectShiftsRowsExactly)
                 const QRgb expected = from >= 530 && from < W ? coded.pixel(from, y) : OldColor;
                 ASSERT_EQ(blank.pixel(x, y), expected) << "shift " << shift << " at " << x << "," << y;
             }
+    }
+}
+
+// Gathered copies, moves within the target among them, leave what the same copies one after the other
+// leave; the target may share its pixels with another image until the copies begin.
+TEST(FXEngine, RowCopiesMatchCopiesOneAfterTheOther)
+{
+    const auto coded = [](int seed) {
+        QImage image(23, 9, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, 0xFF000000u | static_cast<QRgb>(seed << 16 | y << 8 | x));
+        return image;
+    };
+    const QImage other = coded(1);
+    struct Copy { bool within; QPoint to; QRect from; };
+    struct Case { const char* name; std::vector<Copy> copies; };
+    const Case cases[] = {
+        {"moves left and right within rows, overlapping themselves",
+         {{true, {0, 0}, QRect(2, 0, 10, 9)}, {true, {14, 1}, QRect(12, 1, 9, 5)}}},
+        {"a move reads what a copy before it wrote to its row",
+         {{false, {0, 2}, QRect(0, 0, 8, 4)}, {true, {5, 2}, QRect(0, 2, 8, 4)}, {false, {3, 0}, QRect(9, 3, 4, 9)}}},
+        {"moves that change rows are made at once, in order",
+         {{false, {0, 0}, QRect(0, 0, 23, 3)}, {true, {0, 2}, QRect(0, 0, 23, 5)}, {true, {1, 0}, QRect(0, 4, 20, 5)},
+          {true, {4, 3}, QRect(3, 3, 10, 6)}}},
+        {"clipped at every edge",
+         {{true, {-3, 0}, QRect(0, -2, 30, 12)},
+          {false, {20, 7}, QRect(-4, -4, 10, 10)},
+          {true, {19, 0}, QRect(17, 0, 9, 9)}}},
+    };
+    for (const Case& c : cases) {
+        QImage expected = coded(2);
+        for (const Copy& copy : c.copies)
+            FXCopyRect(expected, copy.to, copy.within ? expected : other, copy.from);
+
+        const QImage original = coded(2);
+        QImage gathered = original; // shares its pixels until written
+        TFXRowCopies copies;
+        for (const Copy& copy : c.copies)
+            copies.Add(gathered, copy.to, copy.within ? gathered : other, copy.from);
+        copies.Run();
+        EXPECT_EQ(gathered, expected) << c.name;
+        EXPECT_EQ(original, coded(2)) << c.name;
     }
 }
 

@@ -16,6 +16,9 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 namespace {
 
@@ -23,13 +26,6 @@ constexpr QRgb Blue = 0xFF0000FF;
 constexpr QRgb Red = 0xFFFF0000;
 constexpr QRgb Green = 0xFF00FF00;
 constexpr QRgb Yellow = 0xFFFFFF00;
-
-QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 // Reveals the new image from the left at width x speed / 4 pixels per second, one frame per Flip.
 void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs& args)

@@ -4,15 +4,11 @@
 
 #include "components/KyvFXPicList.h"
 #include "components/KyvFXPictureCut.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 namespace {
-
-QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 struct CountingList {
     TKyvFXPictureList list;

@@ -79,9 +79,9 @@ void LoadWhole(TKyvFXImageCore& image, const std::vector<QImage>& pictures)
 void LoadCut(TKyvFXImageCore& image, const std::vector<QImage>& pictures)
 {
     image.GetPictureList().BeginUpdate();
-    TFXCellCutter cutter(image);
+    TFXCellCutter cutter(image.GetPictureList(), image.Generator());
     for (int i = 0; i < static_cast<int>(pictures.size()); ++i)
-        cutter.Place(i, pictures[static_cast<std::size_t>(i)]);
+        cutter.Place(i, pictures[static_cast<std::size_t>(i)], image.Layout());
     image.GetPictureList().EndUpdate();
 }
 
@@ -175,12 +175,12 @@ TEST(FXPictureCut, AResizedImageStretchesWhatItKeptUntilTheCellsAreLoadedAgain)
     QImage red(500, 500, QImage::Format_RGB32);
     red.fill(Qt::red);
     image.GetPictureList().BeginUpdate();
-    TFXCellCutter cutter(image);
+    TFXCellCutter cutter(image.GetPictureList(), image.Generator());
     for (int i = 0; i < 9; ++i)
-        cutter.Place(i, red);
-    EXPECT_FALSE(cutter.Stale());
+        cutter.Place(i, red, image.Layout());
+    EXPECT_FALSE(cutter.Stale(image.Layout()));
     image.Resize(120, 80);
-    EXPECT_TRUE(cutter.Stale());
+    EXPECT_TRUE(cutter.Stale(image.Layout()));
     image.GetPictureList().EndUpdate();
 
     QImage allRed(120, 80, QImage::Format_RGB32);
@@ -190,8 +190,8 @@ TEST(FXPictureCut, AResizedImageStretchesWhatItKeptUntilTheCellsAreLoadedAgain)
 
     image.GetPictureList().BeginUpdate();
     for (int i = 0; i < 9; ++i)
-        cutter.Place(i, red);
-    EXPECT_FALSE(cutter.Stale()) << "a new round from the first cell";
+        cutter.Place(i, red, image.Layout());
+    EXPECT_FALSE(cutter.Stale(image.Layout())) << "a new round from the first cell";
     image.GetPictureList().EndUpdate();
     EXPECT_EQ(image.GetPictureList().Items(8).Cut()->Pieces[0].Rect(), QRect(80, 53, 40, 27));
 }

@@ -8,6 +8,9 @@
 
 #include "components/FXTransitionEngine.h"
 #include "components/transitions/RoutineTable.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 // Runs one transition through the routine table with a clock that moves only while the engine sleeps, and
 // keeps every frame the routine shows, with the final one.
@@ -51,13 +54,6 @@ struct TransitionRecorder {
     }
 };
 
-inline QImage SolidImage(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
 // Pixels of `frame` equal to `color`.
 inline int CountColor(const QImage& frame, QRgb color)
 {
@@ -78,14 +74,14 @@ inline void ExpectSolidRun(int effect, int w, int h, int speed = 5,
     constexpr QRgb New = 0xFFC0A080;
     TransitionRecorder recorder;
     recorder.speed = speed;
-    recorder.Run(effect, SolidImage(w, h, Old), SolidImage(w, h, New).convertToFormat(newFormat));
+    recorder.Run(effect, Solid(w, h, Old), Solid(w, h, New).convertToFormat(newFormat));
     const auto& frames = recorder.frames;
     SCOPED_TRACE(testing::Message() << "transition " << effect << " at " << w << "x" << h);
     ASSERT_GE(frames.size(), 2u);
     ASSERT_LE(frames.size(), 5000u) << "the run did not end";
-    EXPECT_EQ(frames.front(), SolidImage(w, h, Old)) << "the first frame shows the old picture";
-    EXPECT_EQ(frames.back(), SolidImage(w, h, New));
-    EXPECT_EQ(recorder.work, SolidImage(w, h, New));
+    EXPECT_EQ(frames.front(), Solid(w, h, Old)) << "the first frame shows the old picture";
+    EXPECT_EQ(frames.back(), Solid(w, h, New));
+    EXPECT_EQ(recorder.work, Solid(w, h, New));
     int shown = 0;
     bool mixed = false;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -107,8 +103,8 @@ inline void ExpectCancelKeepsPartialFrame(int effect)
 {
     TransitionRecorder recorder;
     recorder.cancelAfter = 3;
-    const QImage fresh = SolidImage(64, 48, 0xFFC0A080);
-    recorder.Run(effect, SolidImage(64, 48, 0xFF203040), fresh);
+    const QImage fresh = Solid(64, 48, 0xFFC0A080);
+    recorder.Run(effect, Solid(64, 48, 0xFF203040), fresh);
     SCOPED_TRACE(testing::Message() << "transition " << effect);
     EXPECT_EQ(recorder.frames.size(), 3u);
     EXPECT_EQ(recorder.work, recorder.frames.back());
@@ -142,7 +138,7 @@ inline void ExpectNewRegion(int effect, int w, int h, int extent, double factor,
     checked = checked.isEmpty() ? QRect(0, 0, w, h) : checked.intersected(QRect(0, 0, w, h));
     constexpr QRgb New = 0xFFC0A080;
     TransitionRecorder recorder;
-    recorder.Run(effect, SolidImage(w, h, 0xFF203040), SolidImage(w, h, New));
+    recorder.Run(effect, Solid(w, h, 0xFF203040), Solid(w, h, New));
     const double rate = static_cast<double>(extent) * recorder.speed * 0.25 * factor;
     ASSERT_GE(recorder.frames.size(), 2u) << effect;
     for (std::size_t k = 0; k + 1 < recorder.frames.size(); ++k) {

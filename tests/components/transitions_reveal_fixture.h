@@ -7,6 +7,9 @@
 
 #include "components/FXTransitionEngine.h"
 #include "components/transitions/RoutineTable.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 // Runs one transition between two solid pictures with a clock that moves only when the engine sleeps,
 // and keeps every frame put on the screen.
@@ -14,13 +17,6 @@ namespace reveal_test {
 
 constexpr QRgb OldColor = 0xFF204060;
 constexpr QRgb NewColor = 0xFFE0C0A0;
-
-inline QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 struct TRecordedRun {
     std::uint32_t now = 1000;

@@ -11,19 +11,15 @@
 #include "components/FXTransitionEngine.h"
 #include "components/KyvFXImageCore.h"
 #include "components/transitions/RoutineTable.h"
+#include "support/SolidImage.h"
+
+using testsupport::Solid;
 
 namespace {
 
 constexpr QRgb OldColor = 0xFF203040;
 constexpr QRgb NewColor = 0xFFC0B0A0;
 constexpr std::uint32_t FrameStep = 10;
-
-QImage Solid(int w, int h, QRgb color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 // A picture whose every pixel tells where it came from: red and green carry x and y, blue which picture.
 QImage Numbered(int w, int h, int tag)
