@@ -112,14 +112,24 @@ bool WildcardMatch(const std::string& Name, const std::string& Mask)
 
 void WildcardName::Assign(std::string_view name)
 {
-    foldInto(name, folded_);
+    raw_.assign(name);
+    hasFolded_ = false;
     hasCharacters_ = false;
+}
+
+const std::string& WildcardName::Folded() const
+{
+    if (!hasFolded_) {
+        foldInto(raw_, folded_);
+        hasFolded_ = true;
+    }
+    return folded_;
 }
 
 const std::u32string& WildcardName::Characters() const
 {
     if (!hasCharacters_) {
-        characters_ = charactersOf(folded_);
+        characters_ = charactersOf(Folded());
         hasCharacters_ = true;
     }
     return characters_;
@@ -136,6 +146,7 @@ WildcardMask::WildcardMask(std::string_view mask)
     } else if (wildcard == 0 && folded[0] == '*' && folded.find_first_of("*?", 1) == std::string::npos) {
         kind_ = Kind::Suffix;
         literal_ = folded.substr(1);
+        asciiLiteral_ = isAscii(literal_);
     } else {
         kind_ = Kind::General;
         characters_ = charactersOf(folded);
@@ -143,20 +154,68 @@ WildcardMask::WildcardMask(std::string_view mask)
 }
 
 // Both texts are folded the same way into UTF-8, where one text ends with another exactly when its
-// characters end with the other's characters.
+// characters end with the other's characters. Folding works character by character and takes ASCII to
+// ASCII, so a name whose last bytes are ASCII ends in those bytes lowered, whatever comes before them.
 bool WildcardMask::Matches(const WildcardName& name) const
 {
-    const std::string& folded = name.folded_;
     switch (kind_) {
     case Kind::Exact:
-        return folded == literal_;
-    case Kind::Suffix:
-        // The last byte alone turns most names away, before a comparison is called for.
-        return literal_.empty()
-            || (folded.size() >= literal_.size() && folded.back() == literal_.back()
-                && folded.compare(folded.size() - literal_.size(), literal_.size(), literal_) == 0);
+        return name.Folded() == literal_;
+    case Kind::Suffix: {
+        if (literal_.empty())
+            return true;
+        const std::string& raw = name.raw_;
+        const std::size_t size = literal_.size();
+        if (asciiLiteral_ && raw.size() >= size) {
+            const std::string_view tail(raw.data() + (raw.size() - size), size);
+            if (isAscii(tail)) {
+                // The last byte alone turns most names away, before the rest is compared.
+                for (std::size_t i = size; i-- > 0;)
+                    if (asciiLower(tail[i]) != literal_[i])
+                        return false;
+                return true;
+            }
+        }
+        const std::string& folded = name.Folded();
+        return folded.size() >= size && folded.back() == literal_.back()
+            && folded.compare(folded.size() - size, size, literal_) == 0;
+    }
     case Kind::General:
         break;
     }
     return Matcher<char32_t>(name.Characters(), characters_, name.scratch_).matches(0, 0);
+}
+
+char WildcardMask::LastAsciiByte() const
+{
+    if (kind_ == Kind::General || literal_.empty() || static_cast<unsigned char>(literal_.back()) >= 0x80)
+        return 0;
+    return literal_.back();
+}
+
+WildcardMaskList::WildcardMaskList(const std::vector<std::string>& masks)
+{
+    masks_.reserve(masks.size());
+    for (const std::string& mask : masks)
+        masks_.emplace_back(mask);
+    for (std::size_t i = 0; i < masks_.size(); ++i) {
+        all_.push_back(i);
+        const char last = masks_[i].LastAsciiByte();
+        for (int c = 0; c < 128; ++c)
+            if (last == 0 || last == c)
+                byLastByte_[c].push_back(i);
+    }
+}
+
+// A name whose last byte is ASCII folds to a text that ends with that byte lowered; a mask whose folded
+// text ends with another byte cannot match it.
+std::size_t WildcardMaskList::FirstMatch(std::string_view name) const
+{
+    name_.Assign(name);
+    const bool asciiEnd = !name.empty() && static_cast<unsigned char>(name.back()) < 0x80;
+    const std::vector<std::size_t>& candidates = asciiEnd ? byLastByte_[static_cast<unsigned char>(asciiLower(name.back()))] : all_;
+    for (const std::size_t i : candidates)
+        if (masks_[i].Matches(name_))
+            return i;
+    return NoMatch;
 }
