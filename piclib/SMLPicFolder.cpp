@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -160,15 +161,16 @@ struct FolderIdHash {
     }
 };
 
-// One entry of a folder being scanned. Its name lies in the scan's name store, followed by its sort key
-// (the name with ASCII letters lowered), whose first eight bytes are kept here as a number that orders as
-// they do: most names differ there.
+// One entry of a folder being scanned. Its name lies in the scan's name store, ended by a zero byte and
+// followed by its sort key (the name with ASCII letters lowered), whose first eight bytes are kept here as a
+// number that orders as they do: most names differ there.
 struct ListedEntry {
     std::size_t nameStart;
     std::size_t nameSize;
     std::uint64_t keyStart;
     bool isFolder;
-    FolderId id; // of a folder, after following links
+    bool idKnown; // a link was followed to find what the entry is, which gave the folder's id
+    FolderId id;
 };
 
 // Keeps the user interface alive during long scans without paying for an event round, or even a look at
@@ -198,6 +200,31 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// An open folder, closed when the object ends.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : fd_(fd) {}
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { Close(); }
+
+    int fd() const { return fd_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+int OpenFolder(int parentFd, const char* name)
+{
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
+
 // One pass over a folder tree. Links are followed, but every real folder (device and inode) is scanned
 // once per pass, where the walk first reaches it in its sorted order: links between folders, however many,
 // cost no more than the folders they join, and a link back up ends at once.
@@ -212,16 +239,32 @@ public:
     void Scan(const std::string& folder)
     {
         path_ = folder;
-        ScanFolder(groups_.empty() ? nullptr : groups_.back().get());
+        FolderHandle handle(OpenFolder(AT_FDCWD, path_.c_str()));
+        FolderId id;
+        if (handle.fd() >= 0 && IdOf(handle.fd(), id))
+            ScanFolder(handle, id, groups_.empty() ? nullptr : groups_.back().get());
     }
 
 private:
+    // Sub-folders are opened through their open parent, which spares the system a walk along the whole
+    // path each time; parents deeper than this are closed once listed, and their sub-folders opened by path.
+    static constexpr std::size_t HeldFolders = 64;
+
     static TStrList MaskTexts(std::span<const MaskEntry> entries)
     {
         TStrList texts;
         for (const MaskEntry& entry : entries)
             texts.push_back(entry.mask);
         return texts;
+    }
+
+    static bool IdOf(int fd, FolderId& id)
+    {
+        struct stat info;
+        if (::fstat(fd, &info) != 0)
+            return false;
+        id = {info.st_dev, info.st_ino};
+        return true;
     }
 
     std::string_view NameOf(const ListedEntry& entry) const
@@ -231,41 +274,58 @@ private:
 
     std::string_view KeyOf(const ListedEntry& entry) const
     {
-        return std::string_view(names_.data() + entry.nameStart + entry.nameSize, entry.nameSize);
+        return std::string_view(names_.data() + entry.nameStart + entry.nameSize + 1, entry.nameSize);
     }
 
-    // Scans the folder path_ into current. The folder's entries stay on the scan's stacks while its
-    // sub-folders are scanned above them.
-    void ScanFolder(TSMGroup* current)
+    // Scans the open folder path_ into current, unless it was scanned already. The folder's entries stay on
+    // the scan's stacks while its sub-folders are scanned above them.
+    void ScanFolder(FolderHandle& folder, const FolderId& id, TSMGroup* current)
     {
+        if (!scanned_.insert(id).second)
+            return;
         const std::size_t first = listed_.size();
         const std::size_t namesSize = names_.size();
-        if (!ListFolder())
+        if (!ListFolder(folder.fd())) {
+            listed_.resize(first);
+            names_.resize(namesSize);
             return;
+        }
+        if (++depth_ > HeldFolders)
+            folder.Close();
         const std::size_t end = listed_.size();
         for (std::size_t i = first; i < end; ++i) {
             const ListedEntry entry = listed_[i];
             if (entry.isFolder)
-                ScanSubfolder(entry, current);
+                ScanSubfolder(folder.fd(), entry, current);
             else if (current || addToAll_)
                 AddFile(entry, current);
             events_.Pump();
         }
+        --depth_;
         listed_.resize(first);
         names_.resize(namesSize);
     }
 
-    void ScanSubfolder(const ListedEntry& entry, TSMGroup* current)
+    // A sub-folder that cannot be opened still gets its group, empty, unless it is known to be a folder
+    // scanned already.
+    void ScanSubfolder(int parentFd, const ListedEntry& entry, TSMGroup* current)
     {
-        if (scanned_.count(entry.id) != 0)
+        if (entry.idKnown && scanned_.count(entry.id) != 0)
             return;
         const std::size_t pathSize = path_.size();
         AppendName(path_, NameOf(entry));
-        if (makeSubdirGroups_) {
-            groups_.push_back(std::make_shared<TSMGroup>(path_));
-            current = groups_.back().get();
+        FolderHandle folder(parentFd >= 0 ? OpenFolder(parentFd, NameOf(entry).data())
+                                          : OpenFolder(AT_FDCWD, path_.c_str()));
+        FolderId id = entry.id;
+        const bool opened = folder.fd() >= 0 && IdOf(folder.fd(), id);
+        if (!opened || scanned_.count(id) == 0) {
+            if (makeSubdirGroups_) {
+                groups_.push_back(std::make_shared<TSMGroup>(path_));
+                current = groups_.back().get();
+            }
+            if (opened)
+                ScanFolder(folder, id, current);
         }
-        ScanFolder(current);
         path_.resize(pathSize);
     }
 
@@ -301,47 +361,25 @@ private:
         path += name;
     }
 
-    // Lists path_ onto the scan's stacks, sorted by name without regard to case, so that groups and in-order
-    // shows come out the same on every run; false for a folder that cannot be listed or was scanned
-    // already. Only folders and regular files are listed, after following links: a FIFO, a device or a
-    // socket named like a picture can never be shown, and entries that cannot be examined (dangling links)
-    // are left out as well.
-    bool ListFolder()
+    // Lists the open folder onto the scan's stacks, sorted by name without regard to case, so that groups
+    // and in-order shows come out the same on every run; false when the listing fails. Only folders and
+    // regular files are listed, after following links: a FIFO, a device or a socket named like a picture
+    // can never be shown, and entries that cannot be examined (dangling links) are left out as well.
+    bool ListFolder(int fd)
     {
-        DIR* dir = ::opendir(path_.c_str());
-        if (!dir)
-            return false;
-        const int fd = ::dirfd(dir);
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || !scanned_.insert(FolderId{info.st_dev, info.st_ino}).second) {
-            ::closedir(dir);
-            return false;
-        }
         const std::size_t first = listed_.size();
-        while (const dirent* item = ::readdir(dir)) {
-            const char* name = item->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            ListedEntry entry{names_.size(), std::strlen(name), 0, false, {}};
-            if (item->d_type != DT_REG) {
-                if (item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
-                    continue;
-                if (::fstatat(fd, name, &info, 0) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
-                    continue;
-                entry.isFolder = S_ISDIR(info.st_mode);
-                entry.id = {info.st_dev, info.st_ino};
+        for (;;) {
+            const ssize_t bytes = ::getdents64(fd, buffer_.data(), buffer_.size());
+            if (bytes == 0)
+                break;
+            if (bytes < 0)
+                return false;
+            for (ssize_t offset = 0; offset < bytes;) {
+                const auto* item = reinterpret_cast<const struct dirent64*>(buffer_.data() + offset);
+                offset += item->d_reclen;
+                Take(fd, *item);
             }
-            names_.resize(entry.nameStart + 2 * entry.nameSize);
-            char* stored = names_.data() + entry.nameStart;
-            std::memcpy(stored, name, entry.nameSize);
-            char* key = stored + entry.nameSize;
-            for (std::size_t i = 0; i < entry.nameSize; ++i)
-                key[i] = AsciiLower(name[i]);
-            for (std::size_t i = 0; i < 8 && i < entry.nameSize; ++i)
-                entry.keyStart |= std::uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
-            listed_.push_back(entry);
         }
-        ::closedir(dir);
         std::sort(listed_.begin() + static_cast<std::ptrdiff_t>(first), listed_.end(),
                   [this](const ListedEntry& a, const ListedEntry& b) {
                       if (a.keyStart != b.keyStart)
@@ -352,15 +390,44 @@ private:
         return true;
     }
 
+    void Take(int fd, const struct dirent64& item)
+    {
+        const char* name = item.d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            return;
+        ListedEntry entry{names_.size(), std::strlen(name), 0, item.d_type == DT_DIR, false, {}};
+        if (item.d_type != DT_REG && item.d_type != DT_DIR) {
+            struct stat info;
+            if (item.d_type != DT_LNK && item.d_type != DT_UNKNOWN)
+                return;
+            if (::fstatat(fd, name, &info, 0) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+                return;
+            entry.isFolder = S_ISDIR(info.st_mode);
+            entry.idKnown = true;
+            entry.id = {info.st_dev, info.st_ino};
+        }
+        names_.resize(entry.nameStart + 2 * entry.nameSize + 1);
+        char* stored = names_.data() + entry.nameStart;
+        std::memcpy(stored, name, entry.nameSize + 1);
+        char* key = stored + entry.nameSize + 1;
+        for (std::size_t i = 0; i < entry.nameSize; ++i)
+            key[i] = AsciiLower(name[i]);
+        for (std::size_t i = 0; i < 8 && i < entry.nameSize; ++i)
+            entry.keyStart |= std::uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
+        listed_.push_back(entry);
+    }
+
     TPictGroupDList& groups_;
     std::span<const MaskEntry> entries_;
     WildcardMaskList masks_;
     bool makeSubdirGroups_;
     bool addToAll_;
-    std::string path_;               // the folder being listed
+    std::string path_;                // the folder being listed
+    std::size_t depth_ = 0;           // of path_ below the scanned folder
     std::vector<ListedEntry> listed_; // the entries of the folders being scanned, outermost first
-    std::string names_;              // their names and sort keys
+    std::string names_;               // their names, each ended by a zero byte and followed by its sort key
     std::unordered_set<FolderId, FolderIdHash> scanned_;
+    std::vector<char> buffer_ = std::vector<char>(32768); // for the system's directory listing
     EventPump events_;
 };
 

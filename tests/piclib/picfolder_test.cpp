@@ -206,6 +206,32 @@ TEST(FolderScan, LinksAreFollowedButNeverBackIntoAFolderBeingScanned)
     EXPECT_EQ(Entries(*groups[2], ltPictures), TStrList{f + "/S/b.jpg"});
 }
 
+// Folders far below the scanned one are opened by their paths instead of through their open parents.
+TEST(FolderScan, FoldersFarBelowTheScannedFolderAreScannedWhole)
+{
+    testsupport::TempDir dir;
+    constexpr int depth = 150;
+    std::string relative = "F";
+    TStrList expectedNames{dir.str() + "/F"};
+    TStrList expectedPictures;
+    for (int level = 1; level <= depth; ++level) {
+        relative += "/d" + std::to_string(level);
+        expectedNames.push_back(dir.str() + "/" + relative);
+        if (level % 10 == 0)
+            expectedPictures.push_back(dir.write(relative + "/p.jpg", "x").string());
+    }
+    const Masks masks;
+    TSMPicFolder folder(dir.str() + "/F", true);
+    folder.SetSubdirGroups(true);
+    const TPictGroupDList groups = Scan(folder, masks.pictures, nullptr, nullptr);
+    EXPECT_EQ(Names(groups), expectedNames);
+    TStrList pictures;
+    for (const auto& group : groups)
+        for (const std::string& path : Entries(*group, ltPictures))
+            pictures.push_back(path);
+    EXPECT_EQ(pictures, expectedPictures);
+}
+
 // Sibling folders that each link to all the others join every folder to every other along n! paths: each
 // real folder is scanned once per scan, under the first path that the sorted walk reaches it by, so the
 // tree costs what its real folders cost. The sound pass keeps its own count.
