@@ -112,7 +112,13 @@ bool WildcardMatch(const std::string& Name, const std::string& Mask)
 
 void WildcardName::Assign(std::string_view name)
 {
-    raw_.assign(name);
+    own_.assign(name);
+    Refer(own_);
+}
+
+void WildcardName::Refer(std::string_view name)
+{
+    raw_ = name;
     hasFolded_ = false;
     hasCharacters_ = false;
 }
@@ -155,26 +161,27 @@ WildcardMask::WildcardMask(std::string_view mask)
 
 // Both texts are folded the same way into UTF-8, where one text ends with another exactly when its
 // characters end with the other's characters. Folding works character by character and takes ASCII to
-// ASCII, so a name whose last bytes are ASCII ends in those bytes lowered, whatever comes before them.
+// ASCII, so a name whose last bytes are ASCII ends in those bytes lowered, whatever comes before them: an
+// ASCII byte that differs from the mask's there decides, and so does an ASCII end as long as the mask's.
 bool WildcardMask::Matches(const WildcardName& name) const
 {
     switch (kind_) {
     case Kind::Exact:
         return name.Folded() == literal_;
     case Kind::Suffix: {
-        if (literal_.empty())
-            return true;
-        const std::string& raw = name.raw_;
         const std::size_t size = literal_.size();
+        if (size == 0)
+            return true;
+        const std::string_view raw = name.raw_;
         if (asciiLiteral_ && raw.size() >= size) {
-            const std::string_view tail(raw.data() + (raw.size() - size), size);
-            if (isAscii(tail)) {
-                // The last byte alone turns most names away, before the rest is compared.
-                for (std::size_t i = size; i-- > 0;)
-                    if (asciiLower(tail[i]) != literal_[i])
-                        return false;
+            // From the end, while the name is ASCII; the last byte alone turns most names away.
+            const char* tail = raw.data() + (raw.size() - size);
+            std::size_t i = size;
+            for (; i > 0 && static_cast<unsigned char>(tail[i - 1]) < 0x80; --i)
+                if (asciiLower(tail[i - 1]) != literal_[i - 1])
+                    return false;
+            if (i == 0)
                 return true;
-            }
         }
         const std::string& folded = name.Folded();
         return folded.size() >= size && folded.back() == literal_.back()
@@ -211,7 +218,7 @@ WildcardMaskList::WildcardMaskList(const std::vector<std::string>& masks)
 // text ends with another byte cannot match it.
 std::size_t WildcardMaskList::FirstMatch(std::string_view name) const
 {
-    name_.Assign(name);
+    name_.Refer(name);
     const bool asciiEnd = !name.empty() && static_cast<unsigned char>(name.back()) < 0x80;
     const std::vector<std::size_t>& candidates = asciiEnd ? byLastByte_[static_cast<unsigned char>(asciiLower(name.back()))] : all_;
     for (const std::size_t i : candidates)

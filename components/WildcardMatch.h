@@ -20,15 +20,21 @@ class WildcardName {
 public:
     WildcardName() = default;
     explicit WildcardName(std::string_view name) { Assign(name); }
+    WildcardName(const WildcardName&) = delete;
+    WildcardName& operator=(const WildcardName&) = delete;
     // Takes another name, keeping the storage of the last one.
     void Assign(std::string_view name);
 
 private:
     friend class WildcardMask;
+    friend class WildcardMaskList;
+    // Takes a name that the caller keeps for as long as this object looks at it.
+    void Refer(std::string_view name);
     const std::string& Folded() const;
     const std::u32string& Characters() const;
 
-    std::string raw_; // UTF-8 as given
+    std::string own_;      // the name taken by Assign
+    std::string_view raw_; // UTF-8 as given
     // Made on first need: a mask `*` followed by ASCII text looks only at the name's last bytes.
     mutable std::string folded_; // UTF-8
     mutable bool hasFolded_ = false;
