@@ -1,10 +1,12 @@
 // Scans one picture folder the way the slide show's set-up does, as a process of its own, so that a
 // measurement of the whole process takes in its start-up as well: an application object (the scan keeps
 // its events flowing), the file masks built once, the folder scanned through the picture list, which keeps
-// the groups that have pictures. Prints the number of groups and pictures.
+// the groups that have pictures. Prints the number of groups and pictures, then ends without taking the
+// groups apart: the slide show keeps them for as long as it runs.
 //
 // saver_scan [--subfolder-groups] [--sound-folder DIR] [--music-folder DIR] FOLDER
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,5 +62,6 @@ int main(int argc, char** argv)
     for (unsigned i = 0; i < pictureList.GroupCount(); ++i)
         pictures += pictureList.GetGroup(i).Count(ltPictures);
     std::printf("%u groups, %zu pictures\n", pictureList.GroupCount(), pictures);
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0); // the system takes back the memory
 }
