@@ -10,7 +10,8 @@
 // iteration is one such pair; the counters give the medians of the pairs (scan_ms, find_ms) and the
 // median of the pairs' ratios (times_find); goal: times_find within 1.5 on wide and deep. The tree is
 // walked once by both before counting, so the caches are warm. peak_MiB is the scan process's peak
-// resident memory.
+// resident memory. Each iteration also runs both on an empty folder, which leaves their start-up and end:
+// start_ms is the scan tool's, and walk_times_find compares what the two add for the tree, pair by pair.
 //
 // ScanIntoGroups and ScanLinkedSiblings time the scan inside this process, warm, without start-up.
 #include <sys/resource.h>
@@ -79,6 +80,15 @@ const fs::path& LinksTree()
     return tree;
 }
 
+const fs::path& EmptyFolder()
+{
+    static const fs::path folder = [] {
+        fs::create_directories(Root() / "empty");
+        return Root() / "empty";
+    }();
+    return folder;
+}
+
 const fs::path& Tree(int which)
 {
     return which == 0 ? WideTree() : DeepTree();
@@ -140,30 +150,39 @@ double Median(std::vector<double> values)
 void WholeProcessScanVersusFind(benchmark::State& state)
 {
     const std::string tree = Tree(static_cast<int>(state.range(0))).string();
-    const std::vector<std::string> scan{ScanTool(), tree};
-    const std::vector<std::string> find{"find", "-L", tree, "-type", "f"};
-    if (!Run(scan).ok || !Run(find).ok) {
-        state.SkipWithError("the scan tool or find failed");
-        return;
-    }
-    std::vector<double> scanSeconds, findSeconds, ratios;
-    double peak = 0;
-    for (auto _ : state) {
-        const ProcessRun a = Run(scan);
-        const ProcessRun b = Run(find);
-        if (!a.ok || !b.ok) {
+    const std::string empty = EmptyFolder().string();
+    const std::vector<std::vector<std::string>> commands = {
+        {ScanTool(), tree}, {"find", "-L", tree, "-type", "f"}, {ScanTool(), empty}, {"find", "-L", empty, "-type", "f"}};
+    for (const auto& command : commands) {
+        if (!Run(command).ok) {
             state.SkipWithError("the scan tool or find failed");
             return;
         }
-        state.SetIterationTime(a.seconds);
-        scanSeconds.push_back(a.seconds);
-        findSeconds.push_back(b.seconds);
-        ratios.push_back(a.seconds / b.seconds);
-        peak = std::max(peak, a.peakMiB);
+    }
+    std::vector<double> scanSeconds, findSeconds, ratios, startSeconds, walkRatios;
+    double peak = 0;
+    for (auto _ : state) {
+        std::vector<ProcessRun> runs;
+        for (const auto& command : commands)
+            runs.push_back(Run(command));
+        if (!std::all_of(runs.begin(), runs.end(), [](const ProcessRun& run) { return run.ok; })) {
+            state.SkipWithError("the scan tool or find failed");
+            return;
+        }
+        const double scan = runs[0].seconds, find = runs[1].seconds;
+        state.SetIterationTime(scan);
+        scanSeconds.push_back(scan);
+        findSeconds.push_back(find);
+        ratios.push_back(scan / find);
+        startSeconds.push_back(runs[2].seconds);
+        walkRatios.push_back((scan - runs[2].seconds) / (find - runs[3].seconds));
+        peak = std::max(peak, runs[0].peakMiB);
     }
     state.counters["scan_ms"] = Median(scanSeconds) * 1000;
     state.counters["find_ms"] = Median(findSeconds) * 1000;
     state.counters["times_find"] = Median(ratios);
+    state.counters["start_ms"] = Median(startSeconds) * 1000;
+    state.counters["walk_times_find"] = Median(walkRatios);
     state.counters["peak_MiB"] = peak;
 }
 
