@@ -36,19 +36,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Root()
-{
-    static const fs::path root = [] {
+// The benchmark's own folder, removed with everything in it when the program ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "piclib-scan-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(Root(), error);
-        });
-        return fs::path(pattern);
-    }();
-    return root;
+        path_ = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& Root()
+{
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 const fs::path& WideTree()
