@@ -1,15 +1,27 @@
-// Scanning a tree of 60,000 files in 600 folders into groups, a quarter of them with names that are not
-// ASCII, side by side with `find -L` walking the same tree (goal: the scan within twice find's time; the
-// counter times_find gives the ratio, with find measured in the same run).
+// The picture-folder scan on three trees made here (ScanTrees.h):
+//   wide   60,000 files in 600 folders, a quarter of them with names that are not ASCII;
+//   deep   201,600 files in folders 28 levels deep, named the same way;
+//   links  ten sibling folders with two pictures each, each folder linking to all the others.
+//
+// WholeProcess* run the scan as the slide show's set-up runs it, as a process of its own (the tool
+// saver_scan beside this program), so that its start-up (loading its libraries, the application object)
+// is part of the figure, and `find -L TREE -type f` on the same tree, in turn: scan, find, scan, find, ...
+// Each command's output goes into a pipe that this program reads, as a shell pipeline would. Every
+// iteration is one such pair; the counters give the medians of the pairs (scan_ms, find_ms) and the
+// median of the pairs' ratios (times_find); goal: times_find within 1.5 on wide and deep. The tree is
+// walked once by both before counting, so the caches are warm. peak_MiB is the scan process's peak
+// resident memory. Each iteration also runs both on an empty folder, which leaves their start-up and end:
+// start_ms is the scan tool's, and walk_times_find compares what the two add for the tree, pair by pair.
+//
+// ScanIntoGroups and ScanLinkedSiblings time the scan inside this process, warm, without start-up.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,85 +30,195 @@
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLPicList.h"
 
+#include "ScanTrees.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int TopFolders = 10;
-constexpr int FoldersPerTop = 60;
-constexpr int FilesPerFolder = 100;
-
-// Every fourth name is not ASCII: accented Latin, Cyrillic, Greek and Japanese, some in capitals.
-const char* const kNonAsciiStems[] = {"\xc3\x89t\xc3\xa9_", "\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe_",
-                                      "\xce\xa6\xce\xa9\xce\xa4\xce\x9f_", "\xe5\x86\x99\xe7\x9c\x9f_",
-                                      "M\xc3\xbcNCHEN_"};
-const char* const kExtensions[] = {".jpg", ".JPG", ".png", ".txt", ".jpeg", ".wav", ".mid", ".tif", ".Psd", ".xmp"};
-
-std::string FileName(int n)
-{
-    const std::string stem = n % 4 == 3 ? kNonAsciiStems[(n / 4) % 5] : "IMG_";
-    return stem + std::to_string(n) + kExtensions[n % 10];
-}
-
-fs::path MakeTree()
-{
-    const fs::path root = fs::temp_directory_path() / ("piclib-scan-bench-" + std::to_string(::getpid()));
-    for (int t = 0; t < TopFolders; ++t) {
-        for (int f = 0; f < FoldersPerTop; ++f) {
-            const fs::path folder = root / ("Album " + std::to_string(t)) / ("day-" + std::to_string(f));
-            fs::create_directories(folder);
-            for (int n = 0; n < FilesPerFolder; ++n)
-                std::ofstream(folder / FileName(n));
-        }
+// The benchmark's own folder, removed with everything in it when the program ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "piclib-scan-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern;
     }
-    return root;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& Root()
+{
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
-const fs::path& Tree()
+const fs::path& WideTree()
 {
-    static const fs::path root = [] {
-        const fs::path path = MakeTree();
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(Tree(), error);
-        });
-        return path;
+    static const fs::path tree = [] {
+        scantrees::MakeWideTree(Root() / "wide");
+        return Root() / "wide";
     }();
-    return root;
+    return tree;
 }
 
-// One walk of the tree by find, following links as the scan does, its output thrown away.
-bool RunFind()
+const fs::path& DeepTree()
 {
+    static const fs::path tree = [] {
+        scantrees::MakeDeepTree(Root() / "deep");
+        return Root() / "deep";
+    }();
+    return tree;
+}
+
+constexpr int LinkedSiblings = 10;
+
+const fs::path& LinksTree()
+{
+    static const fs::path tree = [] {
+        scantrees::MakeSiblingLinks(Root() / "links", LinkedSiblings);
+        return Root() / "links";
+    }();
+    return tree;
+}
+
+const fs::path& EmptyFolder()
+{
+    static const fs::path folder = [] {
+        fs::create_directories(Root() / "empty");
+        return Root() / "empty";
+    }();
+    return folder;
+}
+
+const fs::path& Tree(int which)
+{
+    return which == 0 ? WideTree() : DeepTree();
+}
+
+struct ProcessRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+// Runs a command to its end with its output read from a pipe and thrown away.
+ProcessRun Run(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe(output) != 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::execlp("find", "find", "-L", Tree().c_str(), static_cast<char*>(nullptr));
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(output[1]);
+    char buffer[65536];
+    while (::read(output[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(output[0]);
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct rusage usage {};
+    const bool reaped = child > 0 && ::wait4(child, &status, 0, &usage) == child;
+    ProcessRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.ok = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
-double Seconds(std::chrono::steady_clock::duration duration)
+// The scan tool, built beside this program.
+std::string ScanTool()
 {
-    return std::chrono::duration<double>(duration).count();
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "saver_scan").string();
 }
 
-// find's time for one walk: the best of several, as the scan's time is taken warm as well.
-double FindSeconds()
+double Median(std::vector<double> values)
 {
-    static const double seconds = [] {
-        double best = 1e9;
-        for (int run = 0; run < 7; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            if (!RunFind())
-                return 0.0;
-            best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void WholeProcessScanVersusFind(benchmark::State& state)
+{
+    const std::string tree = Tree(static_cast<int>(state.range(0))).string();
+    const std::string empty = EmptyFolder().string();
+    const std::vector<std::vector<std::string>> commands = {
+        {ScanTool(), tree}, {"find", "-L", tree, "-type", "f"}, {ScanTool(), empty}, {"find", "-L", empty, "-type", "f"}};
+    for (const auto& command : commands) {
+        if (!Run(command).ok) {
+            state.SkipWithError("the scan tool or find failed");
+            return;
         }
-        return best;
-    }();
-    return seconds;
+    }
+    std::vector<double> scanSeconds, findSeconds, ratios, startSeconds, walkRatios;
+    double peak = 0;
+    for (auto _ : state) {
+        std::vector<ProcessRun> runs;
+        for (const auto& command : commands)
+            runs.push_back(Run(command));
+        if (!std::all_of(runs.begin(), runs.end(), [](const ProcessRun& run) { return run.ok; })) {
+            state.SkipWithError("the scan tool or find failed");
+            return;
+        }
+        const double scan = runs[0].seconds, find = runs[1].seconds;
+        state.SetIterationTime(scan);
+        scanSeconds.push_back(scan);
+        findSeconds.push_back(find);
+        ratios.push_back(scan / find);
+        startSeconds.push_back(runs[2].seconds);
+        walkRatios.push_back((scan - runs[2].seconds) / (find - runs[3].seconds));
+        peak = std::max(peak, runs[0].peakMiB);
+    }
+    state.counters["scan_ms"] = Median(scanSeconds) * 1000;
+    state.counters["find_ms"] = Median(findSeconds) * 1000;
+    state.counters["times_find"] = Median(ratios);
+    state.counters["start_ms"] = Median(startSeconds) * 1000;
+    state.counters["walk_times_find"] = Median(walkRatios);
+    state.counters["peak_MiB"] = peak;
+}
+
+// Each real folder is scanned once however the links join them: the scan of ten siblings that all link
+// to each other ends at once, with every picture once, in little memory.
+void WholeProcessLinkedSiblings(benchmark::State& state)
+{
+    const std::vector<std::string> scan{ScanTool(), "--subfolder-groups", LinksTree().string()};
+    std::vector<double> seconds;
+    double peak = 0;
+    for (auto _ : state) {
+        const ProcessRun run = Run(scan);
+        if (!run.ok) {
+            state.SkipWithError("the scan tool failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        seconds.push_back(run.seconds);
+        peak = std::max(peak, run.peakMiB);
+    }
+    state.counters["scan_ms"] = Median(seconds) * 1000;
+    state.counters["peak_MiB"] = peak;
 }
 
 TStrList Split(std::string masks)
@@ -105,49 +227,56 @@ TStrList Split(std::string masks)
     return SplitCommaText(masks);
 }
 
-void FindFollowingLinks(benchmark::State& state)
-{
-    Tree();
-    for (auto _ : state) {
-        if (!RunFind())
-            state.SkipWithError("find failed");
+struct Masks {
+    TStrList pictures, sounds, music;
+    Masks()
+    {
+        std::string p, s, m;
+        BuildFileMasks(p, s, m);
+        pictures = Split(p);
+        sounds = Split(s);
+        music = Split(m);
     }
+};
+
+void ScanInProcess(benchmark::State& state, const fs::path& tree, bool subfolderGroups)
+{
+    const Masks masks;
+    TSMPicFolder folder(tree.string(), true);
+    folder.SetSubdirGroups(subfolderGroups);
+    std::size_t groupCount = 0, pictures = 0;
+    for (auto _ : state) {
+        TPictGroupDList groups;
+        folder.BuildGroups(groups, masks.pictures, &masks.sounds, &masks.music);
+        groupCount = groups.size();
+        pictures = 0;
+        for (const auto& group : groups)
+            pictures += group->Count(ltPictures);
+        benchmark::DoNotOptimize(groups.data());
+    }
+    state.counters["groups"] = static_cast<double>(groupCount);
+    state.counters["pictures"] = static_cast<double>(pictures);
 }
 
 void ScanIntoGroups(benchmark::State& state)
 {
-    std::string pictures, sounds, music;
-    BuildFileMasks(pictures, sounds, music);
-    const TStrList pictureMasks = Split(pictures);
-    const TStrList soundMasks = Split(sounds);
-    const TStrList musicMasks = Split(music);
-    TSMPicFolder folder(Tree().string(), true);
-    folder.SetSubdirGroups(state.range(0) != 0);
-    std::size_t files = 0;
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        TPictGroupDList groups;
-        folder.BuildGroups(groups, pictureMasks, &soundMasks, &musicMasks);
-        files = 0;
-        for (const auto& group : groups)
-            files += group->Count(ltPictures);
-        benchmark::DoNotOptimize(groups.data());
-        groups.clear();
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
-    }
-    state.counters["pictures"] = static_cast<double>(files);
-    if (FindSeconds() > 0)
-        state.counters["times_find"] = best / FindSeconds();
+    ScanInProcess(state, WideTree(), state.range(0) != 0);
+}
+
+void ScanLinkedSiblings(benchmark::State& state)
+{
+    ScanInProcess(state, LinksTree(), true);
 }
 
 } // namespace
 
-BENCHMARK(FindFollowingLinks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(ScanIntoGroups)
-    ->ArgName("subfolder_groups")
+BENCHMARK(WholeProcessScanVersusFind)
+    ->ArgName("deep")
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->UseRealTime();
+    ->Iterations(31)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeProcessLinkedSiblings)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanIntoGroups)->ArgName("subfolder_groups")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanLinkedSiblings)->Unit(benchmark::kMillisecond);

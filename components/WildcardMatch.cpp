@@ -112,14 +112,30 @@ bool WildcardMatch(const std::string& Name, const std::string& Mask)
 
 void WildcardName::Assign(std::string_view name)
 {
-    foldInto(name, folded_);
+    own_.assign(name);
+    Refer(own_);
+}
+
+void WildcardName::Refer(std::string_view name)
+{
+    raw_ = name;
+    hasFolded_ = false;
     hasCharacters_ = false;
+}
+
+const std::string& WildcardName::Folded() const
+{
+    if (!hasFolded_) {
+        foldInto(raw_, folded_);
+        hasFolded_ = true;
+    }
+    return folded_;
 }
 
 const std::u32string& WildcardName::Characters() const
 {
     if (!hasCharacters_) {
-        characters_ = charactersOf(folded_);
+        characters_ = charactersOf(Folded());
         hasCharacters_ = true;
     }
     return characters_;
@@ -136,6 +152,7 @@ WildcardMask::WildcardMask(std::string_view mask)
     } else if (wildcard == 0 && folded[0] == '*' && folded.find_first_of("*?", 1) == std::string::npos) {
         kind_ = Kind::Suffix;
         literal_ = folded.substr(1);
+        asciiLiteral_ = isAscii(literal_);
     } else {
         kind_ = Kind::General;
         characters_ = charactersOf(folded);
@@ -143,20 +160,69 @@ WildcardMask::WildcardMask(std::string_view mask)
 }
 
 // Both texts are folded the same way into UTF-8, where one text ends with another exactly when its
-// characters end with the other's characters.
+// characters end with the other's characters. Folding works character by character and takes ASCII to
+// ASCII, so a name whose last bytes are ASCII ends in those bytes lowered, whatever comes before them: an
+// ASCII byte that differs from the mask's there decides, and so does an ASCII end as long as the mask's.
 bool WildcardMask::Matches(const WildcardName& name) const
 {
-    const std::string& folded = name.folded_;
     switch (kind_) {
     case Kind::Exact:
-        return folded == literal_;
-    case Kind::Suffix:
-        // The last byte alone turns most names away, before a comparison is called for.
-        return literal_.empty()
-            || (folded.size() >= literal_.size() && folded.back() == literal_.back()
-                && folded.compare(folded.size() - literal_.size(), literal_.size(), literal_) == 0);
+        return name.Folded() == literal_;
+    case Kind::Suffix: {
+        const std::size_t size = literal_.size();
+        if (size == 0)
+            return true;
+        const std::string_view raw = name.raw_;
+        if (asciiLiteral_ && raw.size() >= size) {
+            // From the end, while the name is ASCII; the last byte alone turns most names away.
+            const char* tail = raw.data() + (raw.size() - size);
+            std::size_t i = size;
+            for (; i > 0 && static_cast<unsigned char>(tail[i - 1]) < 0x80; --i)
+                if (asciiLower(tail[i - 1]) != literal_[i - 1])
+                    return false;
+            if (i == 0)
+                return true;
+        }
+        const std::string& folded = name.Folded();
+        return folded.size() >= size && folded.back() == literal_.back()
+            && folded.compare(folded.size() - size, size, literal_) == 0;
+    }
     case Kind::General:
         break;
     }
     return Matcher<char32_t>(name.Characters(), characters_, name.scratch_).matches(0, 0);
+}
+
+char WildcardMask::LastAsciiByte() const
+{
+    if (kind_ == Kind::General || literal_.empty() || static_cast<unsigned char>(literal_.back()) >= 0x80)
+        return 0;
+    return literal_.back();
+}
+
+WildcardMaskList::WildcardMaskList(const std::vector<std::string>& masks)
+{
+    masks_.reserve(masks.size());
+    for (const std::string& mask : masks)
+        masks_.emplace_back(mask);
+    for (std::size_t i = 0; i < masks_.size(); ++i) {
+        all_.push_back(i);
+        const char last = masks_[i].LastAsciiByte();
+        for (int c = 0; c < 128; ++c)
+            if (last == 0 || last == c)
+                byLastByte_[c].push_back(i);
+    }
+}
+
+// A name whose last byte is ASCII folds to a text that ends with that byte lowered; a mask whose folded
+// text ends with another byte cannot match it.
+std::size_t WildcardMaskList::FirstMatch(std::string_view name) const
+{
+    name_.Refer(name);
+    const bool asciiEnd = !name.empty() && static_cast<unsigned char>(name.back()) < 0x80;
+    const std::vector<std::size_t>& candidates = asciiEnd ? byLastByte_[static_cast<unsigned char>(asciiLower(name.back()))] : all_;
+    for (const std::size_t i : candidates)
+        if (masks_[i].Matches(name_))
+            return i;
+    return NoMatch;
 }

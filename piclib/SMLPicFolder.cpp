@@ -3,11 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <QCoreApplication>
@@ -143,99 +148,44 @@ char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// A mask prepared once per scan, with the function that adds a file it matches.
-class CompiledMask {
-public:
-    explicit CompiledMask(const MaskEntry& entry) : entry_(entry), mask_(entry.mask) {}
-
-    bool Matches(const WildcardName& name) const { return mask_.Matches(name); }
-
-    void Add(TSMGroup& group, const std::string& path) const { entry_.add(group, path); }
-
-    // The same for a group that cannot hold the path yet.
-    void AddNew(TSMGroup& group, std::string path) const
-    {
-        if (entry_.kind == ltPictures) {
-            std::string description = StripExtension(path);
-            group.AppendNewPicture(TSMPicture(std::move(path), std::move(description), SMRandomSound));
-        } else {
-            group.AppendNewPath(entry_.kind, std::move(path));
-        }
-    }
-
-private:
-    const MaskEntry& entry_;
-    WildcardMask mask_;
-};
-
 struct FolderId {
     dev_t device;
     ino_t inode;
     bool operator==(const FolderId&) const = default;
 };
 
-struct FolderEntry {
-    std::string name;
-    bool isFolder = false;
-    FolderId id{};
+struct FolderIdHash {
+    std::size_t operator()(const FolderId& id) const noexcept
+    {
+        return std::hash<ino_t>()(id.inode) * 31 + std::hash<dev_t>()(id.device);
+    }
 };
 
-bool NameBefore(const FolderEntry& a, const FolderEntry& b)
-{
-    const std::size_t common = std::min(a.name.size(), b.name.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char x = AsciiLower(a.name[i]);
-        const char y = AsciiLower(b.name[i]);
-        if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    if (a.name.size() != b.name.size())
-        return a.name.size() < b.name.size();
-    return a.name < b.name;
-}
+// One entry of a folder being scanned. Its name lies in the scan's name store, ended by a zero byte and
+// followed by its sort key (the name with ASCII letters lowered), whose first eight bytes are kept here as a
+// number that orders as they do: most names differ there.
+struct ListedEntry {
+    std::size_t nameStart;
+    std::size_t nameSize;
+    std::uint64_t keyStart;
+    bool isFolder;
+    bool idKnown; // a link was followed to find what the entry is, which gave the folder's id
+    FolderId id;
+};
 
-// Lists a folder sorted by name without regard to case, so that groups and in-order shows come out the
-// same on every run. Links are followed. Only folders and regular files are listed: a FIFO, a device or a
-// socket named like a picture can never be shown, and entries that cannot be examined (dangling links)
-// are left out as well.
-bool ListFolder(const std::string& folder, FolderId& folderId, std::vector<FolderEntry>& entries)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return false;
-    const int fd = ::dirfd(dir);
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::closedir(dir);
-        return false;
-    }
-    folderId = {info.st_dev, info.st_ino};
-    while (const dirent* item = ::readdir(dir)) {
-        const char* name = item->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (item->d_type == DT_REG) {
-            entries.push_back(FolderEntry{name});
-            continue;
-        }
-        if (item->d_type != DT_DIR && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
-            continue;
-        if (::fstatat(fd, name, &info, 0) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
-            continue;
-        entries.push_back(FolderEntry{name, S_ISDIR(info.st_mode), {info.st_dev, info.st_ino}});
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), NameBefore);
-    return true;
-}
-
-// Keeps the user interface alive during long scans without paying for an event round on every entry.
+// Keeps the user interface alive during long scans without paying for an event round, or even a look at
+// the clock, on every entry.
 class EventPump {
 public:
+    EventPump()
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        active_ = app && QThread::currentThread() == app->thread();
+    }
+
     void Pump()
     {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread())
+        if (!active_ || ++entries_ % 32 != 0)
             return;
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ < std::chrono::milliseconds(20))
@@ -245,73 +195,239 @@ public:
     }
 
 private:
+    bool active_ = false;
+    unsigned entries_ = 0;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// An open folder, closed when the object ends.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : fd_(fd) {}
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { Close(); }
+
+    int fd() const { return fd_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+int OpenFolder(int parentFd, const char* name)
+{
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// One pass over a folder tree. Links are followed, but every real folder (device and inode) is scanned
+// once per pass, where the walk first reaches it in its sorted order: links between folders, however many,
+// cost no more than the folders they join, and a link back up ends at once.
 class FolderScan {
 public:
-    FolderScan(TPictGroupDList& groups, std::span<const CompiledMask> masks, bool makeSubdirGroups, bool addToAll)
-        : groups_(groups), masks_(masks), makeSubdirGroups_(makeSubdirGroups && !addToAll), addToAll_(addToAll)
+    FolderScan(TPictGroupDList& groups, std::span<const MaskEntry> entries, bool makeSubdirGroups, bool addToAll)
+        : groups_(groups), entries_(entries), masks_(MaskTexts(entries)),
+          makeSubdirGroups_(makeSubdirGroups && !addToAll), addToAll_(addToAll)
     {
     }
 
     void Scan(const std::string& folder)
     {
-        TSMGroup* current = groups_.empty() ? nullptr : groups_.back().get();
-        FolderId id{};
-        std::vector<FolderEntry> entries;
-        if (!ListFolder(folder, id, entries))
-            return;
-        // A folder that is already being scanned further up (reached again through a link) would never end.
-        if (std::find(open_.begin(), open_.end(), id) != open_.end())
-            return;
-        open_.push_back(id);
-        for (const FolderEntry& entry : entries) {
-            if (entry.isFolder)
-                ScanSubfolder(folder, entry);
-            else if (current || addToAll_)
-                AddFile(folder, entry.name, current);
-            events_.Pump();
-        }
-        open_.pop_back();
+        path_ = folder;
+        FolderHandle handle(OpenFolder(AT_FDCWD, path_.c_str()));
+        FolderId id;
+        if (handle.fd() >= 0 && IdOf(handle.fd(), id))
+            ScanFolder(handle, id, groups_.empty() ? nullptr : groups_.back().get());
     }
 
 private:
-    void ScanSubfolder(const std::string& folder, const FolderEntry& entry)
+    // Sub-folders are opened through their open parent, which spares the system a walk along the whole
+    // path each time; parents deeper than this are closed once listed, and their sub-folders opened by path.
+    static constexpr std::size_t HeldFolders = 64;
+
+    static TStrList MaskTexts(std::span<const MaskEntry> entries)
     {
-        if (std::find(open_.begin(), open_.end(), entry.id) != open_.end())
-            return;
-        const std::string path = JoinFolder(folder, entry.name);
-        if (makeSubdirGroups_)
-            groups_.push_back(std::make_shared<TSMGroup>(path));
-        Scan(path);
+        TStrList texts;
+        for (const MaskEntry& entry : entries)
+            texts.push_back(entry.mask);
+        return texts;
     }
 
-    void AddFile(const std::string& folder, const std::string& name, TSMGroup* current)
+    static bool IdOf(int fd, FolderId& id)
     {
-        name_.Assign(name);
-        for (const CompiledMask& mask : masks_) {
-            if (!mask.Matches(name_))
-                continue;
-            std::string path = JoinFolder(folder, name);
-            if (addToAll_) {
-                for (const auto& group : groups_)
-                    mask.Add(*group, path);
-            } else {
-                // The groups of the picture pass are made by this scan and every path of one scan is new:
-                // each is its folder's path and a name from that folder's listing.
-                mask.AddNew(*current, std::move(path));
-            }
+        struct stat info;
+        if (::fstat(fd, &info) != 0)
+            return false;
+        id = {info.st_dev, info.st_ino};
+        return true;
+    }
+
+    std::string_view NameOf(const ListedEntry& entry) const
+    {
+        return std::string_view(names_.data() + entry.nameStart, entry.nameSize);
+    }
+
+    std::string_view KeyOf(const ListedEntry& entry) const
+    {
+        return std::string_view(names_.data() + entry.nameStart + entry.nameSize + 1, entry.nameSize);
+    }
+
+    // Scans the open folder path_ into current, unless it was scanned already. The folder's entries stay on
+    // the scan's stacks while its sub-folders are scanned above them.
+    void ScanFolder(FolderHandle& folder, const FolderId& id, TSMGroup* current)
+    {
+        if (!scanned_.insert(id).second)
             return;
+        const std::size_t first = listed_.size();
+        const std::size_t namesSize = names_.size();
+        if (!ListFolder(folder.fd())) {
+            listed_.resize(first);
+            names_.resize(namesSize);
+            return;
+        }
+        if (++depth_ > HeldFolders)
+            folder.Close();
+        const std::size_t end = listed_.size();
+        for (std::size_t i = first; i < end; ++i) {
+            const ListedEntry entry = listed_[i];
+            if (entry.isFolder)
+                ScanSubfolder(folder.fd(), entry, current);
+            else if (current || addToAll_)
+                AddFile(entry, current);
+            events_.Pump();
+        }
+        --depth_;
+        listed_.resize(first);
+        names_.resize(namesSize);
+    }
+
+    // A sub-folder that cannot be opened still gets its group, empty, unless it is known to be a folder
+    // scanned already.
+    void ScanSubfolder(int parentFd, const ListedEntry& entry, TSMGroup* current)
+    {
+        if (entry.idKnown && scanned_.count(entry.id) != 0)
+            return;
+        const std::size_t pathSize = path_.size();
+        AppendName(path_, NameOf(entry));
+        FolderHandle folder(parentFd >= 0 ? OpenFolder(parentFd, NameOf(entry).data())
+                                          : OpenFolder(AT_FDCWD, path_.c_str()));
+        FolderId id = entry.id;
+        const bool opened = folder.fd() >= 0 && IdOf(folder.fd(), id);
+        if (!opened || scanned_.count(id) == 0) {
+            if (makeSubdirGroups_) {
+                groups_.push_back(std::make_shared<TSMGroup>(path_));
+                current = groups_.back().get();
+            }
+            if (opened)
+                ScanFolder(folder, id, current);
+        }
+        path_.resize(pathSize);
+    }
+
+    void AddFile(const ListedEntry& entry, TSMGroup* current)
+    {
+        const std::string_view name = NameOf(entry);
+        const std::size_t index = masks_.FirstMatch(name);
+        if (index == WildcardMaskList::NoMatch)
+            return;
+        const MaskEntry& mask = entries_[index];
+        std::string path;
+        path.reserve(path_.size() + 1 + name.size());
+        path = path_;
+        AppendName(path, name);
+        if (addToAll_) {
+            for (const auto& group : groups_)
+                mask.add(*group, path);
+        } else if (mask.kind == ltPictures) {
+            // The groups of the picture pass are made by this scan and every path of one pass is new: each
+            // is its folder's path and a name from that folder's listing, and no folder is listed twice.
+            const std::string_view description = name.substr(0, std::min(name.rfind('.'), name.size()));
+            current->AppendNewPicture(TSMPicture(std::move(path), std::string(description), SMRandomSound));
+        } else {
+            current->AppendNewPath(mask.kind, std::move(path));
         }
     }
 
+    // As JoinFolder joins a folder and a name.
+    static void AppendName(std::string& path, std::string_view name)
+    {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += name;
+    }
+
+    // Lists the open folder onto the scan's stacks, sorted by name without regard to case, so that groups
+    // and in-order shows come out the same on every run; false when the listing fails. Only folders and
+    // regular files are listed, after following links: a FIFO, a device or a socket named like a picture
+    // can never be shown, and entries that cannot be examined (dangling links) are left out as well.
+    bool ListFolder(int fd)
+    {
+        const std::size_t first = listed_.size();
+        for (;;) {
+            const ssize_t bytes = ::getdents64(fd, buffer_.data(), buffer_.size());
+            if (bytes == 0)
+                break;
+            if (bytes < 0)
+                return false;
+            for (ssize_t offset = 0; offset < bytes;) {
+                const auto* item = reinterpret_cast<const struct dirent64*>(buffer_.data() + offset);
+                offset += item->d_reclen;
+                Take(fd, *item);
+            }
+        }
+        std::sort(listed_.begin() + static_cast<std::ptrdiff_t>(first), listed_.end(),
+                  [this](const ListedEntry& a, const ListedEntry& b) {
+                      if (a.keyStart != b.keyStart)
+                          return a.keyStart < b.keyStart;
+                      const int byKey = KeyOf(a).compare(KeyOf(b));
+                      return byKey != 0 ? byKey < 0 : NameOf(a) < NameOf(b);
+                  });
+        return true;
+    }
+
+    void Take(int fd, const struct dirent64& item)
+    {
+        const char* name = item.d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            return;
+        ListedEntry entry{names_.size(), std::strlen(name), 0, item.d_type == DT_DIR, false, {}};
+        if (item.d_type != DT_REG && item.d_type != DT_DIR) {
+            struct stat info;
+            if (item.d_type != DT_LNK && item.d_type != DT_UNKNOWN)
+                return;
+            if (::fstatat(fd, name, &info, 0) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+                return;
+            entry.isFolder = S_ISDIR(info.st_mode);
+            entry.idKnown = true;
+            entry.id = {info.st_dev, info.st_ino};
+        }
+        names_.resize(entry.nameStart + 2 * entry.nameSize + 1);
+        char* stored = names_.data() + entry.nameStart;
+        std::memcpy(stored, name, entry.nameSize + 1);
+        char* key = stored + entry.nameSize + 1;
+        for (std::size_t i = 0; i < entry.nameSize; ++i)
+            key[i] = AsciiLower(name[i]);
+        for (std::size_t i = 0; i < 8 && i < entry.nameSize; ++i)
+            entry.keyStart |= std::uint64_t(static_cast<unsigned char>(key[i])) << (56 - 8 * i);
+        listed_.push_back(entry);
+    }
+
     TPictGroupDList& groups_;
-    std::span<const CompiledMask> masks_;
+    std::span<const MaskEntry> entries_;
+    WildcardMaskList masks_;
     bool makeSubdirGroups_;
     bool addToAll_;
-    std::vector<FolderId> open_;
-    WildcardName name_;
+    std::string path_;                // the folder being listed
+    std::size_t depth_ = 0;           // of path_ below the scanned folder
+    std::vector<ListedEntry> listed_; // the entries of the folders being scanned, outermost first
+    std::string names_;               // their names, each ended by a zero byte and followed by its sort key
+    std::unordered_set<FolderId, FolderIdHash> scanned_;
+    std::vector<char> buffer_ = std::vector<char>(32768); // for the system's directory listing
     EventPump events_;
 };
 
@@ -331,9 +447,7 @@ void TSMPicFolder::BuildGroups(TPictGroupDList& groups, const TStrList& pictureM
     if (musicMasks)
         for (const std::string& mask : *musicMasks)
             entries.push_back({mask, AddMusicFile, ltMusic});
-
-    std::vector<CompiledMask> masks(entries.begin(), entries.end());
-    const std::span<const CompiledMask> all(masks);
+    const std::span<const MaskEntry> all(entries);
 
     groups.push_back(std::make_shared<TSMGroup>(impl_->path));
     FolderScan(groups, all, impl_->subdirGroups, false).Scan(impl_->path);

@@ -1,6 +1,8 @@
 #include "piclib/SMLPicFolder.h"
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -202,6 +204,80 @@ TEST(FolderScan, LinksAreFollowedButNeverBackIntoAFolderBeingScanned)
     EXPECT_EQ(Entries(*groups[0], ltPictures), (TStrList{f + "/a.jpg", f + "/alias.jpg"}));
     EXPECT_EQ(Entries(*groups[1], ltPictures), TStrList{f + "/linked/c.jpg"});
     EXPECT_EQ(Entries(*groups[2], ltPictures), TStrList{f + "/S/b.jpg"});
+}
+
+// Folders far below the scanned one are opened by their paths instead of through their open parents.
+TEST(FolderScan, FoldersFarBelowTheScannedFolderAreScannedWhole)
+{
+    testsupport::TempDir dir;
+    constexpr int depth = 150;
+    std::string relative = "F";
+    TStrList expectedNames{dir.str() + "/F"};
+    TStrList expectedPictures;
+    for (int level = 1; level <= depth; ++level) {
+        relative += "/d" + std::to_string(level);
+        expectedNames.push_back(dir.str() + "/" + relative);
+        if (level % 10 == 0)
+            expectedPictures.push_back(dir.write(relative + "/p.jpg", "x").string());
+    }
+    const Masks masks;
+    TSMPicFolder folder(dir.str() + "/F", true);
+    folder.SetSubdirGroups(true);
+    const TPictGroupDList groups = Scan(folder, masks.pictures, nullptr, nullptr);
+    EXPECT_EQ(Names(groups), expectedNames);
+    TStrList pictures;
+    for (const auto& group : groups)
+        for (const std::string& path : Entries(*group, ltPictures))
+            pictures.push_back(path);
+    EXPECT_EQ(pictures, expectedPictures);
+}
+
+// Sibling folders that each link to all the others join every folder to every other along n! paths: each
+// real folder is scanned once per scan, under the first path that the sorted walk reaches it by, so the
+// tree costs what its real folders cost. The sound pass keeps its own count.
+TEST(FolderScan, EveryRealFolderIsScannedOnceHoweverLinksJoinThem)
+{
+    testsupport::TempDir dir;
+    constexpr int siblings = 6;
+    const fs::path f = dir.path() / "F";
+    std::set<std::string> realPictures;
+    for (int n = 0; n < siblings; ++n) {
+        for (const char* file : {"a.jpg", "b.png"})
+            realPictures.insert(fs::canonical(dir.write("F/s" + std::to_string(n) + "/" + file, "x")).string());
+        for (int other = 0; other < siblings; ++other)
+            if (other != n)
+                fs::create_directory_symlink(fs::path("..") / ("s" + std::to_string(other)),
+                                             f / ("s" + std::to_string(n)) / ("to s" + std::to_string(other)));
+    }
+    dir.write("snd/x.wav", "x");
+    dir.write("snd/sub/y.wav", "x");
+    fs::create_directory_symlink(dir.path() / "snd" / "sub", dir.path() / "snd" / "again");
+    fs::create_directory_symlink(dir.path() / "snd", dir.path() / "snd" / "sub" / "up");
+    const Masks masks;
+
+    TSMPicFolder folder(f.string(), true);
+    folder.SetSubdirGroups(true);
+    folder.SetSoundFolder(dir.str() + "/snd");
+    const TPictGroupDList groups = Scan(folder, masks.pictures, &masks.sounds, &masks.music);
+    // s0 is reached first as itself, then every other sibling through the link in the one before it.
+    TStrList expectedNames{f.string(), f.string() + "/s0"};
+    for (int n = 1; n < siblings; ++n)
+        expectedNames.push_back(expectedNames.back() + "/to s" + std::to_string(n));
+    ASSERT_EQ(Names(groups), expectedNames);
+    EXPECT_TRUE(groups[0]->IsEmpty(ltPictures));
+    for (std::size_t i = 1; i < groups.size(); ++i)
+        EXPECT_EQ(Entries(*groups[i], ltPictures), (TStrList{expectedNames[i] + "/a.jpg", expectedNames[i] + "/b.png"}));
+    for (const auto& group : groups)
+        EXPECT_EQ(Entries(*group, ltSounds), (TStrList{dir.str() + "/snd/again/y.wav", dir.str() + "/snd/x.wav"}));
+
+    folder.SetSubdirGroups(false);
+    const TPictGroupDList one = Scan(folder, masks.pictures, nullptr, nullptr);
+    ASSERT_EQ(one.size(), 1u);
+    std::set<std::string> scanned;
+    for (const std::string& path : Entries(*one[0], ltPictures))
+        scanned.insert(fs::canonical(path).string());
+    EXPECT_EQ(one[0]->Count(ltPictures), realPictures.size());
+    EXPECT_EQ(scanned, realPictures);
 }
 
 // A FIFO, a device or a socket named like a picture could never be shown: the scan takes only regular
