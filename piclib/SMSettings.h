@@ -22,6 +22,7 @@ enum class TSMRangeRule : std::uint8_t {
     Free,   // every value stands
     Clamp,  // a quantity: to the nearer limit
     Choice, // an entry of a list: to the default
+    Order,  // a display order, where every value but 0 (random) means in order: to 1
 };
 
 struct TSMSetting {
@@ -40,6 +41,8 @@ struct TSMSetting {
     {
         if (InRange(value))
             return value;
+        if (Rule == TSMRangeRule::Order)
+            return 1;
         return Rule == TSMRangeRule::Clamp ? std::clamp(value, Minimum, Maximum) : Default;
     }
 };
@@ -53,7 +56,7 @@ using R = TSMRangeRule;
 inline constexpr TSMSetting Preview{"Preview", T::Bool, 0, 0, 1, R::Free, true};
 inline constexpr TSMSetting DisplayTime{"DisplayTime", T::Int, 10, 1, 300, R::Clamp, true}; // seconds
 // 0 random, 1 in order, 2 in order from the last displayed, 3 in order from a random picture.
-inline constexpr TSMSetting DisplaySequence{"DisplaySequence", T::Int, 0, 0, 3, R::Choice, true};
+inline constexpr TSMSetting DisplaySequence{"DisplaySequence", T::Int, 0, 0, 3, R::Order, true};
 inline constexpr TSMSetting SwitchGroups{"SwitchGroups", T::Bool, 0, 0, 1, R::Free, true};
 // Minutes whose milliseconds still fit a timer's interval.
 inline constexpr TSMSetting GroupSwitchTime{"GroupSwitchTime", T::Int, 0, 0, 35791, R::Clamp, true};

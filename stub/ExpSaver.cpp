@@ -53,6 +53,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         seed = platform::NewSeed();
     FSource = std::make_unique<TSaverFileSource>(FLoader, seed);
     FSlideShow = std::make_unique<TSlideShow>(*FSource, *FPicViewer, OstrelRules, platform::DeriveSeed(seed, 2));
+    FSlideShow->OnSwitchStart = [this] { HideLabels(); };
     FSlideShow->OnLoaded = [this] { FLoadLabel->hide(); };
     connect(&FSlideShow->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
     FSlideShow->Setup(ShowOptions());
@@ -181,7 +182,9 @@ void TExpSaverForm::SwitchTimerTimer()
     }
 }
 
-void TExpSaverForm::PicViewerTransitionStart()
+void TExpSaverForm::PicViewerTransitionStart() { HideLabels(); }
+
+void TExpSaverForm::HideLabels()
 {
     FDescLabel->hide();
     FClockLabel->hide();
@@ -191,7 +194,8 @@ void TExpSaverForm::PicViewerTransitionStop()
 {
     FPicViewer->SetTransEffect(fxtNone);
     if (FOptions.DisplayDescription && FSlideShow->CellIndices().size() == 1)
-        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), FLoader.Settings().DescHorz, width());
+        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), size(), FLoader.Settings().FontPos != 0,
+                    FLoader.Settings().DescHorz);
     FClockLabel->setVisible(FOptions.DisplayClock);
     FClockLabel->raise();
 }

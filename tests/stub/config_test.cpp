@@ -71,7 +71,7 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
         {"[Settings]\n", 0},
         {"[Settings]\nDisplayOrder=1\n", 1},
         {"[Settings]\nDisplayOrder=3\n", 3},
-        {"[Settings]\nDisplayOrder=7\n", 0}, // no button of its own: the random one stays down
+        {"[Settings]\nDisplayOrder=7\n", 1}, // no button of its own: every order but 0 is in order
     };
     for (const auto& c : cases) {
         WriteAll(iniPath, c.file);
