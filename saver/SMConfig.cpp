@@ -41,6 +41,7 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/FolderTree.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"

@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QFileIconProvider>
 #include <QImage>
-#include <QPersistentModelIndex>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +39,8 @@ class QWidget;
 class TColorButton;
 class TFileFind;
 class TFileListFilter;
+class TFolderModel;
+class TFolderTree;
 class TKyv3DClockLabel;
 class TKyv3DLabel;
 class TKyvCheckListBox;
@@ -255,8 +256,8 @@ public:
     QAction* AddDirItem;
     QAction* DelDirItem;
     QAction* SetStartDir;
-    QTreeView* tvDirectory;
-    QFileSystemModel* folderModel;
+    TFolderTree* tvDirectory;
+    TFolderModel* folderModel;
     QTabWidget* BrowserPages;
     QWidget* BrowserTab;
     QWidget* FinderTab;
@@ -465,8 +466,6 @@ private:
     std::array<bool, 7> pageShown{};
     // The small icons of the folder tree and the file list; the two models use it until they go.
     QFileIconProvider fileIcons;
-    // The folder the dialog chose in the tree, kept in view while the tree fills in.
-    QPersistentModelIndex folderInView;
     // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
     QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;

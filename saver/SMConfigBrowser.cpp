@@ -45,6 +45,7 @@
 #include "platform/ShellFolders.h"
 #include "saver/BusyCursor.h"
 #include "saver/DelDirFrm.h"
+#include "saver/FolderTree.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/mtFileFind.h"
 
@@ -97,36 +98,17 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     layout->addWidget(CmdFavoriteDir, 0, Qt::AlignLeft);
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
-    folderModel = new QFileSystemModel(this);
+    folderModel = new TFolderModel(this);
     folderModel->setIconProvider(&fileIcons);
     folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folderModel->setRootPath(QStringLiteral("/"));
-    tvDirectory = new QTreeView(splitter);
+    tvDirectory = new TFolderTree(splitter);
     tvDirectory->setModel(folderModel);
     for (int column = 1; column < folderModel->columnCount(); ++column)
         tvDirectory->hideColumn(column);
     tvDirectory->header()->hide();
-    // Only the user's moves in the tree choose the folder: the model moves the current row by itself when it
-    // drops a folder that its listing of the parent, begun before the folder was made, does not hold.
-    connect(
-        tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-            if (!tvDirectory->hasFocus())
-                return;
-            folderInView = QPersistentModelIndex();
-            if (current.isValid())
-                SetSelectedFolder(folderModel->filePath(current));
-        });
-    // A folder chosen by the dialog is pushed down while the tree lists what comes before it; it is kept in
-    // view until the user moves in the tree.
-    connect(tvDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-        [this] { folderInView = QPersistentModelIndex(); });
-    const auto keepInView = [this] {
-        if (folderInView.isValid())
-            tvDirectory->scrollTo(folderInView);
-    };
-    connect(folderModel, &QFileSystemModel::directoryLoaded, this, keepInView);
-    connect(folderModel, &QAbstractItemModel::rowsInserted, this, keepInView);
-    connect(folderModel, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(tvDirectory, &TFolderTree::FolderChosen, this,
+        [this](const QModelIndex& folder) { SetSelectedFolder(folderModel->filePath(folder)); });
 
     BrowserPages = new QTabWidget(splitter);
     BrowserPages->setTabPosition(QTabWidget::South);
@@ -308,12 +290,8 @@ void TSMConfigForm::SetSelectedFolder(const QString& folder)
         lvFileList->setRootIndex(fileListFilter->mapFromSource(shown));
     }
     const QModelIndex node = folderModel->index(path);
-    if (node.isValid() && tvDirectory->currentIndex() != node) {
-        const QSignalBlocker blocker(tvDirectory->selectionModel());
-        tvDirectory->setCurrentIndex(node);
-        tvDirectory->scrollTo(node);
-        folderInView = node;
-    }
+    if (node.isValid() && tvDirectory->currentIndex() != node)
+        tvDirectory->ChooseFolder(node);
 }
 
 QStringList TSMConfigForm::SelectedFiles() const

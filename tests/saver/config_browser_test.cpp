@@ -1,0 +1,172 @@
+// The settings dialog's file browser as a user meets it: the folder tree stays where the user left it, it
+// starts in the user's pictures, and a folder without sub-folders offers nothing to expand.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <string>
+
+#include "ConfigDialogFixture.h"
+#include "platform/Registry.h"
+#include "saver/FolderTree.h"
+
+namespace {
+
+using namespace configtest;
+
+// Runs the event loop for a while, so that whatever the models still list arrives.
+void Settle()
+{
+    for (int i = 0; i < 25; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(4);
+    }
+}
+
+class FolderTree : public ConfigDialog {
+protected:
+    void SetUp() override
+    {
+        ConfigDialog::SetUp();
+        for (int i = 0; i < 80; ++i)
+            fs::create_directories(tree.path() / ("folder " + std::to_string(100 + i)) / "inside");
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteString("StartupDirectory", (tree.path() / "folder 175").string());
+    }
+
+    QString Current() const { return form->folderModel->filePath(form->tvDirectory->currentIndex()); }
+
+    testsupport::TempDir tree;
+};
+
+// The path of a folder of the test's tree.
+QString Folder(const testsupport::TempDir& tree, int number)
+{
+    return QString::fromStdString((tree.path() / ("folder " + std::to_string(number))).string());
+}
+
+TEST_F(FolderTree, StaysWhereTheUserLeftIt)
+{
+    TSMConfigForm& dialog = Open();
+    auto* folders = dialog.tvDirectory;
+    const QModelIndex parent = folders->currentIndex().parent();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 80; }));
+    Settle();
+
+    // The user scrolls up and clicks a folder there.
+    folders->setFocus();
+    for (int i = 0; i < 4; ++i)
+        folders->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const QPersistentModelIndex chosen = dialog.folderModel->index(Folder(tree, 130));
+    folders->scrollTo(chosen);
+    Settle();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(chosen).center());
+    ASSERT_EQ(Current(), Folder(tree, 130));
+    ASSERT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
+    Settle();
+    const int scrolled = folders->verticalScrollBar()->value();
+    const int chosenAt = folders->visualRect(chosen).top();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"Folders", [&] { dialog.CmdShowFolders->click(); }},
+        {"Add", [&] { dialog.ActAdd->trigger(); }},
+        {"Pictures", [&] { dialog.CmdShowPics->click(); }},
+        {"Music", [&] { dialog.CmdShowMidi->click(); }},
+        {"Sounds", [&] { dialog.CmdShowSounds->click(); }},
+        {"Pictures again", [&] { dialog.CmdShowPics->click(); }},
+        // Folders above the ones in view go while the dialog is open: the rows in view stay.
+        {"folders removed above",
+         [&] {
+             for (int i = 100; i < 110; ++i)
+                 fs::remove_all(tree.path() / ("folder " + std::to_string(i)));
+             WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 70; });
+         }},
+        // The folder the user chose goes: the dialog does not make its parent the chosen folder instead.
+        {"chosen folder removed",
+         [&] {
+             fs::remove_all(tree.path() / "folder 130");
+             WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 69; });
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        Settle();
+        if (chosen.isValid()) {
+            EXPECT_EQ(Current(), Folder(tree, 130));
+            EXPECT_EQ(folders->visualRect(chosen).top(), chosenAt);
+        } else {
+            EXPECT_EQ(Current(), QString()) << "no other folder takes its place";
+        }
+        if (std::string(step.name).find("removed") == std::string::npos) {
+            EXPECT_EQ(folders->verticalScrollBar()->value(), scrolled);
+        }
+        EXPECT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
+    }
+}
+
+TEST_F(FolderTree, AFolderExpandedAboveLeavesTheRowsWhereTheyStand)
+{
+    for (int i = 0; i < 30; ++i)
+        fs::create_directories(tree.path() / "folder 172" / ("sub " + std::to_string(i)));
+    TSMConfigForm& dialog = Open();
+    auto* folders = dialog.tvDirectory;
+    const QModelIndex parent = folders->currentIndex().parent();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 80; }));
+    Settle();
+    const QPersistentModelIndex above = dialog.folderModel->index(Folder(tree, 172));
+    const QRect row = folders->visualRect(above);
+    ASSERT_TRUE(folders->viewport()->rect().contains(row));
+
+    // The user opens the folder by its arrow, left of its name.
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, QPoint(row.left() - folders->indentation() / 2,
+                                                                        row.center().y()));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(above) == 31; }));
+    Settle();
+    EXPECT_TRUE(folders->isExpanded(above));
+    EXPECT_EQ(folders->visualRect(above).top(), row.top()) << "the row the user clicked moved";
+    EXPECT_EQ(Current(), Folder(tree, 175));
+}
+
+TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
+{
+    fs::create_directories(tree.path() / "empty");
+    tree.write("files only/picture.jpg", "x");
+    fs::create_directories(tree.path() / "hidden only" / ".inside");
+    TSMConfigForm& dialog = Open();
+    struct Case {
+        QString folder;
+        bool expandable;
+    };
+    const Case cases[] = {
+        {Folder(tree, 100), true},
+        {QString::fromStdString((tree.path() / "empty").string()), false},
+        {QString::fromStdString((tree.path() / "files only").string()), false},
+        {QString::fromStdString((tree.path() / "hidden only").string()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QModelIndex node = dialog.folderModel->index(c.folder);
+        ASSERT_TRUE(node.isValid());
+        EXPECT_EQ(dialog.folderModel->hasChildren(node), c.expandable);
+        // Once listed, the answer stays.
+        dialog.tvDirectory->expand(node);
+        WaitUntil([&] { return !dialog.folderModel->canFetchMore(node); });
+        Settle();
+        EXPECT_EQ(dialog.folderModel->hasChildren(node), c.expandable);
+    }
+}
+
+} // namespace
