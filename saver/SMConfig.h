@@ -196,6 +196,8 @@ public:
     // Keeps the dialog responsive while a picture decodes for the preview.
     void PreviewProgress();
     void ClearPreview();
+    // The wallpaper button works while a picture of the picture view is previewed.
+    void EnableWallpaperButton();
     QString SelectedFolder() const;
     void SetSelectedFolder(const QString& folder);
     // The selected files of the file list, full paths in list order.

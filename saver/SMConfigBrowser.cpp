@@ -507,6 +507,13 @@ void TSMConfigForm::ClearPreview()
     // The size belongs to the picture that was shown; left alone it would describe the empty preview.
     lblSize->clear();
     impl->previewedFile.clear();
+    EnableWallpaperButton();
+}
+
+void TSMConfigForm::EnableWallpaperButton()
+{
+    // Only a picture on show can become the wallpaper; the empty preview is no picture.
+    WallpaperBtn->setEnabled(impl->listKind == ltPictures && !imgPreview->GetPicture().isNull());
 }
 
 void TSMConfigForm::PreviewFile(const QString& path)
@@ -534,6 +541,7 @@ void TSMConfigForm::PreviewFile(const QString& path)
         imgPreview->SetPicture(QImage());
         lblSize->setText(QStringLiteral("Error loading picture"));
     }
+    EnableWallpaperButton();
 }
 
 void TSMConfigForm::PreviewProgress()
@@ -565,6 +573,9 @@ void TSMConfigForm::WallpaperBtnClick(QObject*)
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         wallpaper.SaveToFile(QString::fromStdString(path));
         platform::SetDesktopWallpaper(path);
+    } catch (const std::exception& error) {
+        Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper\n\n%1.")
+                                       .arg(QString::fromStdString(error.what())));
     } catch (...) {
         Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper"));
     }

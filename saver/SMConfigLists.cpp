@@ -403,9 +403,9 @@ void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder
     ActPlay->setVisible(play);
     ActStop->setVisible(play);
     OptPanel->setVisible(pictureOptions);
-    WallpaperBtn->setEnabled(pictureOptions);
     if (!pictureOptions)
         ClearPreview();
+    EnableWallpaperButton();
     BrowserPages->setTabVisible(1, finder);
     if (!finder)
         BrowserPages->setCurrentIndex(0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 
 #include "ConfigDialogFixture.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 #include "saver/FolderTree.h"
 
 namespace {
@@ -166,6 +169,40 @@ TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
         WaitUntil([&] { return !dialog.folderModel->canFetchMore(node); });
         Settle();
         EXPECT_EQ(dialog.folderModel->hasChildren(node), c.expandable);
+    }
+}
+
+TEST_F(ConfigDialog, TheWallpaperButtonWorksOnlyWhileAPictureIsPreviewed)
+{
+    GetRegistry()->Preview = true;
+    GetRegistry()->Save();
+    TSMConfigForm& dialog = Open();
+    const std::string wallpaper = platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {"nothing previewed yet", [] {}, false},
+        {"a picture", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
+        {"a file that is no picture",
+         [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/make_fixtures.sh"); }, false},
+        {"a picture again", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad_24.bmp"); }, true},
+        {"the sound list", [&] { dialog.CmdShowSounds->click(); }, false},
+        {"the picture list", [&] { dialog.CmdShowPics->click(); }, false},
+        {"a picture in the picture list", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
+        {"the preview switched off", [&] { dialog.cbPreview->setChecked(false); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(dialog.WallpaperBtn->isEnabled(), step.enabled);
+        if (!step.enabled) {
+            dialog.WallpaperBtn->click();
+            EXPECT_FALSE(fs::exists(wallpaper)) << "an empty background became the wallpaper";
+            EXPECT_EQ(messages, QStringList());
+        }
     }
 }
 
