@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvCheckListBox.h"
@@ -601,10 +603,28 @@ void TSMConfigForm::PlaceSampleLabel(
 void TSMConfigForm::RefreshLabelSamples()
 {
     settings.ApplyLabelStyle(FontSample, ClockSample);
+    FitLabelSamples();
     PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
         settings.ShowDescription);
     PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
         settings.ShowClock);
+}
+
+void TSMConfigForm::FitLabelSamples()
+{
+    // Text too large for the sample shows its looks smaller rather than cut off.
+    const QSize room(SampleBack->width() - 4, (SampleBack->height() - 2) / 2);
+    double scale = 1.0;
+    for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(FontSample),
+             static_cast<TKyvCustom3DLabel*>(ClockSample)})
+        if (label->width() > 0 && label->height() > 0)
+            scale = std::min({scale, double(room.width()) / label->width(), double(room.height()) / label->height()});
+    if (scale >= 1.0)
+        return;
+    QFont smaller = FontSample->Font();
+    smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * scale));
+    FontSample->SetFont(smaller);
+    ClockSample->SetFont(smaller);
 }
 
 void TSMConfigForm::FoundFiles(const QStringList& paths)

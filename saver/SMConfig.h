@@ -128,6 +128,8 @@ public:
     void sbOkClick(QObject* sender);
     void CmdHelpClick();
     void RefreshLabelSamples();
+    // Makes the two samples small enough to stand one above the other inside the sample area.
+    void FitLabelSamples();
     static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
                                  int horizontalPlace, bool visible);
     static QAction* MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,

@@ -396,6 +396,9 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The sample area takes its size from the page; the samples follow it once the page was shown.
+    if (watched == SampleBack && event->type() == QEvent::Resize && pageShown[1])
+        RefreshLabelSamples();
     if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
         return true;
     // The export takes the list the user was in last, also when its button has taken the focus since.
