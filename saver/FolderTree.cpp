@@ -29,10 +29,15 @@ bool TFolderModel::hasChildren(const QModelIndex& parent) const
 TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent)
 {
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // A scroll bar moved by the user sets the row at the top.
+    // A scroll bar moved by the user sets the row at the top, once the view has moved.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         inView_ = QPersistentModelIndex();
-        QTimer::singleShot(0, this, [this] { KeepTopRow(); });
+        userScroll_ = true;
+        QTimer::singleShot(0, this, [this] { userScroll_ = false; });
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+        if (userScroll_)
+            KeepTopRow();
     });
 }
 

@@ -58,6 +58,7 @@ private:
     QPersistentModelIndex topRow_;
     bool hasChoice_ = false;
     bool userInput_ = false;
+    bool userScroll_ = false;
     bool restoring_ = false;
     bool restorePending_ = false;
 };

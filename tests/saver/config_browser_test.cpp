@@ -66,16 +66,13 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
 
     // The user scrolls up and clicks a folder there.
     folders->setFocus();
-    for (int i = 0; i < 4; ++i)
-        folders->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     const QPersistentModelIndex chosen = dialog.folderModel->index(Folder(tree, 130));
-    folders->scrollTo(chosen);
-    Settle();
+    for (int i = 0; i < 200 && !folders->viewport()->rect().contains(folders->visualRect(chosen)); ++i)
+        folders->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(chosen).center());
     ASSERT_EQ(Current(), Folder(tree, 130));
     ASSERT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
     Settle();
-    const int scrolled = folders->verticalScrollBar()->value();
     const int chosenAt = folders->visualRect(chosen).top();
 
     struct Step {
@@ -107,14 +104,13 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
         SCOPED_TRACE(step.name);
         step.act();
         Settle();
+        // Other programs' folders come and go beside the test's own meanwhile; the rows in view stay.
         if (chosen.isValid()) {
+            EXPECT_TRUE(WaitUntil([&] { return folders->visualRect(chosen).top() == chosenAt; }))
+                << folders->visualRect(chosen).top() << " instead of " << chosenAt;
             EXPECT_EQ(Current(), Folder(tree, 130));
-            EXPECT_EQ(folders->visualRect(chosen).top(), chosenAt);
         } else {
-            EXPECT_EQ(Current(), QString()) << "no other folder takes its place";
-        }
-        if (std::string(step.name).find("removed") == std::string::npos) {
-            EXPECT_EQ(folders->verticalScrollBar()->value(), scrolled);
+            EXPECT_TRUE(WaitUntil([&] { return Current().isEmpty(); })) << "no other folder takes its place";
         }
         EXPECT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
     }
@@ -139,7 +135,8 @@ TEST_F(FolderTree, AFolderExpandedAboveLeavesTheRowsWhereTheyStand)
     ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(above) == 31; }));
     Settle();
     EXPECT_TRUE(folders->isExpanded(above));
-    EXPECT_EQ(folders->visualRect(above).top(), row.top()) << "the row the user clicked moved";
+    EXPECT_TRUE(WaitUntil([&] { return folders->visualRect(above).top() == row.top(); }))
+        << "the row the user clicked moved to " << folders->visualRect(above).top();
     EXPECT_EQ(Current(), Folder(tree, 175));
 }
 
