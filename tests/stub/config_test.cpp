@@ -79,6 +79,7 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
         for (int order = 0; order < 4; ++order)
             EXPECT_EQ(OrderButton(*form, order)->isChecked(), order == c.down) << c.file << order;
     }
+    WriteAll(iniPath, "[Settings]\n");
     auto form = Form();
     OrderButton(*form, 0)->click();
     for (int order = 0; order < 4; ++order)
