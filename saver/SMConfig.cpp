@@ -250,7 +250,7 @@ void TSMConfigForm::BuildForm()
     pcMain->addTab(tabImages, QStringLiteral("&Pictures"));
     pcMain->addTab(tabDescription, QStringLiteral("&Descriptions"));
     pcMain->addTab(tabColors, QStringLiteral("&Background"));
-    pcMain->addTab(tabSize, QStringLiteral("Layout"));
+    pcMain->addTab(tabSize, QStringLiteral("&Layout"));
     pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
     pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
     pcMain->addTab(tabAbout, QStringLiteral("&About"));
@@ -387,10 +387,14 @@ void TSMConfigForm::tabImagesShow(QObject* sender)
     FillFavDirMenu();
 
     impl->filling = true;
-    // Without a startup folder the browser starts where the user's pictures are.
+    // Without a startup folder the browser starts where the user's pictures are, and that is the startup
+    // folder from then on; the program's own folder is only the record's stand-in for none.
     SetSelectedFolder(QDir::homePath());
     SetSelectedFolder(UserInfo->MyPictures());
-    SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
+    if (settings.StartupDirectory.empty() || settings.StartupDirectory == TSMRegistry().StartupDirectory)
+        settings.StartupDirectory = SelectedFolder().toStdString();
+    else
+        SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
     cbPreview->setChecked(settings.Preview);
     sbTime->setValue(settings.DisplayTime);
     SwitchGroupsBox->setChecked(settings.SwitchGroups);

@@ -7,12 +7,19 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "ConfigDialogFixture.h"
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
+#include "components/KyvCheckListBox.h"
+#include "components/KyvDropListBox.h"
 #include "components/KyvFXImage.h"
+#include "platform/Registry.h"
 #include "saver/SMConfigWidgets.h"
 
 #include <cstdlib>
@@ -104,6 +111,105 @@ TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
             EXPECT_EQ(dialog.FontSample->size(), sizedAsOnScreen.size());
         }
     }
+}
+
+TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
+{
+    TSMConfigForm& dialog = Open();
+    struct Step {
+        const char* name;
+        std::function<void()> choose; // one row chosen: its values fill the edits
+        std::function<void()> leave;  // nothing chosen any more
+    };
+    const auto chooseFirst = [&] {
+        Select(dialog.lbImageList, {0});
+        dialog.lbImageListClick(dialog.lbImageList);
+    };
+    const Step steps[] = {
+        {"clear the selection", chooseFirst, [&] { dialog.ActListSelectNone->trigger(); }},
+        {"click the last selected row away",
+         chooseFirst,
+         [&] {
+             dialog.lbImageList->clearSelection();
+             dialog.lbImageListClick(dialog.lbImageList);
+         }},
+        {"another group", chooseFirst, [&] { dialog.tbImageGroups->setCurrentIndex(1); }},
+        {"another list", chooseFirst, [&] { dialog.CmdShowSounds->click(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        dialog.CmdShowPics->click();
+        dialog.tbImageGroups->setCurrentIndex(0);
+        step.choose();
+        ASSERT_TRUE(dialog.edDisplayText->isEnabled());
+        ASSERT_EQ(dialog.edDisplayText->text(), "a");
+        dialog.SoundFileBox->setEditText(QStringLiteral("<Random>"));
+        step.leave();
+        EXPECT_FALSE(dialog.edDisplayText->isEnabled());
+        EXPECT_EQ(dialog.edDisplayText->text(), QString());
+        EXPECT_EQ(dialog.SoundFileBox->currentText(), QString());
+    }
+    // Emptying the edits changed no entry.
+    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetDescription(), "a");
+    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetSound(), "");
+
+    dialog.CmdShowFolders->click();
+    GetPictureList().GetPicFolder(0).SetSoundFolder("/sounds");
+    Select(dialog.lbImageList, {0});
+    dialog.lbImageListClick(dialog.lbImageList);
+    ASSERT_EQ(dialog.SoundFolderBox->text(), "/sounds");
+    dialog.ActListSelectNone->trigger();
+    EXPECT_FALSE(dialog.SoundFolderBox->isEnabled());
+    EXPECT_EQ(dialog.SoundFolderBox->text(), QString());
+    EXPECT_EQ(GetPictureList().GetPicFolder(0).GetSoundFolder(), "/sounds");
+}
+
+TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabGroups);
+    for (QPushButton* TSMConfigForm::*button : {&TSMConfigForm::CmdAddGroup, &TSMConfigForm::CmdCopyGroup}) {
+        inputs.push_back(button == &TSMConfigForm::CmdAddGroup ? "Trips" : "Trips too");
+        (dialog.*button)->click();
+        const int last = dialog.GroupOptList->count() - 1;
+        EXPECT_EQ(dialog.GroupOptList->currentRow(), last);
+        EXPECT_TRUE(dialog.GroupOptList->item(last)->isSelected());
+        EXPECT_TRUE(dialog.CmdRenameGroup->isEnabled());
+        EXPECT_TRUE(dialog.CmdDeleteGroup->isEnabled());
+    }
+    // The copy was made of the group just added.
+    EXPECT_EQ(GetPictureList().GetGroup(3).GetName(), "Trips too");
+    EXPECT_EQ(GetPictureList().GetGroup(3).Count(ltPictures), 0u);
+}
+
+TEST_F(ConfigDialog, EveryPageHasItsAltKey)
+{
+    TSMConfigForm& dialog = Open();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (int page = 0; page < dialog.pcMain->count(); ++page) {
+        const QString caption = dialog.pcMain->tabText(page);
+        SCOPED_TRACE(caption.toStdString());
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        ASSERT_FALSE(key.isEmpty());
+        dialog.pcMain->setCurrentIndex(page == 0 ? 1 : 0);
+        QTest::keySequence(&dialog, key);
+        EXPECT_EQ(dialog.pcMain->currentIndex(), page);
+    }
+}
+
+TEST_F(ConfigDialog, WithoutAStartupFolderTheBrowserStartsInThePicturesFolder)
+{
+    const fs::path pictures = fs::path(platform::MyPicturesFolder());
+    fs::create_directories(pictures);
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
+    dialog.CmdFavoriteDir->click();
+    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
+    dialog.CmdOk->click();
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadString("StartupDirectory"), pictures.string());
 }
 
 } // namespace
