@@ -37,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows the message in the box, which grows to hold it.
+    void ShowMessage(const QString& message);
     void ShowProgress(const QString& message);
     void Finish(const QString& message);
 
