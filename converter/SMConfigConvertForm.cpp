@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "components/KyvUserInformation.h"
@@ -21,6 +22,34 @@ namespace {
 const char* const Introduction =
     "The Slidemere Installer has detected a previous installation of Slidemere.  The configuration file will "
     "now be upgraded.  A backup of the previous configuration file will be made in your %1 folder.";
+
+// The message box's height, the button's top and the window's height while the message fits the box.
+constexpr int messageHeight = 95;
+constexpr int buttonTop = 120;
+constexpr int formHeight = 161;
+
+// A path may break anywhere, as a long one has no other place to: in every word that holds a '/', a
+// zero-width space follows each character. Other words break only between them.
+QString BreakablePaths(const QString& text)
+{
+    QString result;
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace())
+            continue;
+        const QString word = text.mid(wordStart, i - wordStart);
+        if (word.contains(QLatin1Char('/'))) {
+            for (const QChar c : word)
+                result += QString(c) + QChar(0x200B);
+        } else {
+            result += word;
+        }
+        if (i < text.size())
+            result += text[i];
+        wordStart = i + 1;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -54,7 +83,7 @@ TConvertForm::TConvertForm(QWidget* owner)
 
     paths_ = ConvertPathsFor(User->AppDataDir().toStdString(), User->CommonAppDataDir().toStdString(),
                              User->WinDir().toStdString(), User->MyDocuments().toStdString());
-    UserMsg->setText(tr(Introduction).arg(QString::fromStdString(paths_.backupFolder)));
+    ShowMessage(tr(Introduction).arg(QString::fromStdString(paths_.backupFolder)));
     needed_ = ConversionNeeded(paths_);
     if (!needed_)
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -67,9 +96,20 @@ void TConvertForm::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TConvertForm::ShowMessage(const QString& message)
+{
+    UserMsg->setText(BreakablePaths(message));
+    // A message longer than the box makes the box taller, and the window with it.
+    const int extra = std::max(0, UserMsg->heightForWidth(UserMsg->width()) - messageHeight);
+    UserMsg->resize(UserMsg->width(), messageHeight + extra);
+    Panel1->resize(Panel1->width(), messageHeight + 2 + extra);
+    ContBtn->move(ContBtn->x(), buttonTop + extra);
+    setFixedSize(width(), formHeight + extra);
+}
+
 void TConvertForm::ShowProgress(const QString& message)
 {
-    UserMsg->setText(message);
+    ShowMessage(message);
     QCoreApplication::processEvents();
     QThread::msleep(static_cast<unsigned long>(stepPause_));
 }
@@ -77,7 +117,7 @@ void TConvertForm::ShowProgress(const QString& message)
 void TConvertForm::Finish(const QString& message)
 {
     converting_ = false;
-    UserMsg->setText(message);
+    ShowMessage(message);
     ContBtn->setText(tr("Exit"));
     ContBtn->setEnabled(true);
     disconnect(ContBtn, &QPushButton::clicked, this, &TConvertForm::ContBtnClick);
@@ -116,7 +156,8 @@ void TConvertForm::Convert()
             Finish(QString::fromStdString(conversion.Error()));
             return;
         }
-        Finish(tr("Complete."));
+        Finish(tr("Complete.  The new configuration file is %1; the previous one was moved to %2.")
+                   .arg(QString::fromStdString(paths_.userXmlFile), QString::fromStdString(conversion.BackupFile())));
     } catch (const std::exception& failure) {
         Finish(tr("The conversion failed: %1").arg(QString::fromLocal8Bit(failure.what())));
     }

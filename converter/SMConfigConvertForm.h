@@ -38,6 +38,8 @@ protected:
 
 private:
     void Convert();
+    // Shows the message in the box, which grows to hold it.
+    void ShowMessage(const QString& message);
     void ShowProgress(const QString& message);
     void Finish(const QString& message);
 

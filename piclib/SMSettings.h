@@ -23,6 +23,7 @@ enum class TSMRangeRule : std::uint8_t {
     Free,   // every value stands
     Clamp,  // a quantity: to the nearer limit
     Choice, // an entry of a list: to the default
+    Order,  // a display order, where every value but 0 (random) means in order: to 1
 };
 
 // Where a setting stands in the configuration file: an attribute of one child element of "global_options".
@@ -50,6 +51,8 @@ struct TSMSetting {
     {
         if (InRange(value))
             return value;
+        if (Rule == TSMRangeRule::Order)
+            return 1;
         return Rule == TSMRangeRule::Clamp ? std::clamp(value, Minimum, Maximum) : Default;
     }
 };
@@ -71,7 +74,7 @@ using R = TSMRangeRule;
 inline constexpr TSMSetting Preview{"Preview", {"display_options", "preview"}, T::Bool, 0, 0, 1, R::Free, true};
 inline constexpr TSMSetting DisplayTime{"DisplayTime", {"display_options", "time"}, T::Int, 10, 1, 300, R::Clamp, true}; // seconds
 // 0 random, 1 in order, 2 in order from the last displayed, 3 in order from a random picture.
-inline constexpr TSMSetting DisplaySequence{"DisplaySequence", {"display_options", "sequence"}, T::Int, 0, 0, 3, R::Choice, true};
+inline constexpr TSMSetting DisplaySequence{"DisplaySequence", {"display_options", "sequence"}, T::Int, 0, 0, 3, R::Order, true};
 inline constexpr TSMSetting SwitchGroups{"SwitchGroups", {"display_options", "switch_groups"}, T::Bool, 0, 0, 1, R::Free, true};
 // Minutes whose milliseconds still fit a timer's interval.
 inline constexpr TSMSetting GroupSwitchTime{"GroupSwitchTime", {"display_options", "group_time"}, T::Int, 0, 0, 35791, R::Clamp, true};

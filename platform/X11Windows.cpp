@@ -1,7 +1,10 @@
 #include "platform/X11Windows.h"
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <xcb/xcb.h>
@@ -28,6 +31,24 @@ std::optional<QSize> X11WindowSize(WId window)
     const QSize size(reply->width, reply->height);
     std::free(reply);
     return size;
+}
+
+void SetX11WindowClass(QWindow& window, const QByteArray& className)
+{
+    if (!RunningOnX11())
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    const QStringList arguments = QCoreApplication::arguments();
+    const QByteArray instance
+        = QFileInfo(arguments.isEmpty() ? QString() : arguments.first()).fileName().toLocal8Bit();
+    // Two texts, each ending with its zero byte.
+    const QByteArray value = instance + '\0' + className + '\0';
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()),
+                        value.constData());
+    xcb_flush(x11->connection());
 }
 
 namespace {

@@ -10,6 +10,9 @@ bool RunningOnX11();
 // The size of a window of the X server the application is connected to; nothing when the window
 // does not exist or the application is not on X11.
 std::optional<QSize> X11WindowSize(WId window);
+// Gives a window of this application the X11 class name (the second part of WM_CLASS); its instance
+// name stays the program's. Does nothing off X11.
+void SetX11WindowClass(QWindow& window, const QByteArray& className);
 // A connection to the X server named by DISPLAY, held while the object lives. It is made before any
 // application object exists, because the toolkit aborts when it cannot reach its display, and kept until
 // the toolkit has its own: an X server resets when its last client leaves and drops every connection that

@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "components/Kyv3DClockLabel.h"
 #include "components/Kyv3DLabel.h"
 #include "components/KyvCheckListBox.h"
@@ -43,6 +45,7 @@
 #include "saverbase/ExceptionBox.h"
 #include "saverbase/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
+#include "saver/FolderTree.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMPictureListInstance.h"
@@ -255,7 +258,7 @@ void TSMConfigForm::BuildForm()
     pcMain->addTab(tabImages, QStringLiteral("&Pictures"));
     pcMain->addTab(tabDescription, QStringLiteral("&Descriptions"));
     pcMain->addTab(tabColors, QStringLiteral("&Background"));
-    pcMain->addTab(tabSize, QStringLiteral("Layout"));
+    pcMain->addTab(tabSize, QStringLiteral("&Layout"));
     pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
     pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
     pcMain->addTab(tabAbout, QStringLiteral("&About"));
@@ -392,10 +395,14 @@ void TSMConfigForm::tabImagesShow(QObject* sender)
     FillFavDirMenu();
 
     impl->filling = true;
-    // Without a startup folder the browser starts where the user's pictures are.
+    // Without a startup folder the browser starts where the user's pictures are, and that is the startup
+    // folder from then on; the program's own folder is only the record's stand-in for none.
     SetSelectedFolder(QDir::homePath());
     SetSelectedFolder(UserInfo->MyPictures());
-    SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
+    if (settings.StartupDirectory.empty() || settings.StartupDirectory == TSMRegistry().StartupDirectory)
+        settings.StartupDirectory = SelectedFolder().toStdString();
+    else
+        SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
     cbPreview->setChecked(settings.Preview);
     sbTime->setValue(settings.DisplayTime);
     SwitchGroupsBox->setChecked(settings.SwitchGroups);
@@ -609,10 +616,28 @@ void TSMConfigForm::PlaceSampleLabel(
 void TSMConfigForm::RefreshLabelSamples()
 {
     ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
+    FitLabelSamples();
     PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
         settings.ShowDescription);
     PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
         settings.ShowClock);
+}
+
+void TSMConfigForm::FitLabelSamples()
+{
+    // Text too large for the sample shows its looks smaller rather than cut off.
+    const QSize room(SampleBack->width() - 4, (SampleBack->height() - 2) / 2);
+    double scale = 1.0;
+    for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(FontSample),
+             static_cast<TKyvCustom3DLabel*>(ClockSample)})
+        if (label->width() > 0 && label->height() > 0)
+            scale = std::min({scale, double(room.width()) / label->width(), double(room.height()) / label->height()});
+    if (scale >= 1.0)
+        return;
+    QFont smaller = FontSample->Font();
+    smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * scale));
+    FontSample->SetFont(smaller);
+    ClockSample->SetFont(smaller);
 }
 
 void TSMConfigForm::FoundFiles(const QStringList& paths)

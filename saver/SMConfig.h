@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QFileIconProvider>
 #include <QImage>
-#include <QPersistentModelIndex>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +39,8 @@ class QWidget;
 class TColorButton;
 class TFileFind;
 class TFileListFilter;
+class TFolderModel;
+class TFolderTree;
 class TKyv3DClockLabel;
 class TKyv3DLabel;
 class TKyvCheckListBox;
@@ -130,6 +131,8 @@ public:
     void sbOkClick(QObject* sender);
     void CmdHelpClick();
     void RefreshLabelSamples();
+    // Makes the two samples small enough to stand one above the other inside the sample area.
+    void FitLabelSamples();
     static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
                                  int horizontalPlace, bool visible);
     static QAction* MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,
@@ -198,6 +201,8 @@ public:
     // Keeps the dialog responsive while a picture decodes for the preview.
     void PreviewProgress();
     void ClearPreview();
+    // The wallpaper button works while a picture of the picture view is previewed.
+    void EnableWallpaperButton();
     QString SelectedFolder() const;
     void SetSelectedFolder(const QString& folder);
     // The selected files of the file list, full paths in list order.
@@ -258,8 +263,8 @@ public:
     QAction* AddDirItem;
     QAction* DelDirItem;
     QAction* SetStartDir;
-    QTreeView* tvDirectory;
-    QFileSystemModel* folderModel;
+    TFolderTree* tvDirectory;
+    TFolderModel* folderModel;
     QTabWidget* BrowserPages;
     QWidget* BrowserTab;
     QWidget* FinderTab;
@@ -468,8 +473,6 @@ private:
     std::array<bool, 7> pageShown{};
     // The small icons of the folder tree and the file list; the two models use it until they go.
     QFileIconProvider fileIcons;
-    // The folder the dialog chose in the tree, kept in view while the tree fills in.
-    QPersistentModelIndex folderInView;
     // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
     QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;

@@ -47,6 +47,7 @@
 #include "platform/ShellFolders.h"
 #include "saver/BusyCursor.h"
 #include "saver/DelDirFrm.h"
+#include "saver/FolderTree.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/mtFileFind.h"
 
@@ -99,36 +100,17 @@ QWidget* TSMConfigForm::BuildBrowserPanel()
     layout->addWidget(CmdFavoriteDir, 0, Qt::AlignLeft);
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
-    folderModel = new QFileSystemModel(this);
+    folderModel = new TFolderModel(this);
     folderModel->setIconProvider(&fileIcons);
     folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folderModel->setRootPath(QStringLiteral("/"));
-    tvDirectory = new QTreeView(splitter);
+    tvDirectory = new TFolderTree(splitter);
     tvDirectory->setModel(folderModel);
     for (int column = 1; column < folderModel->columnCount(); ++column)
         tvDirectory->hideColumn(column);
     tvDirectory->header()->hide();
-    // Only the user's moves in the tree choose the folder: the model moves the current row by itself when it
-    // drops a folder that its listing of the parent, begun before the folder was made, does not hold.
-    connect(
-        tvDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-            if (!tvDirectory->hasFocus())
-                return;
-            folderInView = QPersistentModelIndex();
-            if (current.isValid())
-                SetSelectedFolder(folderModel->filePath(current));
-        });
-    // A folder chosen by the dialog is pushed down while the tree lists what comes before it; it is kept in
-    // view until the user moves in the tree.
-    connect(tvDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-        [this] { folderInView = QPersistentModelIndex(); });
-    const auto keepInView = [this] {
-        if (folderInView.isValid())
-            tvDirectory->scrollTo(folderInView);
-    };
-    connect(folderModel, &QFileSystemModel::directoryLoaded, this, keepInView);
-    connect(folderModel, &QAbstractItemModel::rowsInserted, this, keepInView);
-    connect(folderModel, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(tvDirectory, &TFolderTree::FolderChosen, this,
+        [this](const QModelIndex& folder) { SetSelectedFolder(folderModel->filePath(folder)); });
 
     BrowserPages = new QTabWidget(splitter);
     BrowserPages->setTabPosition(QTabWidget::South);
@@ -310,12 +292,8 @@ void TSMConfigForm::SetSelectedFolder(const QString& folder)
         lvFileList->setRootIndex(fileListFilter->mapFromSource(shown));
     }
     const QModelIndex node = folderModel->index(path);
-    if (node.isValid() && tvDirectory->currentIndex() != node) {
-        const QSignalBlocker blocker(tvDirectory->selectionModel());
-        tvDirectory->setCurrentIndex(node);
-        tvDirectory->scrollTo(node);
-        folderInView = node;
-    }
+    if (node.isValid() && tvDirectory->currentIndex() != node)
+        tvDirectory->ChooseFolder(node);
 }
 
 QStringList TSMConfigForm::SelectedFiles() const
@@ -420,6 +398,9 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The sample area takes its size from the page; the samples follow it once the page was shown.
+    if (watched == SampleBack && event->type() == QEvent::Resize && pageShown[1])
+        RefreshLabelSamples();
     if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
         return true;
     // The export takes the list the user was in last, also when its button has taken the focus since.
@@ -531,6 +512,13 @@ void TSMConfigForm::ClearPreview()
     // The size belongs to the picture that was shown; left alone it would describe the empty preview.
     lblSize->clear();
     impl->previewedFile.clear();
+    EnableWallpaperButton();
+}
+
+void TSMConfigForm::EnableWallpaperButton()
+{
+    // Only a picture on show can become the wallpaper; the empty preview is no picture.
+    WallpaperBtn->setEnabled(impl->listKind == ltPictures && !imgPreview->GetPicture().isNull());
 }
 
 void TSMConfigForm::PreviewFile(const QString& path)
@@ -558,6 +546,7 @@ void TSMConfigForm::PreviewFile(const QString& path)
         imgPreview->SetPicture(QImage());
         lblSize->setText(QStringLiteral("Error loading picture"));
     }
+    EnableWallpaperButton();
 }
 
 void TSMConfigForm::PreviewProgress()
@@ -590,6 +579,9 @@ void TSMConfigForm::WallpaperBtnClick(QObject*)
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         wallpaper.SaveToFile(QString::fromStdString(path));
         platform::SetDesktopWallpaper(path);
+    } catch (const std::exception& error) {
+        Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper\n\n%1.")
+                                       .arg(QString::fromStdString(error.what())));
     } catch (...) {
         Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper"));
     }

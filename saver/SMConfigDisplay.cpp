@@ -198,14 +198,18 @@ QWidget* TSMConfigForm::BuildDescriptionPage()
     depthLayout->addWidget(DepthEffect, 2, 3, 1, 2);
     layout->addWidget(depthBox, 0, 1, 3, 1);
 
+    // The sample takes the room the page has under its controls, so that large text shows as it is.
     SampleBack = PagePreview(page);
-    SampleBack->setFixedSize(300, 120);
+    SampleBack->setMinimumSize(300, 120);
+    SampleBack->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    SampleBack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    SampleBack->installEventFilter(this);
     FontSample = new TKyv3DLabel(SampleBack);
     FontSample->SetAutoSize(true);
     FontSample->SetCaption(QStringLiteral("Sample Text"));
     ClockSample = new TKyv3DClockLabel(SampleBack);
     ClockSample->SetAutoSize(true);
-    layout->addWidget(SampleBack, 3, 1, Qt::AlignCenter);
+    layout->addWidget(SampleBack, 4, 0, 1, 2);
     layout->setRowStretch(4, 1);
 
     for (QCheckBox* box : {cbDisplayFilename, cbDisplayClock})
@@ -581,7 +585,11 @@ void TSMConfigForm::FrameTypeBoxChange(QObject*)
         return;
     settings.FrameType = type;
     ApplyFrame(*ColorPreview, LooksOf(settings), SlidemereLooks);
-    ColorPreview->SetPicture(type > 0 ? impl->sampleBitmaps[0] : QImage());
+    // The picture in its frame takes part of the preview, so that the background shows around it.
+    const QImage framed = impl->sampleBitmaps[0].isNull()
+        ? QImage()
+        : impl->sampleBitmaps[0].scaled(ColorPreview->size() * 3 / 5, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ColorPreview->SetPicture(type > 0 ? framed : QImage());
 }
 
 void TSMConfigForm::OverlapBoxChange(QObject*)

@@ -57,7 +57,7 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     CmdAddGroup = GroupButton(page, QStringLiteral("Add Gro&up"), 0);
     CmdCopyGroup = GroupButton(page, QStringLiteral("Cop&y Group"), 1);
     CmdRenameGroup = GroupButton(page, QStringLiteral("Re&name Group"), 0);
-    CmdDeleteGroup = GroupButton(page, QStringLiteral("De&lete Group"), 0);
+    CmdDeleteGroup = GroupButton(page, QStringLiteral("Delete Group"), 0);
     CmdExport = GroupButton(page, QStringLiteral("&Export To Saver"), 0);
     CmdMoveGroupUp = GroupButton(page, QStringLiteral("&Move Up"), -1);
     CmdMoveGroupDown = GroupButton(page, QStringLiteral("Move Do&wn"), 1);
@@ -156,6 +156,9 @@ void TSMConfigForm::CmdAddGroupClick(QObject* sender)
     GroupOptList->addItem(name);
     GroupOptList->SetChecked(row, pictureList.GetGroup(static_cast<unsigned>(row)).IsOn());
     impl->groupIndex = row;
+    // The new group is the one the buttons then work on.
+    GroupOptList->setCurrentRow(row);
+    GroupOptListClick(GroupOptList);
 }
 
 void TSMConfigForm::CmdRenameGroupClick(QObject*)

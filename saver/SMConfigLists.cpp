@@ -351,6 +351,18 @@ void TSMConfigForm::SetSubmenuEntryEnabled(int index, bool enabled)
 
 void TSMConfigForm::SetListEditsEnabled(bool pictureEdits, bool folderEdits)
 {
+    // A disabled edit speaks for no entry: what it showed of the entry chosen before goes.
+    if (!pictureEdits) {
+        const QSignalBlocker description(edDisplayText), sound(SoundFileBox);
+        edDisplayText->clear();
+        SoundFileBox->setEditText(QString());
+    }
+    if (!folderEdits) {
+        const QSignalBlocker subfolders(SubfolderGroups), soundFolder(SoundFolderBox), musicFolder(MusicFolderBox);
+        SubfolderGroups->setChecked(false);
+        SoundFolderBox->clear();
+        MusicFolderBox->clear();
+    }
     for (QWidget* control : {static_cast<QWidget*>(edDisplayText), static_cast<QWidget*>(SoundFileBox),
              static_cast<QWidget*>(SoundFileBrowse), static_cast<QWidget*>(CmdRandSound)})
         control->setEnabled(pictureEdits);
@@ -403,9 +415,9 @@ void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder
     ActPlay->setVisible(play);
     ActStop->setVisible(play);
     OptPanel->setVisible(pictureOptions);
-    WallpaperBtn->setEnabled(pictureOptions);
     if (!pictureOptions)
         ClearPreview();
+    EnableWallpaperButton();
     BrowserPages->setTabVisible(1, finder);
     if (!finder)
         BrowserPages->setCurrentIndex(0);
@@ -447,6 +459,9 @@ void TSMConfigForm::lbImageListClick(QObject*)
         return;
     const int row = lbImageList->currentRow();
     const QList<int> selected = SelectedRows();
+    // A click that leaves no row selected leaves the edits nothing to stand for.
+    if (selected.isEmpty())
+        SetListEditsEnabled(false, false);
     if (impl->listKind == 0 && row >= 0) {
         const int group = CurrentGroupIndex();
         if (group < 0)

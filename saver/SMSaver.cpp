@@ -174,6 +174,10 @@ void TSMSaverForm::BuildComponents()
     }
 
     slideShow = std::make_unique<TSlideShow>(source, *PictureBox, SlidemereRules, platform::NewSeed());
+    slideShow->OnSwitchStart = [this] {
+        lblFilename->hide();
+        ClockLabel->hide();
+    };
     slideShow->OnBeforeLoad = [this] {
         platform::PassStep("cells");
         StartMusicIfIdle();
@@ -345,7 +349,8 @@ void TSMSaverForm::PictureBoxTransitionStop()
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
     if (settings.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture.GetDescription()), settings.DescHorz, width());
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture.GetDescription()), size(), settings.FontPos,
+                    settings.DescHorz);
     ClockLabel->setVisible(settings.ShowClock);
     if (settings.SoundEnabled && FileExists(currentPicture.GetSound()))
         sound->PlaySound(currentPicture.GetSound());

@@ -121,6 +121,8 @@ void RunPreview(WId parentWindow, int bitmapResource, bool passInput)
     preview.setTitle(QStringLiteral("KyvSaverLibSaver"));
     preview.setFlag(Qt::WindowTransparentForInput, passInput);
     preview.setGeometry(QRect(QPoint(0, 0), *parentSize));
+    preview.create();
+    SetX11WindowClass(preview, "PreviewWindowClass");
     preview.show();
     preview.requestUpdate();
 

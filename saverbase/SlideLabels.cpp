@@ -13,6 +13,17 @@ int HalfRoundedDown(int length)
     return length / 2 - (length < 0 && length % 2 != 0 ? 1 : 0);
 }
 
+// A label that sizes itself to its text takes one line unless that is wider than the room it has; then it
+// breaks its text at word boundaries within that room.
+void WrapToWidth(TKyvCustom3DLabel& label, int room)
+{
+    label.SetWordWrap(false);
+    if (label.width() <= room)
+        return;
+    label.resize(room, label.height());
+    label.SetWordWrap(true);
+}
+
 } // namespace
 
 TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int currentLeft)
@@ -30,15 +41,6 @@ TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int 
     }
 }
 
-int LeftForCaption(int formWidth, int labelWidth, int place, int currentLeft)
-{
-    if (place == 1)
-        return HalfRoundedDown(formWidth - labelWidth);
-    if (place == 2)
-        return formWidth - labelWidth;
-    return currentLeft;
-}
-
 void PlaceLabel(TKyvCustom3DLabel& label, QSize form, bool atTop, int place)
 {
     const TLabelPlacement placement = PlaceOnForm(form, label.size(), atTop, place, label.x());
@@ -47,14 +49,16 @@ void PlaceLabel(TKyvCustom3DLabel& label, QSize form, bool atTop, int place)
     label.move(placement.Position);
 }
 
-void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, int place, int formWidth)
+void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, bool atTop, int place)
 {
     if (caption.isEmpty()) {
         label.hide();
         return;
     }
     label.SetCaption(caption);
-    label.move(LeftForCaption(formWidth, label.width(), place, label.x()), label.y());
+    WrapToWidth(label, form.width() - 2 * leftMargin);
+    const TLabelPlacement placement = PlaceOnForm(form, label.size(), atTop, place, label.x());
+    label.move(placement.Position);
     label.show();
     label.raise();
     label.repaint();

@@ -19,10 +19,9 @@ struct TLabelPlacement {
 
 // The label's place on a form of the given size; a place outside the three keeps the label's left.
 TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int currentLeft);
-// The left of a label whose caption changed: centred (1) or at the right (2); otherwise as it stands.
-int LeftForCaption(int formWidth, int labelWidth, int place, int currentLeft);
 
 // Moves the label to its place on the form and aligns its text; its visibility stays as it is.
 void PlaceLabel(TKyvCustom3DLabel& label, QSize form, bool atTop, int place);
-// Shows the caption once a change has been shown, placed again by its width; an empty caption hides it.
-void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, int place, int formWidth);
+// Shows the caption once a change has been shown, placed again by its size; an empty caption hides it. A
+// caption wider than the form is wrapped at word boundaries to the form's width first.
+void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, bool atTop, int place);

@@ -159,6 +159,8 @@ TSlideShow::TSwitchResult TSlideShow::Switch()
         ~SwitchEnd() { flag = false; }
     } switchEnd{switching_};
 
+    if (OnSwitchStart)
+        OnSwitchStart();
     if (OnBeforeLoad)
         OnBeforeLoad();
     PictureListUpdate update(image_.GetPictureList());

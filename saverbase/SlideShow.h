@@ -87,6 +87,8 @@ public:
     // The caption the last switch chose: the first cell's description, only with one cell.
     const std::string& Caption() const { return caption_; }
 
+    // A switch begins: the caption and the clock of the pictures before go, whatever the switch shows.
+    std::function<void()> OnSwitchStart;
     // Before a switch loads its pictures (Slidemere's music).
     std::function<void()> OnBeforeLoad;
     // After a switch loaded its pictures, before the image shows them.

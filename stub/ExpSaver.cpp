@@ -58,6 +58,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         seed = platform::NewSeed();
     FSource = std::make_unique<TSaverFileSource>(FLoader, seed);
     FSlideShow = std::make_unique<TSlideShow>(*FSource, *FPicViewer, OstrelRules, platform::DeriveSeed(seed, 2));
+    FSlideShow->OnSwitchStart = [this] { HideLabels(); };
     FSlideShow->OnLoaded = [this] {
         platform::PassStep("loaded");
         FLoadLabel->hide();
@@ -193,6 +194,11 @@ void TExpSaverForm::SwitchTimerTimer()
 void TExpSaverForm::PicViewerTransitionStart()
 {
     platform::PassStep("transition");
+    HideLabels();
+}
+
+void TExpSaverForm::HideLabels()
+{
     FDescLabel->hide();
     FClockLabel->hide();
 }
@@ -201,7 +207,8 @@ void TExpSaverForm::PicViewerTransitionStop()
 {
     FPicViewer->SetTransEffect(fxtNone);
     if (FOptions.DisplayDescription && FSlideShow->CellIndices().size() == 1)
-        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), FLoader.Settings().DescHorz, width());
+        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), size(), FLoader.Settings().FontPos != 0,
+                    FLoader.Settings().DescHorz);
     FClockLabel->setVisible(FOptions.DisplayClock);
     FClockLabel->raise();
 }

@@ -59,6 +59,7 @@ protected:
 private:
     void BuildComponents();
     void PlaceLabels();
+    void HideLabels();
     TSlideShowOptions ShowOptions() const;
 
     TKyvFXImage* FPicViewer;

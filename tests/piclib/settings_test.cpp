@@ -221,7 +221,7 @@ TEST_F(Settings, ValidatePutsValuesInTheirRanges)
         {&TSMRegistry::GradientCount, 9, false, 8},
         {&TSMRegistry::GradientCount, -1, false, 1},
         {&TSMRegistry::TransSpeed, 0, false, 1},
-        {&TSMRegistry::DisplaySequence, 4, false, 0},
+        {&TSMRegistry::DisplaySequence, 4, false, 1}, // every order but 0 means in order
         {&TSMRegistry::DisplaySequence, 3, false, 3},
         {&TSMRegistry::GradDir, 7, false, 0},
         {&TSMRegistry::DescHorz, -1, false, 1},

@@ -23,6 +23,7 @@
 #include "piclib/SMReg.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/FolderTree.h"
 #include "saver/SMConfig.h"
 #include "saver/SMPictureListInstance.h"
 #include "support/TempDir.h"

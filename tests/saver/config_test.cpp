@@ -785,7 +785,10 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
     dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
     dialog.WallpaperBtn->click();
     qputenv("XDG_CURRENT_DESKTOP", desktop);
-    EXPECT_EQ(messages, QStringList({"Unable to set the picture as your wallpaper"}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Unable to set the picture as your wallpaper\n\n"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("no known desktop")) << "the reason follows";
     const QImage saved(QString::fromStdString(platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp")));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->size());

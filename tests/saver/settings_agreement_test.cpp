@@ -19,6 +19,7 @@
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
+#include "platform/Registry.h"
 #include "saver/SMConfig.h"
 #include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
@@ -185,8 +186,10 @@ TEST_F(SettingsAgreement, TheStubsOptionsAndItsDialogKeepTheDeclaredRanges)
         int displayTime, displayOrder;
     };
     const Case cases[] = {
-        {"DisplayTime=0\nDisplayOrder=-1\n", S::DisplayTime.Minimum, S::DisplaySequence.Default},
-        {"DisplayTime=100000\nDisplayOrder=4\n", S::DisplayTime.Maximum, S::DisplaySequence.Default},
+        // Every order but 0 means in order, also one outside the list.
+        {"DisplayTime=0\nDisplayOrder=-1\n", S::DisplayTime.Minimum, 1},
+        {"DisplayTime=100000\nDisplayOrder=4\n", S::DisplayTime.Maximum, 1},
+        {"DisplayTime=5\nDisplayOrder=0\n", 5, 0},
         {"DisplayTime=-2147483648\nDisplayOrder=3\n", S::DisplayTime.Minimum, 3},
         {"DisplayTime=300\nDisplayOrder=2\n", 300, 2},
     };
@@ -202,6 +205,38 @@ TEST_F(SettingsAgreement, TheStubsOptionsAndItsDialogKeepTheDeclaredRanges)
     TConfigForm dialog(nullptr, "/nonexistent saver", optionsFile);
     EXPECT_EQ(dialog.DisplayTimeBox->minimum(), S::DisplayTime.Minimum);
     EXPECT_EQ(dialog.DisplayTimeBox->maximum(), S::DisplayTime.Maximum);
+}
+
+TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListMeansInOrder)
+{
+    struct Case {
+        std::vector<std::pair<const char*, int>> values;
+        int expected;
+    };
+    const Case cases[] = {
+        {{{"DisplaySequence", 4}}, 1},
+        {{{"DisplaySequence", -3}}, 1},
+        {{{"DisplaySequence", 0}}, 0},
+        {{{"DisplaySequence", 3}}, 3},
+        // Earlier versions stored in order and where it starts; the sum can lie beyond the list.
+        {{{"Sequential", 1}, {"StartImage", 3}}, 1},
+        {{{"Sequential", 1}, {"StartImage", 2}}, 3},
+        {{{"Sequential", 0}, {"StartImage", 3}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.front().first + std::string("=") + std::to_string(c.values.front().second));
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        for (const char* name : {"DisplaySequence", "Sequential", "StartImage"})
+            registry.DeleteValue(name);
+        for (const auto& [name, value] : c.values)
+            registry.WriteInteger(name, value);
+        registry.CloseKey();
+        TSMRegistry& settings = *GetRegistry();
+        settings.RestoreDefaults();
+        settings.Load();
+        EXPECT_EQ(settings.DisplaySequence, c.expected);
+    }
 }
 
 TEST_F(SettingsAgreement, EverySettingIsDeclaredOnceInTheRegistryOrder)

@@ -362,6 +362,30 @@ TEST_F(SlideShowTest, NothingLoadableShowsNoPicturesConfigured)
     EXPECT_EQ(events.entries.size(), 1u);
 }
 
+TEST_F(SlideShowTest, TheCaptionAndTheClockGoWhenTheSwitchBeginsNotOnlyWithItsTransition)
+{
+    Configure({{"colours", {"red.png", "green.png"}, {}, {"Red", "Green"}}});
+    settings.DisplaySequence = 1;
+    settings.ShowDescription = true;
+    settings.ShowClock = true;
+    TestForm& f = Start();
+    f.multiSwitchTimer();
+    EXPECT_TRUE(f.lblFilename->isVisibleTo(&f));
+    EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+    // The switch lets the event loop run while it loads the next picture: the labels are gone by then.
+    bool captionWhileLoading = true, clockWhileLoading = true;
+    QTimer::singleShot(0, &f, [&] {
+        captionWhileLoading = f.lblFilename->isVisibleTo(&f);
+        clockWhileLoading = f.ClockLabel->isVisibleTo(&f);
+    });
+    f.multiSwitchTimer();
+    EXPECT_FALSE(captionWhileLoading);
+    EXPECT_FALSE(clockWhileLoading);
+    EXPECT_EQ(f.lblFilename->Caption(), "Green");
+    EXPECT_TRUE(f.lblFilename->isVisibleTo(&f));
+    EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
+}
+
 TEST_F(SlideShowTest, NoGroupAtAllArmsAtOnce)
 {
     Configure({});

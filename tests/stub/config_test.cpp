@@ -71,7 +71,7 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
         {"[Settings]\n", 0},
         {"[Settings]\nDisplayOrder=1\n", 1},
         {"[Settings]\nDisplayOrder=3\n", 3},
-        {"[Settings]\nDisplayOrder=7\n", 0}, // no button of its own: the random one stays down
+        {"[Settings]\nDisplayOrder=7\n", 1}, // no button of its own: every order but 0 is in order
     };
     for (const auto& c : cases) {
         WriteAll(iniPath, c.file);
@@ -79,6 +79,7 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
         for (int order = 0; order < 4; ++order)
             EXPECT_EQ(OrderButton(*form, order)->isChecked(), order == c.down) << c.file << order;
     }
+    WriteAll(iniPath, "[Settings]\n");
     auto form = Form();
     OrderButton(*form, 0)->click();
     for (int order = 0; order < 4; ++order)

@@ -128,18 +128,26 @@ TEST_F(ExpSaverTest, TransitionsNeedTheSnapshotTheOptionAndAnEnabledTransition)
 
 TEST_F(ExpSaverTest, UndecodablePictureLeavesItsCellEmptyAndTheShowGoesOn)
 {
-    Export({}, {{"a.png", Qt::red, "A"}, {"broken.png", QColor(), "B"}});
+    Export(ShowDescriptions, {{"a.png", Qt::red, "A"}, {"broken.png", QColor(), "B"}});
     Options("DisplayOrder=1\n");
     auto form = Form();
     const TKyvFXPictureList& cells = form->PicViewer()->GetPictureList();
     form->SwitchTimerTimer();
     EXPECT_TRUE(cells.Items(0).HasGraphic());
+    EXPECT_FALSE(form->DescLabel()->isHidden());
+    EXPECT_FALSE(form->ClockLabel()->isHidden());
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 1);
     EXPECT_FALSE(cells.Items(0).HasGraphic());
+    // Nothing is shown, so neither is the caption of the picture before nor the clock over it.
+    EXPECT_TRUE(form->DescLabel()->isHidden());
+    EXPECT_TRUE(form->ClockLabel()->isHidden());
     form->SwitchTimerTimer();
     EXPECT_EQ(form->CurrentIndex(), 0);
     EXPECT_EQ(Shown(cells, 0), MakePicture(Qt::red));
+    EXPECT_EQ(form->DescLabel()->Caption(), "A");
+    EXPECT_FALSE(form->DescLabel()->isHidden());
+    EXPECT_FALSE(form->ClockLabel()->isHidden());
 }
 
 TEST_F(ExpSaverTest, WithoutPicturesTheTimerNeverStarts)

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/ShellFolders.h"
 #include "saverbase/SaverFileFormat.h"
+#include "support/ElfSections.h"
 #include "support/TempDir.h"
 #include "x11/X11TestSupport.h"
 
@@ -110,10 +112,14 @@ TEST_F(ConfigX11, ExportToSaverFindsTheBuiltStubAndWritesASaver)
     const QString outcome = WaitForWindow("^Slidemere$");
     ASSERT_FALSE(outcome.isEmpty());
     ASSERT_TRUE(fs::exists(saver));
-    const std::string stub = ReadBytes(OSTREL_PROGRAM);
+    const std::string stub = ReadBytes(OSTREL_BESIDE_SLIDEMERE);
     const std::string written = ReadBytes(saver);
     ASSERT_GT(written.size(), stub.size() + sizeof(TSMExportTrailer));
     EXPECT_TRUE(written.compare(0, stub.size(), stub) == 0);
+    // The saver carries the stub's program, not its debugging data.
+    const auto sections = testsupport::ElfSectionNames(written.substr(0, stub.size()));
+    ASSERT_TRUE(sections.has_value());
+    EXPECT_EQ(testsupport::DebuggingSections(*sections), std::vector<std::string>{});
     TSMExportTrailer trailer{};
     std::memcpy(&trailer, written.data() + written.size() - sizeof trailer, sizeof trailer);
     EXPECT_EQ(std::memcmp(trailer.Magic, SMExportMagic, sizeof trailer.Magic), 0);

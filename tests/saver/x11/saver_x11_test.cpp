@@ -18,8 +18,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -57,10 +59,10 @@ QImage Grab(WId window)
 }
 
 struct Saver {
-    explicit Saver(const QStringList& arguments)
+    explicit Saver(const QStringList& arguments, const QString& program = SLIDEMERE_PROGRAM)
     {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(SLIDEMERE_PROGRAM, arguments);
+        process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(kPatience));
     }
     ~Saver()
@@ -121,6 +123,56 @@ TEST(SaverX11, PreviewPaintsItsPictureIntoTheWindowUntilTheWindowGoes)
         }
         // Running once it has painted, and ending when the window goes: it lives as long as the window.
         EXPECT_EQ(saver.process->state(), QProcess::Running);
+        window.destroy();
+        EXPECT_TRUE(saver.EndsWithin(kPatience));
+    }
+}
+
+// The class names (the second part of WM_CLASS) of the windows inside the given one.
+std::vector<std::string> ChildWindowClasses(WId parent)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    std::vector<std::string> classes;
+    if (!connection)
+        return classes;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(parent)), nullptr),
+        &std::free);
+    if (!tree)
+        return classes;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto cookie = xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+        if (!property)
+            continue;
+        const char* value = static_cast<const char*>(xcb_get_property_value(property.get()));
+        const std::string both(value, static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+        // The instance name, its zero byte, the class name and its zero byte.
+        const std::size_t instanceEnd = both.find('\0');
+        if (instanceEnd != std::string::npos)
+            classes.push_back(both.substr(instanceEnd + 1, both.find('\0', instanceEnd + 1) - instanceEnd - 1));
+    }
+    return classes;
+}
+
+TEST(SaverX11, ThePreviewWindowHasItsOwnWindowClass)
+{
+    for (const char* program : {SLIDEMERE_PROGRAM, OSTREL_PROGRAM}) {
+        SCOPED_TRACE(program);
+        ColouredWindow window;
+        window.setGeometry(30, 30, 200, 150);
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return window.isExposed(); }, kPatience));
+        Saver saver({"/p", QString::number(window.winId())}, program);
+        std::vector<std::string> classes;
+        EXPECT_TRUE(WaitFor([&] {
+            classes = ChildWindowClasses(window.winId());
+            return !classes.empty();
+        }, kPatience));
+        EXPECT_EQ(classes, std::vector<std::string>{"PreviewWindowClass"});
         window.destroy();
         EXPECT_TRUE(saver.EndsWithin(kPatience));
     }

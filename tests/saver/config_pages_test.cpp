@@ -1,0 +1,215 @@
+// The settings dialog's pages as a user meets them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "ConfigDialogFixture.h"
+#include "components/Kyv3DClockLabel.h"
+#include "components/Kyv3DLabel.h"
+#include "components/KyvCheckListBox.h"
+#include "components/KyvDropListBox.h"
+#include "components/KyvFXImage.h"
+#include "platform/Registry.h"
+#include "saver/SMConfigWidgets.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace configtest;
+
+// Whether the colour is near the given one, as the screen shows it.
+bool Near(QRgb pixel, QColor colour)
+{
+    const QColor c = QColor::fromRgb(pixel);
+    return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+        + std::abs(c.blue() - colour.blue()) <= 60;
+}
+
+TEST_F(ConfigDialog, TheBackgroundPreviewShowsTheChosenGradientAroundTheFramedPicture)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabColors);
+    for (const int frame : {0, 1, 2, 3}) {
+        SCOPED_TRACE(frame);
+        dialog.FrameTypeBox->setCurrentIndex(frame);
+        dialog.rgGradDir->button(1)->click();
+        dialog.ColPickBox->setCurrentRow(0);
+        dialog.cbColor->PickColor(platform::clRed);
+        if (dialog.ColPickBox->count() < 2)
+            dialog.BtnAddColor->click();
+        dialog.ColPickBox->setCurrentRow(1);
+        dialog.cbColor->PickColor(platform::clBlue);
+        QApplication::processEvents();
+        const QImage shown = dialog.ColorPreview->grab().toImage();
+        const int middle = shown.height() / 2;
+        EXPECT_TRUE(Near(shown.pixel(1, middle), Qt::red)) << QColor(shown.pixel(1, middle)).name().toStdString();
+        EXPECT_TRUE(Near(shown.pixel(shown.width() - 2, middle), Qt::blue))
+            << QColor(shown.pixel(shown.width() - 2, middle)).name().toStdString();
+        // A frame is seen around a picture in the middle.
+        EXPECT_EQ(dialog.ColorPreview->GetPicture().isNull(), frame == 0);
+    }
+}
+
+TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
+{
+    TSMRegistry& settings = *GetRegistry();
+    settings.FontName = "DejaVu Sans";
+    settings.FontStyle = 1;
+    settings.ShowDescription = true;
+    settings.ShowClock = true;
+    TSMConfigForm& dialog = Open();
+    dialog.resize(960, 600);
+    ShowPage(dialog.tabDescription);
+    TKyv3DLabel sizedAsOnScreen;
+    sizedAsOnScreen.SetAutoSize(true);
+    sizedAsOnScreen.SetCaption(QStringLiteral("Sample Text"));
+    using Button = QToolButton* TSMConfigForm::*;
+    struct Case {
+        int size;
+        bool descAtTop;
+        Button descPlace;
+        Button clockPlace;
+    };
+    const Case cases[] = {
+        {12, true, &TSMConfigForm::sbDescLeft, &TSMConfigForm::sbClockRight},
+        {36, true, &TSMConfigForm::sbDescCenter, &TSMConfigForm::sbClockCenter},
+        {36, false, &TSMConfigForm::sbDescRight, &TSMConfigForm::sbClockLeft},
+        {72, true, &TSMConfigForm::sbDescRight, &TSMConfigForm::sbClockRight},
+        {72, false, &TSMConfigForm::sbDescCenter, &TSMConfigForm::sbClockCenter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        dialog.sbFontSize->setValue(c.size);
+        // The two stand at opposite edges.
+        (c.descAtTop ? dialog.sbDescTop : dialog.sbDescBottom)->click();
+        (c.descAtTop ? dialog.sbClockBottom : dialog.sbClockTop)->click();
+        (dialog.*c.descPlace)->click();
+        (dialog.*c.clockPlace)->click();
+        QApplication::processEvents();
+        const QRect area = dialog.SampleBack->rect();
+        for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(dialog.FontSample),
+                 static_cast<TKyvCustom3DLabel*>(dialog.ClockSample)}) {
+            EXPECT_TRUE(label->isVisibleTo(dialog.SampleBack));
+            EXPECT_TRUE(area.contains(label->geometry())) << label->geometry().x() << "," << label->geometry().y()
+                                                          << " " << label->width() << "x" << label->height();
+        }
+        EXPECT_FALSE(dialog.FontSample->geometry().intersects(dialog.ClockSample->geometry()));
+        // Text that fits is shown at the size the slide show gives it.
+        settings.ApplyLabelStyle(&sizedAsOnScreen, nullptr);
+        if (c.size <= 36) {
+            EXPECT_EQ(dialog.FontSample->size(), sizedAsOnScreen.size());
+        }
+    }
+}
+
+TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
+{
+    TSMConfigForm& dialog = Open();
+    struct Step {
+        const char* name;
+        std::function<void()> choose; // one row chosen: its values fill the edits
+        std::function<void()> leave;  // nothing chosen any more
+    };
+    const auto chooseFirst = [&] {
+        Select(dialog.lbImageList, {0});
+        dialog.lbImageListClick(dialog.lbImageList);
+    };
+    const Step steps[] = {
+        {"clear the selection", chooseFirst, [&] { dialog.ActListSelectNone->trigger(); }},
+        {"click the last selected row away",
+         chooseFirst,
+         [&] {
+             dialog.lbImageList->clearSelection();
+             dialog.lbImageListClick(dialog.lbImageList);
+         }},
+        {"another group", chooseFirst, [&] { dialog.tbImageGroups->setCurrentIndex(1); }},
+        {"another list", chooseFirst, [&] { dialog.CmdShowSounds->click(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        dialog.CmdShowPics->click();
+        dialog.tbImageGroups->setCurrentIndex(0);
+        step.choose();
+        ASSERT_TRUE(dialog.edDisplayText->isEnabled());
+        ASSERT_EQ(dialog.edDisplayText->text(), "a");
+        dialog.SoundFileBox->setEditText(QStringLiteral("<Random>"));
+        step.leave();
+        EXPECT_FALSE(dialog.edDisplayText->isEnabled());
+        EXPECT_EQ(dialog.edDisplayText->text(), QString());
+        EXPECT_EQ(dialog.SoundFileBox->currentText(), QString());
+    }
+    // Emptying the edits changed no entry.
+    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetDescription(), "a");
+    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetSound(), "");
+
+    dialog.CmdShowFolders->click();
+    GetPictureList().GetPicFolder(0).SetSoundFolder("/sounds");
+    Select(dialog.lbImageList, {0});
+    dialog.lbImageListClick(dialog.lbImageList);
+    ASSERT_EQ(dialog.SoundFolderBox->text(), "/sounds");
+    dialog.ActListSelectNone->trigger();
+    EXPECT_FALSE(dialog.SoundFolderBox->isEnabled());
+    EXPECT_EQ(dialog.SoundFolderBox->text(), QString());
+    EXPECT_EQ(GetPictureList().GetPicFolder(0).GetSoundFolder(), "/sounds");
+}
+
+TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
+{
+    TSMConfigForm& dialog = Open();
+    ShowPage(dialog.tabGroups);
+    for (QPushButton* TSMConfigForm::*button : {&TSMConfigForm::CmdAddGroup, &TSMConfigForm::CmdCopyGroup}) {
+        inputs.push_back(button == &TSMConfigForm::CmdAddGroup ? "Trips" : "Trips too");
+        (dialog.*button)->click();
+        const int last = dialog.GroupOptList->count() - 1;
+        EXPECT_EQ(dialog.GroupOptList->currentRow(), last);
+        EXPECT_TRUE(dialog.GroupOptList->item(last)->isSelected());
+        EXPECT_TRUE(dialog.CmdRenameGroup->isEnabled());
+        EXPECT_TRUE(dialog.CmdDeleteGroup->isEnabled());
+    }
+    // The copy was made of the group just added.
+    EXPECT_EQ(GetPictureList().GetGroup(3).GetName(), "Trips too");
+    EXPECT_EQ(GetPictureList().GetGroup(3).Count(ltPictures), 0u);
+}
+
+TEST_F(ConfigDialog, EveryPageHasItsAltKey)
+{
+    TSMConfigForm& dialog = Open();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (int page = 0; page < dialog.pcMain->count(); ++page) {
+        const QString caption = dialog.pcMain->tabText(page);
+        SCOPED_TRACE(caption.toStdString());
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        ASSERT_FALSE(key.isEmpty());
+        dialog.pcMain->setCurrentIndex(page == 0 ? 1 : 0);
+        QTest::keySequence(&dialog, key);
+        EXPECT_EQ(dialog.pcMain->currentIndex(), page);
+    }
+}
+
+TEST_F(ConfigDialog, WithoutAStartupFolderTheBrowserStartsInThePicturesFolder)
+{
+    const fs::path pictures = fs::path(platform::MyPicturesFolder());
+    fs::create_directories(pictures);
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
+    dialog.CmdFavoriteDir->click();
+    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
+    dialog.CmdOk->click();
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadString("StartupDirectory"), pictures.string());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The caption over a full-screen form: placed by the settings, and kept inside the form when its text is
+// wider than the form.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QWidget>
+
+#include "components/Kyv3DLabel.h"
+#include "saverbase/SlideLabels.h"
+
+namespace {
+
+const QString kShort = QStringLiteral("Beach");
+const QString kLong = QStringLiteral("A long description to see whether it gets cut off at the edge of the screen");
+
+TEST(SlideLabels, ACaptionWiderThanTheFormIsWrappedAndPlacedInsideIt)
+{
+    struct Case {
+        bool atTop;
+        int place;
+    };
+    const Case cases[] = {{false, 0}, {false, 1}, {false, 2}, {true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.atTop) + " " + std::to_string(c.place));
+        QWidget form;
+        form.resize(300, 200);
+        TKyv3DLabel label(&form);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(20);
+        label.SetFont(font);
+        ShowCaption(label, kShort, form.size(), c.atTop, c.place);
+        const int oneLine = label.height();
+
+        ShowCaption(label, kLong, form.size(), c.atTop, c.place);
+        EXPECT_GE(label.x(), 0);
+        EXPECT_LE(label.geometry().right(), form.width() - 1);
+        EXPECT_GE(label.height(), 2 * oneLine - 2) << "the text takes more than one line";
+        EXPECT_EQ(c.atTop ? label.y() : form.height() - label.geometry().bottom() - 1, 8);
+
+        // The next caption that fits takes one line again, at its place.
+        ShowCaption(label, kShort, form.size(), c.atTop, c.place);
+        EXPECT_EQ(label.height(), oneLine);
+        EXPECT_EQ(c.atTop ? label.y() : form.height() - label.geometry().bottom() - 1, 8);
+        // And a long one after it wraps to the form, not to the short one's width.
+        ShowCaption(label, kLong, form.size(), c.atTop, c.place);
+        EXPECT_GT(label.width(), form.width() / 2);
+        EXPECT_LE(label.geometry().right(), form.width() - 1);
+    }
+}
+
+TEST(SlideLabels, AnEmptyCaptionHidesTheLabel)
+{
+    QWidget form;
+    form.resize(300, 200);
+    TKyv3DLabel label(&form);
+    ShowCaption(label, kShort, form.size(), true, 1);
+    EXPECT_TRUE(label.isVisibleTo(&form));
+    ShowCaption(label, QString(), form.size(), true, 1);
+    EXPECT_FALSE(label.isVisibleTo(&form));
+}
+
+} // namespace
