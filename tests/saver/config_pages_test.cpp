@@ -21,6 +21,9 @@
 #include "components/KyvFXImage.h"
 #include "platform/Registry.h"
 #include "saver/SMConfigWidgets.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
 
 #include <cstdlib>
 
@@ -106,7 +109,7 @@ TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
         }
         EXPECT_FALSE(dialog.FontSample->geometry().intersects(dialog.ClockSample->geometry()));
         // Text that fits is shown at the size the slide show gives it.
-        settings.ApplyLabelStyle(&sizedAsOnScreen, nullptr);
+        ApplyLabelLooks(LooksOf(settings), &sizedAsOnScreen, nullptr);
         if (c.size <= 36) {
             EXPECT_EQ(dialog.FontSample->size(), sizedAsOnScreen.size());
         }
