@@ -27,18 +27,35 @@ QRect Stretched(const QRect& r, QSize from, QSize to)
                  ScaledEdge(r.top() + r.height(), from.height(), to.height()) - top);
 }
 
-// The picture drawn for `layout` as the image draws it, cut to the part inside the image; null when there
-// is no room to draw it.
-std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXCellLayout& layout,
-                                             const QImage& picture)
+// The rectangle the picture itself is drawn on, inside its frame if it has one.
+QRect PictureTarget(const TFXCellLayout& layout, const QRect& dest)
+{
+    const TFXPictureStyle& style = layout.Style;
+    return style.Framed ? InsetForFrame(dest, style.FrameWidth, style.FrameOverlap) : dest;
+}
+
+QRect VisibleTarget(const TFXCellLayout& layout, const QRect& dest)
+{
+    return PictureTarget(layout, dest) & QRect(QPoint(0, 0), layout.Area);
+}
+
+std::shared_ptr<TFXPictureCut> EmptyCut(const TFXCellLayout& layout, QSize fullSize, const QRect& dest, bool opaque)
 {
     auto cut = std::make_shared<TFXPictureCut>();
-    cut->FullSize = picture.size();
+    cut->FullSize = fullSize;
     cut->Layout = layout;
-    cut->Opaque = !picture.hasAlphaChannel();
+    cut->Dest = dest;
+    cut->Opaque = opaque;
+    return cut;
+}
+
+// The picture drawn for `layout` at `dest` as the image draws it, cut to the part inside the image; null when
+// there is no room to draw it.
+std::shared_ptr<const TFXPictureCut> MakeCut(const TFXCellLayout& layout, const QRect& dest, const QImage& picture)
+{
+    auto cut = EmptyCut(layout, picture.size(), dest, !picture.hasAlphaChannel());
     const TFXPictureStyle& style = layout.Style;
-    cut->Dest = PlacePicture(layout.Cell, picture.size(), style.Placement, generator);
-    const QRect target = style.Framed ? InsetForFrame(cut->Dest, style.FrameWidth, style.FrameOverlap) : cut->Dest;
+    const QRect target = PictureTarget(layout, dest);
     const QRect visible = target & QRect(QPoint(0, 0), layout.Area);
     if (visible.isEmpty())
         return cut;
@@ -52,6 +69,30 @@ std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXC
     if (pixels.isNull())
         return nullptr;
     cut->Pieces.push_back({visible.topLeft(), std::move(pixels)});
+    return cut;
+}
+
+// The cut of a picture of size `fullSize` shown at that size at `dest`, made from the part `part` of it. The
+// picture is drawn at its own size, so its pixels land where they would from the whole picture.
+std::shared_ptr<const TFXPictureCut> MakePartCut(const TFXCellLayout& layout, QSize fullSize, const QRect& dest,
+                                                 const QRect& part, const QImage& picture)
+{
+    auto cut = EmptyCut(layout, fullSize, dest, !picture.hasAlphaChannel());
+    const QRect target = PictureTarget(layout, dest);
+    const QRect visible = VisibleTarget(layout, dest) & part.translated(target.topLeft());
+    if (visible.isEmpty())
+        return cut;
+    QImage drawing(visible.size(), cut->Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (drawing.isNull()) {
+        // Without room to draw it, the part is kept as it came.
+        cut->Pieces.push_back({visible.topLeft(), picture.copy(visible.translated(-target.topLeft() - part.topLeft()))});
+        return cut;
+    }
+    drawing.fill(Qt::transparent);
+    const TFXPictureStyle& style = layout.Style;
+    DrawFXPicture(drawing, picture, QRect(target.topLeft() + part.topLeft() - visible.topLeft(), picture.size()),
+                  style.Filter, style.Radius);
+    cut->Pieces.push_back({visible.topLeft(), std::move(drawing)});
     return cut;
 }
 
@@ -113,21 +154,125 @@ QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayo
     return CutDest(cut, now);
 }
 
+struct TFXCellPlan::TState {
+    int Index = 0;
+    TFXCellLayout Layout;
+    TFXGenerator* Generator = nullptr;
+    TFXGenerator Before;  // the generator before the place was drawn
+    bool Chosen = false;  // the place is chosen, for a picture of size Size
+    bool Placed = false;
+    QSize Size;
+    QRect Dest;
+    QRect Part; // null for the whole picture
+
+    // Draws the place again from where the generator stood, so a reader asking twice draws as once.
+    QRect Choose(QSize size)
+    {
+        if (!Chosen)
+            Before = *Generator;
+        *Generator = Before;
+        Chosen = true;
+        Size = size;
+        Dest = PlacePicture(Layout.Cell, size, Layout.Style.Placement, *Generator);
+        const QRect target = PictureTarget(Layout, Dest);
+        if (target.size() != size) {
+            Part = QRect(); // drawn scaled: the whole picture is needed
+            return Part;
+        }
+        const QRect visible = target & QRect(QPoint(0, 0), Layout.Area);
+        // Nothing of it shows: the least that still reads the picture.
+        Part = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
+        return Part;
+    }
+    void GiveBackDraws()
+    {
+        if (Chosen)
+            *Generator = Before;
+        Chosen = false;
+    }
+};
+
+TFXCellPlan::TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSize)> part)
+    : state_(std::move(state)), part_(std::move(part))
+{
+}
+
+TFXCellPlan::~TFXCellPlan()
+{
+    if (state_ && !state_->Placed)
+        state_->GiveBackDraws();
+}
+
+TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
+{
+    auto state = std::make_shared<TFXCellPlan::TState>();
+    state->Index = index;
+    state->Layout = layout.OfItem(index);
+    state->Generator = &generator_;
+    // Only these stretch modes may show a picture at its own size, and they load it at that size.
+    const TKyvFXImageStretch stretch = state->Layout.Style.Placement.Stretch;
+    std::function<QRect(QSize)> part;
+    if (stretch == fxNone || stretch == fxStretchOnly)
+        part = [state](QSize size) { return state->Choose(size); };
+    return TFXCellPlan(state, std::move(part));
+}
+
+void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
+{
+    TFXCellPlan::TState& state = *plan.state_;
+    const bool asPlanned = state.Chosen && !picture.isNull()
+                           && (picture.size() == state.Size || (!state.Part.isNull() && picture.size() == state.Part.size()));
+    if (!asPlanned) {
+        // Not loaded as planned (no picture, or a source that reads whole pictures only): placed afresh.
+        state.GiveBackDraws();
+        state.Placed = true;
+        PlaceWhole(state.Index, picture, state.Layout);
+        return;
+    }
+    state.Placed = true;
+    ForgetFrom(state.Index);
+    const auto cut = state.Part.isNull() || picture.size() == state.Size
+                         ? MakeCut(state.Layout, state.Dest, picture)
+                         : MakePartCut(state.Layout, state.Size, state.Dest, state.Part, picture);
+    PlaceCut(state.Index, picture, cut);
+    round_.push_back(state.Index);
+}
+
 void TFXCellCutter::Place(int index, const QImage& picture, const TFXImageLayout& layout)
+{
+    PlaceWhole(index, picture, layout.OfItem(index));
+}
+
+void TFXCellCutter::PlaceWhole(int index, const QImage& picture, const TFXCellLayout& cell)
+{
+    ForgetFrom(index);
+    if (picture.isNull()) {
+        pictures_.Items(index).SetPicture(QImage());
+    } else {
+        const QRect dest = PlacePicture(cell.Cell, picture.size(), cell.Style.Placement, generator_);
+        PlaceCut(index, picture, MakeCut(cell, dest, picture));
+    }
+    round_.push_back(index);
+}
+
+// Cells from `index` on leave the round.
+void TFXCellCutter::ForgetFrom(int index)
 {
     round_.erase(std::remove_if(round_.begin(), round_.end(), [&](int cell) { return cell >= index; }),
                  round_.end());
+}
+
+// Where no cut could be made, the cell keeps the whole picture.
+void TFXCellCutter::PlaceCut(int index, const QImage& picture, std::shared_ptr<const TFXPictureCut> cut)
+{
     TKyvFXPictureItem& item = pictures_.Items(index);
-    if (picture.isNull()) {
-        item.SetPicture(QImage());
-    } else if (auto cut = MakeCut(generator_, layout.OfItem(index), picture)) {
-        item.SetCut(cut);
-        if (cut->Opaque && !cut->Pieces.empty())
-            Hide(cut->Pieces.front().Rect());
-    } else {
+    if (!cut) {
         item.SetPicture(picture);
+        return;
     }
-    round_.push_back(index);
+    item.SetCut(cut);
+    if (cut->Opaque && !cut->Pieces.empty())
+        Hide(cut->Pieces.front().Rect());
 }
 
 // The cells placed before lose what an opaque picture just placed covers: it is drawn after them.
