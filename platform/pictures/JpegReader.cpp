@@ -149,8 +149,13 @@ bool GuardedReadPart(jpeg_decompress_struct* info, ErrorManager* errors, const P
             std::memcpy(row, kept, std::size_t(part->width) * 4);
         part->rows->rowDone();
     }
-    if (info->output_scanline < info->output_height)
-        jpeg_skip_scanlines(info, info->output_height - info->output_scanline);
+    // Skipping to the very end would take the rest as read; the last row is decoded so that it is.
+    if (info->output_scanline + 1 < info->output_height)
+        jpeg_skip_scanlines(info, info->output_height - info->output_scanline - 1);
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW target = part->line;
+        jpeg_read_scanlines(info, &target, 1);
+    }
     jpeg_finish_decompress(info);
     return true;
 }
