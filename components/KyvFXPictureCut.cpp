@@ -56,7 +56,7 @@ std::shared_ptr<const TFXPictureCut> MakeCut(const TFXCellLayout& layout, const 
     auto cut = EmptyCut(layout, picture.size(), dest, !picture.hasAlphaChannel());
     const TFXPictureStyle& style = layout.Style;
     const QRect target = PictureTarget(layout, dest);
-    const QRect visible = target & QRect(QPoint(0, 0), layout.Area);
+    const QRect visible = VisibleTarget(layout, dest);
     if (visible.isEmpty())
         return cut;
     // Drawn into an image of the whole area, so every coordinate is the one the image itself uses.
@@ -83,15 +83,15 @@ std::shared_ptr<const TFXPictureCut> MakePartCut(const TFXCellLayout& layout, QS
     if (visible.isEmpty())
         return cut;
     QImage drawing(visible.size(), cut->Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    const QRect shown = visible.translated(-target.topLeft() - part.topLeft()); // in the part
     if (drawing.isNull()) {
-        // Without room to draw it, the part is kept as it came.
-        cut->Pieces.push_back({visible.topLeft(), picture.copy(visible.translated(-target.topLeft() - part.topLeft()))});
+        // Without room to draw it, what shows of the part is kept as it came.
+        cut->Pieces.push_back({visible.topLeft(), shown == picture.rect() ? picture : picture.copy(shown)});
         return cut;
     }
     drawing.fill(Qt::transparent);
     const TFXPictureStyle& style = layout.Style;
-    DrawFXPicture(drawing, picture, QRect(target.topLeft() + part.topLeft() - visible.topLeft(), picture.size()),
-                  style.Filter, style.Radius);
+    DrawFXPicture(drawing, picture, QRect(-shown.topLeft(), picture.size()), style.Filter, style.Radius);
     cut->Pieces.push_back({visible.topLeft(), std::move(drawing)});
     return cut;
 }
@@ -179,7 +179,7 @@ struct TFXCellPlan::TState {
             Part = QRect(); // drawn scaled: the whole picture is needed
             return Part;
         }
-        const QRect visible = target & QRect(QPoint(0, 0), Layout.Area);
+        const QRect visible = VisibleTarget(Layout, Dest);
         // Nothing of it shows: the least that still reads the picture.
         Part = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
         return Part;

@@ -14,7 +14,8 @@
 
 // A picture of the FX image kept as only what can reach the screen: drawn once for its cell as the image
 // draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
-// this way, so a cell never holds more than about its own area, however large the picture.
+// this way, so a cell never holds more than about its own area, however large the picture; a picture shown
+// at its own size is even read only as far as it can be seen.
 
 // How the image places, frames and draws each of its pictures.
 struct TFXPictureStyle {
