@@ -220,8 +220,8 @@ TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
 void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
 {
     TFXCellPlan::TState& state = *plan.state_;
-    const bool asPlanned = state.Chosen && !picture.isNull()
-                           && (picture.size() == state.Size || (!state.Part.isNull() && picture.size() == state.Part.size()));
+    const bool partLoaded = !state.Part.isNull() && picture.size() == state.Part.size();
+    const bool asPlanned = state.Chosen && !picture.isNull() && (picture.size() == state.Size || partLoaded);
     if (!asPlanned) {
         // Not loaded as planned (no picture, or a source that reads whole pictures only): placed afresh.
         state.GiveBackDraws();

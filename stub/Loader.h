@@ -32,8 +32,9 @@ public:
     const TSMExportSettings& Settings() const { return FSettings; }
 
     // The picture of an entry, decoded by its extension, no smaller than target in both directions when
-    // target is valid, and only the part that `part` chooses when it is given. A null image when the index is out of range, the file cannot be read or no reader
-    // takes the extension; platform::PictureLoadError when the reader cannot decode the data.
+    // target is valid, and only the part that `part` chooses when it is given. A null image when the index
+    // is out of range, the file cannot be read or no reader takes the extension; platform::PictureLoadError
+    // when the reader cannot decode the data.
     QImage LoadPictureImage(int index, QSize target = QSize(), const platform::PicturePart& part = {}) const;
     // Puts the entry's picture into the item; an index out of range or an unreadable file leaves the
     // item as it was. Raises what LoadPictureImage raises.

@@ -33,7 +33,8 @@ QRect StoredRect(const QRect& upright, QSize stored, int orientation)
     };
     const QPoint a = storedPoint(upright.left(), upright.top());
     const QPoint b = storedPoint(upright.right(), upright.bottom());
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 OrientedRows::OrientedRows(int width, int height, int orientation, QImage::Format format)

@@ -284,7 +284,8 @@ private:
     {
         const int width = int(h_.width), height = int(h_.height);
         const RowAlpha alpha = transparent_ ? RowAlpha::Straight : RowAlpha::None;
-        RowReducer rows = part_.isNull() ? RowReducer(width, height, factor_, alpha) : RowReducer(width, height, part_, alpha);
+        RowReducer rows = part_.isNull() ? RowReducer(width, height, factor_, alpha)
+                                         : RowReducer(width, height, part_, alpha);
         if (h_.depth == 16 || h_.depth == 32)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));

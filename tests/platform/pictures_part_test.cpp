@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/PictureReaders.h"
+#include "support/DetailedPicture.h"
 #include "support/JpegWriter.h"
 #include "support/LargePictures.h"
 #include "support/MemoryCap.h"
@@ -17,41 +18,15 @@ namespace {
 
 using platform::LoadPictureData;
 using platform::PictureLoadError;
+using testsupport::DetailColour;
+using testsupport::DetailedPicture;
+using testsupport::WithExifOrientation;
 
 QByteArray Fixture(const std::string& file)
 {
     QFile in(QString::fromStdString(std::string(SLIDEMERE_FIXTURES) + "/pictures/" + file));
     EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
     return in.readAll();
-}
-
-// Colour that changes from every pixel to the next in both directions, in each channel differently, so
-// that a pixel from the wrong place, or colour upsampled differently, shows.
-QRgb Detail(int x, int y, bool transparent)
-{
-    return qRgba((x * 37 + y * 11) % 256, (x * x + y * 7) % 256, (x * 5 + y * y * 3) % 256,
-                 transparent ? 40 + (x * 3 + y * 5) % 216 : 255);
-}
-
-QImage DetailedPicture(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, Detail(x, y, false));
-    return picture;
-}
-
-// The JPEG with an Exif block of the given orientation right after its start-of-image marker.
-QByteArray WithExifOrientation(const std::string& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
-    exif += char(0);
-    exif += char(orientation);
-    exif += QByteArray(6, '\0');
-    const int length = int(exif.size()) + 2;
-    const QByteArray bytes = QByteArray::fromStdString(jpeg);
-    return bytes.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xff) + exif + bytes.mid(2);
 }
 
 struct PartCase {
@@ -78,14 +53,14 @@ std::vector<PartCase> PartCases()
         const std::string jpeg = WriteJpeg(detail, s.h, s.v, s.progressive);
         for (int orientation = 1; orientation <= 8; ++orientation)
             cases.push_back({std::string("JPEG ") + s.name + " orientation " + std::to_string(orientation), "jpg",
-                             WithExifOrientation(jpeg, orientation)});
+                             WithExifOrientation(QByteArray::fromStdString(jpeg), orientation)});
     }
     for (const char* file : {"quad_cmyk.jpg", "quad_gray.jpg"})
         cases.push_back({file, "jpg", Fixture(file)});
     for (bool interlaced : {false, true})
         cases.push_back({interlaced ? "interlaced PNG" : "PNG", "png",
                          QByteArray::fromStdString(testsupport::RgbaPng(
-                             77, 61, interlaced, [](int x, int y) { return Detail(x, y, true); }))});
+                             77, 61, interlaced, [](int x, int y) { return DetailColour(x, y, true); }))});
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const std::string file = "png_tiff/orientation" + std::to_string(orientation) + ".tif";
         cases.push_back({file, "tif", Fixture(file)});
@@ -143,7 +118,8 @@ TEST(PictureParts, AreReadAtThePicturesOwnSize)
 {
     const QByteArray jpeg = QByteArray::fromStdString(testsupport::WriteJpeg(DetailedPicture(320, 240), 2, 2, false));
     const QImage whole = LoadPictureData(jpeg, "jpg", "detail.jpg");
-    const QImage part = LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(10, 20, 30, 40); });
+    const QImage part =
+        LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(10, 20, 30, 40); });
     EXPECT_EQ(part, whole.copy(10, 20, 30, 40));
     const QImage shrunk = LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(); });
     EXPECT_EQ(shrunk.size(), QSize(40, 30));
@@ -164,7 +140,7 @@ std::string ErrorOf(const std::function<void()>& load)
 TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
 {
     const std::string jpeg = testsupport::WriteJpeg(DetailedPicture(320, 240), 2, 2, false);
-    const std::string png = testsupport::RgbaPng(64, 64, false, [](int x, int y) { return Detail(x, y, true); });
+    const std::string png = testsupport::RgbaPng(64, 64, false, [](int x, int y) { return DetailColour(x, y, true); });
     const PartCase damaged[] = {
         {"cut-short.jpg", "jpg", QByteArray::fromStdString(jpeg.substr(0, jpeg.size() * 2 / 3))},
         {"cut-short.png", "png", QByteArray::fromStdString(png.substr(0, png.size() * 2 / 3))},
@@ -176,7 +152,8 @@ TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
         EXPECT_NE(ErrorOf([&] { LoadPictureData(c.bytes, c.extension, c.name, QSize(), topLeft); }), "no error")
             << c.name;
     }
-    for (const char* file : {"quad_baseline.jpg", "quad.png", "png_tiff/orientation6.tif", "quad_rle.psd", "quad_24.bmp"}) {
+    for (const char* file :
+         {"quad_baseline.jpg", "quad.png", "png_tiff/orientation6.tif", "quad_rle.psd", "quad_24.bmp"}) {
         const std::string message = ErrorOf([&] {
             LoadPictureData(Fixture(file), file + std::string(file).rfind('.') + 1, file, QSize(),
                             [](QSize size) { return QRect(size.width(), 0, 5, 5); });
@@ -209,11 +186,13 @@ TEST(PictureParts, OfPicturesAboveThePixelLimitHoldLittleMoreThanThePart)
         QByteArray bytes;
         QRgb colour;
     };
+    const QByteArray red = QByteArray::fromStdString(FlatJpeg(12000, 9000, 76, 85, 255));
+    const QRgb white = qRgb(255, 255, 255);
     const Large cases[] = {
-        {"12000x9000 JPEG", "jpg", QByteArray::fromStdString(FlatJpeg(12000, 9000, 76, 85, 255)), qRgb(254, 0, 0)},
-        {"12000x9000 JPEG turned", "jpg", WithExifOrientation(FlatJpeg(12000, 9000, 76, 85, 255), 6), qRgb(254, 0, 0)},
-        {"12000x9000 PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, false)), qRgb(255, 255, 255)},
-        {"12000x9000 interlaced PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, true)), qRgb(255, 255, 255)},
+        {"12000x9000 JPEG", "jpg", red, qRgb(254, 0, 0)},
+        {"12000x9000 JPEG turned", "jpg", WithExifOrientation(red, 6), qRgb(254, 0, 0)},
+        {"12000x9000 PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, false)), white},
+        {"12000x9000 interlaced PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, true)), white},
         {"12000x9000 TIFF", "tif", QByteArray::fromStdString(WhiteTiff(12000, 9000)), qRgb(255, 255, 255)},
         {"12000x9000 Photoshop", "psd", QByteArray::fromStdString(FlatPhotoshop(12000, 9000, 20, 200, 120)),
          qRgb(20, 200, 120)},
@@ -232,12 +211,12 @@ TEST(PictureParts, OfPicturesAboveThePixelLimitHoldLittleMoreThanThePart)
             });
             EXPECT_EQ(result, "1920x1080 flat") << c.name << " at " << place.x() << "," << place.y();
         }
-        const QImage corner = LoadPictureData(c.bytes, c.extension, c.name, QSize(),
-                                              [](QSize) { return QRect(0, 0, 2, 2); });
-        EXPECT_LE(std::abs(qRed(corner.pixel(1, 1)) - qRed(c.colour)) + std::abs(qGreen(corner.pixel(1, 1)) - qGreen(c.colour))
-                      + std::abs(qBlue(corner.pixel(1, 1)) - qBlue(c.colour)),
-                  4)
-            << c.name;
+        const QRgb corner = LoadPictureData(c.bytes, c.extension, c.name, QSize(), [](QSize) {
+                                return QRect(0, 0, 2, 2);
+                            }).pixel(1, 1);
+        const int distance = std::abs(qRed(corner) - qRed(c.colour)) + std::abs(qGreen(corner) - qGreen(c.colour))
+                             + std::abs(qBlue(corner) - qBlue(c.colour));
+        EXPECT_LE(distance, 4) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/PictureReaders.h"
 #include "saverbase/SlideShow.h"
 #include "saverbase/SlideSource.h"
+#include "support/DetailedPicture.h"
 #include "support/JpegWriter.h"
 #include "support/LargePictures.h"
 #include "support/MemoryCap.h"
@@ -62,38 +63,24 @@ QByteArray Fixture(const std::string& file)
     return in.readAll();
 }
 
-// The JPEG with an Exif block of the given orientation right after its start-of-image marker.
-QByteArray WithExifOrientation(const std::string& jpeg, int orientation)
+// A detailed photograph, its colour sampled once per hSampling x vSampling pixels.
+QByteArray Photograph(int width, int height, int hSampling, int vSampling, bool progressive)
 {
-    QByteArray exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
-    exif += char(0);
-    exif += char(orientation);
-    exif += QByteArray(6, '\0');
-    const int length = int(exif.size()) + 2;
-    const QByteArray bytes = QByteArray::fromStdString(jpeg);
-    return bytes.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xff) + exif + bytes.mid(2);
+    const QImage picture = testsupport::DetailedPicture(width, height);
+    return QByteArray::fromStdString(testsupport::WriteJpeg(picture, hSampling, vSampling, progressive));
 }
 
-QImage Detailed(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + y * 7) % 256, (x * 5 + y * y * 3) % 256));
-    return picture;
-}
-
-// A photograph stored turned, a transparent PNG, a turned TIFF, and a damaged picture that is left out.
+// Photographs stored turned, a transparent PNG, a turned TIFF, and a damaged picture that is left out.
 std::vector<PictureBytes> Pictures()
 {
+    using testsupport::WithExifOrientation;
+    const auto transparent = [](int x, int y) { return qRgba(x * 7 % 256, y * 5 % 256, 0, (x * 3 + y) % 256); };
     return {
-        {"turned.jpg", "jpg", WithExifOrientation(testsupport::WriteJpeg(Detailed(333, 250), 2, 2, false), 6)},
-        {"transparent.png", "png", QByteArray::fromStdString(testsupport::RgbaPng(157, 121, true, [](int x, int y) {
-             return (std::uint32_t((x * 3 + y) % 256) << 24) | std::uint32_t(x * 7 % 256) << 16 | std::uint32_t(y * 5 % 256);
-         }))},
-        {"damaged.jpg", "jpg", QByteArray::fromStdString(testsupport::WriteJpeg(Detailed(200, 200), 2, 2, false)).left(900)},
+        {"turned.jpg", "jpg", WithExifOrientation(Photograph(333, 250, 2, 2, false), 6)},
+        {"transparent.png", "png", QByteArray::fromStdString(testsupport::RgbaPng(157, 121, true, transparent))},
+        {"damaged.jpg", "jpg", Photograph(200, 200, 2, 2, false).left(900)},
         {"turned.tif", "tif", Fixture("png_tiff/orientation7.tif")},
-        {"also turned.jpg", "jpg", WithExifOrientation(testsupport::WriteJpeg(Detailed(290, 310), 2, 1, true), 8)},
+        {"also turned.jpg", "jpg", WithExifOrientation(Photograph(290, 310, 2, 1, true), 8)},
     };
 }
 
