@@ -38,10 +38,10 @@ bool CanLoadExtension(const std::string& extension);
 // stored resolutions, metafiles by drawing smaller).
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
-// A part, when given and not null, is read at the picture's own size, and only the part (cut to the
-// picture; it must not be empty) is returned: JPEG decodes little more than its rows and columns, PNG, TIFF
-// and Photoshop keep only its pixels of the rows they decode, and the other readers read the whole picture
-// and cut it. A picture that would be held above 100 megapixels at the size it is read (a larger one read
+// Given a part, the picture is read at its own size (targetSize is not used), and where the part is not null
+// only the part (cut to the picture; it must not be empty) is returned: JPEG decodes little more than its
+// rows and columns, PNG, TIFF and Photoshop keep only its pixels of the rows they decode, and the other
+// readers read the whole picture and cut it. A picture that would be held above 100 megapixels at the size it is read (a larger one read
 // reduced, or of which only a part is held, is not) and damaged files are refused with PictureLoadError;
 // "eps" is listed but always refused.
 QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {});

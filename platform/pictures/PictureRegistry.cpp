@@ -190,14 +190,14 @@ QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart&
         Refuse(path, "out of memory");
     }
     PartChoice choice(part);
-    return Decode(PictureInput{bytes, targetSize, path, &choice}, extension, path);
+    return Decode(PictureInput{bytes, part ? QSize() : targetSize, path, &choice}, extension, path);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
                        QSize targetSize, const PicturePart& part)
 {
     PartChoice choice(part);
-    return Decode(PictureInput{bytes, targetSize, {}, &choice}, extension, name);
+    return Decode(PictureInput{bytes, part ? QSize() : targetSize, {}, &choice}, extension, name);
 }
 
 namespace pictures {

@@ -112,8 +112,8 @@ TEST(PictureParts, AreExactlyThePartsOfTheWholePicture)
     }
 }
 
-// A part is read at the picture's own size, also when a target size would have it shrunk; a null part keeps
-// the whole picture as the target has it.
+// A part is read at the picture's own size, also when a target size would have it shrunk, and so is the
+// whole picture where the part is null.
 TEST(PictureParts, AreReadAtThePicturesOwnSize)
 {
     const QByteArray jpeg = QByteArray::fromStdString(testsupport::WriteJpeg(DetailedPicture(320, 240), 2, 2, false));
@@ -121,8 +121,11 @@ TEST(PictureParts, AreReadAtThePicturesOwnSize)
     const QImage part =
         LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(10, 20, 30, 40); });
     EXPECT_EQ(part, whole.copy(10, 20, 30, 40));
-    const QImage shrunk = LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(); });
-    EXPECT_EQ(shrunk.size(), QSize(40, 30));
+    EXPECT_EQ(LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30), [](QSize) { return QRect(); }), whole);
+    EXPECT_EQ(LoadPictureData(jpeg, "jpg", "detail.jpg", QSize(40, 30)).size(), QSize(40, 30));
+    const QByteArray metafile = Fixture("quad.wmf");
+    EXPECT_EQ(LoadPictureData(metafile, "wmf", "quad.wmf", QSize(8, 4), [](QSize) { return QRect(); }),
+              LoadPictureData(metafile, "wmf", "quad.wmf"));
 }
 
 std::string ErrorOf(const std::function<void()>& load)
