@@ -155,40 +155,40 @@ QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayo
 }
 
 struct TFXCellPlan::TState {
-    int Index = 0;
-    TFXCellLayout Layout;
-    TFXGenerator* Generator = nullptr;
-    TFXGenerator Before;  // the generator before the place was drawn
-    bool Chosen = false;  // the place is chosen, for a picture of size Size
-    bool Placed = false;
-    QSize Size;
-    QRect Dest;
-    QRect Part; // null for the whole picture
+    int index_ = 0;
+    TFXCellLayout layout_;
+    TFXGenerator* generator_ = nullptr;
+    TFXGenerator before_; // the generator before the place was drawn
+    bool chosen_ = false; // the place is chosen, for a picture of size size_
+    bool placed_ = false;
+    QSize size_;
+    QRect dest_;
+    QRect part_; // null for the whole picture
 
     // Draws the place again from where the generator stood, so a reader asking twice draws as once.
     QRect Choose(QSize size)
     {
-        if (!Chosen)
-            Before = *Generator;
-        *Generator = Before;
-        Chosen = true;
-        Size = size;
-        Dest = PlacePicture(Layout.Cell, size, Layout.Style.Placement, *Generator);
-        const QRect target = PictureTarget(Layout, Dest);
+        if (!chosen_)
+            before_ = *generator_;
+        *generator_ = before_;
+        chosen_ = true;
+        size_ = size;
+        dest_ = PlacePicture(layout_.Cell, size, layout_.Style.Placement, *generator_);
+        const QRect target = PictureTarget(layout_, dest_);
         if (target.size() != size) {
-            Part = QRect(); // drawn scaled: the whole picture is needed
-            return Part;
+            part_ = QRect(); // drawn scaled: the whole picture is needed
+            return part_;
         }
-        const QRect visible = VisibleTarget(Layout, Dest);
+        const QRect visible = VisibleTarget(layout_, dest_);
         // Nothing of it shows: the least that still reads the picture.
-        Part = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
-        return Part;
+        part_ = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
+        return part_;
     }
     void GiveBackDraws()
     {
-        if (Chosen)
-            *Generator = Before;
-        Chosen = false;
+        if (chosen_)
+            *generator_ = before_;
+        chosen_ = false;
     }
 };
 
@@ -199,18 +199,18 @@ TFXCellPlan::TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSiz
 
 TFXCellPlan::~TFXCellPlan()
 {
-    if (state_ && !state_->Placed)
+    if (state_ && !state_->placed_)
         state_->GiveBackDraws();
 }
 
 TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
 {
     auto state = std::make_shared<TFXCellPlan::TState>();
-    state->Index = index;
-    state->Layout = layout.OfItem(index);
-    state->Generator = &generator_;
+    state->index_ = index;
+    state->layout_ = layout.OfItem(index);
+    state->generator_ = &generator_;
     // Only these stretch modes may show a picture at its own size, and they load it at that size.
-    const TKyvFXImageStretch stretch = state->Layout.Style.Placement.Stretch;
+    const TKyvFXImageStretch stretch = state->layout_.Style.Placement.Stretch;
     std::function<QRect(QSize)> part;
     if (stretch == fxNone || stretch == fxStretchOnly)
         part = [state](QSize size) { return state->Choose(size); };
@@ -220,22 +220,22 @@ TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
 void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
 {
     TFXCellPlan::TState& state = *plan.state_;
-    const bool partLoaded = !state.Part.isNull() && picture.size() == state.Part.size();
-    const bool asPlanned = state.Chosen && !picture.isNull() && (picture.size() == state.Size || partLoaded);
+    const bool partLoaded = !state.part_.isNull() && picture.size() == state.part_.size();
+    const bool asPlanned = state.chosen_ && !picture.isNull() && (picture.size() == state.size_ || partLoaded);
     if (!asPlanned) {
         // Not loaded as planned (no picture, or a source that reads whole pictures only): placed afresh.
         state.GiveBackDraws();
-        state.Placed = true;
-        PlaceWhole(state.Index, picture, state.Layout);
+        state.placed_ = true;
+        PlaceWhole(state.index_, picture, state.layout_);
         return;
     }
-    state.Placed = true;
-    ForgetFrom(state.Index);
-    const auto cut = state.Part.isNull() || picture.size() == state.Size
-                         ? MakeCut(state.Layout, state.Dest, picture)
-                         : MakePartCut(state.Layout, state.Size, state.Dest, state.Part, picture);
-    PlaceCut(state.Index, picture, cut);
-    round_.push_back(state.Index);
+    state.placed_ = true;
+    ForgetFrom(state.index_);
+    const auto cut = state.part_.isNull() || picture.size() == state.size_
+                         ? MakeCut(state.layout_, state.dest_, picture)
+                         : MakePartCut(state.layout_, state.size_, state.dest_, state.part_, picture);
+    PlaceCut(state.index_, picture, cut);
+    round_.push_back(state.index_);
 }
 
 void TFXCellCutter::Place(int index, const QImage& picture, const TFXImageLayout& layout)
