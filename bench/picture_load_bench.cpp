@@ -322,6 +322,51 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// A photograph shown at its own size on the screen, centred, as the slide show shows pictures unless told
+// otherwise: only the screen's part of it read, and the whole picture read as a reference, in turn in one
+// run. Reported: the medians of each and of the ratios pair by pair (below 1: the part is faster or
+// smaller); the benchmark's own time is the part's.
+void BM_ScreensPartBesideWholePicture(benchmark::State& state)
+{
+    const std::string file = PhotographFor(state);
+    state.SetLabel(kFormats[state.range(0)]);
+    const QRect centred(QPoint((kWidth - kScreen.width()) / 2, (kHeight - kScreen.height()) / 2), kScreen);
+    const platform::PicturePart part = [&](QSize) { return centred; };
+    auto measure = [](const auto& load) {
+        ResetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(load().constBits());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return std::pair(seconds, PeakMegabytes());
+    };
+    auto partLoad = [&] { return platform::LoadPicture(file, QSize(), part); };
+    auto wholeLoad = [&] { return platform::LoadPicture(file); };
+    measure(partLoad);
+    measure(wholeLoad);
+    std::vector<double> partTimes, wholeTimes, timeRatios, partPeaks, wholePeaks;
+    for (auto _ : state) {
+        const auto [partSeconds, partPeak] = measure(partLoad);
+        const auto [wholeSeconds, wholePeak] = measure(wholeLoad);
+        state.SetIterationTime(partSeconds);
+        partTimes.push_back(partSeconds * 1000);
+        wholeTimes.push_back(wholeSeconds * 1000);
+        timeRatios.push_back(partSeconds / wholeSeconds);
+        partPeaks.push_back(partPeak);
+        wholePeaks.push_back(wholePeak);
+    }
+    state.counters["part_ms"] = Median(partTimes);
+    state.counters["whole_ms"] = Median(wholeTimes);
+    state.counters["time_ratio"] = Median(timeRatios);
+    state.counters["part_peak_MB"] = Median(partPeaks);
+    state.counters["whole_peak_MB"] = Median(wholePeaks);
+}
+
+BENCHMARK(BM_ScreensPartBesideWholePicture)
+    ->DenseRange(0, 4)
+    ->Iterations(11)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 const std::string kScreenArgument = std::to_string(kScreen.width()) + "x" + std::to_string(kScreen.height());
 
 const std::string kVipsOutput = (fs::temp_directory_path() / "slidemere_bench_vips.v").string();

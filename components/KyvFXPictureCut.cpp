@@ -27,19 +27,36 @@ QRect Stretched(const QRect& r, QSize from, QSize to)
                  ScaledEdge(r.top() + r.height(), from.height(), to.height()) - top);
 }
 
-// The picture drawn for `layout` as the image draws it, cut to the part inside the image; null when there
-// is no room to draw it.
-std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXCellLayout& layout,
-                                             const QImage& picture)
+// The rectangle the picture itself is drawn on, inside its frame if it has one.
+QRect PictureTarget(const TFXCellLayout& layout, const QRect& dest)
+{
+    const TFXPictureStyle& style = layout.Style;
+    return style.Framed ? InsetForFrame(dest, style.FrameWidth, style.FrameOverlap) : dest;
+}
+
+QRect VisibleTarget(const TFXCellLayout& layout, const QRect& dest)
+{
+    return PictureTarget(layout, dest) & QRect(QPoint(0, 0), layout.Area);
+}
+
+std::shared_ptr<TFXPictureCut> EmptyCut(const TFXCellLayout& layout, QSize fullSize, const QRect& dest, bool opaque)
 {
     auto cut = std::make_shared<TFXPictureCut>();
-    cut->FullSize = picture.size();
+    cut->FullSize = fullSize;
     cut->Layout = layout;
-    cut->Opaque = !picture.hasAlphaChannel();
+    cut->Dest = dest;
+    cut->Opaque = opaque;
+    return cut;
+}
+
+// The picture drawn for `layout` at `dest` as the image draws it, cut to the part inside the image; null when
+// there is no room to draw it.
+std::shared_ptr<const TFXPictureCut> MakeCut(const TFXCellLayout& layout, const QRect& dest, const QImage& picture)
+{
+    auto cut = EmptyCut(layout, picture.size(), dest, !picture.hasAlphaChannel());
     const TFXPictureStyle& style = layout.Style;
-    cut->Dest = PlacePicture(layout.Cell, picture.size(), style.Placement, generator);
-    const QRect target = style.Framed ? InsetForFrame(cut->Dest, style.FrameWidth, style.FrameOverlap) : cut->Dest;
-    const QRect visible = target & QRect(QPoint(0, 0), layout.Area);
+    const QRect target = PictureTarget(layout, dest);
+    const QRect visible = VisibleTarget(layout, dest);
     if (visible.isEmpty())
         return cut;
     // Drawn into an image of the whole area, so every coordinate is the one the image itself uses.
@@ -52,6 +69,30 @@ std::shared_ptr<const TFXPictureCut> MakeCut(TFXGenerator& generator, const TFXC
     if (pixels.isNull())
         return nullptr;
     cut->Pieces.push_back({visible.topLeft(), std::move(pixels)});
+    return cut;
+}
+
+// The cut of a picture of size `fullSize` shown at that size at `dest`, made from the part `part` of it. The
+// picture is drawn at its own size, so its pixels land where they would from the whole picture.
+std::shared_ptr<const TFXPictureCut> MakePartCut(const TFXCellLayout& layout, QSize fullSize, const QRect& dest,
+                                                 const QRect& part, const QImage& picture)
+{
+    auto cut = EmptyCut(layout, fullSize, dest, !picture.hasAlphaChannel());
+    const QRect target = PictureTarget(layout, dest);
+    const QRect visible = VisibleTarget(layout, dest) & part.translated(target.topLeft());
+    if (visible.isEmpty())
+        return cut;
+    QImage drawing(visible.size(), cut->Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    const QRect shown = visible.translated(-target.topLeft() - part.topLeft()); // in the part
+    if (drawing.isNull()) {
+        // Without room to draw it, what shows of the part is kept as it came.
+        cut->Pieces.push_back({visible.topLeft(), shown == picture.rect() ? picture : picture.copy(shown)});
+        return cut;
+    }
+    drawing.fill(Qt::transparent);
+    const TFXPictureStyle& style = layout.Style;
+    DrawFXPicture(drawing, picture, QRect(-shown.topLeft(), picture.size()), style.Filter, style.Radius);
+    cut->Pieces.push_back({visible.topLeft(), std::move(drawing)});
     return cut;
 }
 
@@ -113,21 +154,125 @@ QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayo
     return CutDest(cut, now);
 }
 
+struct TFXCellPlan::TState {
+    int index_ = 0;
+    TFXCellLayout layout_;
+    TFXGenerator* generator_ = nullptr;
+    TFXGenerator before_; // the generator before the place was drawn
+    bool chosen_ = false; // the place is chosen, for a picture of size size_
+    bool placed_ = false;
+    QSize size_;
+    QRect dest_;
+    QRect part_; // null for the whole picture
+
+    // Draws the place again from where the generator stood, so a reader asking twice draws as once.
+    QRect Choose(QSize size)
+    {
+        if (!chosen_)
+            before_ = *generator_;
+        *generator_ = before_;
+        chosen_ = true;
+        size_ = size;
+        dest_ = PlacePicture(layout_.Cell, size, layout_.Style.Placement, *generator_);
+        const QRect target = PictureTarget(layout_, dest_);
+        if (target.size() != size) {
+            part_ = QRect(); // drawn scaled: the whole picture is needed
+            return part_;
+        }
+        const QRect visible = VisibleTarget(layout_, dest_);
+        // Nothing of it shows: the least that still reads the picture.
+        part_ = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
+        return part_;
+    }
+    void GiveBackDraws()
+    {
+        if (chosen_)
+            *generator_ = before_;
+        chosen_ = false;
+    }
+};
+
+TFXCellPlan::TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSize)> part)
+    : state_(std::move(state)), part_(std::move(part))
+{
+}
+
+TFXCellPlan::~TFXCellPlan()
+{
+    if (state_ && !state_->placed_)
+        state_->GiveBackDraws();
+}
+
+TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
+{
+    auto state = std::make_shared<TFXCellPlan::TState>();
+    state->index_ = index;
+    state->layout_ = layout.OfItem(index);
+    state->generator_ = &generator_;
+    // Only these stretch modes may show a picture at its own size, and they load it at that size.
+    const TKyvFXImageStretch stretch = state->layout_.Style.Placement.Stretch;
+    std::function<QRect(QSize)> part;
+    if (stretch == fxNone || stretch == fxStretchOnly)
+        part = [state](QSize size) { return state->Choose(size); };
+    return TFXCellPlan(state, std::move(part));
+}
+
+void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
+{
+    TFXCellPlan::TState& state = *plan.state_;
+    const bool partLoaded = !state.part_.isNull() && picture.size() == state.part_.size();
+    const bool asPlanned = state.chosen_ && !picture.isNull() && (picture.size() == state.size_ || partLoaded);
+    if (!asPlanned) {
+        // Not loaded as planned (no picture, or a source that reads whole pictures only): placed afresh.
+        state.GiveBackDraws();
+        state.placed_ = true;
+        PlaceWhole(state.index_, picture, state.layout_);
+        return;
+    }
+    state.placed_ = true;
+    ForgetFrom(state.index_);
+    const auto cut = state.part_.isNull() || picture.size() == state.size_
+                         ? MakeCut(state.layout_, state.dest_, picture)
+                         : MakePartCut(state.layout_, state.size_, state.dest_, state.part_, picture);
+    PlaceCut(state.index_, picture, cut);
+    round_.push_back(state.index_);
+}
+
 void TFXCellCutter::Place(int index, const QImage& picture, const TFXImageLayout& layout)
+{
+    PlaceWhole(index, picture, layout.OfItem(index));
+}
+
+void TFXCellCutter::PlaceWhole(int index, const QImage& picture, const TFXCellLayout& cell)
+{
+    ForgetFrom(index);
+    if (picture.isNull()) {
+        pictures_.Items(index).SetPicture(QImage());
+    } else {
+        const QRect dest = PlacePicture(cell.Cell, picture.size(), cell.Style.Placement, generator_);
+        PlaceCut(index, picture, MakeCut(cell, dest, picture));
+    }
+    round_.push_back(index);
+}
+
+// Cells from `index` on leave the round.
+void TFXCellCutter::ForgetFrom(int index)
 {
     round_.erase(std::remove_if(round_.begin(), round_.end(), [&](int cell) { return cell >= index; }),
                  round_.end());
+}
+
+// Where no cut could be made, the cell keeps the whole picture.
+void TFXCellCutter::PlaceCut(int index, const QImage& picture, std::shared_ptr<const TFXPictureCut> cut)
+{
     TKyvFXPictureItem& item = pictures_.Items(index);
-    if (picture.isNull()) {
-        item.SetPicture(QImage());
-    } else if (auto cut = MakeCut(generator_, layout.OfItem(index), picture)) {
-        item.SetCut(cut);
-        if (cut->Opaque && !cut->Pieces.empty())
-            Hide(cut->Pieces.front().Rect());
-    } else {
+    if (!cut) {
         item.SetPicture(picture);
+        return;
     }
-    round_.push_back(index);
+    item.SetCut(cut);
+    if (cut->Opaque && !cut->Pieces.empty())
+        Hide(cut->Pieces.front().Rect());
 }
 
 // The cells placed before lose what an opaque picture just placed covers: it is drawn after them.

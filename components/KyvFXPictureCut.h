@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 // A picture of the FX image kept as only what can reach the screen: drawn once for its cell as the image
 // draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
-// this way, so a cell never holds more than about its own area, however large the picture.
+// this way, so a cell never holds more than about its own area, however large the picture; a picture shown
+// at its own size is even read only as far as it can be seen.
 
 // How the image places, frames and draws each of its pictures.
 struct TFXPictureStyle {
@@ -73,6 +75,31 @@ QRect DrawPictureCut(QImage& bitmap, const TFXPictureCut& cut, const TFXCellLayo
 // The rectangle the frame of a cut goes round under the layout `now`.
 QRect CutDest(const TFXPictureCut& cut, const TFXCellLayout& now);
 
+class TFXCellCutter;
+
+// A cell's picture about to be loaded. Where the stretch mode may show the picture at its own size, its place
+// is chosen once its reader knows its size, and where it is shown at that size only the part that can be
+// seen is asked of the reader. Random places are drawn then, as placing the whole picture would draw them;
+// a plan that places no picture gives the generator back its draws.
+class TFXCellPlan {
+public:
+    TFXCellPlan(TFXCellPlan&&) = default;
+    TFXCellPlan& operator=(TFXCellPlan&&) = delete;
+    ~TFXCellPlan();
+
+    // For the reader: from the picture's upright size to the rectangle of it to keep (a null rectangle for
+    // the whole picture). Empty where the picture is loaded at the size the stretch mode shrinks it to.
+    const std::function<QRect(QSize)>& Part() const { return part_; }
+
+private:
+    friend class TFXCellCutter;
+    struct TState;
+    TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSize)> part);
+
+    std::shared_ptr<TState> state_;
+    std::function<QRect(QSize)> part_;
+};
+
 // Puts the pictures of one switch into the cells of an image as cuts. Each picture is cut to the part of
 // its drawing inside the image, and the cells placed before it in the same round lose what its opaque
 // drawing covers, since the image draws the cells in index order. That is sound because a round places
@@ -89,6 +116,11 @@ public:
     // null picture; the cells from `index` on leave the round. Where no room can be found to draw it, the
     // cell keeps the whole picture.
     void Place(int index, const QImage& picture, const TFXImageLayout& layout);
+    // The plan for loading the picture of cell `index` of the image laid out by `layout`.
+    TFXCellPlan Plan(int index, const TFXImageLayout& layout);
+    // Puts the picture loaded by `plan` into its cell: the whole picture, or the part the plan asked for; a
+    // null picture empties the cell.
+    void Place(TFXCellPlan& plan, const QImage& picture);
     // True when a cell of the round does not have under `now` the layout its cut was drawn for (the image
     // was resized or its settings changed meanwhile): the round must start again to show the pictures
     // exactly.
@@ -96,6 +128,9 @@ public:
 
 private:
     void Hide(const QRect& cover);
+    void ForgetFrom(int index);
+    void PlaceWhole(int index, const QImage& picture, const TFXCellLayout& cell);
+    void PlaceCut(int index, const QImage& picture, std::shared_ptr<const TFXPictureCut> cut);
 
     TKyvFXPictureList& pictures_;
     TFXGenerator& generator_;

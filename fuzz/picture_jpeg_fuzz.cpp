@@ -13,5 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const platform::PictureLoadError&) {
         }
     }
+    // The middle of the picture alone, as a cell shows a picture larger than itself.
+    const auto middle = [](QSize size) {
+        return QRect(size.width() / 3, size.height() / 3, size.width() / 3 + 1, size.height() / 3 + 1);
+    };
+    try {
+        platform::LoadPictureData(bytes, "jpg", "fuzz.jpg", QSize(), middle);
+    } catch (const platform::PictureLoadError&) {
+    }
     return 0;
 }

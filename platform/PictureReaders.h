@@ -1,10 +1,12 @@
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace platform {
@@ -16,6 +18,10 @@ class PictureLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Chooses the part of a picture to keep once its upright size is known: a rectangle of the upright
+// picture, or a null rectangle for the whole picture. It is asked at most once for each upright size.
+using PicturePart = std::function<QRect(QSize upright)>;
 
 // Every extension a reader is registered for, without the dot, in the list's order:
 // bmp, ico, wmf, emf, jfif, jpg, jpe, jpeg, rle, dib, win, vst, vda, tga, icb, tiff, tif, fax, eps, pcx,
@@ -32,13 +38,17 @@ bool CanLoadExtension(const std::string& extension);
 // stored resolutions, metafiles by drawing smaller).
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
-// A picture that would be held above 100 megapixels at the size it is read (a larger one read reduced is
-// not) and damaged files are refused with PictureLoadError; "eps" is listed but always refused.
-QImage LoadPicture(const std::string& path, QSize targetSize = QSize());
+// Given a part, the picture is read at its own size (targetSize is not used), and where the part is not null
+// only the part (cut to the picture; it must not be empty) is returned: JPEG decodes little more than its
+// rows and columns, PNG, TIFF and Photoshop keep only its pixels of the rows they decode, and the other
+// readers read the whole picture and cut it. A picture that would be held above 100 megapixels at the size it is read (a larger one read
+// reduced, or of which only a part is held, is not) and damaged files are refused with PictureLoadError;
+// "eps" is listed but always refused.
+QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {});
 
 // The same for bytes already in memory, with the reader chosen by the given extension; name is used in
 // error messages only.
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize = QSize());
+                       QSize targetSize = QSize(), const PicturePart& part = {});
 
 } // namespace platform

@@ -42,10 +42,10 @@ unsigned TSMSlideSource::RandomPicture()
     return Group()->RandomPicture();
 }
 
-QImage TSMSlideSource::LoadPicture(unsigned index, QSize target)
+QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const platform::PicturePart& part)
 {
     const std::string path = Group()->GetPicture(index).GetFile();
-    QImage picture = platform::LoadPicture(path, target);
+    QImage picture = platform::LoadPicture(path, target, part);
     if (picture.isNull())
         throw platform::PictureLoadError(path + ": cannot read: empty picture");
     return picture;

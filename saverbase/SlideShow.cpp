@@ -233,9 +233,10 @@ void TSlideShow::ChooseCell(int cell)
 bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
 {
     const auto index = static_cast<unsigned>(cellIndices_[static_cast<std::size_t>(cell)]);
+    TFXCellPlan plan = cutter.Plan(cell, image_.Layout());
     QImage picture;
     try {
-        picture = source_.LoadPicture(index, TargetSize(cell));
+        picture = source_.LoadPicture(index, TargetSize(cell), plan.Part());
     } catch (const std::exception&) {
         if (!rules_.FailedPictureLeavesCellEmpty) {
             source_.DropPicture(index);
@@ -245,7 +246,7 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
             return false;
         }
     }
-    cutter.Place(cell, picture, image_.Layout());
+    cutter.Place(plan, picture);
     return true;
 }
 

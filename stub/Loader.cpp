@@ -172,7 +172,7 @@ std::optional<QByteArray> ReadEntry(const std::string& fileName, const TSMDirEnt
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index, QSize target) const
+std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const platform::PicturePart& part) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -184,16 +184,16 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target) const
     const std::optional<QByteArray> bytes = ReadEntry(FFileName, entry);
     if (!bytes)
         return std::nullopt;
-    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target);
+    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target, part);
 }
 
-QImage TLoader::LoadPictureImage(int index, QSize target) const
+QImage TLoader::LoadPictureImage(int index, QSize target, const platform::PicturePart& part) const
 {
-    return DecodeEntry(index, target).value_or(QImage());
+    return DecodeEntry(index, target, part).value_or(QImage());
 }
 
 void TLoader::LoadPicture(int index, TKyvFXPictureItem& picture) const
 {
-    if (std::optional<QImage> image = DecodeEntry(index, QSize()))
+    if (std::optional<QImage> image = DecodeEntry(index, QSize(), {}))
         picture.SetPicture(*image);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureReaders.h"
 #include "saverbase/SaverFileFormat.h"
 #include <QSize>
 
@@ -31,9 +32,10 @@ public:
     const TSMExportSettings& Settings() const { return FSettings; }
 
     // The picture of an entry, decoded by its extension, no smaller than target in both directions when
-    // target is valid. A null image when the index is out of range, the file cannot be read or no reader
-    // takes the extension; platform::PictureLoadError when the reader cannot decode the data.
-    QImage LoadPictureImage(int index, QSize target = QSize()) const;
+    // target is valid, and only the part that `part` chooses when it is given. A null image when the index
+    // is out of range, the file cannot be read or no reader takes the extension; platform::PictureLoadError
+    // when the reader cannot decode the data.
+    QImage LoadPictureImage(int index, QSize target = QSize(), const platform::PicturePart& part = {}) const;
     // Puts the entry's picture into the item; an index out of range or an unreadable file leaves the
     // item as it was. Raises what LoadPictureImage raises.
     void LoadPicture(int index, TKyvFXPictureItem& picture) const;
@@ -44,7 +46,7 @@ public:
 private:
     void Clear();
     // The entry's picture; nothing when the index is out of range or the file cannot be read.
-    std::optional<QImage> DecodeEntry(int index, QSize target) const;
+    std::optional<QImage> DecodeEntry(int index, QSize target, const platform::PicturePart& part) const;
 
     std::string FFileName;
     TSMExportSettings FSettings;

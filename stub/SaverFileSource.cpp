@@ -18,9 +18,9 @@ unsigned TSaverFileSource::PictureCount() const
     return static_cast<unsigned>(loader_.Count());
 }
 
-QImage TSaverFileSource::LoadPicture(unsigned index, QSize target)
+QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const platform::PicturePart& part)
 {
-    return loader_.LoadPictureImage(static_cast<int>(index), target);
+    return loader_.LoadPictureImage(static_cast<int>(index), target, part);
 }
 
 std::string TSaverFileSource::Description(unsigned index) const

@@ -9,18 +9,37 @@ namespace {
 
 constexpr int kNarrowestFactor = 16; // 16 x 16 x 255 still fits 16 bits
 
+QImage::Format FormatFor(RowAlpha alpha)
+{
+    return alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+}
+
 QImage ReducedPicture(int width, int height, int factor, RowAlpha alpha)
 {
     CheckStoredDimensions(width, height);
     const QSize reduced = RowReducer::ReducedSize(QSize(width, height), factor);
-    return NewImage(reduced.width(), reduced.height(),
-                    alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    return NewImage(reduced.width(), reduced.height(), FormatFor(alpha));
+}
+
+QRect Window(int width, int height, const QRect& part)
+{
+    CheckStoredDimensions(width, height);
+    if (part.isEmpty() || !QRect(0, 0, width, height).contains(part))
+        Fail("the part to keep is not within the picture");
+    return part;
 }
 
 } // namespace
 
+InterlacedReducer::InterlacedReducer(int width, int height, const QRect& part, RowAlpha alpha)
+    : width_(width), height_(height), factor_(1), alpha_(alpha), window_(Window(width, height, part)),
+      reduced_(NewImage(window_.width(), window_.height(), FormatFor(alpha)))
+{
+    row_.resize(std::size_t(width));
+}
+
 InterlacedReducer::InterlacedReducer(int width, int height, int factor, RowAlpha alpha)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
       reduced_(ReducedPicture(width, height, factor_, alpha))
 {
     row_.resize(std::size_t(width));
@@ -38,15 +57,26 @@ void InterlacedReducer::addRow(int y, int left, int step, int count)
         Fail("interlaced row outside the picture");
     pixelsGiven_ += count;
     if (factor_ == 1) {
-        auto* out = reinterpret_cast<QRgb*>(reduced_.scanLine(y));
-        const bool premultiplied = alpha_ == RowAlpha::Premultiplied;
-        for (int k = 0, x = left; k < count; ++k, x += step)
-            out[x] = premultiplied ? qUnpremultiply(row_[std::size_t(k)]) : row_[std::size_t(k)];
+        place(y, left, step, count);
     } else if (!wideSums_.empty()) {
         accumulate(wideSums_, row_.data(), y, left, step, count);
     } else {
         accumulate(narrowSums_, row_.data(), y, left, step, count);
     }
+}
+
+// The pixels of the row that fall in the window, to their places in it.
+void InterlacedReducer::place(int y, int left, int step, int count)
+{
+    if (y < window_.top() || y > window_.bottom() || count == 0)
+        return;
+    // The first and last of the row's pixels inside the window's columns.
+    const int first = left >= window_.left() ? 0 : (window_.left() - left + step - 1) / step;
+    const int last = std::min(count - 1, (window_.right() - left) >= 0 ? (window_.right() - left) / step : -1);
+    auto* out = reinterpret_cast<QRgb*>(reduced_.scanLine(y - window_.top()));
+    const bool premultiplied = alpha_ == RowAlpha::Premultiplied;
+    for (int k = first, x = left + first * step - window_.left(); k <= last; ++k, x += step)
+        out[x] = premultiplied ? qUnpremultiply(row_[std::size_t(k)]) : row_[std::size_t(k)];
 }
 
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.

@@ -3,13 +3,15 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 #include "platform/pictures/RowReducer.h"
 
 // Where the PNG reader puts an interlaced picture. Its pixels come in seven passes, each a grid spread
 // over the whole picture, so no block of the shrunk picture is whole before the last pass. Each pass's
 // pixels are added to the sums of the blocks they fall in: what is held is the shrunk picture and its sums,
-// never the picture itself. At factor 1 the pixels go straight to their places in the picture.
+// never the picture itself. At factor 1 the pixels go straight to their places in the picture, or in the part
+// of it that is kept.
 namespace platform::pictures {
 
 class InterlacedReducer {
@@ -17,6 +19,8 @@ public:
     // A picture of width x height shrunk by factor in both directions, as RowReducer shrinks it: the same
     // blocks, the same averages, the same result.
     InterlacedReducer(int width, int height, int factor, RowAlpha alpha);
+    // Only the rectangle `part` of the picture (not empty, within it) kept, at the picture's own size.
+    InterlacedReducer(int width, int height, const QRect& part, RowAlpha alpha);
 
     // The buffer for a pass's next row: room for width pixels in QRgb order. Rows without alpha must be
     // opaque.
@@ -32,11 +36,13 @@ private:
     void accumulate(std::vector<Sum>& sums, const QRgb* pixels, int y, int left, int step, int count);
     template <class Sum>
     void average(const std::vector<Sum>& sums);
+    void place(int y, int left, int step, int count);
 
     int width_;
     int height_;
     int factor_;
     RowAlpha alpha_;
+    QRect window_; // what is kept at factor 1: the whole picture unless only a part is
     QImage reduced_;
     std::vector<QRgb> row_;
     // Four sums a shrunk pixel, in blue, green, red, alpha order; 16 bits hold up to 16x16 blocks.

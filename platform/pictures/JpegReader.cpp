@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -9,7 +10,8 @@
 #include "platform/pictures/PictureFormat.h"
 
 // JPEG through libjpeg itself, so a picture shown small is decoded small: the DCT-domain scaling reads
-// only the coefficients it needs, which is most of the saving for photographs fitted to a screen. Each
+// only the coefficients it needs, which is most of the saving for photographs fitted to a screen. Of a
+// picture shown at its own size only in part, only the rows and columns about the part are decoded. Each
 // scanline goes straight to its upright place, so a photograph stored turned is never held twice.
 //
 // libjpeg reports fatal errors by calling error_exit, which must not return. Ours long-jumps back into
@@ -103,6 +105,61 @@ bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, Orient
     return true;
 }
 
+// The stored rows and columns kept of a picture read in part, and where a decoded row holds them.
+struct PartRows {
+    OrientedRows* rows;
+    unsigned char* line;     // one decoded row, four bytes a pixel
+    JDIMENSION firstDecoded; // the first row decoded rather than skipped
+    JDIMENSION top;          // the first row kept
+    JDIMENSION bottom;       // the row after the last kept
+    JDIMENSION left;         // the first column kept, in the decoded row
+    JDIMENSION width;
+    bool cmyk;
+};
+
+// Columns are decoded from whole blocks, and the rows before the part are skipped; the upsampling of colour
+// near the edges of what is decoded comes out differently than in the whole picture, so a margin of
+// decoded pixels lies round the part wherever the picture goes on.
+bool GuardedCrop(jpeg_decompress_struct* info, ErrorManager* errors, JDIMENSION* left, JDIMENSION* width)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_crop_scanline(info, left, width);
+    return true;
+}
+
+// Every row is still decoded or skipped to the end, so a picture damaged after its part is refused as
+// when it is read whole.
+bool GuardedReadPart(jpeg_decompress_struct* info, ErrorManager* errors, const PartRows* part)
+{
+    if (setjmp(errors->jump))
+        return false;
+    if (part->firstDecoded > 0)
+        jpeg_skip_scanlines(info, part->firstDecoded);
+    while (info->output_scanline < part->bottom) {
+        JSAMPROW target = part->line;
+        jpeg_read_scanlines(info, &target, 1);
+        if (info->output_scanline <= part->top)
+            continue;
+        auto* row = reinterpret_cast<unsigned char*>(part->rows->nextRow());
+        const unsigned char* kept = part->line + std::size_t(part->left) * 4;
+        if (part->cmyk)
+            CmykRowToRgb32(kept, row, part->width, info->saw_Adobe_marker);
+        else
+            std::memcpy(row, kept, std::size_t(part->width) * 4);
+        part->rows->rowDone();
+    }
+    // Skipping to the very end would take the rest as read; the last row is decoded so that it is.
+    if (info->output_scanline + 1 < info->output_height)
+        jpeg_skip_scanlines(info, info->output_height - info->output_scanline - 1);
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW target = part->line;
+        jpeg_read_scanlines(info, &target, 1);
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
 class Decompressor {
 public:
     explicit Decompressor(const QByteArray& bytes)
@@ -181,6 +238,29 @@ unsigned ScaleNumerator(unsigned width, unsigned height, QSize target)
     return 8;
 }
 
+// Pixels decoded beyond a part wherever the picture goes on: more than the largest block of upsampled colour.
+constexpr JDIMENSION kPartMargin = 32;
+
+QImage ReadPart(Decompressor& decompressor, const QRect& stored, int orientation, bool cmyk)
+{
+    jpeg_decompress_struct& info = decompressor.info();
+    const auto left = JDIMENSION(stored.left()), top = JDIMENSION(stored.top());
+    const auto right = JDIMENSION(stored.right()) + 1, bottom = JDIMENSION(stored.bottom()) + 1;
+    JDIMENSION cropLeft = left > kPartMargin ? left - kPartMargin : 0;
+    JDIMENSION cropWidth = std::min(info.output_width, right + kPartMargin) - cropLeft;
+    if (!GuardedCrop(&info, &decompressor.errors(), &cropLeft, &cropWidth))
+        decompressor.fail();
+    if (cropLeft > left || cropLeft + cropWidth < right)
+        Fail("malformed JPEG data");
+    std::vector<unsigned char> line(std::size_t(info.output_width) * 4);
+    OrientedRows rows(stored.width(), stored.height(), orientation, QImage::Format_RGB32);
+    const PartRows part{&rows, line.data(), top > kPartMargin ? top - kPartMargin : 0, top, bottom,
+                        left - cropLeft, JDIMENSION(stored.width()), cmyk};
+    if (!GuardedReadPart(&info, &decompressor.errors(), &part))
+        decompressor.fail();
+    return rows.take();
+}
+
 } // namespace
 
 QImage ReadJpeg(const PictureInput& input)
@@ -192,8 +272,10 @@ QImage ReadJpeg(const PictureInput& input)
     CheckStoredDimensions(info.image_width, info.image_height);
 
     int orientation = ExifOrientation(info);
+    const QSize stored(int(info.image_width), int(info.image_height));
+    const QRect part = input.Part(SwapsSides(orientation) ? stored.transposed() : stored);
     QSize target = SwapsSides(orientation) ? input.targetSize.transposed() : input.targetSize;
-    info.scale_num = ScaleNumerator(info.image_width, info.image_height, target);
+    info.scale_num = part.isNull() ? ScaleNumerator(info.image_width, info.image_height, target) : 8;
     info.scale_denom = 8;
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -203,13 +285,18 @@ QImage ReadJpeg(const PictureInput& input)
 #endif
     if (!GuardedCalculateOutput(&info, &decompressor.errors()))
         decompressor.fail();
-    CheckDimensions(info.output_width, info.output_height);
+    if (part.isNull())
+        CheckDimensions(info.output_width, info.output_height);
+    else
+        CheckDimensions(part.width(), part.height());
     if (!GuardedStart(&info, &decompressor.errors())) {
         if (decompressor.errors().base.msg_code == JERR_NO_BACKING_STORE)
             Fail("the picture is too large (" + std::to_string(info.image_width) + "x"
                  + std::to_string(info.image_height) + ") for the memory its scans need");
         decompressor.fail();
     }
+    if (!part.isNull())
+        return ReadPart(decompressor, StoredRect(part, stored, orientation), orientation, cmyk);
 
     OrientedRows rows(int(info.output_width), int(info.output_height), orientation, QImage::Format_RGB32);
     std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);

@@ -15,6 +15,28 @@ constexpr int kBandRows = 32;
 
 bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+// Upright column u and row v come from stored column x and row y as OrientedRows places them.
+QRect StoredRect(const QRect& upright, QSize stored, int orientation)
+{
+    const int w = stored.width(), h = stored.height();
+    const auto storedPoint = [&](int u, int v) {
+        switch (orientation) {
+        case 2: return QPoint(w - 1 - u, v);
+        case 3: return QPoint(w - 1 - u, h - 1 - v);
+        case 4: return QPoint(u, h - 1 - v);
+        case 5: return QPoint(v, u);
+        case 6: return QPoint(v, h - 1 - u);
+        case 7: return QPoint(w - 1 - v, h - 1 - u);
+        case 8: return QPoint(w - 1 - v, u);
+        default: return QPoint(u, v);
+        }
+    };
+    const QPoint a = storedPoint(upright.left(), upright.top());
+    const QPoint b = storedPoint(upright.right(), upright.bottom());
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 OrientedRows::OrientedRows(int width, int height, int orientation, QImage::Format format)
     : width_(width), height_(height), orientation_(orientation >= 1 && orientation <= 8 ? orientation : 1)
 {

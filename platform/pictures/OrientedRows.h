@@ -2,6 +2,8 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 
 // Where a reader puts the rows of a picture that was stored turned or mirrored (the Exif and TIFF
 // orientation, 1 to 8). Each stored row goes straight to its upright place, so the picture is never held
@@ -11,6 +13,10 @@ namespace platform::pictures {
 
 // True for the orientations that turn the picture a quarter, so its sides swap when shown.
 bool SwapsSides(int orientation);
+
+// The rectangle of a picture stored at size `stored` that shows as `upright` once the picture is turned
+// upright by orientation.
+QRect StoredRect(const QRect& upright, QSize stored, int orientation);
 
 class OrientedRows {
 public:

@@ -78,7 +78,7 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const PictureInput& input) : in_(input.bytes), target_(input.targetSize) {}
+    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes), target_(input.targetSize) {}
 
     QImage read()
     {
@@ -90,9 +90,10 @@ public:
         used_ = channelsUsed();
         // Refused as too large before the file is asked whether it holds the picture's rows.
         const QSize stored(int(h_.width), int(h_.height));
+        part_ = input_.Part(stored);
         factor_ = RowReducer::FactorFor(stored, target_);
-        const QSize reduced = RowReducer::ReducedSize(stored, factor_);
-        CheckDimensions(reduced.width(), reduced.height());
+        const QSize held = part_.isNull() ? RowReducer::ReducedSize(stored, factor_) : part_.size();
+        CheckDimensions(held.width(), held.height());
         int compression = in_.u16be();
         if (compression == 0)
             locateRawRows();
@@ -282,14 +283,17 @@ private:
     QImage readRows()
     {
         const int width = int(h_.width), height = int(h_.height);
-        RowReducer rows(width, height, factor_, transparent_ ? RowAlpha::Straight : RowAlpha::None);
+        const RowAlpha alpha = transparent_ ? RowAlpha::Straight : RowAlpha::None;
+        RowReducer rows = part_.isNull() ? RowReducer(width, height, factor_, alpha)
+                                         : RowReducer(width, height, part_, alpha);
         if (h_.depth == 16 || h_.depth == 32)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
         for (int y = 0; y < height; ++y) {
             for (int c = 0; c < used_; ++c)
                 channels[std::size_t(c)] = channelRow(c, y);
-            composeRow(channels.data(), rows.nextRow());
+            if (rows.keepsNextRow())
+                composeRow(channels.data(), rows.nextRow());
             rows.rowDone();
         }
         return rows.take();
@@ -385,8 +389,10 @@ private:
         }
     }
 
+    const PictureInput& input_;
     ByteReader in_;
     QSize target_;
+    QRect part_;
     Header h_{};
     bool transparent_ = false;
     int used_ = 0;

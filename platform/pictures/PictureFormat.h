@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
+
+#include "platform/PictureReaders.h"
 
 // What every picture reader shares: the input it is given, the failure it raises, the pixel limit, and a
 // bounds-checked cursor over the file's bytes. Readers only ever see bytes through this cursor, so an
@@ -37,12 +40,40 @@ void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 // A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
 
-// What a reader gets: the bytes, the size the caller will show it at (may be invalid) and, when the
-// picture came from a file, its path (some formats keep a companion file beside the picture).
+// The caller's choice of the part of a picture to keep. A reader that reads parts asks it once it knows the
+// picture's upright size; the caller is asked only once for each size, so a second reader trying the same
+// file gets the same answer.
+class PartChoice {
+public:
+    explicit PartChoice(const PicturePart& choose) : choose_(choose) {}
+
+    // The part of an upright picture of that size to keep, cut to the picture; a null rectangle for the whole
+    // picture (also when there is no choice to make).
+    QRect For(QSize upright);
+    // Whether the reader reading now asked for the part.
+    bool Asked() const { return asked_; }
+    void NextReader() { asked_ = false; }
+
+private:
+    const PicturePart& choose_;
+    bool asked_ = false;
+    bool answered_ = false;
+    QSize askedFor_;
+    QRect answer_;
+};
+
+// What a reader gets: the bytes, the size the caller will show it at (may be invalid), when the picture came
+// from a file its path (some formats keep a companion file beside the picture), and the caller's choice of
+// the part to keep, if any.
 struct PictureInput {
     const QByteArray& bytes;
     QSize targetSize;
     std::string path;
+    PartChoice* part = nullptr;
+
+    // The part of the upright picture of that size to keep, or a null rectangle for the whole picture: a
+    // reader that keeps a part reads it at the picture's own size.
+    QRect Part(QSize upright) const { return part ? part->For(upright) : QRect(); }
 };
 
 using ReaderFunction = QImage (*)(const PictureInput& input);

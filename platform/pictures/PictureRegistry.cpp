@@ -110,6 +110,20 @@ ReaderFunction ReaderByContent(const QByteArray& bytes)
     return nullptr;
 }
 
+// A reader that reads whole pictures gives all of it; the caller keeps only its part.
+QImage KeptPart(QImage image, const PictureInput& input)
+{
+    if (!input.part || input.part->Asked())
+        return image;
+    const QRect part = input.Part(image.size());
+    if (part.isNull() || part == image.rect())
+        return image;
+    QImage kept = image.copy(part);
+    if (kept.isNull())
+        Fail("out of memory");
+    return kept;
+}
+
 QImage Decode(const PictureInput& input, const std::string& extension, const std::string& name)
 {
     const FormatEntry* format = FindFormat(extension);
@@ -125,11 +139,13 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
             ReaderFunction other = ReaderByContent(input.bytes);
             if (!other || other == format->reader)
                 throw;
+            if (input.part)
+                input.part->NextReader();
             image = other(input);
         }
         if (image.isNull())
             Fail("no picture in the file");
-        QImage converted = ToThirtyTwoBits(std::move(image));
+        QImage converted = ToThirtyTwoBits(KeptPart(std::move(image), input));
         if (converted.isNull())
             Fail("out of memory");
         return converted;
@@ -157,7 +173,7 @@ const std::vector<std::string>& PictureExtensions()
 
 bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
 
-QImage LoadPicture(const std::string& path, QSize targetSize)
+QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part)
 {
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
@@ -173,13 +189,15 @@ QImage LoadPicture(const std::string& path, QSize targetSize)
     } catch (const std::bad_alloc&) {
         Refuse(path, "out of memory");
     }
-    return Decode(PictureInput{bytes, targetSize, path}, extension, path);
+    PartChoice choice(part);
+    return Decode(PictureInput{bytes, part ? QSize() : targetSize, path, &choice}, extension, path);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize)
+                       QSize targetSize, const PicturePart& part)
 {
-    return Decode(PictureInput{bytes, targetSize, {}}, extension, name);
+    PartChoice choice(part);
+    return Decode(PictureInput{bytes, part ? QSize() : targetSize, {}, &choice}, extension, name);
 }
 
 namespace pictures {
@@ -206,6 +224,22 @@ void CheckDimensions(std::int64_t width, std::int64_t height)
     CheckStoredDimensions(width, height);
     if (width * height > kMaxPixels)
         Fail("the picture is too large (" + SizeText(width, height) + ")");
+}
+
+QRect PartChoice::For(QSize upright)
+{
+    if (!choose_)
+        return QRect();
+    asked_ = true;
+    if (!answered_ || upright != askedFor_) {
+        answered_ = true;
+        askedFor_ = upright;
+        const QRect chosen = choose_(upright);
+        answer_ = chosen.isNull() ? QRect() : chosen & QRect(QPoint(0, 0), upright);
+        if (!chosen.isNull() && answer_.isEmpty())
+            Fail("the part to keep lies outside the picture");
+    }
+    return answer_;
 }
 
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)

@@ -9,7 +9,7 @@
 
 // PNG through libpng itself: every colour type and depth comes out as 8-bit BGRA rows (transparency from
 // an alpha channel or a tRNS key), which go straight into a RowReducer, or for an interlaced picture each
-// pass's rows into an InterlacedReducer, so a picture shown small is never held at full size.
+// pass's rows into an InterlacedReducer, so a picture shown small, or only in part, is never held whole.
 //
 // libpng reports fatal errors by calling the error function, which must not return. Ours long-jumps back
 // into the small guarded functions below; they hold nothing with a destructor, so the jump skips only
@@ -136,9 +136,8 @@ void ReadRows(Decoder& decoder, RowReducer& rows, int height)
 
 // The seven passes of an interlaced picture, each a grid spread over the whole picture, in the order they
 // are stored; libpng skips a pass that has no pixels, and so does this.
-QImage ReadInterlacedRows(Decoder& decoder, int width, int height, int factor, RowAlpha alpha)
+QImage ReadInterlacedRows(Decoder& decoder, int width, int height, InterlacedReducer& reducer)
 {
-    InterlacedReducer reducer(width, height, factor, alpha);
     for (int pass = 0; pass < 7; ++pass) {
         const int rows = int(PNG_PASS_ROWS(png_uint_32(height), pass));
         const int columns = int(PNG_PASS_COLS(png_uint_32(width), pass));
@@ -174,11 +173,17 @@ QImage ReadPng(const PictureInput& input)
     if (png_get_rowbytes(decoder.png(), decoder.info()) != png_size_t(width) * 4)
         Fail("unsupported PNG layout");
 
-    const int factor = RowReducer::FactorFor(QSize(int(width), int(height)), input.targetSize);
+    const QSize stored{int(width), int(height)};
+    const QRect part = input.Part(stored);
+    const int factor = RowReducer::FactorFor(stored, input.targetSize);
     const RowAlpha rowAlpha = alpha ? RowAlpha::Straight : RowAlpha::None;
-    if (png_get_interlace_type(decoder.png(), decoder.info()) == PNG_INTERLACE_ADAM7)
-        return ReadInterlacedRows(decoder, int(width), int(height), factor, rowAlpha);
-    RowReducer rows(int(width), int(height), factor, rowAlpha);
+    if (png_get_interlace_type(decoder.png(), decoder.info()) == PNG_INTERLACE_ADAM7) {
+        InterlacedReducer reducer = part.isNull() ? InterlacedReducer(stored.width(), stored.height(), factor, rowAlpha)
+                                                  : InterlacedReducer(stored.width(), stored.height(), part, rowAlpha);
+        return ReadInterlacedRows(decoder, stored.width(), stored.height(), reducer);
+    }
+    RowReducer rows = part.isNull() ? RowReducer(stored.width(), stored.height(), factor, rowAlpha)
+                                    : RowReducer(stored.width(), stored.height(), part, rowAlpha);
     ReadRows(decoder, rows, int(height));
     return rows.take();
 }

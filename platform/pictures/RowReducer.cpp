@@ -15,6 +15,16 @@ OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, i
                         alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
+QRect StoredWindow(int width, int height, const QRect& part, int orientation)
+{
+    CheckStoredDimensions(width, height);
+    const QSize stored(width, height);
+    const QRect upright(QPoint(0, 0), SwapsSides(orientation) ? stored.transposed() : stored);
+    if (part.isEmpty() || !upright.contains(part))
+        Fail("the part to keep is not within the picture");
+    return StoredRect(part, stored, orientation);
+}
+
 // A premultiplied colour above its alpha has no straight colour; it is taken at its alpha (white at full
 // strength) rather than wrapped round.
 QRgb ClampedToAlpha(QRgb pixel)
@@ -39,13 +49,25 @@ QSize RowReducer::ReducedSize(QSize picture, int factor)
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
     : width_(width), height_(height), factor_(std::max(1, factor)), reducedWidth_((width + factor_ - 1) / factor_),
-      alpha_(alpha), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
+      alpha_(alpha), window_(0, 0, width, height), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
         scratch_.resize(std::size_t(width));
     if (factor_ > 1)
         sums_.assign(std::size_t(reducedWidth_) * 4, 0);
 }
+
+RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation)
+    : width_(width), height_(height), factor_(1), reducedWidth_(width), alpha_(alpha),
+      window_(StoredWindow(width, height, part, orientation)),
+      reduced_(window_.width(), window_.height(), orientation,
+               alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32)
+{
+    // Rows are written in place only where they are kept whole.
+    scratch_.resize(std::size_t(width));
+}
+
+bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
 
 QRgb* RowReducer::nextRow()
 {
@@ -58,14 +80,11 @@ QRgb* RowReducer::nextRow()
 
 void RowReducer::rowDone()
 {
+    if (rowsDone_ >= height_)
+        Fail("more rows than the picture is high");
     if (factor_ == 1) {
-        // Only premultiplied rows go through the scratch row when nothing is averaged.
-        if (!scratch_.empty()) {
-            QRgb* out = reduced_.nextRow();
-            for (int x = 0; x < width_; ++x)
-                out[x] = qUnpremultiply(ClampedToAlpha(scratch_[std::size_t(x)]));
-        }
-        reduced_.rowDone();
+        if (keepsNextRow())
+            keepRow();
         ++rowsDone_;
         return;
     }
@@ -113,7 +132,30 @@ void RowReducer::emitReducedRow()
     rowsInBlock_ = 0;
 }
 
-// The last reduced row is given only with the last stored row, so a picture cut short is refused there.
-QImage RowReducer::take() { return reduced_.take(); }
+// Rows at the picture's own size: those written in place are already where they belong, the rest come from
+// the scratch row, premultiplied ones made straight.
+void RowReducer::keepRow()
+{
+    if (!scratch_.empty()) {
+        QRgb* out = reduced_.nextRow();
+        const QRgb* in = scratch_.data() + window_.left();
+        const int count = window_.width();
+        if (alpha_ == RowAlpha::Premultiplied)
+            for (int x = 0; x < count; ++x)
+                out[x] = qUnpremultiply(ClampedToAlpha(in[x]));
+        else
+            std::copy(in, in + count, out);
+    }
+    reduced_.rowDone();
+}
+
+// The last reduced row is given only with the last stored row, so a picture cut short is refused there; a
+// part may end before the picture does, so the rows after it are counted too.
+QImage RowReducer::take()
+{
+    if (rowsDone_ < height_)
+        Fail("truncated data");
+    return reduced_.take();
+}
 
 } // namespace platform::pictures

@@ -3,14 +3,16 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "platform/pictures/OrientedRows.h"
 
-// Where the PNG and TIFF readers put a picture's rows. A picture that is only going to be shown smaller is
-// shrunk on the way in by averaging whole blocks of pixels, so the reader never holds it at full size; the
-// caller's own resampling then does the fine fit from a picture that still covers the target. The shrunk
-// rows are turned upright as they come.
+// Where the PNG, TIFF and Photoshop readers put a picture's rows. A picture that is only going to be shown
+// smaller is shrunk on the way in by averaging whole blocks of pixels, so the reader never holds it at full
+// size; the caller's own resampling then does the fine fit from a picture that still covers the target. Of
+// a picture shown at its own size but only in part, only that part is kept. The rows are turned upright as
+// they come.
 namespace platform::pictures {
 
 // How the rows given to a RowReducer carry transparency.
@@ -29,12 +31,16 @@ public:
     // bottom edges of the stored picture are averaged over the pixels they have. The result is turned
     // upright by orientation, as OrientedRows does.
     RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation = 1);
+    // Only the rectangle `part` of the upright picture (not empty, within it) kept, at the picture's own size.
+    RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1);
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
     // alpha must be opaque.
     QRgb* nextRow();
-    // Takes the row written into nextRow().
+    // Takes the row written into nextRow(). A row that is not kept needs no nextRow() before it.
     void rowDone();
+    // False when nothing of the next row is kept, so a reader may leave its pixels unmade.
+    bool keepsNextRow() const;
 
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
     QImage take();
@@ -42,12 +48,14 @@ public:
 private:
     void accumulate(const QRgb* row);
     void emitReducedRow();
+    void keepRow();
 
     int width_;
     int height_;
     int factor_;
     int reducedWidth_;
     RowAlpha alpha_;
+    QRect window_; // the stored rectangle kept, the whole picture unless only a part is
     OrientedRows reduced_;
     std::vector<QRgb> scratch_;
     std::vector<std::uint32_t> sums_;

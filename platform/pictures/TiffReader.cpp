@@ -664,13 +664,27 @@ void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& si
     }
 }
 
-QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const Layout& layout, int factor)
+// What a picture is read into: shrunk by factor, or only the upright part when there is one.
+struct HeldSize {
+    int factor = 1;
+    QRect part;
+
+    RowReducer reducer(const Layout& layout, RowAlpha alpha) const
+    {
+        if (!part.isNull())
+            return RowReducer(int(layout.width), int(layout.height), part, alpha, layout.orientation);
+        return RowReducer(int(layout.width), int(layout.height), factor, alpha, layout.orientation);
+    }
+};
+
+QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const Layout& layout, const HeldSize& held)
 {
     CheckStoredParts(file, layout, layout.planesRead());
     RowConverter converter(file.get(), layout);
-    RowReducer rows(int(layout.width), int(layout.height), factor, converter.alpha(), layout.orientation);
+    RowReducer rows = held.reducer(layout, converter.alpha());
     RowSink sink = [&](const std::uint8_t* const* planes) {
-        converter.convert(planes, rows.nextRow());
+        if (rows.keepsNextRow())
+            converter.convert(planes, rows.nextRow());
         rows.rowDone();
     };
     if (layout.tiled)
@@ -715,7 +729,7 @@ void CheckEveryPartInFile(const TiffFile& file, const Layout& layout)
         Fail("truncated data");
 }
 
-QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
+QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, const HeldSize& held)
 {
     TIFF* tiff = file.get();
     CheckEveryPartInFile(file, layout);
@@ -724,8 +738,7 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
     // Rows in the order they are stored; the orientation is applied with every other layout's.
     image.req_orientation = image.orientation;
     const bool alpha = image.alpha != 0;
-    RowReducer rows(int(layout.width), int(layout.height), factor, alpha ? RowAlpha::Premultiplied : RowAlpha::None,
-                    layout.orientation);
+    RowReducer rows = held.reducer(layout, alpha ? RowAlpha::Premultiplied : RowAlpha::None);
 
     const std::uint32_t bandRows = std::clamp<std::uint32_t>(
         layout.tiled ? DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH)
@@ -741,6 +754,10 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, int factor)
         if (!TIFFRGBAImageGet(&image, band.data(), layout.width, count))
             file.fail("malformed image data");
         for (std::uint32_t r = 0; r < count; ++r) {
+            if (!rows.keepsNextRow()) {
+                rows.rowDone();
+                continue;
+            }
             const std::uint32_t* in = band.data() + std::size_t(r) * layout.width;
             QRgb* out = rows.nextRow();
             for (std::uint32_t x = 0; x < layout.width; ++x)
@@ -763,13 +780,15 @@ QImage ReadTiff(const PictureInput& input)
     }();
     TiffFile file(input.bytes, layout.bufferLimit());
     const QSize stored(int(layout.width), int(layout.height));
-    const QSize target = SwapsSides(layout.orientation) ? input.targetSize.transposed() : input.targetSize;
-    const int factor = RowReducer::FactorFor(stored, target);
+    const bool swaps = SwapsSides(layout.orientation);
+    HeldSize held;
+    held.part = input.Part(swaps ? stored.transposed() : stored);
+    held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
     // A picture too large to hold even shrunk is refused for that, before its strips are looked at.
-    const QSize held = RowReducer::ReducedSize(stored, factor);
-    CheckDimensions(held.width(), held.height());
-    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, factor)
-                                             : ReadRgbaInterface(file, layout, factor);
+    const QSize size = held.part.isNull() ? RowReducer::ReducedSize(stored, held.factor) : held.part.size();
+    CheckDimensions(size.width(), size.height());
+    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, held)
+                                             : ReadRgbaInterface(file, layout, held);
 }
 
 } // namespace platform::pictures

@@ -43,13 +43,14 @@ struct Settings {
     TKyvFXStretchFilter filter;
     bool keepAspect;
     int percent;
+    int frameOverlap = 1; // below the frame's width the picture is drawn smaller, inside it
 };
 
 std::string Describe(const Settings& s)
 {
     return "stretch " + std::to_string(s.stretch) + ", position " + std::to_string(s.position) +
-           (s.framed ? ", framed" : "") + ", filter " + std::to_string(s.filter) +
-           (s.keepAspect ? ", aspect kept" : "") + ", percent " + std::to_string(s.percent);
+           (s.framed ? ", framed overlapping " + std::to_string(s.frameOverlap) : "") + ", filter " +
+           std::to_string(s.filter) + (s.keepAspect ? ", aspect kept" : "") + ", percent " + std::to_string(s.percent);
 }
 
 void Configure(TKyvFXImageCore& image, const Settings& s, QSize size = QSize(151, 97))
@@ -64,7 +65,7 @@ void Configure(TKyvFXImageCore& image, const Settings& s, QSize size = QSize(151
     image.SetStretchPercent(s.percent);
     image.GetFrame().SetFrameWidth(3);
     image.GetFrame().SetEnabled(s.framed);
-    image.SetFrameOverlap(1);
+    image.SetFrameOverlap(s.frameOverlap);
     image.Generator().seed(12345);
 }
 
@@ -83,6 +84,38 @@ void LoadCut(TKyvFXImageCore& image, const std::vector<QImage>& pictures)
     for (int i = 0; i < static_cast<int>(pictures.size()); ++i)
         cutter.Place(i, pictures[static_cast<std::size_t>(i)], image.Layout());
     image.GetPictureList().EndUpdate();
+}
+
+// Loads the pictures as a slide show does: where the stretch mode may show a picture at its own size, its
+// reader asks for the part to keep once it knows the picture's size, and keeps only that. With `failFirst`
+// each picture's reader first asks and then finds the file damaged, which leaves the random places as they
+// were; with `askTwice` a second reader asks again. Returns the area of the pictures kept.
+long long LoadParts(TKyvFXImageCore& image, const std::vector<QImage>& pictures, bool failFirst, bool askTwice)
+{
+    long long kept = 0;
+    image.GetPictureList().BeginUpdate();
+    TFXCellCutter cutter(image.GetPictureList(), image.Generator());
+    for (int i = 0; i < static_cast<int>(pictures.size()); ++i) {
+        const QImage& picture = pictures[static_cast<std::size_t>(i)];
+        if (failFirst && !picture.isNull()) {
+            TFXCellPlan failed = cutter.Plan(i, image.Layout());
+            if (failed.Part())
+                failed.Part()(picture.size());
+        }
+        TFXCellPlan plan = cutter.Plan(i, image.Layout());
+        QImage loaded = picture;
+        if (plan.Part() && !picture.isNull()) {
+            if (askTwice)
+                plan.Part()(picture.size().transposed());
+            const QRect part = plan.Part()(picture.size());
+            if (!part.isNull())
+                loaded = picture.copy(part);
+        }
+        kept += static_cast<long long>(loaded.width()) * loaded.height();
+        cutter.Place(plan, loaded);
+    }
+    image.GetPictureList().EndUpdate();
+    return kept;
 }
 
 // How many opaque cells keep each pixel of the image.
@@ -116,19 +149,26 @@ TEST(FXPictureCut, ShowsExactlyWhatTheWholePicturesShow)
 
     for (TKyvFXImageStretch stretch : stretches)
         for (TKyvFXImagePosition position : positions)
-            for (bool framed : {false, true})
+            for (int frame : {0, 1, 2})
                 for (TKyvFXStretchFilter filter : {filtOriginal, filtLanczos})
                     for (bool keepAspect : {true, false}) {
-                        const Settings settings{stretch, position, framed, filter, keepAspect, keepAspect ? 100 : 60};
+                        const Settings settings{stretch,   position,  frame != 0, filter, keepAspect,
+                                                keepAspect ? 100 : 60, frame == 2 ? 5 : 1};
                         SCOPED_TRACE(Describe(settings));
                         TKyvFXImageCore whole;
                         TKyvFXImageCore cut;
-                        Configure(whole, settings);
-                        Configure(cut, settings);
+                        TKyvFXImageCore parts;
+                        TKyvFXImageCore failedParts;
+                        for (TKyvFXImageCore* image : {&whole, &cut, &parts, &failedParts})
+                            Configure(*image, settings);
                         for (const std::vector<QImage>* pictures : switches) {
                             LoadWhole(whole, *pictures);
                             LoadCut(cut, *pictures);
+                            LoadParts(parts, *pictures, false, false);
+                            LoadParts(failedParts, *pictures, true, true);
                             ASSERT_EQ(cut.Work(), whole.Work());
+                            ASSERT_EQ(parts.Work(), whole.Work()) << "loaded in parts";
+                            ASSERT_EQ(failedParts.Work(), whole.Work()) << "loaded in parts after failures";
                             // A random place is drawn again by every DestRect of a whole picture.
                             for (int i = 0; i < 9 && position < fxRandomCorner; ++i)
                                 ASSERT_EQ(cut.DestRect(CellRect(i, 3, 3, 151, 97), i),
@@ -164,6 +204,42 @@ TEST(FXPictureCut, ACellKeepsNoMoreThanItShows)
         for (const TFXCutPiece& piece : image.GetPictureList().Items(i).Cut()->Pieces)
             kept += piece.Rect();
         EXPECT_EQ(kept, QRegion(CellRect(i, 3, 3, 60, 40))) << i;
+    }
+}
+
+// At its own size a picture is read only as far as it shows; drawn smaller inside a frame, or stretched, it
+// is read whole.
+TEST(FXPictureCut, APictureShownAtItsOwnSizeIsLoadedOnlyAsFarAsItShows)
+{
+    const std::vector<QImage> large(9, Pattern(1000, 800, 1));
+    struct Case {
+        Settings settings;
+        long long kept;
+    };
+    // The cells' left edges are 0, 20 and 40 and their top edges 0, 13 and 26 in the 60x40 image.
+    const Case cases[] = {
+        // Centred on its cell, every picture covers the whole image.
+        {{fxNone, fxCentered, false, filtOriginal, true, 100}, 9 * 60 * 40},
+        // At the top left each reaches from its cell to the image's right and bottom edges.
+        {{fxNone, fxTopLeft, false, filtLanczos, true, 100}, (60 + 40 + 20) * (40 + 27 + 14)},
+        // Not stretched, as it is larger than its cell: from the image's left and top edges to its cell's
+        // right and bottom.
+        {{fxStretchOnly, fxBottomRight, false, filtOriginal, true, 100}, (20 + 40 + 60) * (13 + 26 + 40)},
+        // A frame that lies over the picture's edge leaves it at its own size.
+        {{fxNone, fxCentered, true, filtOriginal, true, 100, 3}, 9 * 60 * 40},
+        {{fxNone, fxCentered, true, filtOriginal, true, 100, 1}, 9 * 1000 * 800},
+        {{fxShrinkStretch, fxCentered, false, filtOriginal, true, 100}, 9 * 1000 * 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.settings));
+        TKyvFXImageCore whole;
+        TKyvFXImageCore parts;
+        Configure(whole, c.settings, QSize(60, 40));
+        Configure(parts, c.settings, QSize(60, 40));
+        LoadWhole(whole, large);
+        EXPECT_EQ(LoadParts(parts, large, false, false), c.kept);
+        EXPECT_EQ(parts.Work(), whole.Work());
+        EXPECT_EQ(parts.GetPictureList().Items(8).Size(), QSize(1000, 800));
     }
 }
 

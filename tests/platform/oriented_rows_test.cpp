@@ -9,6 +9,7 @@
 #include "platform/pictures/OrientedRows.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
+#include "support/JpegWriter.h"
 
 // Pictures stored turned or mirrored come out exactly as turning the whole stored picture with Qt's own
 // transforms gives them, though the readers write each row straight to its upright place.
@@ -18,6 +19,7 @@ using platform::pictures::FormatError;
 using platform::pictures::OrientedRows;
 using platform::pictures::RowAlpha;
 using platform::pictures::RowReducer;
+using testsupport::WithExifOrientation;
 
 // The stored picture turned upright the plain way, holding it twice.
 QImage TransformedUpright(const QImage& image, int orientation)
@@ -123,17 +125,6 @@ QByteArray ReadFixture(const std::string& file)
     QFile in(QString::fromStdString(std::string(SLIDEMERE_FIXTURES) + "/pictures/" + file));
     EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
     return in.readAll();
-}
-
-// The JPEG with an Exif block of the given orientation right after its start-of-image marker.
-QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
-    exif += char(0);
-    exif += char(orientation);
-    exif += QByteArray(6, '\0');
-    const int length = int(exif.size()) + 2;
-    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xff) + exif + jpeg.mid(2);
 }
 
 // The JPEG reader turns each scanline as it comes, after the CMYK conversion and at any decoded scale.

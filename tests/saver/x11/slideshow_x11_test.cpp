@@ -181,6 +181,32 @@ TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
     saver.waitForFinished(kPatience);
 }
 
+// The same photograph at its own size, as the settings show pictures unless told otherwise, and not stretched
+// as it is larger than the screen: only what the screen shows of it is read and held.
+TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsAtItsOwnSize)
+{
+    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    const char* layouts[] = {
+        "<layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
+        "cols=\"1\" />\r\n",
+        "<layout stretch_type=\"2\" proportional=\"true\" stretch_pct=\"100\" position=\"5\" rows=\"1\" "
+        "cols=\"1\" />\r\n",
+    };
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        WriteConfig({"phone.jpg", "3 green.bmp"}, layout);
+        QProcess saver;
+        StartShow(saver);
+
+        EXPECT_EQ(ShownInTurn(saver, 3), "BGB");
+        const long peak = PeakResidentKilobytes(saver.processId());
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 12000L * 9000 * 4 / 1024);
+        saver.kill();
+        saver.waitForFinished(kPatience);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
