@@ -48,7 +48,6 @@
 #include "saver/FolderTree.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/SMSoundKit.h"
 #include "saver/mtFileFind.h"
 
@@ -185,11 +184,11 @@ void TSMConfigFormImpl::LoadSampleBitmaps()
     sampleBitmaps[1] = DrawSampleTwo();
 }
 
-TSMConfigForm::TSMConfigForm(QWidget* owner)
+TSMConfigForm::TSMConfigForm(TSMRegistry& displaySettings, TSMPictureList& pictures, QWidget* owner)
     : QDialog(owner)
     , impl(std::make_shared<TSMConfigFormImpl>())
-    , pictureList(GetPictureList())
-    , settings(*GetRegistry())
+    , pictureList(pictures)
+    , settings(displaySettings)
     , sound(MakeSystemSoundKit())
 {
     Prompts = DefaultPrompts(this);

@@ -102,13 +102,13 @@ struct TSMConfigFormImpl {
     QObject* exporter = nullptr;
 };
 
-// Slidemere's settings dialog: edits the process-wide picture list and display settings in place and
-// writes both only on OK.
+// Slidemere's settings dialog: loads the picture list and the display settings it is given, edits them in
+// place and writes both only on OK.
 class TSMConfigForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TSMConfigForm(QWidget* owner = nullptr);
+    TSMConfigForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner = nullptr);
     ~TSMConfigForm() override;
 
     TSMConfigFormImpl& Impl() { return *impl; }

@@ -171,8 +171,8 @@ TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
 
 TEST_F(ConfigDialog, TheWallpaperButtonWorksOnlyWhileAPictureIsPreviewed)
 {
-    GetRegistry()->Preview = true;
-    GetRegistry()->Save();
+    settings.Preview = true;
+    settings.Save();
     TSMConfigForm& dialog = Open();
     const std::string wallpaper = platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp");
     struct Step {

@@ -32,10 +32,10 @@ namespace {
 using namespace configtest;
 
 // The first letters of the group's pictures' file names, in group order.
-std::string PictureLetters()
+std::string PictureLetters(TSMPictureList& list)
 {
     std::string letters;
-    for (const std::string& row : GroupPictures(0))
+    for (const std::string& row : GroupPictures(list, 0))
         letters += row.substr(row.find_last_of('/') + 1, 1);
     return letters;
 }
@@ -166,7 +166,7 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
-        TSMGroup& cats = GetPictureList().GetGroup(0);
+        TSMGroup& cats = pictureList.GetGroup(0);
         while (cats.Count(ltPictures) > 0)
             cats.RemoveItem(0, ltPictures);
         for (const char* name : {"a", "b", "c", "d", "e"})
@@ -176,7 +176,7 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
         Select(form->lbImageList, c.selected);
         form->UpdateActions();
         Press(form->lbImageList, c.key);
-        EXPECT_EQ(PictureLetters(), c.letters);
+        EXPECT_EQ(PictureLetters(pictureList), c.letters);
         QList<int> selected;
         for (int row = 0; row < form->lbImageList->count(); ++row)
             if (form->lbImageList->item(row)->isSelected())
@@ -196,7 +196,7 @@ TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
     EXPECT_EQ(form->SelectedFiles().size(), 2);
     form->UpdateActions();
     Press(form->lvFileList, Qt::Key_Insert);
-    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltPictures), 7u);
+    EXPECT_EQ(pictureList.GetGroup(0).Count(ltPictures), 7u);
 
     form->BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
@@ -211,26 +211,26 @@ TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGro
     ShowPage(form->tabTransition);
     QTreeWidgetItem* transition = form->tvEffects->topLevelItem(0)->child(0);
     const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
-    const bool before = GetRegistry()->GetTransBit(bit);
+    const bool before = settings.GetTransBit(bit);
     form->tvEffects->setCurrentItem(transition);
     Press(form->tvEffects, Qt::Key_Space);
-    EXPECT_NE(GetRegistry()->GetTransBit(bit), before);
+    EXPECT_NE(settings.GetTransBit(bit), before);
     Press(form->tvEffects, Qt::Key_Space);
-    EXPECT_EQ(GetRegistry()->GetTransBit(bit), before);
+    EXPECT_EQ(settings.GetTransBit(bit), before);
 
     ShowPage(form->tabColors);
     form->ActAddColor->trigger();
-    ASSERT_EQ(GetRegistry()->GradientCount, 2);
+    ASSERT_EQ(settings.GradientCount, 2);
     form->UpdateActions();
     Press(form->ColPickBox, Qt::Key_Delete);
-    EXPECT_EQ(GetRegistry()->GradientCount, 1);
+    EXPECT_EQ(settings.GradientCount, 1);
 
     // A group is deleted only once the user confirms it; here the answer is No.
     ShowPage(form->tabGroups);
     form->GroupOptList->setCurrentRow(1);
     Press(form->GroupOptList, Qt::Key_Delete);
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
-    EXPECT_EQ(GetPictureList().GroupCount(), 2u);
+    EXPECT_EQ(pictureList.GroupCount(), 2u);
 }
 
 TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)

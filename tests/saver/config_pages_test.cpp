@@ -66,7 +66,6 @@ TEST_F(ConfigDialog, TheBackgroundPreviewShowsTheChosenGradientAroundTheFramedPi
 
 TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
 {
-    TSMRegistry& settings = *GetRegistry();
     settings.FontName = "DejaVu Sans";
     settings.FontStyle = 1;
     settings.ShowDescription = true;
@@ -153,18 +152,18 @@ TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
         EXPECT_EQ(dialog.SoundFileBox->currentText(), QString());
     }
     // Emptying the edits changed no entry.
-    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetDescription(), "a");
-    EXPECT_EQ(GetPictureList().GetGroup(0).GetPicture(0).GetSound(), "");
+    EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetDescription(), "a");
+    EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetSound(), "");
 
     dialog.CmdShowFolders->click();
-    GetPictureList().GetPicFolder(0).SetSoundFolder("/sounds");
+    pictureList.GetPicFolder(0).SetSoundFolder("/sounds");
     Select(dialog.lbImageList, {0});
     dialog.lbImageListClick(dialog.lbImageList);
     ASSERT_EQ(dialog.SoundFolderBox->text(), "/sounds");
     dialog.ActListSelectNone->trigger();
     EXPECT_FALSE(dialog.SoundFolderBox->isEnabled());
     EXPECT_EQ(dialog.SoundFolderBox->text(), QString());
-    EXPECT_EQ(GetPictureList().GetPicFolder(0).GetSoundFolder(), "/sounds");
+    EXPECT_EQ(pictureList.GetPicFolder(0).GetSoundFolder(), "/sounds");
 }
 
 TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
@@ -181,8 +180,8 @@ TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
         EXPECT_TRUE(dialog.CmdDeleteGroup->isEnabled());
     }
     // The copy was made of the group just added.
-    EXPECT_EQ(GetPictureList().GetGroup(3).GetName(), "Trips too");
-    EXPECT_EQ(GetPictureList().GetGroup(3).Count(ltPictures), 0u);
+    EXPECT_EQ(pictureList.GetGroup(3).GetName(), "Trips too");
+    EXPECT_EQ(pictureList.GetGroup(3).Count(ltPictures), 0u);
 }
 
 TEST_F(ConfigDialog, EveryPageHasItsAltKey)

@@ -22,7 +22,6 @@
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
@@ -40,7 +39,6 @@ class ConfigDialogStores : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
     }
 
@@ -61,7 +59,7 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>();
+        form = std::make_unique<TSMConfigForm>(settings, pictures);
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
             return QMessageBox::Ok;
@@ -72,6 +70,8 @@ protected:
     }
 
     testsupport::ScopedUserFolders folders;
+    TSMRegistry settings;
+    TSMPictureList pictures;
     std::unique_ptr<TSMConfigForm> form;
     QStringList messages;
     QStringList exceptions;

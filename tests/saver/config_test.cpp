@@ -55,7 +55,6 @@
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/SortOptions.h"
 #include "saver/mtFileFind.h"
 #include "support/TempDir.h"
@@ -158,7 +157,7 @@ TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
             if (registry.OpenKey(SMRegistryKey, false))
                 registry.DeleteValue("DisplayTime");
         }
-        GetRegistry()->RestoreDefaults();
+        settings.RestoreDefaults();
         TSMConfigForm& dialog = Open();
         dialog.sbTime->setValue(77);
         ShowPage(dialog.tabGroups);
@@ -216,7 +215,7 @@ TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
     testsupport::TempDir support;
     const QString folder = QString::fromStdString(support.str());
     TSMConfigForm& dialog = Open();
-    GetRegistry()->SupportDir = support.str() + "/";
+    settings.SupportDir = support.str() + "/";
     bool viewerFound = true;
     QString openedFile;
     int opened = 0;
@@ -252,7 +251,7 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabGroups);
-    TSMPictureList& list = GetPictureList();
+    TSMPictureList& list = pictureList;
     TKyvCheckListBox* groups = dialog.GroupOptList;
     ASSERT_EQ(Rows(groups), QStringList({"Cats", "Dogs"}));
     EXPECT_TRUE(groups->Checked(0));
@@ -339,7 +338,7 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
     dialog.CmdDeleteGroup->click();
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?",
                                      "At least one picture group is required. Operation aborted."}));
-    EXPECT_EQ(GetPictureList().GroupCount(), 1u);
+    EXPECT_EQ(pictureList.GroupCount(), 1u);
 
     // Walking the folder rows with the keys counts as clicking them.
     dialog.FoldersOptList->setCurrentRow(0);
@@ -350,7 +349,7 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
     dialog.FoldersOptList->SetChecked(1, true);
     dialog.FoldersOptList->setCurrentRow(1);
     dialog.FoldersOptListClickCheck(dialog.FoldersOptList);
-    EXPECT_TRUE(GetPictureList().GetPicFolder(1).IsOn());
+    EXPECT_TRUE(pictureList.GetPicFolder(1).IsOn());
 }
 
 TEST_F(ConfigDialog, MoveActionsKeepTheRowsAndTheGroupInStep)
@@ -405,7 +404,7 @@ TEST_F(ConfigDialog, SelectionActionsSelectAllNoneAndTheInverse)
 TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
 {
     TSMConfigForm& dialog = Open();
-    TSMGroup& cats = GetPictureList().GetGroup(0);
+    TSMGroup& cats = pictureList.GetGroup(0);
     Select(dialog.lbImageList, {0});
     dialog.lbImageListClick(dialog.lbImageList);
     EXPECT_EQ(dialog.edDisplayText->text(), "a");
@@ -444,7 +443,7 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     TSMConfigForm& dialog = Open();
     dialog.AddFileToList("/photos/Beach.jpg");
     dialog.AddFileToList("/p/a.jpg");
-    TSMGroup& cats = GetPictureList().GetGroup(0);
+    TSMGroup& cats = pictureList.GetGroup(0);
     ASSERT_EQ(cats.Count(ltPictures), 6u);
     EXPECT_EQ(cats.GetPicture(5).GetDescription(), "Beach");
     EXPECT_EQ(cats.GetPicture(5).GetSound(), SMRandomSound);
@@ -466,7 +465,7 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     dialog.UpdateActions();
     dialog.ActAdd->trigger();
     dialog.ActAdd->trigger();
-    EXPECT_EQ(GetPictureList().PicFolderCount(), 3u);
+    EXPECT_EQ(pictureList.PicFolderCount(), 3u);
     EXPECT_EQ(dialog.lbImageList->count(), 3);
 }
 
@@ -511,7 +510,7 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
         SCOPED_TRACE(goToFolder ? "go to folder" : "tree");
         if (goToFolder) {
             dialog.CmdShowFolders->click();
-            GetPictureList().AddPicFolder(big.toStdString());
+            pictureList.AddPicFolder(big.toStdString());
             dialog.CmdShowPics->click();
             dialog.CmdShowFolders->click();
         }
@@ -547,7 +546,7 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
     dialog.CmdShowSounds->click();
     dialog.AddFileToList(big);
     EXPECT_EQ(GroupPictures(0), expected);
-    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltSounds), 1u);
+    EXPECT_EQ(pictureList.GetGroup(0).Count(ltSounds), 1u);
 }
 
 TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
@@ -593,7 +592,7 @@ TEST_F(ConfigDialog, TheFolderTreeAndTheFileListShowSmallIcons)
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
 {
     TSMConfigForm& dialog = Open();
-    TSMPictureList& list = GetPictureList();
+    TSMPictureList& list = pictureList;
     Select(dialog.lbImageList, {0, 1});
     dialog.ItemCopy->actions()[1]->trigger();
     EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg"}));
@@ -646,16 +645,15 @@ TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
     EXPECT_TRUE(dialog.SubfolderGroups->isChecked());
     EXPECT_TRUE(dialog.SoundFolderBox->isEnabled());
     dialog.SubfolderGroups->click();
-    EXPECT_FALSE(GetPictureList().GetPicFolder(1).GetSubdirGroups());
+    EXPECT_FALSE(pictureList.GetPicFolder(1).GetSubdirGroups());
     browsedFolder = "/music/jazz";
     dialog.MusicFolderBrowse->click();
-    EXPECT_EQ(GetPictureList().GetPicFolder(1).GetMusicFolder(), "/music/jazz");
-    EXPECT_EQ(GetPictureList().GetPicFolder(0).GetMusicFolder(), "");
+    EXPECT_EQ(pictureList.GetPicFolder(1).GetMusicFolder(), "/music/jazz");
+    EXPECT_EQ(pictureList.GetPicFolder(0).GetMusicFolder(), "");
 }
 
 TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
 {
-    TSMRegistry& settings = *GetRegistry();
     settings.UseTransitions = true;
     settings.TransSpeed = 8;
     settings.Save();
@@ -712,7 +710,7 @@ TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(dialog.sbTime, &enter);
         EXPECT_EQ(dialog.sbTime->value(), c.value);
-        EXPECT_EQ(GetRegistry()->DisplayTime, c.value);
+        EXPECT_EQ(settings.DisplayTime, c.value);
         EXPECT_EQ(QToolTip::isVisible(), c.hint);
         if (c.hint) {
             EXPECT_EQ(QToolTip::text(), "Enter a number from 1 to 300.");
@@ -722,9 +720,9 @@ TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
 
 TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
 {
-    GetRegistry()->TransSpeed = 4;
-    GetRegistry()->Preview = true;
-    GetRegistry()->Save();
+    settings.TransSpeed = 4;
+    settings.Preview = true;
+    settings.Save();
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
     EXPECT_EQ(dialog.TransSpeedValue->text(), "4");
@@ -755,7 +753,7 @@ TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
 {
     testsupport::TempDir dir;
     const QString broken = QString::fromStdString(dir.write("broken.jpg", "not a picture").string());
-    GetRegistry()->Preview = true;
+    settings.Preview = true;
     {
         platform::Registry registry;
         ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
@@ -779,8 +777,8 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
 {
     const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("XDG_CURRENT_DESKTOP");
-    GetRegistry()->Preview = true;
-    GetRegistry()->Save();
+    settings.Preview = true;
+    settings.Save();
     TSMConfigForm& dialog = Open();
     dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
     dialog.WallpaperBtn->click();
@@ -797,7 +795,6 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
 TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
 {
     TSMConfigForm& dialog = Open();
-    TSMRegistry& settings = *GetRegistry();
     ShowPage(dialog.tabDescription);
     ASSERT_FALSE(dialog.cbDisplayFilename->isChecked());
     ASSERT_FALSE(dialog.cbDisplayClock->isChecked());
@@ -832,7 +829,6 @@ TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
 
 TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
 {
-    TSMRegistry& settings = *GetRegistry();
     settings.GradientCount = 3;
     settings.GradientColors = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
     // The dialog loads the settings from the registry; these reach it through there.
@@ -887,7 +883,6 @@ TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameType);
-        TSMRegistry& settings = *GetRegistry();
         settings.RestoreDefaults();
         settings.FrameType = c.frameType;
         settings.FrameWidth = 16;
@@ -919,7 +914,6 @@ TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourC
     };
     for (const Case test : {Case{5, 4}, Case{6, 4}, Case{2, 2}}) {
         SCOPED_TRACE(test.stored);
-        TSMRegistry& settings = *GetRegistry();
         settings.RestoreDefaults();
         settings.GradDir = test.stored;
         settings.Save();
@@ -935,7 +929,6 @@ TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourC
 TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
 {
     TSMConfigForm& dialog = Open();
-    TSMRegistry& settings = *GetRegistry();
     ShowPage(dialog.tabSize);
     dialog.PRowBox->setValue(2);
     dialog.PColBox->setValue(3);
@@ -959,12 +952,11 @@ TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
 TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
 {
     TSMConfigForm& dialog = Open();
-    TSMRegistry& settings = *GetRegistry();
     ShowPage(dialog.tabTransition);
     QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(0);
     ASSERT_GT(category->childCount(), 1);
     EXPECT_LT(category->text(0), dialog.tvEffects->topLevelItem(1)->text(0));
-    auto bit = [&settings](const QTreeWidgetItem* node) {
+    auto bit = [this](const QTreeWidgetItem* node) {
         return settings.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
     };
 
@@ -1039,8 +1031,8 @@ TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
 
 TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
 {
-    GetRegistry()->SetTransBit(0, true);
-    GetRegistry()->Save();
+    settings.SetTransBit(0, true);
+    settings.Save();
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
     int checked = 0;
@@ -1071,13 +1063,13 @@ TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
         return static_cast<int>(QDialog::Accepted);
     };
     dialog.DelDirItem->trigger();
-    EXPECT_EQ(GetPictureList().FavDirCount(), 1u);
-    EXPECT_EQ(GetPictureList().GetFavDir(0), "/photos/a");
+    EXPECT_EQ(pictureList.FavDirCount(), 1u);
+    EXPECT_EQ(pictureList.GetFavDir(0), "/photos/a");
     EXPECT_EQ(dialog.FavDirMenu->actions().last()->text(), "/photos/a");
 
     browsedFolder = "/photos/start";
     dialog.SetStartDir->trigger();
-    EXPECT_EQ(GetRegistry()->StartupDirectory, "/photos/start");
+    EXPECT_EQ(settings.StartupDirectory, "/photos/start");
 
     // An ampersand in a path is shown as it stands, not taken as a hotkey, and the entry still leads there.
     testsupport::TempDir tree;

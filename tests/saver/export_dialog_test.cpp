@@ -34,7 +34,6 @@
 #include "saverbase/ExceptionBox.h"
 #include "saver/ExporterForm.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 #include "stub/Loader.h"
 #include "support/TempDir.h"
@@ -92,7 +91,6 @@ class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
         support = files.path() / "support";
         fs::create_directories(support);
@@ -147,7 +145,7 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>();
+        form = std::make_unique<TSMConfigForm>(settings, pictureList);
         realPrompts = form->Prompts;
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
@@ -160,7 +158,7 @@ protected:
         };
         form->show();
         QApplication::processEvents();
-        GetRegistry()->SupportDir = support.string() + "/";
+        settings.SupportDir = support.string() + "/";
         form->pcMain->setCurrentWidget(form->tabGroups);
         QApplication::processEvents();
         return *form;
@@ -199,6 +197,8 @@ protected:
     testsupport::ScopedUserFolders folders;
     testsupport::TempDir files;
     fs::path support;
+    TSMRegistry settings;
+    TSMPictureList pictureList;
     std::unique_ptr<TSMConfigForm> form;
     QStringList messages;
     QStringList exceptions;
@@ -261,8 +261,8 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
     EXPECT_EQ(block.UserChangeClock, 1);
     EXPECT_EQ(block.DispDesc, 1);
     EXPECT_EQ(block.UserChangeDesc, 0);
-    EXPECT_EQ(block.MPRows, GetRegistry()->MPRows);
-    EXPECT_EQ(block.FontSize, GetRegistry()->FontSize);
+    EXPECT_EQ(block.MPRows, settings.MPRows);
+    EXPECT_EQ(block.FontSize, settings.FontSize);
 }
 
 TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
@@ -282,10 +282,10 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen * 10 + c.settingsUseTransitions);
-        GetRegistry()->UseTransitions = c.settingsUseTransitions;
-        GetRegistry()->TransBits.fill(0);
-        GetRegistry()->TransBits[0] = 0x05;
-        GetRegistry()->TransBits[25] = 0x02;
+        settings.UseTransitions = c.settingsUseTransitions;
+        settings.TransBits.fill(0);
+        settings.TransBits[0] = 0x05;
+        settings.TransBits[25] = 0x02;
         const fs::path output = files.path() / "out.scr";
         script = [&](TExportParams& params) {
             EXPECT_EQ(params.TransSelection->currentIndex(), c.proposed);
@@ -397,7 +397,7 @@ TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
         EXPECT_FALSE(fs::exists(files.path() / "refused.scr"));
     }
     // The missing picture is gone from the group itself, to be saved with the next OK.
-    EXPECT_EQ(GetPictureList().GetGroup(rowGone).Count(ltPictures), 0u);
+    EXPECT_EQ(pictureList.GetGroup(rowGone).Count(ltPictures), 0u);
 }
 
 TEST_F(ExportDialog, AMissingStubIsReportedBeforeTheDialog)
@@ -466,7 +466,7 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
                 registry.DeleteValue("DisplayTime");
         }
         TSMConfigForm& dialog = Open();
-        GetRegistry()->DisplayTime = 77;
+        settings.DisplayTime = 77;
         auto gate = std::make_unique<ExportGate>(&dialog);
         const fs::path folder = files.path() / c.how;
         fs::create_directories(folder);
@@ -495,7 +495,7 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
 TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutcomeIsShown)
 {
     TSMConfigForm& dialog = Open();
-    GetRegistry()->DisplayTime = 66;
+    settings.DisplayTime = 66;
     dialog.Prompts.Ask = realPrompts.Ask;
     dialog.Prompts.CloseQuestion = realPrompts.CloseQuestion;
     ExportGate gate(&dialog);

@@ -17,11 +17,11 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
+#include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include "stub/Config.h"
@@ -82,9 +82,8 @@ const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConf
 
 class SettingsAgreement : public ::testing::Test {
 protected:
-    void SetUp() override { GetRegistry()->RestoreDefaults(); }
-    void TearDown() override { GetRegistry()->RestoreDefaults(); }
     testsupport::ScopedUserFolders folders;
+    TSMRegistry settings;
 };
 
 TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
@@ -141,8 +140,8 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetPictureCols(); }},
         {S::TransSpeed, &TSMRegistry::TransSpeed, Control_(&TSMConfigForm::TransSpeedBar), {}, {}},
     };
-    TSMConfigForm dialog;
-    TSMRegistry& settings = *GetRegistry();
+    TSMPictureList pictures;
+    TSMConfigForm dialog(settings, pictures);
     for (const Row& row : rows) {
         const TSMSetting& s = row.setting;
         SCOPED_TRACE(s.Name);
@@ -232,7 +231,6 @@ TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListMeansInOrder)
         for (const auto& [name, value] : c.values)
             registry.WriteInteger(name, value);
         registry.CloseKey();
-        TSMRegistry& settings = *GetRegistry();
         settings.RestoreDefaults();
         settings.Load();
         EXPECT_EQ(settings.DisplaySequence, c.expected);
