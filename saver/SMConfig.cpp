@@ -55,55 +55,6 @@ namespace {
 
 const QString helpFileName = QStringLiteral("Slidemere.chm");
 
-// A sunset over the sea.
-QImage DrawSampleOne()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 150);
-    sky.setColorAt(0, QColor(40, 30, 110));
-    sky.setColorAt(1, QColor(250, 140, 60));
-    painter.fillRect(0, 0, 320, 150, sky);
-    painter.setBrush(QColor(255, 220, 90));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(160, 150), 45, 45);
-    QLinearGradient sea(0, 150, 0, 240);
-    sea.setColorAt(0, QColor(30, 70, 130));
-    sea.setColorAt(1, QColor(10, 25, 60));
-    painter.fillRect(0, 150, 320, 90, sea);
-    return image;
-}
-
-// Green hills under a blue sky.
-QImage DrawSampleTwo()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 240);
-    sky.setColorAt(0, QColor(90, 160, 235));
-    sky.setColorAt(1, QColor(210, 235, 255));
-    painter.fillRect(image.rect(), sky);
-    painter.setPen(Qt::NoPen);
-    QPainterPath far;
-    far.moveTo(0, 170);
-    far.cubicTo(80, 110, 160, 150, 320, 120);
-    far.lineTo(320, 240);
-    far.lineTo(0, 240);
-    painter.fillPath(far, QColor(70, 140, 60));
-    QPainterPath near;
-    near.moveTo(0, 210);
-    near.cubicTo(120, 160, 220, 230, 320, 190);
-    near.lineTo(320, 240);
-    near.lineTo(0, 240);
-    painter.fillPath(near, QColor(40, 100, 35));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(80, 50), 30, 14);
-    painter.drawEllipse(QPointF(105, 45), 24, 16);
-    return image;
-}
-
 TSMConfigPrompts DefaultPrompts(QWidget* owner)
 {
     TSMConfigPrompts prompts;
@@ -165,34 +116,16 @@ QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 
 } // namespace
 
-TSMConfigFormImpl::TSMConfigFormImpl()
-{
-    std::string pictures;
-    BuildFileMasks(pictures, fileMasks[1], fileMasks[2]);
-    fileMasks[0] = pictures;
-    fileMasks[3] = fileMasks[0];
-}
-
-void TSMConfigFormImpl::BuildCombinedMask()
-{
-    fileMasks[3] = fileMasks[0] + ";" + fileMasks[1] + ";" + fileMasks[2];
-}
-
-void TSMConfigFormImpl::LoadSampleBitmaps()
-{
-    sampleBitmaps[0] = DrawSampleOne();
-    sampleBitmaps[1] = DrawSampleTwo();
-}
-
 TSMConfigForm::TSMConfigForm(TSMRegistry& displaySettings, TSMPictureList& pictures, QWidget* owner)
     : QDialog(owner)
-    , impl(std::make_shared<TSMConfigFormImpl>())
     , pictureList(pictures)
     , settings(displaySettings)
     , sound(MakeSystemSoundKit())
 {
     Prompts = DefaultPrompts(this);
     UserInfo = new TKyvUserInformation(this);
+    SearchAnim = new QProgressBar(this);
+    impl = std::make_shared<TSMConfigFormImpl>(settings, pictureList, Prompts, *this, *SearchAnim, *UserInfo);
     BuildForm();
     LoadConfiguration();
     // The Pictures page writes these with its own options before the Transitions page was ever shown, so
@@ -289,7 +222,6 @@ void TSMConfigForm::BuildForm()
     connect(CmdOk, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdOk); }); });
     connect(CmdCancel, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdCancel); }); });
     connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
-    SearchAnim = new QProgressBar(this);
     SearchAnim->setRange(0, 0);
     SearchAnim->setTextVisible(false);
     SearchAnim->setMaximumWidth(120);
@@ -324,7 +256,7 @@ QWidget* TSMConfigForm::BuildAboutPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* picture = new QLabel(page);
-    picture->setPixmap(QPixmap::fromImage(DrawSampleOne().scaled(160, 120)));
+    picture->setPixmap(QPixmap::fromImage(SampleBitmap(0).scaled(160, 120)));
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
     const QString version = QCoreApplication::applicationVersion();
@@ -539,24 +471,15 @@ bool TSMConfigForm::MayCloseDuringExport()
 {
     if (!impl->exporter)
         return true;
-    exitQuestionOpen = true;
-    const QMessageBox::StandardButton answer = Ask(QMessageBox::Question,
-        QStringLiteral("Export in progress. Are you sure you want to exit?"), QMessageBox::Ok | QMessageBox::Cancel);
-    exitQuestionOpen = false;
+    const QMessageBox::StandardButton answer = impl->AskLeavingDuringExport();
     // An export that ended while the question was open has withdrawn it: the user's close goes on.
     if (!impl->exporter)
         return answer != QMessageBox::Cancel;
     if (answer != QMessageBox::Ok)
         return false;
     // Leaving means giving the export up: it stops now instead of running on behind a closed window.
-    StopExport(*this);
+    StopExport(*impl);
     return true;
-}
-
-void TSMConfigForm::WithdrawExitQuestion()
-{
-    if (exitQuestionOpen && Prompts.CloseQuestion)
-        Prompts.CloseQuestion();
 }
 
 void TSMConfigForm::closeEvent(QCloseEvent* event)
@@ -575,7 +498,7 @@ void TSMConfigForm::closeEvent(QCloseEvent* event)
 QMessageBox::StandardButton TSMConfigForm::Ask(
     QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
-    return Prompts.Ask(icon, text, buttons);
+    return impl->Ask(icon, text, buttons);
 }
 
 QAction* TSMConfigForm::MakeGroupMenuItem(

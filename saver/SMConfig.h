@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "saver/SMConfigImpl.h"
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -55,53 +57,6 @@ class TSMRegistry;
 class TSMSoundKit;
 class TSortOptsForm;
 
-// What the export of the Groups page is asked to turn into a standalone saver: a group (by its index in
-// the picture list) or a picture folder, with the name the export dialog proposes.
-struct TSMExportRequest {
-    QString name;
-    bool isFolder = false;
-    int index = -1;
-    QString stubPath;
-};
-
-// The dialog's questions and small modal dialogs, replaceable so that the dialog runs without a user.
-struct TSMConfigPrompts {
-    // An input box; false when cancelled. value comes in as the preset.
-    std::function<bool(const QString& title, const QString& prompt, QString& value)> InputQuery;
-    // A message box with the given buttons; the button pressed.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
-                                              QMessageBox::StandardButtons buttons)>
-        Ask;
-    // Closes the message box that Ask shows at the moment, which then returns NoButton.
-    std::function<void()> CloseQuestion;
-    // A folder-browse dialog starting at start; false when cancelled.
-    std::function<bool(const QString& start, QString& folder)> BrowseFolder;
-    // Shows a small dialog modally; its result.
-    std::function<int(QDialog& dialog)> ExecDialog;
-    // Opens the help file at a context; false when no program could open it.
-    std::function<bool(const QString& helpFile, int context)> ShowHelp;
-};
-
-// The dialog's own state besides its controls.
-struct TSMConfigFormImpl {
-    TSMConfigFormImpl();
-
-    // [3] := [0] + ";" + [1] + ";" + [2], the masks of the picture-folder view.
-    void BuildCombinedMask();
-    // The two transition sample pictures.
-    void LoadSampleBitmaps();
-
-    std::array<std::string, 4> fileMasks;
-    std::array<QImage, 2> sampleBitmaps;
-    std::string previewedFile;
-    bool filling = false;
-    int sampleIndex = 0;
-    signed char listKind = 0;
-    int groupIndex = 0;
-    TFileFind* fileFinder = nullptr;
-    QObject* exporter = nullptr;
-};
-
 // Slidemere's settings dialog: loads the picture list and the display settings it is given, edits them in
 // place and writes both only on OK.
 class TSMConfigForm : public QDialog {
@@ -112,15 +67,10 @@ public:
     ~TSMConfigForm() override;
 
     TSMConfigFormImpl& Impl() { return *impl; }
-    // The picture list and the display settings the dialog edits.
-    TSMPictureList& Pictures() { return pictureList; }
-    TSMRegistry& Settings() { return settings; }
     TSMConfigPrompts Prompts;
     // The help context the help button opens: the form's own until the first page change.
     int HelpContext() const { return helpContext; }
     bool Closed() const { return closed; }
-    // Closes the "Export in progress" question if it is open: the export it asks about has ended.
-    void WithdrawExitQuestion();
 
     // Frame, pages, load and save.
     void tabImagesShow(QObject* sender);
@@ -477,7 +427,6 @@ private:
     QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;
     bool closed = false;
-    bool exitQuestionOpen = false;
     // The help context of each page, in page order.
     static constexpr std::array<int, 7> pageHelpContexts = {100, 200, 300, 400, 500, 600, 700};
 };

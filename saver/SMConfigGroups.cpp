@@ -241,5 +241,5 @@ void TSMConfigForm::CmdExportClick(QObject*)
     }
     if (!request.isFolder && request.index < 0)
         return;
-    ExportToSaver(*this, request);
+    ExportToSaver(*impl, request);
 }
