@@ -49,6 +49,7 @@
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/SMSoundKit.h"
+#include "saver/TransitionsPage.h"
 #include "saver/mtFileFind.h"
 
 namespace {
@@ -128,12 +129,6 @@ TSMConfigForm::TSMConfigForm(TSMRegistry& displaySettings, TSMPictureList& pictu
     impl = std::make_shared<TSMConfigFormImpl>(settings, pictureList, Prompts, *this, *SearchAnim, *UserInfo);
     BuildForm();
     LoadConfiguration();
-    // The Pictures page writes these with its own options before the Transitions page was ever shown, so
-    // they must hold the stored values from the start.
-    impl->filling = true;
-    cbTransition->setChecked(settings.UseTransitions);
-    TransSpeedBar->setValue(settings.TransSpeed);
-    impl->filling = false;
     sound->OnMidiNotify = [this] { ActStopExecute(nullptr); };
     sound->SetupMp3();
     lblSize->setText(QString());
@@ -184,21 +179,23 @@ void TSMConfigForm::BuildForm()
     tabDescription = BuildDescriptionPage();
     tabColors = BuildBackgroundPage();
     tabSize = BuildLayoutPage();
-    tabTransition = BuildTransitionPage();
+    tabTransition = new TTransitionsPage(*impl);
     tabGroups = BuildGroupsPage();
     tabAbout = BuildAboutPage();
-    pcMain->addTab(tabImages, QStringLiteral("&Pictures"));
-    pcMain->addTab(tabDescription, QStringLiteral("&Descriptions"));
-    pcMain->addTab(tabColors, QStringLiteral("&Background"));
-    pcMain->addTab(tabSize, QStringLiteral("&Layout"));
-    pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
-    pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
-    pcMain->addTab(tabAbout, QStringLiteral("&About"));
-    const QStyle::StandardPixmap pageIcons[] = {QStyle::SP_DirOpenIcon, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_DesktopIcon, QStyle::SP_FileDialogListView, QStyle::SP_BrowserReload, QStyle::SP_DirIcon,
-        QStyle::SP_MessageBoxInformation};
-    for (int page = 0; page < pcMain->count(); ++page)
-        pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
+    AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon, [this] { tabImagesShow(tabImages); },
+        [this] { tabImagesEveryShow(tabImages); });
+    AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
+        [this] { tabDescriptionShow(tabDescription); }, [this] { tabDescriptionEveryShow(tabDescription); });
+    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon, [this] { tabColorsShow(tabColors); },
+        [this] { tabColorsEveryShow(tabColors); });
+    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSizeShow(tabSize); },
+        [this] { tabSizeEveryShow(tabSize); });
+    AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
+        [this] { tabTransition->tabTransitionShow(tabTransition); },
+        [this] { tabTransition->tabTransitionEveryShow(tabTransition); });
+    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon, [this] { tabGroupsShow(tabGroups); },
+        [this] { tabGroupsEveryShow(tabGroups); });
+    AddPage(tabAbout, QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, {}, {});
     pcMain->setCurrentIndex(0);
     MakeKeys();
     for (QSpinBox* box : findChildren<QSpinBox*>())
@@ -290,23 +287,24 @@ QWidget* TSMConfigForm::BuildAboutPage()
     return page;
 }
 
+void TSMConfigForm::AddPage(QWidget* page, const QString& caption, QStyle::StandardPixmap icon,
+    std::function<void()> firstShow, std::function<void()> everyShow)
+{
+    pcMain->addTab(page, style()->standardIcon(icon), caption);
+    pageShows_.push_back({std::move(firstShow), std::move(everyShow)});
+}
+
 void TSMConfigForm::ShowPage(int index)
 {
-    using Handler = void (TSMConfigForm::*)(QObject*);
-    static constexpr Handler firstShow[]
-        = {&TSMConfigForm::tabImagesShow, &TSMConfigForm::tabDescriptionShow, &TSMConfigForm::tabColorsShow,
-            &TSMConfigForm::tabSizeShow, &TSMConfigForm::tabTransitionShow, &TSMConfigForm::tabGroupsShow, nullptr};
-    static constexpr Handler everyShow[] = {&TSMConfigForm::tabImagesEveryShow, &TSMConfigForm::tabDescriptionEveryShow,
-        &TSMConfigForm::tabColorsEveryShow, &TSMConfigForm::tabSizeEveryShow, &TSMConfigForm::tabTransitionEveryShow,
-        &TSMConfigForm::tabGroupsEveryShow, nullptr};
-    if (index < 0 || index >= static_cast<int>(pageShown.size()))
+    if (index < 0 || index >= static_cast<int>(pageShows_.size()))
         return;
+    TPageShow& page = pageShows_[static_cast<std::size_t>(index)];
     try {
-        const bool first = !pageShown[static_cast<std::size_t>(index)];
-        pageShown[static_cast<std::size_t>(index)] = true;
-        const Handler handler = first ? firstShow[index] : everyShow[index];
+        const bool first = !page.Shown;
+        page.Shown = true;
+        const std::function<void()>& handler = first ? page.FirstShow : page.EveryShow;
         if (handler)
-            (this->*handler)(pcMain->widget(index));
+            handler();
     } catch (const std::exception& error) {
         ShowExceptionBox(error);
     }
@@ -450,7 +448,7 @@ void TSMConfigForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     const int page = pcMain->currentIndex();
-    if (page >= 0 && !pageShown[static_cast<std::size_t>(page)])
+    if (page >= 0 && !pageShows_[static_cast<std::size_t>(page)].Shown)
         ShowPage(page);
 }
 

@@ -5,13 +5,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QStyle>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "saver/SMConfigImpl.h"
+#include "saver/TransitionsPage.h"
 
 class QAction;
 class QButtonGroup;
@@ -183,23 +186,13 @@ public:
     void PicPosClick(QObject* sender);
     void PicLayoutChange(QObject* sender);
 
-    // Transitions.
-    void tabTransitionShow(QObject* sender);
-    void tabTransitionEveryShow(QObject* sender);
-    void CmdSelTransClick(QObject* sender);
-    // Toggles a node as a click on its check mark does.
-    void tvEffectsClick(QTreeWidgetItem* node);
-    void tvEffectsDblClick(QTreeWidgetItem* node);
-    void FXPreviewTransitionStart();
-    void FXPreviewTransitionStop();
-
     // Controls, by their names.
     QTabWidget* pcMain;
     QWidget* tabImages;
     QWidget* tabDescription;
     QWidget* tabColors;
     QWidget* tabSize;
-    QWidget* tabTransition;
+    TTransitionsPage* tabTransition;
     QWidget* tabGroups;
     QWidget* tabAbout;
     QPushButton* CmdOk;
@@ -363,16 +356,6 @@ public:
     QSpinBox* PColBox;
     TKyvFXImage* SizePreview;
 
-    // Transitions page.
-    QCheckBox* cbTransition;
-    QSlider* TransSpeedBar;
-    // The speed the bar stands at, as a number.
-    QLabel* TransSpeedValue;
-    QPushButton* CmdSelAllTrans;
-    QPushButton* CmdSelNoTrans;
-    QTreeWidget* tvEffects;
-    TKyvFXImage* FXPreview;
-
     TKyvUserInformation* UserInfo;
 
 protected:
@@ -392,13 +375,15 @@ private:
     QWidget* BuildDescriptionPage();
     QWidget* BuildBackgroundPage();
     QWidget* BuildLayoutPage();
-    QWidget* BuildTransitionPage();
     void MakeActions();
     // Keys for the actions and a Tab stop for every button; needs every control built.
     void MakeKeys();
     // The dialog's own keys in the controls it watches; true when the key was used.
     bool DialogKeyPress(QObject* watched, const QKeyEvent& key);
     void LoadConfiguration();
+    // Adds a page to pcMain with its first-show and every-show handlers.
+    void AddPage(QWidget* page, const QString& caption, QStyle::StandardPixmap icon, std::function<void()> firstShow,
+                 std::function<void()> everyShow);
     // Runs a page's show handler: the first-show handler once, then the every-show handler.
     void ShowPage(int index);
     void RefillImageList();
@@ -420,7 +405,13 @@ private:
     TSMPictureList& pictureList;
     TSMRegistry& settings;
     std::unique_ptr<TSMSoundKit> sound;
-    std::array<bool, 7> pageShown{};
+    // The show handlers of each page, in page order, and whether it was shown.
+    struct TPageShow {
+        std::function<void()> FirstShow;
+        std::function<void()> EveryShow;
+        bool Shown = false;
+    };
+    std::vector<TPageShow> pageShows_;
     // The small icons of the folder tree and the file list; the two models use it until they go.
     QFileIconProvider fileIcons;
     // Of the Groups page's two lists, the one that had the focus last: the one an export takes.

@@ -399,7 +399,7 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
     // The sample area takes its size from the page; the samples follow it once the page was shown.
-    if (watched == SampleBack && event->type() == QEvent::Resize && pageShown[1])
+    if (watched == SampleBack && event->type() == QEvent::Resize && pageShows_.size() > 1 && pageShows_[1].Shown)
         RefreshLabelSamples();
     if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
         return true;

@@ -399,9 +399,6 @@ void TSMConfigForm::ChangeDisplayOpt(QObject*)
     settings.LastAsWP = SetLastBox->isChecked();
     if (dispOrderGroup->checkedId() >= 0)
         settings.DisplaySequence = dispOrderGroup->checkedId();
-    settings.UseTransitions = cbTransition->isChecked();
-    settings.TransSpeed = TransSpeedBar->value();
-    FXPreview->SetTransSpeed(TransSpeedBar->value());
     if (!cbPreview->isChecked()) {
         lblSize->clear();
         ClearPreview();

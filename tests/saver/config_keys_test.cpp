@@ -77,28 +77,29 @@ protected:
 
 TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 {
+    TSMConfigForm& dialog = *form;
     struct View {
         const char* name;
-        QWidget* TSMConfigForm::*page;
-        QToolButton* TSMConfigForm::*listView; // Pictures page only
+        QWidget* page;
+        QToolButton* listView; // Pictures page only
     };
     const View views[] = {
-        {"pictures", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowPics},
-        {"sounds", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowSounds},
-        {"music", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowMidi},
-        {"folders", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowFolders},
-        {"descriptions", &TSMConfigForm::tabDescription, nullptr},
-        {"background", &TSMConfigForm::tabColors, nullptr},
-        {"layout", &TSMConfigForm::tabSize, nullptr},
-        {"transitions", &TSMConfigForm::tabTransition, nullptr},
-        {"groups", &TSMConfigForm::tabGroups, nullptr},
-        {"about", &TSMConfigForm::tabAbout, nullptr},
+        {"pictures", dialog.tabImages, dialog.CmdShowPics},
+        {"sounds", dialog.tabImages, dialog.CmdShowSounds},
+        {"music", dialog.tabImages, dialog.CmdShowMidi},
+        {"folders", dialog.tabImages, dialog.CmdShowFolders},
+        {"descriptions", dialog.tabDescription, nullptr},
+        {"background", dialog.tabColors, nullptr},
+        {"layout", dialog.tabSize, nullptr},
+        {"transitions", dialog.tabTransition, nullptr},
+        {"groups", dialog.tabGroups, nullptr},
+        {"about", dialog.tabAbout, nullptr},
     };
     for (const View& view : views) {
         SCOPED_TRACE(view.name);
-        ShowPage(form.get()->*view.page);
+        ShowPage(view.page);
         if (view.listView)
-            (form.get()->*view.listView)->click();
+            view.listView->click();
         QMap<QKeySequence, QStringList> owners;
         const auto claim = [&owners](const QString& text) {
             const QKeySequence key = QKeySequence::mnemonic(text);
@@ -209,13 +210,13 @@ TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
 TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
 {
     ShowPage(form->tabTransition);
-    QTreeWidgetItem* transition = form->tvEffects->topLevelItem(0)->child(0);
+    QTreeWidgetItem* transition = form->tabTransition->tvEffects->topLevelItem(0)->child(0);
     const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
     const bool before = settings.GetTransBit(bit);
-    form->tvEffects->setCurrentItem(transition);
-    Press(form->tvEffects, Qt::Key_Space);
+    form->tabTransition->tvEffects->setCurrentItem(transition);
+    Press(form->tabTransition->tvEffects, Qt::Key_Space);
     EXPECT_NE(settings.GetTransBit(bit), before);
-    Press(form->tvEffects, Qt::Key_Space);
+    Press(form->tabTransition->tvEffects, Qt::Key_Space);
     EXPECT_EQ(settings.GetTransBit(bit), before);
 
     ShowPage(form->tabColors);

@@ -725,9 +725,9 @@ TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
     settings.Save();
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
-    EXPECT_EQ(dialog.TransSpeedValue->text(), "4");
-    dialog.TransSpeedBar->setValue(7);
-    EXPECT_EQ(dialog.TransSpeedValue->text(), "7");
+    EXPECT_EQ(dialog.tabTransition->TransSpeedValue->text(), "4");
+    dialog.tabTransition->TransSpeedBar->setValue(7);
+    EXPECT_EQ(dialog.tabTransition->TransSpeedValue->text(), "7");
 
     // The size goes with the picture it describes.
     ShowPage(dialog.tabImages);
@@ -953,50 +953,50 @@ TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
-    QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(0);
+    QTreeWidgetItem* category = dialog.tabTransition->tvEffects->topLevelItem(0);
     ASSERT_GT(category->childCount(), 1);
-    EXPECT_LT(category->text(0), dialog.tvEffects->topLevelItem(1)->text(0));
+    EXPECT_LT(category->text(0), dialog.tabTransition->tvEffects->topLevelItem(1)->text(0));
     auto bit = [this](const QTreeWidgetItem* node) {
         return settings.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
     };
 
-    dialog.tvEffectsClick(category->child(0));
+    dialog.tabTransition->tvEffectsClick(category->child(0));
     EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
     EXPECT_TRUE(bit(category->child(0)));
-    EXPECT_TRUE(dialog.cbTransition->isChecked());
+    EXPECT_TRUE(dialog.tabTransition->cbTransition->isChecked());
     EXPECT_TRUE(settings.UseTransitions);
     // A partly checked category clicked becomes unchecked with all of its transitions.
-    dialog.tvEffectsClick(category);
+    dialog.tabTransition->tvEffectsClick(category);
     EXPECT_EQ(category->checkState(0), Qt::Unchecked);
     EXPECT_FALSE(bit(category->child(0)));
-    dialog.tvEffectsClick(category);
+    dialog.tabTransition->tvEffectsClick(category);
     for (int t = 0; t < category->childCount(); ++t)
         EXPECT_TRUE(bit(category->child(t)));
     EXPECT_EQ(category->checkState(0), Qt::Checked);
-    dialog.tvEffectsClick(category->child(1));
+    dialog.tabTransition->tvEffectsClick(category->child(1));
     EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
-    EXPECT_TRUE(dialog.cbTransition->isChecked());
+    EXPECT_TRUE(dialog.tabTransition->cbTransition->isChecked());
 
-    dialog.CmdSelNoTrans->click();
+    dialog.tabTransition->CmdSelNoTrans->click();
     EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
     EXPECT_FALSE(settings.UseTransitions);
-    dialog.CmdSelAllTrans->click();
+    dialog.tabTransition->CmdSelAllTrans->click();
     EXPECT_TRUE(settings.UseTransitions);
     for (int n = 1; n <= 202; ++n)
         ASSERT_TRUE(settings.GetTransBit(n - 1)) << n;
     EXPECT_FALSE(settings.GetTransBit(202));
 
-    dialog.TransSpeedBar->setValue(9);
+    dialog.tabTransition->TransSpeedBar->setValue(9);
     EXPECT_EQ(settings.TransSpeed, 9);
-    EXPECT_EQ(dialog.FXPreview->GetTransSpeed(), 9);
+    EXPECT_EQ(dialog.tabTransition->FXPreview->GetTransSpeed(), 9);
 }
 
 TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
-    dialog.TransSpeedBar->setValue(10);
-    QTreeWidget* tree = dialog.tvEffects;
+    dialog.tabTransition->TransSpeedBar->setValue(10);
+    QTreeWidget* tree = dialog.tabTransition->tvEffects;
     QTreeWidgetItem* transition = tree->topLevelItem(0)->child(0);
     tree->expandItem(tree->topLevelItem(0));
     QApplication::processEvents();
@@ -1025,7 +1025,7 @@ TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
     for (const Case& test : {Case{"check mark", checkMark, 0}, Case{"text", text, 1}}) {
         SCOPED_TRACE(test.where);
         doubleClick(test.at);
-        EXPECT_EQ(dialog.Impl().sampleIndex, test.sampleIndexAfter);
+        EXPECT_EQ(dialog.tabTransition->SampleIndex(), test.sampleIndexAfter);
     }
 }
 
@@ -1036,8 +1036,8 @@ TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabTransition);
     int checked = 0;
-    for (int c = 0; c < dialog.tvEffects->topLevelItemCount(); ++c) {
-        const QTreeWidgetItem* category = dialog.tvEffects->topLevelItem(c);
+    for (int c = 0; c < dialog.tabTransition->tvEffects->topLevelItemCount(); ++c) {
+        const QTreeWidgetItem* category = dialog.tabTransition->tvEffects->topLevelItem(c);
         for (int t = 0; t < category->childCount(); ++t)
             if (category->child(t)->checkState(0) == Qt::Checked) {
                 ++checked;
