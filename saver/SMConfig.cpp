@@ -178,7 +178,7 @@ void TSMConfigForm::BuildForm()
     tabImages = BuildPicturesPage();
     tabDescription = BuildDescriptionPage();
     tabColors = BuildBackgroundPage();
-    tabSize = BuildLayoutPage();
+    tabSize = new TLayoutPage(*impl);
     tabTransition = new TTransitionsPage(*impl);
     tabGroups = BuildGroupsPage();
     tabAbout = BuildAboutPage();
@@ -188,8 +188,8 @@ void TSMConfigForm::BuildForm()
         [this] { tabDescriptionShow(tabDescription); }, [this] { tabDescriptionEveryShow(tabDescription); });
     AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon, [this] { tabColorsShow(tabColors); },
         [this] { tabColorsEveryShow(tabColors); });
-    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSizeShow(tabSize); },
-        [this] { tabSizeEveryShow(tabSize); });
+    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSize->tabSizeShow(tabSize); },
+        [this] { tabSize->tabSizeEveryShow(tabSize); });
     AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
         [this] { tabTransition->tabTransitionShow(tabTransition); },
         [this] { tabTransition->tabTransitionEveryShow(tabTransition); });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "saver/LayoutPage.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/TransitionsPage.h"
 
@@ -180,18 +181,13 @@ public:
     void FrameTypeBoxChange(QObject* sender);
     void OverlapBoxChange(QObject* sender);
     void FrameOptionsChange(QObject* sender);
-    void tabSizeShow(QObject* sender);
-    void tabSizeEveryShow(QObject* sender);
-    void StretchOptsChange(QObject* sender);
-    void PicPosClick(QObject* sender);
-    void PicLayoutChange(QObject* sender);
 
     // Controls, by their names.
     QTabWidget* pcMain;
     QWidget* tabImages;
     QWidget* tabDescription;
     QWidget* tabColors;
-    QWidget* tabSize;
+    TLayoutPage* tabSize;
     TTransitionsPage* tabTransition;
     QWidget* tabGroups;
     QWidget* tabAbout;
@@ -345,17 +341,6 @@ public:
     QSpinBox* OverlapBox;
     TKyvFXImage* ColorPreview;
 
-    // Layout page.
-    QButtonGroup* rgStretchOpts;
-    QCheckBox* cbProportional;
-    QSlider* StretchSlider;
-    QLabel* StretchLabel;
-    QComboBox* cbStretchMethod;
-    QButtonGroup* picPosGroup;
-    QSpinBox* PRowBox;
-    QSpinBox* PColBox;
-    TKyvFXImage* SizePreview;
-
     TKyvUserInformation* UserInfo;
 
 protected:
@@ -374,7 +359,6 @@ private:
     QWidget* BuildAboutPage();
     QWidget* BuildDescriptionPage();
     QWidget* BuildBackgroundPage();
-    QWidget* BuildLayoutPage();
     void MakeActions();
     // Keys for the actions and a Tab stop for every button; needs every control built.
     void MakeKeys();

@@ -30,56 +30,10 @@
 
 namespace {
 
-QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setCheckable(true);
-    SetTag(button, tag);
-    return button;
-}
-
-QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)
-{
-    auto* box = new QSpinBox(parent);
-    box->setRange(minimum, maximum);
-    return box;
-}
-
-// A spin edit over the whole declared range of a setting.
-QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting)
-{
-    return SpinEdit(parent, setting.Minimum, setting.Maximum);
-}
-
-QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions)
-{
-    auto* group = new QButtonGroup(box);
-    auto* layout = new QVBoxLayout(box);
-    int index = 0;
-    for (const QString& caption : captions) {
-        auto* button = new QRadioButton(caption, box);
-        group->addButton(button, index++);
-        layout->addWidget(button);
-    }
-    return group;
-}
-
 void CheckButton(QButtonGroup* group, int id)
 {
     if (QAbstractButton* button = group->button(id))
         button->setChecked(true);
-}
-
-TKyvFXImage* PagePreview(QWidget* parent)
-{
-    auto* preview = new TKyvFXImage(parent);
-    preview->setFixedSize(240, 180);
-    preview->SetPosition(fxCentered);
-    preview->SetStretch(fxShrinkOnly);
-    preview->SetKeepAspect(true);
-    return preview;
 }
 
 } // namespace
@@ -309,85 +263,6 @@ QWidget* TSMConfigForm::BuildBackgroundPage()
     return page;
 }
 
-QWidget* TSMConfigForm::BuildLayoutPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QGridLayout(page);
-    auto* stretchBox = new QGroupBox(QStringLiteral("Picture Stretching"), page);
-    rgStretchOpts = RadioGroup(stretchBox,
-        {QStringLiteral("Do not shrink or stretch pictures"), QStringLiteral("Shrink pictures to fit screen"),
-            QStringLiteral("Stretch pictures to fill screen"),
-            QStringLiteral("Shrink and stretch pictures to fill screen")});
-    cbProportional
-        = new QCheckBox(QStringLiteral("Maintain aspect ratio when shrinking and/or stretching?"), stretchBox);
-    stretchBox->layout()->addWidget(cbProportional);
-    StretchSlider = new QSlider(Qt::Horizontal, stretchBox);
-    StretchSlider->setRange(smsettings::StretchPercent.Minimum, smsettings::StretchPercent.Maximum);
-    StretchSlider->setPageStep(10);
-    StretchLabel = new QLabel(stretchBox);
-    cbStretchMethod = new QComboBox(stretchBox);
-    cbStretchMethod->addItems({QStringLiteral("Box"), QStringLiteral("Triangle"), QStringLiteral("Hermite"),
-        QStringLiteral("Bell"), QStringLiteral("Spline"), QStringLiteral("Lanczos"), QStringLiteral("Mitchell"),
-        QStringLiteral("Original")});
-    stretchBox->layout()->addWidget(StretchLabel);
-    stretchBox->layout()->addWidget(StretchSlider);
-    stretchBox->layout()->addWidget(cbStretchMethod);
-    layout->addWidget(stretchBox, 0, 0, 2, 1);
-
-    auto* positionBox = new QGroupBox(QStringLiteral("Picture Position"), page);
-    auto* positionLayout = new QGridLayout(positionBox);
-    picPosGroup = new QButtonGroup(positionBox);
-    struct Position {
-        const char* caption;
-        const char* hint;
-        int row, column;
-    };
-    static const Position positions[] = {
-        {"\u2196", "Top Left", 0, 0},
-        {"\u2197", "Top Right", 0, 2},
-        {"\u2199", "Bottom Left", 2, 0},
-        {"\u2198", "Bottom Right", 2, 2},
-        {"o", "Center", 1, 1},
-        {"?", "Random Corner or Center", 0, 1},
-        {"??", "Random Pixel", 2, 1},
-    };
-    for (int tag = 0; tag < 7; ++tag) {
-        const Position& position = positions[tag];
-        QToolButton* button
-            = StyleButton(positionBox, QString::fromUtf8(position.caption), QString::fromLatin1(position.hint), tag);
-        picPosGroup->addButton(button, tag);
-        positionLayout->addWidget(button, position.row, position.column);
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { PicPosClick(button); }); });
-    }
-    layout->addWidget(positionBox, 0, 1);
-
-    auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), page);
-    auto* gridLayout = new QGridLayout(gridBox);
-    PRowBox = SpinEdit(gridBox, smsettings::MPRows);
-    PColBox = SpinEdit(gridBox, smsettings::MPCols);
-    gridLayout->addWidget(new QLabel(QStringLiteral("Rows:"), gridBox), 0, 0);
-    gridLayout->addWidget(PRowBox, 0, 1);
-    gridLayout->addWidget(new QLabel(QStringLiteral("Columns:"), gridBox), 1, 0);
-    gridLayout->addWidget(PColBox, 1, 1);
-    layout->addWidget(gridBox, 1, 1);
-
-    SizePreview = PagePreview(page);
-    layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
-    layout->setRowStretch(3, 1);
-
-    connect(rgStretchOpts, &QButtonGroup::idClicked, this,
-        [this] { RunGuarded([&] { StretchOptsChange(rgStretchOpts); }); });
-    connect(
-        cbProportional, &QCheckBox::toggled, this, [this] { RunGuarded([&] { StretchOptsChange(cbProportional); }); });
-    connect(
-        StretchSlider, &QSlider::valueChanged, this, [this] { RunGuarded([&] { StretchOptsChange(StretchSlider); }); });
-    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this,
-        [this] { RunGuarded([&] { StretchOptsChange(cbStretchMethod); }); });
-    for (QSpinBox* box : {PRowBox, PColBox})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { PicLayoutChange(box); }); });
-    return page;
-}
-
 void TSMConfigForm::ChangeDisplayOpt(QObject*)
 {
     if (impl->filling)
@@ -613,67 +488,4 @@ void TSMConfigForm::FrameOptionsChange(QObject*)
         settings.FrameColor = RaisedFrameColor->Color();
     }
     ApplyFrame(*ColorPreview, LooksOf(settings), SlidemereLooks);
-}
-
-void TSMConfigForm::tabSizeShow(QObject* sender)
-{
-    SizePreview->SetPicture(impl->sampleBitmaps[0]);
-    impl->filling = true;
-    CheckButton(rgStretchOpts, settings.StretchType);
-    cbProportional->setChecked(settings.Proportional);
-    StretchSlider->setValue(settings.StretchPercent);
-    cbStretchMethod->setCurrentIndex(settings.StretchMethod);
-    CheckButton(picPosGroup, settings.PicturePosition);
-    PRowBox->setValue(settings.MPRows);
-    PColBox->setValue(settings.MPCols);
-    impl->filling = false;
-    PicLayoutChange(nullptr);
-    ApplyStretch(*SizePreview, LooksOf(settings));
-    StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
-    tabSizeEveryShow(sender);
-}
-
-void TSMConfigForm::tabSizeEveryShow(QObject*)
-{
-    ApplyGradient(*SizePreview, LooksOf(settings));
-}
-
-void TSMConfigForm::StretchOptsChange(QObject*)
-{
-    if (impl->filling)
-        return;
-    if (rgStretchOpts->checkedId() >= 0)
-        settings.StretchType = rgStretchOpts->checkedId();
-    settings.Proportional = cbProportional->isChecked();
-    settings.StretchPercent = StretchSlider->value();
-    settings.StretchMethod = cbStretchMethod->currentIndex();
-    ApplyStretch(*SizePreview, LooksOf(settings));
-    StretchLabel->setText(QStringLiteral("Stretch Percent = %1%").arg(settings.StretchPercent));
-}
-
-void TSMConfigForm::PicPosClick(QObject* sender)
-{
-    if (!sender || impl->filling)
-        return;
-    settings.PicturePosition = TagOf(sender);
-    ApplyStretch(*SizePreview, LooksOf(settings));
-}
-
-void TSMConfigForm::PicLayoutChange(QObject*)
-{
-    if (!impl->filling) {
-        settings.MPRows = PRowBox->value();
-        settings.MPCols = PColBox->value();
-    }
-    SizePreview->BeginUpdate();
-    SizePreview->SetPictureRows(PRowBox->value());
-    SizePreview->SetPictureCols(PColBox->value());
-    TKyvFXPictureList& cells = SizePreview->GetPictureList();
-    if (cells.Count() < 2) {
-        SizePreview->SetPicture(impl->sampleBitmaps[0]);
-    } else {
-        for (int i = 0; i < cells.Count(); ++i)
-            cells.SetPicture(i, impl->sampleBitmaps[static_cast<std::size_t>(i % 2)]);
-    }
-    SizePreview->EndUpdate();
 }

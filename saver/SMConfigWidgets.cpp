@@ -1,6 +1,11 @@
 #include "saver/SMConfigWidgets.h"
 
+#include <QButtonGroup>
 #include <QColorDialog>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -8,6 +13,8 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 
+#include "components/KyvFXImage.h"
+#include "piclib/SMSettings.h"
 
 void SetTag(QObject* object, int tag)
 {
@@ -17,6 +24,51 @@ void SetTag(QObject* object, int tag)
 int TagOf(const QObject* object)
 {
     return object ? object->property("Tag").toInt() : 0;
+}
+
+QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    SetTag(button, tag);
+    return button;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setRange(minimum, maximum);
+    return box;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting)
+{
+    return SpinEdit(parent, setting.Minimum, setting.Maximum);
+}
+
+QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions)
+{
+    auto* group = new QButtonGroup(box);
+    auto* layout = new QVBoxLayout(box);
+    int index = 0;
+    for (const QString& caption : captions) {
+        auto* button = new QRadioButton(caption, box);
+        group->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    return group;
+}
+
+TKyvFXImage* PagePreview(QWidget* parent)
+{
+    auto* preview = new TKyvFXImage(parent);
+    preview->setFixedSize(240, 180);
+    preview->SetPosition(fxCentered);
+    preview->SetStretch(fxShrinkOnly);
+    preview->SetKeepAspect(true);
+    return preview;
 }
 
 TColorButton::TColorButton(QWidget* parent)

@@ -5,14 +5,29 @@
 
 #include "platform/TColor.h"
 
+class QButtonGroup;
+class QGroupBox;
 class QObject;
 class QSpinBox;
+class QToolButton;
+class TKyvFXImage;
+struct TSMSetting;
 
 #include "saverbase/HandlerGuard.h"
 
 // Handlers that serve several controls tell them apart by a number each control carries.
 void SetTag(QObject* object, int tag);
 int TagOf(const QObject* object);
+
+// A tool button that stays down when clicked, with its caption, hint and tag.
+QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0);
+// A spin edit over a range, or over the whole declared range of a setting.
+QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum);
+QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting);
+// Radio buttons in the box, one per caption, grouped with their position as id.
+QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions);
+// The preview of an options page: a picture shrunk to fit, centred.
+TKyvFXImage* PagePreview(QWidget* parent);
 
 // A button that shows a colour and lets the user pick another one; the colour keeps the stored encoding.
 class TColorButton : public QPushButton {

@@ -930,20 +930,20 @@ TEST_F(ConfigDialog, LayoutOptionsWriteTheirFieldsAndShowTheGrid)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabSize);
-    dialog.PRowBox->setValue(2);
-    dialog.PColBox->setValue(3);
+    dialog.tabSize->PRowBox->setValue(2);
+    dialog.tabSize->PColBox->setValue(3);
     EXPECT_EQ(settings.MPRows, 2);
     EXPECT_EQ(settings.MPCols, 3);
-    TKyvFXPictureList& cells = dialog.SizePreview->GetPictureList();
+    TKyvFXPictureList& cells = dialog.tabSize->SizePreview->GetPictureList();
     ASSERT_EQ(cells.Count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(cells.GetPicture(i), dialog.Impl().sampleBitmaps[static_cast<std::size_t>(i % 2)]);
-    dialog.StretchSlider->setValue(40);
+    dialog.tabSize->StretchSlider->setValue(40);
     EXPECT_EQ(settings.StretchPercent, 40);
-    EXPECT_EQ(dialog.StretchLabel->text(), "Stretch Percent = 40%");
-    dialog.rgStretchOpts->button(3)->click();
-    dialog.cbStretchMethod->setCurrentIndex(5);
-    dialog.picPosGroup->button(6)->click();
+    EXPECT_EQ(dialog.tabSize->StretchLabel->text(), "Stretch Percent = 40%");
+    dialog.tabSize->rgStretchOpts->button(3)->click();
+    dialog.tabSize->cbStretchMethod->setCurrentIndex(5);
+    dialog.tabSize->picPosGroup->button(6)->click();
     EXPECT_EQ(settings.StretchType, 3);
     EXPECT_EQ(settings.StretchMethod, 5);
     EXPECT_EQ(settings.PicturePosition, 6);
