@@ -177,7 +177,7 @@ void TSMConfigForm::BuildForm()
     pcMain = new QTabWidget(this);
     tabImages = BuildPicturesPage();
     tabDescription = BuildDescriptionPage();
-    tabColors = BuildBackgroundPage();
+    tabColors = new TBackgroundPage(*impl);
     tabSize = new TLayoutPage(*impl);
     tabTransition = new TTransitionsPage(*impl);
     tabGroups = BuildGroupsPage();
@@ -186,8 +186,8 @@ void TSMConfigForm::BuildForm()
         [this] { tabImagesEveryShow(tabImages); });
     AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
         [this] { tabDescriptionShow(tabDescription); }, [this] { tabDescriptionEveryShow(tabDescription); });
-    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon, [this] { tabColorsShow(tabColors); },
-        [this] { tabColorsEveryShow(tabColors); });
+    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon,
+        [this] { tabColors->tabColorsShow(tabColors); }, [this] { tabColors->tabColorsEveryShow(tabColors); });
     AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSize->tabSizeShow(tabSize); },
         [this] { tabSize->tabSizeEveryShow(tabSize); });
     AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
@@ -575,6 +575,5 @@ void TSMConfigForm::UpdateActions()
     ActSoundUpdate(ActPlay);
     ActSoundUpdate(ActStop);
     ActSearchUpdate(ActSearch);
-    ActDelColorUpdate(ActDelColor);
-    ActAddColorUpdate(ActAddColor);
+    tabColors->UpdateActions();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "saver/BackgroundPage.h"
 #include "saver/LayoutPage.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/TransitionsPage.h"
@@ -169,24 +170,12 @@ public:
     void tabDescriptionEveryShow(QObject* sender);
     void FontChange(QObject* sender);
     void ShadowPosClick(QObject* sender);
-    void tabColorsShow(QObject* sender);
-    void tabColorsEveryShow(QObject* sender);
-    void ColorChange(QObject* sender);
-    void ColPickBoxClick(QObject* sender);
-    void ActAddColorExecute(QObject* sender);
-    void ActDelColorExecute(QObject* sender);
-    void ActDelColorUpdate(QObject* sender);
-    // Adding stops at the most colours a gradient has.
-    void ActAddColorUpdate(QObject* sender);
-    void FrameTypeBoxChange(QObject* sender);
-    void OverlapBoxChange(QObject* sender);
-    void FrameOptionsChange(QObject* sender);
 
     // Controls, by their names.
     QTabWidget* pcMain;
     QWidget* tabImages;
     QWidget* tabDescription;
-    QWidget* tabColors;
+    TBackgroundPage* tabColors;
     TLayoutPage* tabSize;
     TTransitionsPage* tabTransition;
     QWidget* tabGroups;
@@ -276,8 +265,6 @@ public:
     QAction* ActFileSelectNone;
     QAction* ActFileSelectInv;
     QAction* ActSearch;
-    QAction* ActAddColor;
-    QAction* ActDelColor;
     QAction* ActPlay;
     QAction* ActStop;
     QAction* ActSortList;
@@ -323,24 +310,6 @@ public:
     TKyv3DLabel* FontSample;
     TKyv3DClockLabel* ClockSample;
 
-    // Background page.
-    QButtonGroup* rgGradDir;
-    QListWidget* ColPickBox;
-    TColorButton* cbColor;
-    QToolButton* BtnAddColor;
-    QToolButton* BtnRemoveColor;
-    QComboBox* FrameTypeBox;
-    QStackedWidget* FrameOptPages;
-    QWidget* SolidFramePage;
-    QWidget* RaisedFramePage;
-    QSpinBox* SolidFrameWidth;
-    TColorButton* SolidFrameColor;
-    QSpinBox* RaisedFrameWidth;
-    QSpinBox* RaisedFrameDepth;
-    TColorButton* RaisedFrameColor;
-    QSpinBox* OverlapBox;
-    TKyvFXImage* ColorPreview;
-
     TKyvUserInformation* UserInfo;
 
 protected:
@@ -358,7 +327,6 @@ private:
     QWidget* BuildGroupsPage();
     QWidget* BuildAboutPage();
     QWidget* BuildDescriptionPage();
-    QWidget* BuildBackgroundPage();
     void MakeActions();
     // Keys for the actions and a Tab stop for every button; needs every control built.
     void MakeKeys();

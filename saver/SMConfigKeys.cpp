@@ -61,7 +61,6 @@ void TSMConfigForm::MakeKeys()
     };
     for (const ActionKey& binding : fileKeys)
         GiveKey(binding, BrowserPages, Qt::WidgetWithChildrenShortcut);
-    GiveKey({ActDelColor, QKeySequence(QKeySequence::Delete)}, ColPickBox, Qt::WidgetShortcut);
 
     // A tool bar's buttons take no focus of their own; here Tab reaches them as it reaches any button.
     for (QToolBar* tools : findChildren<QToolBar*>())

@@ -102,10 +102,6 @@ void TSMConfigForm::MakeActions()
             QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectFilesClick},
         {&TSMConfigForm::ActSearch, "Search", 0, "", "Search for files", QStyle::SP_FileDialogContentsView,
             &TSMConfigForm::CmdFindFilesClick},
-        {&TSMConfigForm::ActAddColor, "Add", 0, "ColorControl", "Add a new color", QStyle::SP_FileDialogNewFolder,
-            &TSMConfigForm::ActAddColorExecute},
-        {&TSMConfigForm::ActDelColor, "Remove", 0, "ColorControl", "Remove selected color", QStyle::SP_TrashIcon,
-            &TSMConfigForm::ActDelColorExecute},
         {&TSMConfigForm::ActPlay, "Play", 0, "SoundControl", "", QStyle::SP_MediaPlay, &TSMConfigForm::ActPlayExecute},
         {&TSMConfigForm::ActStop, "Stop", 0, "SoundControl", "Stop", QStyle::SP_MediaStop,
             &TSMConfigForm::ActStopExecute},
@@ -125,7 +121,7 @@ void TSMConfigForm::MakeActions()
     ActPlay->setVisible(false);
     ActStop->setVisible(false);
     for (QAction* action : {ActPlay, ActStop, ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom,
-             ActAdd, ActRemove, ActDelColor})
+             ActAdd, ActRemove})
         action->setEnabled(false);
 
     // The actions' enabled states follow the dialog's state while the user works, as idle updates do.

@@ -1,9 +1,11 @@
 #include "saver/SMConfigWidgets.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +26,32 @@ void SetTag(QObject* object, int tag)
 int TagOf(const QObject* object)
 {
     return object ? object->property("Tag").toInt() : 0;
+}
+
+QAction* MakeAction(QWidget* owner, const TActionLook& look, std::function<void(QObject*)> execute)
+{
+    auto* action = new QAction(owner->style()->standardIcon(look.Icon), QString::fromLatin1(look.Caption), owner);
+    action->setToolTip(QString::fromLatin1(look.Hint));
+    action->setProperty("Category", QString::fromLatin1(look.Category));
+    SetTag(action, look.Tag);
+    QObject::connect(action, &QAction::triggered, owner,
+                     [action, execute = std::move(execute)] { RunGuarded([&] { execute(action); }); });
+    return action;
+}
+
+void GiveKey(QAction* action, const QKeySequence& key, QWidget* scope, Qt::ShortcutContext context)
+{
+    action->setShortcut(key);
+    action->setShortcutContext(context);
+    action->setToolTip(action->toolTip() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + ')');
+    scope->addAction(action);
+}
+
+void MakeTabStops(QToolBar* tools)
+{
+    for (QAction* action : tools->actions())
+        if (QWidget* button = tools->widgetForAction(action); button && !action->isSeparator())
+            button->setFocusPolicy(Qt::TabFocus);
 }
 
 QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag)

@@ -1,11 +1,17 @@
 #pragma once
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QVariant>
+
+#include <functional>
 
 #include "platform/TColor.h"
 
+class QAction;
 class QButtonGroup;
+class QKeySequence;
+class QToolBar;
 class QGroupBox;
 class QObject;
 class QSpinBox;
@@ -18,6 +24,23 @@ struct TSMSetting;
 // Handlers that serve several controls tell them apart by a number each control carries.
 void SetTag(QObject* object, int tag);
 int TagOf(const QObject* object);
+
+// What an action of the dialog shows: its caption, the tag its handler tells it apart by, its category,
+// its hint and its icon.
+struct TActionLook {
+    const char* Caption;
+    int Tag;
+    const char* Category;
+    const char* Hint;
+    QStyle::StandardPixmap Icon;
+};
+// An action owned by owner that runs execute, guarded, with itself as the sender.
+QAction* MakeAction(QWidget* owner, const TActionLook& look, std::function<void(QObject* sender)> execute);
+// Gives the action its key, active while the focus is in the scope (or, with children, inside it), and names
+// the key in the action's hint.
+void GiveKey(QAction* action, const QKeySequence& key, QWidget* scope, Qt::ShortcutContext context);
+// A tool bar's buttons take no focus of their own; this lets Tab reach them as it reaches any button.
+void MakeTabStops(QToolBar* tools);
 
 // A tool button that stays down when clicked, with its caption, hint and tag.
 QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0);

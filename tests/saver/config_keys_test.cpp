@@ -220,10 +220,10 @@ TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGro
     EXPECT_EQ(settings.GetTransBit(bit), before);
 
     ShowPage(form->tabColors);
-    form->ActAddColor->trigger();
+    form->tabColors->ActAddColor->trigger();
     ASSERT_EQ(settings.GradientCount, 2);
     form->UpdateActions();
-    Press(form->ColPickBox, Qt::Key_Delete);
+    Press(form->tabColors->ColPickBox, Qt::Key_Delete);
     EXPECT_EQ(settings.GradientCount, 1);
 
     // A group is deleted only once the user confirms it; here the answer is No.

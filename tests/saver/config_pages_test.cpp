@@ -45,22 +45,22 @@ TEST_F(ConfigDialog, TheBackgroundPreviewShowsTheChosenGradientAroundTheFramedPi
     ShowPage(dialog.tabColors);
     for (const int frame : {0, 1, 2, 3}) {
         SCOPED_TRACE(frame);
-        dialog.FrameTypeBox->setCurrentIndex(frame);
-        dialog.rgGradDir->button(1)->click();
-        dialog.ColPickBox->setCurrentRow(0);
-        dialog.cbColor->PickColor(platform::clRed);
-        if (dialog.ColPickBox->count() < 2)
-            dialog.BtnAddColor->click();
-        dialog.ColPickBox->setCurrentRow(1);
-        dialog.cbColor->PickColor(platform::clBlue);
+        dialog.tabColors->FrameTypeBox->setCurrentIndex(frame);
+        dialog.tabColors->rgGradDir->button(1)->click();
+        dialog.tabColors->ColPickBox->setCurrentRow(0);
+        dialog.tabColors->cbColor->PickColor(platform::clRed);
+        if (dialog.tabColors->ColPickBox->count() < 2)
+            dialog.tabColors->BtnAddColor->click();
+        dialog.tabColors->ColPickBox->setCurrentRow(1);
+        dialog.tabColors->cbColor->PickColor(platform::clBlue);
         QApplication::processEvents();
-        const QImage shown = dialog.ColorPreview->grab().toImage();
+        const QImage shown = dialog.tabColors->ColorPreview->grab().toImage();
         const int middle = shown.height() / 2;
         EXPECT_TRUE(Near(shown.pixel(1, middle), Qt::red)) << QColor(shown.pixel(1, middle)).name().toStdString();
         EXPECT_TRUE(Near(shown.pixel(shown.width() - 2, middle), Qt::blue))
             << QColor(shown.pixel(shown.width() - 2, middle)).name().toStdString();
         // A frame is seen around a picture in the middle.
-        EXPECT_EQ(dialog.ColorPreview->GetPicture().isNull(), frame == 0);
+        EXPECT_EQ(dialog.tabColors->ColorPreview->GetPicture().isNull(), frame == 0);
     }
 }
 

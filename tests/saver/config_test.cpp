@@ -737,16 +737,16 @@ TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
     EXPECT_EQ(dialog.lblSize->text(), "");
 
     ShowPage(dialog.tabColors);
-    while (dialog.ColPickBox->count() < TSMRegistry::MaxGradientColors) {
+    while (dialog.tabColors->ColPickBox->count() < TSMRegistry::MaxGradientColors) {
         dialog.UpdateActions();
-        ASSERT_TRUE(dialog.BtnAddColor->isEnabled());
-        dialog.BtnAddColor->click();
+        ASSERT_TRUE(dialog.tabColors->BtnAddColor->isEnabled());
+        dialog.tabColors->BtnAddColor->click();
     }
     dialog.UpdateActions();
-    EXPECT_FALSE(dialog.BtnAddColor->isEnabled());
-    dialog.BtnRemoveColor->click();
+    EXPECT_FALSE(dialog.tabColors->BtnAddColor->isEnabled());
+    dialog.tabColors->BtnRemoveColor->click();
     dialog.UpdateActions();
-    EXPECT_TRUE(dialog.BtnAddColor->isEnabled());
+    EXPECT_TRUE(dialog.tabColors->BtnAddColor->isEnabled());
 }
 
 TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
@@ -835,51 +835,51 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     settings.Save();
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabColors);
-    ASSERT_EQ(dialog.ColPickBox->count(), 3);
+    ASSERT_EQ(dialog.tabColors->ColPickBox->count(), 3);
 
-    dialog.ColPickBox->setCurrentRow(0);
-    dialog.ActDelColorExecute(dialog.ActDelColor);
+    dialog.tabColors->ColPickBox->setCurrentRow(0);
+    dialog.tabColors->ActDelColorExecute(dialog.tabColors->ActDelColor);
     EXPECT_EQ(settings.GradientCount, 2);
     EXPECT_EQ(settings.GradientColors[0], 0x22);
     EXPECT_EQ(settings.GradientColors[1], 0x33);
-    EXPECT_EQ(dialog.ColPickBox->count(), 2);
-    dialog.ActAddColorExecute(dialog.ActAddColor);
-    EXPECT_EQ(dialog.cbColor->Color(), 0x33);
-    EXPECT_EQ(dialog.ColPickBox->item(2)->text(), "Gradient Color 2");
+    EXPECT_EQ(dialog.tabColors->ColPickBox->count(), 2);
+    dialog.tabColors->ActAddColorExecute(dialog.tabColors->ActAddColor);
+    EXPECT_EQ(dialog.tabColors->cbColor->Color(), 0x33);
+    EXPECT_EQ(dialog.tabColors->ColPickBox->item(2)->text(), "Gradient Color 2");
     for (int i = 0; i < 10; ++i)
-        dialog.ActAddColorExecute(dialog.ActAddColor);
-    EXPECT_EQ(dialog.ColPickBox->count(), 8);
+        dialog.tabColors->ActAddColorExecute(dialog.tabColors->ActAddColor);
+    EXPECT_EQ(dialog.tabColors->ColPickBox->count(), 8);
     EXPECT_EQ(settings.GradientCount, 8);
-    dialog.cbColor->PickColor(0x123456);
+    dialog.tabColors->cbColor->PickColor(0x123456);
     EXPECT_EQ(settings.GradientColors[7], 0x123456);
 
-    dialog.FrameTypeBox->setCurrentIndex(2);
+    dialog.tabColors->FrameTypeBox->setCurrentIndex(2);
     EXPECT_EQ(settings.FrameType, 2);
-    EXPECT_EQ(dialog.FrameOptPages->currentWidget(), dialog.RaisedFramePage);
-    dialog.RaisedFrameWidth->setValue(20);
-    dialog.RaisedFrameDepth->setValue(9);
-    dialog.OverlapBox->setValue(16);
-    dialog.RaisedFrameWidth->setValue(10);
+    EXPECT_EQ(dialog.tabColors->FrameOptPages->currentWidget(), dialog.tabColors->RaisedFramePage);
+    dialog.tabColors->RaisedFrameWidth->setValue(20);
+    dialog.tabColors->RaisedFrameDepth->setValue(9);
+    dialog.tabColors->OverlapBox->setValue(16);
+    dialog.tabColors->RaisedFrameWidth->setValue(10);
     EXPECT_EQ(settings.FrameWidth, 10);
     EXPECT_EQ(settings.FrameDepth, 5);
     EXPECT_EQ(settings.FrameOverlap, 10);
-    EXPECT_TRUE(dialog.ColorPreview->PictureLoaded());
-    dialog.FrameTypeBox->setCurrentIndex(0);
-    EXPECT_FALSE(dialog.ColorPreview->PictureLoaded());
-    EXPECT_FALSE(dialog.FrameOptPages->isVisible());
+    EXPECT_TRUE(dialog.tabColors->ColorPreview->PictureLoaded());
+    dialog.tabColors->FrameTypeBox->setCurrentIndex(0);
+    EXPECT_FALSE(dialog.tabColors->ColorPreview->PictureLoaded());
+    EXPECT_FALSE(dialog.tabColors->FrameOptPages->isVisible());
 }
 
 TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
 {
     struct Case {
         int frameType;
-        QSpinBox* TSMConfigForm::*width;
+        QSpinBox* TBackgroundPage::*width;
         int depthAfter;
         int overlapAfter;
     };
     const Case cases[] = {
-        {2, &TSMConfigForm::RaisedFrameWidth, 5, 10},
-        {1, &TSMConfigForm::SolidFrameWidth, 6, 10},
+        {2, &TBackgroundPage::RaisedFrameWidth, 5, 10},
+        {1, &TBackgroundPage::SolidFrameWidth, 6, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameType);
@@ -891,17 +891,17 @@ TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
         settings.Save();
         TSMConfigForm& dialog = Open();
         ShowPage(dialog.tabColors);
-        QSpinBox* width = dialog.*c.width;
+        QSpinBox* width = dialog.tabColors->*c.width;
         width->setFocus();
         width->selectAll();
         TypeText(width, "10");
-        EXPECT_EQ(dialog.RaisedFrameDepth->value(), 6);
-        EXPECT_EQ(dialog.OverlapBox->value(), 16);
+        EXPECT_EQ(dialog.tabColors->RaisedFrameDepth->value(), 6);
+        EXPECT_EQ(dialog.tabColors->OverlapBox->value(), 16);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(width, &enter);
         EXPECT_EQ(settings.FrameWidth, 10);
         EXPECT_EQ(settings.FrameDepth, c.depthAfter);
-        EXPECT_EQ(dialog.OverlapBox->value(), c.overlapAfter);
+        EXPECT_EQ(dialog.tabColors->OverlapBox->value(), c.overlapAfter);
         EXPECT_EQ(settings.FrameOverlap, c.overlapAfter);
     }
 }
@@ -920,9 +920,9 @@ TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourC
         TSMConfigForm& dialog = Open();
         ShowPage(dialog.tabColors);
         EXPECT_EQ(settings.GradDir, test.stored);
-        dialog.cbColor->PickColor(0x445566);
+        dialog.tabColors->cbColor->PickColor(0x445566);
         EXPECT_EQ(settings.GradDir, test.afterColourChange);
-        EXPECT_EQ(dialog.rgGradDir->checkedId(), test.afterColourChange);
+        EXPECT_EQ(dialog.tabColors->rgGradDir->checkedId(), test.afterColourChange);
     }
 }
 

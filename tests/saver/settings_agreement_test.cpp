@@ -116,23 +116,23 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetGradient().GetDirection()); }},
         {S::GradientCount, &TSMRegistry::GradientCount, NoControl, BLOCK(GradientCount),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetGradient().GetColors().Count(); }},
-        {S::FrameType, &TSMRegistry::FrameType, Choices(ON_FORM(FrameTypeBox)), BLOCK(FrameType),
+        {S::FrameType, &TSMRegistry::FrameType, Choices(ON_PAGE(tabColors, FrameTypeBox)), BLOCK(FrameType),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) {
              return image.GetFrame().GetEnabled() ? static_cast<int>(image.GetFrame().GetType()) + 1 : 0;
          }},
-        {S::FrameWidth, &TSMRegistry::FrameWidth, Control_(ON_FORM(RaisedFrameWidth)),
+        {S::FrameWidth, &TSMRegistry::FrameWidth, Control_(ON_PAGE(tabColors, RaisedFrameWidth)),
          [](TSMExportSettings& block, int value) {
              block.FrameType = 2;
              block.FrameWidth = value;
          },
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetFrameWidth(); }},
-        {S::FrameDepth, &TSMRegistry::FrameDepth, Control_(ON_FORM(RaisedFrameDepth)),
+        {S::FrameDepth, &TSMRegistry::FrameDepth, Control_(ON_PAGE(tabColors, RaisedFrameDepth)),
          [](TSMExportSettings& block, int value) {
              block.FrameType = 2;
              block.FrameDepth = value;
          },
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetDepth(); }},
-        {S::FrameOverlap, &TSMRegistry::FrameOverlap, Control_(ON_FORM(OverlapBox)), {}, {}},
+        {S::FrameOverlap, &TSMRegistry::FrameOverlap, Control_(ON_PAGE(tabColors, OverlapBox)), {}, {}},
         {S::StretchType, &TSMRegistry::StretchType, NoControl, BLOCK(StretchType),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetStretch()); }},
         {S::StretchPercent, &TSMRegistry::StretchPercent, Control_(ON_PAGE(tabSize, StretchSlider)),
