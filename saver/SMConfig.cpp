@@ -176,7 +176,7 @@ void TSMConfigForm::BuildForm()
 
     pcMain = new QTabWidget(this);
     tabImages = BuildPicturesPage();
-    tabDescription = BuildDescriptionPage();
+    tabDescription = new TDescriptionsPage(*impl);
     tabColors = new TBackgroundPage(*impl);
     tabSize = new TLayoutPage(*impl);
     tabTransition = new TTransitionsPage(*impl);
@@ -185,7 +185,8 @@ void TSMConfigForm::BuildForm()
     AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon, [this] { tabImagesShow(tabImages); },
         [this] { tabImagesEveryShow(tabImages); });
     AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
-        [this] { tabDescriptionShow(tabDescription); }, [this] { tabDescriptionEveryShow(tabDescription); });
+        [this] { tabDescription->tabDescriptionShow(tabDescription); },
+        [this] { tabDescription->tabDescriptionEveryShow(tabDescription); });
     AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon,
         [this] { tabColors->tabColorsShow(tabColors); }, [this] { tabColors->tabColorsEveryShow(tabColors); });
     AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSize->tabSizeShow(tabSize); },
@@ -506,58 +507,6 @@ QAction* TSMConfigForm::MakeGroupMenuItem(
     SetTag(item, tag);
     QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
     return item;
-}
-
-void TSMConfigForm::PlaceSampleLabel(
-    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop, int horizontalPlace, bool visible)
-{
-    const int top = atTop ? 2 : areaHeight - label->height();
-    int left = label->x();
-    switch (horizontalPlace) {
-    case 0:
-        left = 2;
-        label->SetAlignment(taLeftJustify);
-        break;
-    case 1:
-        left = (areaWidth - label->width()) >> 1;
-        label->SetAlignment(taCenter);
-        break;
-    case 2:
-        left = areaWidth - label->width() - 2;
-        label->SetAlignment(taRightJustify);
-        break;
-    default:
-        break;
-    }
-    label->move(left, top);
-    label->setVisible(visible);
-}
-
-void TSMConfigForm::RefreshLabelSamples()
-{
-    ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
-    FitLabelSamples();
-    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
-        settings.ShowDescription);
-    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
-        settings.ShowClock);
-}
-
-void TSMConfigForm::FitLabelSamples()
-{
-    // Text too large for the sample shows its looks smaller rather than cut off.
-    const QSize room(SampleBack->width() - 4, (SampleBack->height() - 2) / 2);
-    double scale = 1.0;
-    for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(FontSample),
-             static_cast<TKyvCustom3DLabel*>(ClockSample)})
-        if (label->width() > 0 && label->height() > 0)
-            scale = std::min({scale, double(room.width()) / label->width(), double(room.height()) / label->height()});
-    if (scale >= 1.0)
-        return;
-    QFont smaller = FontSample->Font();
-    smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * scale));
-    FontSample->SetFont(smaller);
-    ClockSample->SetFont(smaller);
 }
 
 void TSMConfigForm::FoundFiles(const QStringList& paths)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "saver/BackgroundPage.h"
+#include "saver/DescriptionsPage.h"
 #include "saver/LayoutPage.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/TransitionsPage.h"
@@ -85,11 +86,6 @@ public:
     void pcMainChange(QObject* sender);
     void sbOkClick(QObject* sender);
     void CmdHelpClick();
-    void RefreshLabelSamples();
-    // Makes the two samples small enough to stand one above the other inside the sample area.
-    void FitLabelSamples();
-    static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
-                                 int horizontalPlace, bool visible);
     static QAction* MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,
                                       const std::function<void(QAction*)>& handler);
 
@@ -166,15 +162,11 @@ public:
     // Display and caption options.
     void ChangeDisplayOpt(QObject* sender);
     void SoundOnBoxClick(QObject* sender);
-    void tabDescriptionShow(QObject* sender);
-    void tabDescriptionEveryShow(QObject* sender);
-    void FontChange(QObject* sender);
-    void ShadowPosClick(QObject* sender);
 
     // Controls, by their names.
     QTabWidget* pcMain;
     QWidget* tabImages;
-    QWidget* tabDescription;
+    TDescriptionsPage* tabDescription;
     TBackgroundPage* tabColors;
     TLayoutPage* tabSize;
     TTransitionsPage* tabTransition;
@@ -280,36 +272,6 @@ public:
     QPushButton* CmdMoveGroupUp;
     QPushButton* CmdMoveGroupDown;
 
-    // Descriptions page.
-    QCheckBox* cbDisplayFilename;
-    QCheckBox* cbDisplayClock;
-    TKyvFontComboBox* cbFontName;
-    QSpinBox* sbFontSize;
-    TColorButton* cbFontColor;
-    QToolButton* sbBold;
-    QToolButton* sbItalic;
-    QToolButton* sbUnderline;
-    QToolButton* sbTransparent;
-    QToolButton* sbDescTop;
-    QToolButton* sbDescBottom;
-    QToolButton* sbDescLeft;
-    QToolButton* sbDescCenter;
-    QToolButton* sbDescRight;
-    QToolButton* sbClockTop;
-    QToolButton* sbClockBottom;
-    QToolButton* sbClockLeft;
-    QToolButton* sbClockCenter;
-    QToolButton* sbClockRight;
-    QButtonGroup* descHorzGroup;
-    QButtonGroup* clockHorzGroup;
-    QButtonGroup* shadowPosGroup;
-    TColorButton* ShadowColor;
-    QSpinBox* ShadowSize;
-    QComboBox* DepthEffect;
-    TKyvFXImage* SampleBack;
-    TKyv3DLabel* FontSample;
-    TKyv3DClockLabel* ClockSample;
-
     TKyvUserInformation* UserInfo;
 
 protected:
@@ -326,7 +288,6 @@ private:
     QWidget* BuildListPanel();
     QWidget* BuildGroupsPage();
     QWidget* BuildAboutPage();
-    QWidget* BuildDescriptionPage();
     void MakeActions();
     // Keys for the actions and a Tab stop for every button; needs every control built.
     void MakeKeys();

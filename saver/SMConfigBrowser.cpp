@@ -398,9 +398,6 @@ void TSMConfigForm::lvFileListKeyUp(QObject*, int key)
 
 bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // The sample area takes its size from the page; the samples follow it once the page was shown.
-    if (watched == SampleBack && event->type() == QEvent::Resize && pageShows_.size() > 1 && pageShows_[1].Shown)
-        RefreshLabelSamples();
     if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
         return true;
     // The export takes the list the user was in last, also when its button has taken the focus since.

@@ -76,7 +76,7 @@ TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
     TKyv3DLabel sizedAsOnScreen;
     sizedAsOnScreen.SetAutoSize(true);
     sizedAsOnScreen.SetCaption(QStringLiteral("Sample Text"));
-    using Button = QToolButton* TSMConfigForm::*;
+    using Button = QToolButton* TDescriptionsPage::*;
     struct Case {
         int size;
         bool descAtTop;
@@ -84,33 +84,33 @@ TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
         Button clockPlace;
     };
     const Case cases[] = {
-        {12, true, &TSMConfigForm::sbDescLeft, &TSMConfigForm::sbClockRight},
-        {36, true, &TSMConfigForm::sbDescCenter, &TSMConfigForm::sbClockCenter},
-        {36, false, &TSMConfigForm::sbDescRight, &TSMConfigForm::sbClockLeft},
-        {72, true, &TSMConfigForm::sbDescRight, &TSMConfigForm::sbClockRight},
-        {72, false, &TSMConfigForm::sbDescCenter, &TSMConfigForm::sbClockCenter},
+        {12, true, &TDescriptionsPage::sbDescLeft, &TDescriptionsPage::sbClockRight},
+        {36, true, &TDescriptionsPage::sbDescCenter, &TDescriptionsPage::sbClockCenter},
+        {36, false, &TDescriptionsPage::sbDescRight, &TDescriptionsPage::sbClockLeft},
+        {72, true, &TDescriptionsPage::sbDescRight, &TDescriptionsPage::sbClockRight},
+        {72, false, &TDescriptionsPage::sbDescCenter, &TDescriptionsPage::sbClockCenter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        dialog.sbFontSize->setValue(c.size);
+        dialog.tabDescription->sbFontSize->setValue(c.size);
         // The two stand at opposite edges.
-        (c.descAtTop ? dialog.sbDescTop : dialog.sbDescBottom)->click();
-        (c.descAtTop ? dialog.sbClockBottom : dialog.sbClockTop)->click();
-        (dialog.*c.descPlace)->click();
-        (dialog.*c.clockPlace)->click();
+        (c.descAtTop ? dialog.tabDescription->sbDescTop : dialog.tabDescription->sbDescBottom)->click();
+        (c.descAtTop ? dialog.tabDescription->sbClockBottom : dialog.tabDescription->sbClockTop)->click();
+        (dialog.tabDescription->*c.descPlace)->click();
+        (dialog.tabDescription->*c.clockPlace)->click();
         QApplication::processEvents();
-        const QRect area = dialog.SampleBack->rect();
-        for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(dialog.FontSample),
-                 static_cast<TKyvCustom3DLabel*>(dialog.ClockSample)}) {
-            EXPECT_TRUE(label->isVisibleTo(dialog.SampleBack));
+        const QRect area = dialog.tabDescription->SampleBack->rect();
+        for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(dialog.tabDescription->FontSample),
+                 static_cast<TKyvCustom3DLabel*>(dialog.tabDescription->ClockSample)}) {
+            EXPECT_TRUE(label->isVisibleTo(dialog.tabDescription->SampleBack));
             EXPECT_TRUE(area.contains(label->geometry())) << label->geometry().x() << "," << label->geometry().y()
                                                           << " " << label->width() << "x" << label->height();
         }
-        EXPECT_FALSE(dialog.FontSample->geometry().intersects(dialog.ClockSample->geometry()));
+        EXPECT_FALSE(dialog.tabDescription->FontSample->geometry().intersects(dialog.tabDescription->ClockSample->geometry()));
         // Text that fits is shown at the size the slide show gives it.
         ApplyLabelLooks(LooksOf(settings), &sizedAsOnScreen, nullptr);
         if (c.size <= 36) {
-            EXPECT_EQ(dialog.FontSample->size(), sizedAsOnScreen.size());
+            EXPECT_EQ(dialog.tabDescription->FontSample->size(), sizedAsOnScreen.size());
         }
     }
 }

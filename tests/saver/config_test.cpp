@@ -796,34 +796,34 @@ TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabDescription);
-    ASSERT_FALSE(dialog.cbDisplayFilename->isChecked());
-    ASSERT_FALSE(dialog.cbDisplayClock->isChecked());
+    ASSERT_FALSE(dialog.tabDescription->cbDisplayFilename->isChecked());
+    ASSERT_FALSE(dialog.tabDescription->cbDisplayClock->isChecked());
 
     // Changing a look while both captions are off turns the descriptions on.
-    dialog.sbBold->click();
-    EXPECT_TRUE(dialog.cbDisplayFilename->isChecked());
+    dialog.tabDescription->sbBold->click();
+    EXPECT_TRUE(dialog.tabDescription->cbDisplayFilename->isChecked());
     EXPECT_TRUE(settings.ShowDescription);
     EXPECT_EQ(settings.FontStyle, 1);
-    EXPECT_TRUE(dialog.FontSample->isVisible());
-    dialog.cbDisplayFilename->setChecked(false);
+    EXPECT_TRUE(dialog.tabDescription->FontSample->isVisible());
+    dialog.tabDescription->cbDisplayFilename->setChecked(false);
     EXPECT_FALSE(settings.ShowDescription);
-    EXPECT_FALSE(dialog.cbDisplayFilename->isChecked());
+    EXPECT_FALSE(dialog.tabDescription->cbDisplayFilename->isChecked());
 
-    dialog.cbDisplayFilename->setChecked(true);
-    dialog.sbDescRight->click();
-    dialog.sbDescBottom->click();
-    dialog.sbTransparent->click();
-    dialog.sbFontSize->setValue(20);
+    dialog.tabDescription->cbDisplayFilename->setChecked(true);
+    dialog.tabDescription->sbDescRight->click();
+    dialog.tabDescription->sbDescBottom->click();
+    dialog.tabDescription->sbTransparent->click();
+    dialog.tabDescription->sbFontSize->setValue(20);
     EXPECT_EQ(settings.DescHorz, 2);
     EXPECT_FALSE(settings.FontPos);
     EXPECT_EQ(settings.FontStyle, 1 | 8);
     EXPECT_EQ(settings.FontSize, 20);
-    EXPECT_EQ(dialog.FontSample->x(), dialog.SampleBack->width() - dialog.FontSample->width() - 2);
-    EXPECT_EQ(dialog.FontSample->y(), dialog.SampleBack->height() - dialog.FontSample->height());
+    EXPECT_EQ(dialog.tabDescription->FontSample->x(), dialog.tabDescription->SampleBack->width() - dialog.tabDescription->FontSample->width() - 2);
+    EXPECT_EQ(dialog.tabDescription->FontSample->y(), dialog.tabDescription->SampleBack->height() - dialog.tabDescription->FontSample->height());
 
-    dialog.shadowPosGroup->button(4)->click();
+    dialog.tabDescription->shadowPosGroup->button(4)->click();
     EXPECT_EQ(settings.FontShadowPos, 4);
-    dialog.sbClockLeft->click();
+    dialog.tabDescription->sbClockLeft->click();
     EXPECT_EQ(settings.ClockHorz, 0);
 }
 

@@ -99,18 +99,18 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
         {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(ON_FORM(sbTime)), {}, {}},
         {S::DisplaySequence, &TSMRegistry::DisplaySequence, NoControl, {}, {}},
         {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(ON_FORM(SwitchGroupsTime)), {}, {}},
-        {S::FontSize, &TSMRegistry::FontSize, Control_(ON_FORM(sbFontSize)), BLOCK(FontSize),
+        {S::FontSize, &TSMRegistry::FontSize, Control_(ON_PAGE(tabDescription, sbFontSize)), BLOCK(FontSize),
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.Font().pointSize(); }},
         {S::DescHorz, &TSMRegistry::DescHorz, NoControl, {}, {}},
         {S::ClockHorz, &TSMRegistry::ClockHorz, NoControl, {}, {}},
         {S::FontShadowPos, &TSMRegistry::FontShadowPos, NoControl, {}, {}},
-        {S::FontShadowSize, &TSMRegistry::FontShadowSize, Control_(ON_FORM(ShadowSize)),
+        {S::FontShadowSize, &TSMRegistry::FontShadowSize, Control_(ON_PAGE(tabDescription, ShadowSize)),
          [](TSMExportSettings& block, int value) {
              block.FontShadowSize = value;
              block.FontShadowPos = 1;
          },
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.DepthSize(); }},
-        {S::Font3DType, &TSMRegistry::Font3DType, Choices(ON_FORM(DepthEffect)), BLOCK(Font3DType),
+        {S::Font3DType, &TSMRegistry::Font3DType, Choices(ON_PAGE(tabDescription, DepthEffect)), BLOCK(Font3DType),
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return static_cast<int>(label.DepthType()); }},
         {S::GradDir, &TSMRegistry::GradDir, NoControl, BLOCK(GradDir),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetGradient().GetDirection()); }},
