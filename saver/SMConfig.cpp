@@ -180,7 +180,8 @@ void TSMConfigForm::BuildForm()
     tabColors = new TBackgroundPage(*impl);
     tabSize = new TLayoutPage(*impl);
     tabTransition = new TTransitionsPage(*impl);
-    tabGroups = BuildGroupsPage();
+    tabGroups = new TGroupsPage(*impl);
+    connect(tabGroups, &TGroupsPage::GroupMoved, this, &TSMConfigForm::MoveGroupTab);
     tabAbout = BuildAboutPage();
     AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon, [this] { tabImagesShow(tabImages); },
         [this] { tabImagesEveryShow(tabImages); });
@@ -194,8 +195,8 @@ void TSMConfigForm::BuildForm()
     AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
         [this] { tabTransition->tabTransitionShow(tabTransition); },
         [this] { tabTransition->tabTransitionEveryShow(tabTransition); });
-    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon, [this] { tabGroupsShow(tabGroups); },
-        [this] { tabGroupsEveryShow(tabGroups); });
+    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon, [this] { tabGroups->tabGroupsShow(tabGroups); },
+        [this] { tabGroups->tabGroupsEveryShow(tabGroups); });
     AddPage(tabAbout, QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, {}, {});
     pcMain->setCurrentIndex(0);
     MakeKeys();
@@ -203,7 +204,7 @@ void TSMConfigForm::BuildForm()
         new TRangeHint(box);
     // The filter tells these controls apart, so it watches them only once all of them exist.
     for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
-             SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})
+             SFolderLabel, MFolderLabel})
         watched->installEventFilter(this);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
@@ -367,28 +368,6 @@ void TSMConfigForm::tabImagesEveryShow(QObject*)
     ApplyGradient(*imgPreview, looks);
     ApplyFrame(*imgPreview, looks, SlidemereLooks);
     ApplyStretch(*imgPreview, looks);
-}
-
-void TSMConfigForm::tabGroupsShow(QObject* sender)
-{
-    TStrList names;
-    pictureList.GetGroupNames(&names);
-    GroupOptList->clear();
-    for (unsigned i = 0; i < names.size(); ++i) {
-        GroupOptList->addItem(QString::fromStdString(names[i]));
-        GroupOptList->SetChecked(static_cast<int>(i), pictureList.GetGroup(i).IsOn());
-    }
-    tabGroupsEveryShow(sender);
-}
-
-void TSMConfigForm::tabGroupsEveryShow(QObject*)
-{
-    FoldersOptList->clear();
-    for (unsigned i = 0; i < pictureList.PicFolderCount(); ++i) {
-        TSMPicFolder& folder = pictureList.GetPicFolder(i);
-        FoldersOptList->addItem(QString::fromStdString(folder.GetPath()));
-        FoldersOptList->SetChecked(static_cast<int>(i), folder.IsOn());
-    }
 }
 
 void TSMConfigForm::pcMainChange(QObject*)

@@ -15,6 +15,7 @@
 
 #include "saver/BackgroundPage.h"
 #include "saver/DescriptionsPage.h"
+#include "saver/GroupsPage.h"
 #include "saver/LayoutPage.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/TransitionsPage.h"
@@ -81,24 +82,11 @@ public:
     // Frame, pages, load and save.
     void tabImagesShow(QObject* sender);
     void tabImagesEveryShow(QObject* sender);
-    void tabGroupsShow(QObject* sender);
-    void tabGroupsEveryShow(QObject* sender);
     void pcMainChange(QObject* sender);
     void sbOkClick(QObject* sender);
     void CmdHelpClick();
     static QAction* MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,
                                       const std::function<void(QAction*)>& handler);
-
-    // Groups page.
-    void GroupOptListClick(QObject* sender);
-    void GroupOptListClickCheck(QObject* sender);
-    void FoldersOptListClick(QObject* sender);
-    void FoldersOptListClickCheck(QObject* sender);
-    void CmdAddGroupClick(QObject* sender);
-    void CmdRenameGroupClick(QObject* sender);
-    void CmdDelGroupClick(QObject* sender);
-    void CmdMoveGroupClick(QObject* sender);
-    void CmdExportClick(QObject* sender);
 
     // Lists.
     void CmdShowListClick(QObject* sender);
@@ -126,6 +114,8 @@ public:
     void ActStopExecute(QObject* sender);
     void AddFileToList(const QString& path);
     void ShowListControls(bool play, bool pictureOptions, bool finder, bool groupTabs, bool folderOptions);
+    // Follows a group moved on the Groups page: outside the picture-folder view its tab moves along.
+    void MoveGroupTab(int from, int to);
     // Runs the action updaters, as the idle time of the event loop does.
     void UpdateActions();
 
@@ -170,7 +160,7 @@ public:
     TBackgroundPage* tabColors;
     TLayoutPage* tabSize;
     TTransitionsPage* tabTransition;
-    QWidget* tabGroups;
+    TGroupsPage* tabGroups;
     QWidget* tabAbout;
     QPushButton* CmdOk;
     QPushButton* CmdCancel;
@@ -261,17 +251,6 @@ public:
     QAction* ActStop;
     QAction* ActSortList;
 
-    // Groups page.
-    TKyvCheckListBox* GroupOptList;
-    TKyvCheckListBox* FoldersOptList;
-    QPushButton* CmdAddGroup;
-    QPushButton* CmdCopyGroup;
-    QPushButton* CmdRenameGroup;
-    QPushButton* CmdDeleteGroup;
-    QPushButton* CmdExport;
-    QPushButton* CmdMoveGroupUp;
-    QPushButton* CmdMoveGroupDown;
-
     TKyvUserInformation* UserInfo;
 
 protected:
@@ -286,7 +265,6 @@ private:
     QWidget* BuildBrowserPanel();
     QWidget* BuildMiddlePanel();
     QWidget* BuildListPanel();
-    QWidget* BuildGroupsPage();
     QWidget* BuildAboutPage();
     void MakeActions();
     // Keys for the actions and a Tab stop for every button; needs every control built.
@@ -327,8 +305,6 @@ private:
     std::vector<TPageShow> pageShows_;
     // The small icons of the folder tree and the file list; the two models use it until they go.
     QFileIconProvider fileIcons;
-    // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
-    QPointer<QWidget> lastFocusedExportList;
     int helpContext = 10;
     bool closed = false;
     // The help context of each page, in page order.

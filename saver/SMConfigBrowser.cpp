@@ -400,9 +400,6 @@ bool TSMConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && DialogKeyPress(watched, *static_cast<QKeyEvent*>(event)))
         return true;
-    // The export takes the list the user was in last, also when its button has taken the focus since.
-    if (event->type() == QEvent::FocusIn && (watched == GroupOptList || watched == FoldersOptList))
-        lastFocusedExportList = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
         DescLabelClick(watched);
     // Walking the list with the keyboard shows each row as a click does.

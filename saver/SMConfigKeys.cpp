@@ -80,10 +80,5 @@ bool TSMConfigForm::DialogKeyPress(QObject* watched, const QKeyEvent& key)
             QMetaObject::invokeMethod(button, &QToolButton::showMenu, Qt::QueuedConnection);
         return true;
     }
-    if (watched == GroupOptList && key.matches(QKeySequence::Delete)) {
-        if (CmdDeleteGroup->isEnabled())
-            CmdDeleteGroup->click();
-        return true;
-    }
     return false;
 }

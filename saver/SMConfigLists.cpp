@@ -436,6 +436,14 @@ void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder
     FolderOptsPanel->setVisible(folderOptions);
 }
 
+void TSMConfigForm::MoveGroupTab(int from, int to)
+{
+    if (!CmdShowFolders->isChecked() && from < tbImageGroups->count() && to < tbImageGroups->count()) {
+        const QSignalBlocker blocker(tbImageGroups);
+        tbImageGroups->moveTab(from, to);
+    }
+}
+
 void TSMConfigForm::tbImageGroupsChanging()
 {
     SetSubmenuEntryEnabled(impl->groupIndex, true);

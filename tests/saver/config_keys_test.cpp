@@ -142,9 +142,9 @@ TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
         EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
 
     ShowPage(form->tabGroups);
-    const std::set<QWidget*> groupStops = TabStops(form->GroupOptList);
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->FoldersOptList)));
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->CmdExport)));
+    const std::set<QWidget*> groupStops = TabStops(form->tabGroups->GroupOptList);
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->tabGroups->FoldersOptList)));
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->tabGroups->CmdExport)));
 }
 
 TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
@@ -228,8 +228,8 @@ TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGro
 
     // A group is deleted only once the user confirms it; here the answer is No.
     ShowPage(form->tabGroups);
-    form->GroupOptList->setCurrentRow(1);
-    Press(form->GroupOptList, Qt::Key_Delete);
+    form->tabGroups->GroupOptList->setCurrentRow(1);
+    Press(form->tabGroups->GroupOptList, Qt::Key_Delete);
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
     EXPECT_EQ(pictureList.GroupCount(), 2u);
 }

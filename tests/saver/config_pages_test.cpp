@@ -170,14 +170,14 @@ TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabGroups);
-    for (QPushButton* TSMConfigForm::*button : {&TSMConfigForm::CmdAddGroup, &TSMConfigForm::CmdCopyGroup}) {
-        inputs.push_back(button == &TSMConfigForm::CmdAddGroup ? "Trips" : "Trips too");
-        (dialog.*button)->click();
-        const int last = dialog.GroupOptList->count() - 1;
-        EXPECT_EQ(dialog.GroupOptList->currentRow(), last);
-        EXPECT_TRUE(dialog.GroupOptList->item(last)->isSelected());
-        EXPECT_TRUE(dialog.CmdRenameGroup->isEnabled());
-        EXPECT_TRUE(dialog.CmdDeleteGroup->isEnabled());
+    for (QPushButton* TGroupsPage::*button : {&TGroupsPage::CmdAddGroup, &TGroupsPage::CmdCopyGroup}) {
+        inputs.push_back(button == &TGroupsPage::CmdAddGroup ? "Trips" : "Trips too");
+        (dialog.tabGroups->*button)->click();
+        const int last = dialog.tabGroups->GroupOptList->count() - 1;
+        EXPECT_EQ(dialog.tabGroups->GroupOptList->currentRow(), last);
+        EXPECT_TRUE(dialog.tabGroups->GroupOptList->item(last)->isSelected());
+        EXPECT_TRUE(dialog.tabGroups->CmdRenameGroup->isEnabled());
+        EXPECT_TRUE(dialog.tabGroups->CmdDeleteGroup->isEnabled());
     }
     // The copy was made of the group just added.
     EXPECT_EQ(pictureList.GetGroup(3).GetName(), "Trips too");

@@ -162,7 +162,7 @@ TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
         dialog.sbTime->setValue(77);
         ShowPage(dialog.tabGroups);
         inputs = {"Birds"};
-        dialog.CmdAddGroup->click();
+        dialog.tabGroups->CmdAddGroup->click();
         (ok ? dialog.CmdOk : dialog.CmdCancel)->click();
         EXPECT_TRUE(dialog.Closed());
 
@@ -252,16 +252,16 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabGroups);
     TSMPictureList& list = pictureList;
-    TKyvCheckListBox* groups = dialog.GroupOptList;
+    TKyvCheckListBox* groups = dialog.tabGroups->GroupOptList;
     ASSERT_EQ(Rows(groups), QStringList({"Cats", "Dogs"}));
     EXPECT_TRUE(groups->Checked(0));
     EXPECT_FALSE(groups->Checked(1));
-    EXPECT_EQ(Rows(dialog.FoldersOptList), QStringList({"/photos/one", "/photos/two"}));
+    EXPECT_EQ(Rows(dialog.tabGroups->FoldersOptList), QStringList({"/photos/one", "/photos/two"}));
 
     // Add twice with the preset name: the second is refused.
     inputs = {"New Group", "New Group"};
-    dialog.CmdAddGroup->click();
-    dialog.CmdAddGroup->click();
+    dialog.tabGroups->CmdAddGroup->click();
+    dialog.tabGroups->CmdAddGroup->click();
     EXPECT_EQ(titles, QStringList({"Add Blank Group", "Add Blank Group"}));
     EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
     EXPECT_EQ(Rows(groups), QStringList({"Cats", "Dogs", "New Group"}));
@@ -271,7 +271,7 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     // A copy of a group that is off is off, with the same pictures.
     groups->setCurrentRow(1);
     inputs = {"Puppies"};
-    dialog.CmdCopyGroup->click();
+    dialog.tabGroups->CmdCopyGroup->click();
     ASSERT_EQ(list.GroupCount(), 4u);
     EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
     EXPECT_FALSE(groups->Checked(3));
@@ -282,7 +282,7 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     groups->setCurrentRow(0);
     inputs = {"Cats", "", "Dogs", "cats"};
     for (int i = 0; i < 4; ++i)
-        dialog.CmdRenameGroup->click();
+        dialog.tabGroups->CmdRenameGroup->click();
     EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
     EXPECT_EQ(list.GetGroup(0).GetName(), "cats");
     EXPECT_EQ(groups->item(0)->text(), "cats");
@@ -290,32 +290,32 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
 
     // Moves: the first row up and the last row down stay; a move carries the check box along.
     groups->setCurrentRow(0);
-    dialog.CmdMoveGroupUp->click();
+    dialog.tabGroups->CmdMoveGroupUp->click();
     EXPECT_EQ(list.GetGroup(0).GetName(), "cats");
-    dialog.CmdMoveGroupDown->click();
+    dialog.tabGroups->CmdMoveGroupDown->click();
     EXPECT_EQ(Rows(groups), QStringList({"Dogs", "cats", "New Group", "Puppies"}));
     EXPECT_EQ(groups->currentRow(), 1);
     EXPECT_TRUE(groups->Checked(1));
     EXPECT_EQ(dialog.tbImageGroups->tabText(0), "Dogs");
     groups->setCurrentRow(3);
-    dialog.CmdMoveGroupDown->click();
+    dialog.tabGroups->CmdMoveGroupDown->click();
     EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
 
     // Switching a group on and off.
     groups->SetChecked(0, true);
     groups->setCurrentRow(0);
-    dialog.GroupOptListClickCheck(groups);
+    dialog.tabGroups->GroupOptListClickCheck(groups);
     EXPECT_TRUE(list.GetGroup(0).IsOn());
 
     // Deleting asks first; "No" keeps the group.
     messages.clear();
     answer = QMessageBox::No;
     groups->setCurrentRow(3);
-    dialog.CmdDeleteGroup->click();
+    dialog.tabGroups->CmdDeleteGroup->click();
     EXPECT_EQ(list.GroupCount(), 4u);
     answer = QMessageBox::Yes;
     dialog.Impl().groupIndex = 3;
-    dialog.CmdDeleteGroup->click();
+    dialog.tabGroups->CmdDeleteGroup->click();
     EXPECT_EQ(list.GroupCount(), 3u);
     EXPECT_EQ(dialog.Impl().groupIndex, 2);
     EXPECT_EQ(groups->currentRow(), 2);
@@ -332,23 +332,23 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
 {
     TSMConfigForm& dialog = Open();
     ShowPage(dialog.tabGroups);
-    dialog.GroupOptList->setCurrentRow(1);
-    dialog.CmdDeleteGroup->click();
-    dialog.GroupOptList->setCurrentRow(0);
-    dialog.CmdDeleteGroup->click();
+    dialog.tabGroups->GroupOptList->setCurrentRow(1);
+    dialog.tabGroups->CmdDeleteGroup->click();
+    dialog.tabGroups->GroupOptList->setCurrentRow(0);
+    dialog.tabGroups->CmdDeleteGroup->click();
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?",
                                      "At least one picture group is required. Operation aborted."}));
     EXPECT_EQ(pictureList.GroupCount(), 1u);
 
     // Walking the folder rows with the keys counts as clicking them.
-    dialog.FoldersOptList->setCurrentRow(0);
-    EXPECT_FALSE(dialog.CmdRenameGroup->isEnabled());
-    EXPECT_TRUE(dialog.CmdExport->isEnabled());
-    dialog.GroupOptListClick(dialog.GroupOptList);
-    EXPECT_TRUE(dialog.CmdRenameGroup->isEnabled());
-    dialog.FoldersOptList->SetChecked(1, true);
-    dialog.FoldersOptList->setCurrentRow(1);
-    dialog.FoldersOptListClickCheck(dialog.FoldersOptList);
+    dialog.tabGroups->FoldersOptList->setCurrentRow(0);
+    EXPECT_FALSE(dialog.tabGroups->CmdRenameGroup->isEnabled());
+    EXPECT_TRUE(dialog.tabGroups->CmdExport->isEnabled());
+    dialog.tabGroups->GroupOptListClick(dialog.tabGroups->GroupOptList);
+    EXPECT_TRUE(dialog.tabGroups->CmdRenameGroup->isEnabled());
+    dialog.tabGroups->FoldersOptList->SetChecked(1, true);
+    dialog.tabGroups->FoldersOptList->setCurrentRow(1);
+    dialog.tabGroups->FoldersOptListClickCheck(dialog.tabGroups->FoldersOptList);
     EXPECT_TRUE(pictureList.GetPicFolder(1).IsOn());
 }
 

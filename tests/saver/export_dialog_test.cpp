@@ -169,8 +169,8 @@ protected:
     {
         list->setCurrentRow(row);
         list->setFocus();
-        form->CmdExport->setEnabled(true);
-        form->CmdExport->click();
+        form->tabGroups->CmdExport->setEnabled(true);
+        form->tabGroups->CmdExport->click();
     }
 
     // Accepts the export dialog with the output file and description given.
@@ -237,7 +237,7 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
         params.DescType->setCurrentIndex(nmSequential);
         return int(QDialog::Accepted);
     };
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_EQ(dialogsShown, 1);
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_EQ(messages, QStringList({"The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
@@ -294,7 +294,7 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
             params.FileBox->setText(QString::fromStdString(output.string()));
             return int(QDialog::Accepted);
         };
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         TLoader loader;
         loader.Load(output.string());
@@ -318,7 +318,7 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
         params.DescType->setCurrentIndex(nmDescriptions);
         return int(QDialog::Accepted);
     };
-    ExportRow(dialog.FoldersOptList, rowSummer);
+    ExportRow(dialog.tabGroups->FoldersOptList, rowSummer);
     ASSERT_TRUE(WaitForExportEnd());
     TLoader loader;
     loader.Load(output.string());
@@ -331,7 +331,7 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
 TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
 {
     struct Case {
-        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has had the focus yet
+        TKyvCheckListBox* TGroupsPage::*list; // null: neither list has had the focus yet
         int row;
         bool tabbedToTheButton;
         QString description;
@@ -339,10 +339,10 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
     };
     const Case cases[] = {
         {nullptr, rowHoliday, false, "The Holiday Screen Saver", "Holiday.scr"},
-        {&TSMConfigForm::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
-        {&TSMConfigForm::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
+        {&TGroupsPage::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TGroupsPage::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
+        {&TGroupsPage::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TGroupsPage::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
     };
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
@@ -355,18 +355,18 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
             return int(QDialog::Rejected);
         };
         if (c.tabbedToTheButton) {
-            (dialog.*c.list)->setCurrentRow(c.row);
-            (dialog.*c.list)->setFocus();
-            dialog.CmdExport->setEnabled(true);
-            dialog.CmdExport->setFocus();
-            ASSERT_TRUE(dialog.CmdExport->hasFocus());
-            dialog.CmdExport->click();
+            (dialog.tabGroups->*c.list)->setCurrentRow(c.row);
+            (dialog.tabGroups->*c.list)->setFocus();
+            dialog.tabGroups->CmdExport->setEnabled(true);
+            dialog.tabGroups->CmdExport->setFocus();
+            ASSERT_TRUE(dialog.tabGroups->CmdExport->hasFocus());
+            dialog.tabGroups->CmdExport->click();
         } else if (c.list) {
-            ExportRow(dialog.*c.list, c.row);
+            ExportRow(dialog.tabGroups->*c.list, c.row);
         } else {
-            dialog.GroupOptList->setCurrentRow(c.row);
-            dialog.CmdAddGroup->setFocus();
-            dialog.CmdExport->click();
+            dialog.tabGroups->GroupOptList->setCurrentRow(c.row);
+            dialog.tabGroups->CmdAddGroup->setFocus();
+            dialog.tabGroups->CmdExport->click();
         }
         EXPECT_EQ(description, c.description);
         EXPECT_EQ(fileName, c.fileName);
@@ -391,7 +391,7 @@ TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
         SCOPED_TRACE(c.message.toStdString());
         messages.clear();
         AcceptWith(files.path() / "refused.scr");
-        ExportRow(c.folder ? dialog.FoldersOptList : dialog.GroupOptList, c.row);
+        ExportRow(c.folder ? dialog.tabGroups->FoldersOptList : dialog.tabGroups->GroupOptList, c.row);
         EXPECT_EQ(messages, QStringList({c.message}));
         EXPECT_EQ(dialog.Impl().exporter, nullptr);
         EXPECT_FALSE(fs::exists(files.path() / "refused.scr"));
@@ -404,7 +404,7 @@ TEST_F(ExportDialog, AMissingStubIsReportedBeforeTheDialog)
 {
     TSMConfigForm& dialog = Open();
     fs::remove(support / "ostrel");
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     EXPECT_EQ(dialogsShown, 0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Cannot find " + QString::fromStdString(support.string())));
@@ -417,7 +417,7 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     ExportGate gate(&dialog);
     const fs::path output = files.path() / "running.scr";
     AcceptWith(output);
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
     EXPECT_TRUE(dialog.SearchAnim->isVisible());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -426,7 +426,7 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     answer = QMessageBox::Cancel;
     dialog.CmdOk->click();
     dialog.CmdCancel->click();
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?",
                                      "Export in progress. Are you sure you want to exit?",
                                      "An export is in progress. Please wait until it has finished."}));
@@ -471,7 +471,7 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
         const fs::path folder = files.path() / c.how;
         fs::create_directories(folder);
         AcceptWith(folder / "left.scr");
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_NE(dialog.Impl().exporter, nullptr);
         messages.clear();
         answer = QMessageBox::Ok;
@@ -501,7 +501,7 @@ TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutc
     ExportGate gate(&dialog);
     const fs::path output = files.path() / "real.scr";
     AcceptWith(output);
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
 
     // Plays the user: reads each box that comes up, lets the export end under the question and
@@ -567,7 +567,7 @@ TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
             continue;
         messages.clear();
         AcceptWith(c.folder / "failed.scr");
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " +
@@ -601,7 +601,7 @@ TEST_F(ExportDialog, ExportingOntoAPictureOrTheStubIsRefusedAndLeavesThemWhole)
         SCOPED_TRACE(c.output.string());
         messages.clear();
         AcceptWith(c.output);
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " + QString::fromStdString(c.output.string()) + ": "
