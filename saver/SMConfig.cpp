@@ -1,56 +1,35 @@
 #include "saver/SMConfig.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "components/Kyv3DClockLabel.h"
-#include "components/Kyv3DLabel.h"
-#include "components/KyvCheckListBox.h"
-#include "components/KyvDropListBox.h"
-#include "components/KyvFXImage.h"
-#include "components/KyvURLLabel.h"
 #include "components/KyvUserInformation.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
-#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
-#include "saverbase/ExportBlock.h"
-#include "saverbase/SaverFileFormat.h"
-#include "saver/FolderTree.h"
+#include "saver/FileBrowser.h"
+#include "saver/PictureLists.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMSoundKit.h"
-#include "saver/TransitionsPage.h"
-#include "saver/mtFileFind.h"
 
 namespace {
 
@@ -117,48 +96,35 @@ QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 
 } // namespace
 
-TSMConfigForm::TSMConfigForm(TSMRegistry& displaySettings, TSMPictureList& pictures, QWidget* owner)
+TSMConfigForm::TSMConfigForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner)
     : QDialog(owner)
-    , pictureList(pictures)
-    , settings(displaySettings)
-    , sound(MakeSystemSoundKit())
 {
     Prompts = DefaultPrompts(this);
     UserInfo = new TKyvUserInformation(this);
     SearchAnim = new QProgressBar(this);
-    impl = std::make_shared<TSMConfigFormImpl>(settings, pictureList, Prompts, *this, *SearchAnim, *UserInfo);
+    impl_ = std::make_shared<TSMConfigFormImpl>(settings, pictures, Prompts, *this, *SearchAnim, *UserInfo);
     BuildForm();
     LoadConfiguration();
-    sound->OnMidiNotify = [this] { ActStopExecute(nullptr); };
-    sound->SetupMp3();
-    lblSize->setText(QString());
 }
 
 TSMConfigForm::~TSMConfigForm()
 {
-    // A search still running must not reach the dialog once it is gone.
-    if (impl->fileFinder) {
-        impl->fileFinder->disconnect(this);
-        impl->fileFinder->Stop();
-        impl->fileFinder->wait();
-        delete impl->fileFinder;
-        impl->fileFinder = nullptr;
-    }
-    if (sound->Mp3Usable())
-        sound->ReleaseMp3();
-    // The file models read their icons from a member, so they go before the members do.
-    delete folderModel;
-    delete fileModel;
+    // A control that loses the focus while it is being destroyed would tell its watchers about it half gone.
+    if (QWidget* focus = focusWidget())
+        focus->clearFocus();
+    // The pages work on the private part to their end, so they go before it does.
+    delete pcMain;
 }
 
 void TSMConfigForm::LoadConfiguration()
 {
-    settings.TakeFileOptions(pictureList.Load(UserInfo->AppDataDir().toStdString(),
+    TSMPictureList& pictures = impl_->Pictures();
+    impl_->Settings().TakeFileOptions(pictures.Load(UserInfo->AppDataDir().toStdString(),
         UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
-    settings.Load();
+    impl_->Settings().Load();
     // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
-    if (!pictureList.UnreadableConfig().path.empty()) {
-        const QString text = UnreadableConfigurationText(pictureList.UnreadableConfig());
+    if (!pictures.UnreadableConfig().path.empty()) {
+        const QString text = UnreadableConfigurationText(pictures.UnreadableConfig());
         QTimer::singleShot(0, this, [this, text] {
             RunGuarded([&] { Prompts.Ask(QMessageBox::Warning, text, QMessageBox::Ok); });
         });
@@ -172,44 +138,21 @@ void TSMConfigForm::BuildForm()
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(11);
     setFont(arial);
-    MakeActions();
 
     pcMain = new QTabWidget(this);
-    tabImages = BuildPicturesPage();
-    tabDescription = new TDescriptionsPage(*impl);
-    tabColors = new TBackgroundPage(*impl);
-    tabSize = new TLayoutPage(*impl);
-    tabTransition = new TTransitionsPage(*impl);
-    tabGroups = new TGroupsPage(*impl);
-    connect(tabGroups, &TGroupsPage::GroupMoved, this, &TSMConfigForm::MoveGroupTab);
-    tabAbout = BuildAboutPage();
-    AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon, [this] { tabImagesShow(tabImages); },
-        [this] { tabImagesEveryShow(tabImages); });
-    AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
-        [this] { tabDescription->tabDescriptionShow(tabDescription); },
-        [this] { tabDescription->tabDescriptionEveryShow(tabDescription); });
-    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon,
-        [this] { tabColors->tabColorsShow(tabColors); }, [this] { tabColors->tabColorsEveryShow(tabColors); });
-    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView, [this] { tabSize->tabSizeShow(tabSize); },
-        [this] { tabSize->tabSizeEveryShow(tabSize); });
-    AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
-        [this] { tabTransition->tabTransitionShow(tabTransition); },
-        [this] { tabTransition->tabTransitionEveryShow(tabTransition); });
-    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon, [this] { tabGroups->tabGroupsShow(tabGroups); },
-        [this] { tabGroups->tabGroupsEveryShow(tabGroups); });
-    AddPage(tabAbout, QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, {}, {});
+    BuildPages();
     pcMain->setCurrentIndex(0);
-    MakeKeys();
     for (QSpinBox* box : findChildren<QSpinBox*>())
         new TRangeHint(box);
-    // The filter tells these controls apart, so it watches them only once all of them exist.
-    for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
-             SFolderLabel, MFolderLabel})
-        watched->installEventFilter(this);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
         pcMainChange(pcMain);
     });
+    // The actions' enabled states follow the dialog's state while the user works, as idle updates do.
+    auto* idle = new QTimer(this);
+    idle->setInterval(150);
+    connect(idle, &QTimer::timeout, this, [this] { RunGuarded([&] { UpdateActions(); }); });
+    idle->start();
 
     CmdOk = new QPushButton(QStringLiteral("&OK"), this);
     SetTag(CmdOk, 1);
@@ -239,54 +182,34 @@ void TSMConfigForm::BuildForm()
     resize(960, 600);
 }
 
-QWidget* TSMConfigForm::BuildPicturesPage()
+void TSMConfigForm::BuildPages()
 {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(BuildBrowserPanel(), 3);
-    layout->addWidget(BuildMiddlePanel(), 0);
-    layout->addWidget(BuildListPanel(), 4);
-    return page;
-}
+    TSMConfigFormImpl& dialog = *impl_;
+    tabImages = new TPicturesPage(dialog);
+    tabDescription = new TDescriptionsPage(dialog);
+    tabColors = new TBackgroundPage(dialog);
+    tabSize = new TLayoutPage(dialog);
+    tabTransition = new TTransitionsPage(dialog);
+    tabGroups = new TGroupsPage(dialog);
+    tabAbout = new TAboutPage;
+    connect(tabGroups, &TGroupsPage::GroupMoved, this,
+        [this](int from, int to) { tabImages->Lists().MoveGroupTab(from, to); });
 
-QWidget* TSMConfigForm::BuildAboutPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* picture = new QLabel(page);
-    picture->setPixmap(QPixmap::fromImage(SampleBitmap(0).scaled(160, 120)));
-    picture->setAlignment(Qt::AlignCenter);
-    layout->addWidget(picture);
-    const QString version = QCoreApplication::applicationVersion();
-    for (const QString& line : {QStringLiteral("Slidemere picture slide-show screen saver"),
-             QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
-             QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
-             QStringLiteral("Copyright (c) Corvane")}) {
-        auto* label = new QLabel(line, page);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-    auto* mailRow = new QHBoxLayout;
-    mailRow->addStretch(1);
-    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), page));
-    auto* mail = new TKyvURLLabel(page);
-    mail->setText(QStringLiteral("support@corvane.example"));
-    mail->SetURL(QStringLiteral("mailto:support@corvane.example"));
-    mailRow->addWidget(mail);
-    mailRow->addStretch(1);
-    layout->addLayout(mailRow);
-    auto* webRow = new QHBoxLayout;
-    webRow->addStretch(1);
-    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), page));
-    auto* web = new TKyvURLLabel(page);
-    web->setText(QStringLiteral("https://corvane.example/"));
-    web->SetURL(QStringLiteral("https://corvane.example/"));
-    webRow->addWidget(web);
-    webRow->addStretch(1);
-    layout->addLayout(webRow);
-    layout->addStretch(1);
-    return page;
+    AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon,
+        [this] { tabImages->tabImagesShow(tabImages); }, [this] { tabImages->tabImagesEveryShow(tabImages); });
+    AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
+        [this] { tabDescription->tabDescriptionShow(tabDescription); },
+        [this] { tabDescription->tabDescriptionEveryShow(tabDescription); });
+    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon,
+        [this] { tabColors->tabColorsShow(tabColors); }, [this] { tabColors->tabColorsEveryShow(tabColors); });
+    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView,
+        [this] { tabSize->tabSizeShow(tabSize); }, [this] { tabSize->tabSizeEveryShow(tabSize); });
+    AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
+        [this] { tabTransition->tabTransitionShow(tabTransition); },
+        [this] { tabTransition->tabTransitionEveryShow(tabTransition); });
+    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon,
+        [this] { tabGroups->tabGroupsShow(tabGroups); }, [this] { tabGroups->tabGroupsEveryShow(tabGroups); });
+    AddPage(tabAbout, QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, {}, {});
 }
 
 void TSMConfigForm::AddPage(QWidget* page, const QString& caption, QStyle::StandardPixmap icon,
@@ -312,113 +235,44 @@ void TSMConfigForm::ShowPage(int index)
     }
 }
 
-void TSMConfigForm::tabImagesShow(QObject* sender)
-{
-    impl->BuildCombinedMask();
-    SoundOnBox->setChecked(settings.SoundEnabled);
-    lbImageList->SetFileMask(QString::fromStdString(impl->fileMasks[0]));
-    fileModel->setNameFilters(QString::fromStdString(impl->fileMasks[0]).split(';', Qt::SkipEmptyParts));
-    impl->LoadSampleBitmaps();
-    if (pictureList.GroupCount() == 1 && pictureList.PicFolderCount() >= 1 && !pictureList.GetGroup(0).IsOn()) {
-        CmdShowFolders->setChecked(true);
-        CmdShowListClick(CmdShowFolders);
-    }
-    FillFavDirMenu();
-
-    impl->filling = true;
-    // Without a startup folder the browser starts where the user's pictures are, and that is the startup
-    // folder from then on; the program's own folder is only the record's stand-in for none.
-    SetSelectedFolder(QDir::homePath());
-    SetSelectedFolder(UserInfo->MyPictures());
-    if (settings.StartupDirectory.empty() || settings.StartupDirectory == TSMRegistry().StartupDirectory)
-        settings.StartupDirectory = SelectedFolder().toStdString();
-    else
-        SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
-    cbPreview->setChecked(settings.Preview);
-    sbTime->setValue(settings.DisplayTime);
-    SwitchGroupsBox->setChecked(settings.SwitchGroups);
-    SwitchGroupsTime->setValue(settings.GroupSwitchTime);
-    SetLastBox->setChecked(settings.LastAsWP);
-    if (QAbstractButton* order = dispOrderGroup->button(settings.DisplaySequence))
-        order->setChecked(true);
-    impl->filling = false;
-    tabImagesEveryShow(sender);
-}
-
-void TSMConfigForm::tabImagesEveryShow(QObject*)
-{
-    ItemCopy->clear();
-    ItemMove->clear();
-    TStrList names;
-    pictureList.GetGroupNames(&names);
-    for (const std::string& name : names) {
-        const QString caption = QString::fromStdString(name);
-        ItemCopy->addAction(MakeGroupMenuItem(CopyMenu, caption, 1, [this](QAction* item) { ItemMoveClick(item); }));
-        ItemMove->addAction(MakeGroupMenuItem(CopyMenu, caption, 2, [this](QAction* item) { ItemMoveClick(item); }));
-    }
-    if (!CmdShowFolders->isChecked()) {
-        SetSubmenuEntryEnabled(impl->groupIndex, false);
-        RefillGroupTabs();
-        const QSignalBlocker blocker(tbImageGroups);
-        tbImageGroups->setCurrentIndex(impl->groupIndex);
-        RefillImageList();
-    }
-    ClearPreview();
-    const TSMExportSettings looks = LooksOf(settings);
-    ApplyGradient(*imgPreview, looks);
-    ApplyFrame(*imgPreview, looks, SlidemereLooks);
-    ApplyStretch(*imgPreview, looks);
-}
-
 void TSMConfigForm::pcMainChange(QObject*)
 {
-    const bool hasRow = lbImageList->currentRow() >= 0;
-    const bool pictureEdits = impl->listKind == ltPictures && hasRow;
-    edDisplayText->setEnabled(pictureEdits);
-    SoundFileBox->setEnabled(pictureEdits);
-    SoundFileBrowse->setEnabled(pictureEdits);
-    CmdRandSound->setEnabled(pictureEdits);
-    const bool folderEdits = impl->listKind == 3 && hasRow;
-    SubfolderGroups->setEnabled(folderEdits);
-    SoundFolderBox->setEnabled(folderEdits);
-    SoundFolderBrowse->setEnabled(folderEdits);
-    MusicFolderBox->setEnabled(folderEdits);
-    MusicFolderBrowse->setEnabled(folderEdits);
-    helpContext = pageHelpContexts[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
+    tabImages->Lists().EnableEditsForCurrentRow();
+    helpContext_ = pageHelpContexts_[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
 }
 
 void TSMConfigForm::sbOkClick(QObject* sender)
 {
     if (!sender || !MayCloseDuringExport())
         return;
-    if (impl->fileFinder)
-        StopSearch();
-    ActStopExecute(nullptr);
+    if (impl_->fileFinder)
+        tabImages->Browser().StopSearch();
+    tabImages->ActStopExecute(nullptr);
     if (TagOf(sender) == 1) {
         try {
-            SaveSettingsAndPictures(settings, pictureList);
+            SaveSettingsAndPictures(impl_->Settings(), impl_->Pictures());
         } catch (const std::exception& error) {
             ShowExceptionBox(QString::fromStdString(error.what()));
             return;
         }
     }
-    closed = true;
+    closed_ = true;
     close();
 }
 
 void TSMConfigForm::CmdHelpClick()
 {
-    const QString folder = QDir::toNativeSeparators(QString::fromStdString(settings.SupportDir));
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(impl_->Settings().SupportDir));
     const QString helpFile = folder + helpFileName;
     if (!QFileInfo(helpFile).isFile()) {
-        Ask(QMessageBox::Information,
+        impl_->Ask(QMessageBox::Information,
             QStringLiteral("No help is installed for Slidemere.\n\nThe help is read from the file \"%1\" in the "
                            "folder %2, and there is no such file there. Copy %1 into that folder to read the help.")
                 .arg(helpFileName, folder));
         return;
     }
-    if (!Prompts.ShowHelp(helpFile, helpContext))
-        Ask(QMessageBox::Information,
+    if (!Prompts.ShowHelp(helpFile, helpContext_))
+        impl_->Ask(QMessageBox::Information,
             QStringLiteral("The help file %1 could not be opened: no program on this computer opens help files of "
                            "this kind (.chm). Install a viewer for .chm files and try again.")
                 .arg(helpFile));
@@ -447,61 +301,34 @@ void TSMConfigForm::keyPressEvent(QKeyEvent* event)
 
 bool TSMConfigForm::MayCloseDuringExport()
 {
-    if (!impl->exporter)
+    if (!impl_->exporter)
         return true;
-    const QMessageBox::StandardButton answer = impl->AskLeavingDuringExport();
+    const QMessageBox::StandardButton answer = impl_->AskLeavingDuringExport();
     // An export that ended while the question was open has withdrawn it: the user's close goes on.
-    if (!impl->exporter)
+    if (!impl_->exporter)
         return answer != QMessageBox::Cancel;
     if (answer != QMessageBox::Ok)
         return false;
     // Leaving means giving the export up: it stops now instead of running on behind a closed window.
-    StopExport(*impl);
+    StopExport(*impl_);
     return true;
 }
 
 void TSMConfigForm::closeEvent(QCloseEvent* event)
 {
     // The close box is Cancel, and like Cancel it does not leave an export running behind a closed window.
-    if (!closed && !MayCloseDuringExport()) {
+    if (!closed_ && !MayCloseDuringExport()) {
         event->ignore();
         return;
     }
-    ActStopExecute(nullptr);
-    closed = true;
+    tabImages->ActStopExecute(nullptr);
+    closed_ = true;
     event->accept();
     QDialog::closeEvent(event);
 }
 
-QMessageBox::StandardButton TSMConfigForm::Ask(
-    QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
-{
-    return impl->Ask(icon, text, buttons);
-}
-
-QAction* TSMConfigForm::MakeGroupMenuItem(
-    QMenu* menu, const QString& caption, int tag, const std::function<void(QAction*)>& handler)
-{
-    auto* item = new QAction(caption, menu);
-    SetTag(item, tag);
-    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
-    return item;
-}
-
-void TSMConfigForm::FoundFiles(const QStringList& paths)
-{
-    FoundFilesBox->setUpdatesEnabled(false);
-    FoundFilesBox->addItems(paths);
-    FoundFilesBox->setUpdatesEnabled(true);
-}
-
 void TSMConfigForm::UpdateActions()
 {
-    for (QAction* action : {ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActRemove})
-        SMListActionUpdater(action);
-    ActAddUpdate(ActAdd);
-    ActSoundUpdate(ActPlay);
-    ActSoundUpdate(ActStop);
-    ActSearchUpdate(ActSearch);
+    tabImages->UpdateActions();
     tabColors->UpdateActions();
 }

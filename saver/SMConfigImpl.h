@@ -32,6 +32,10 @@ struct TSMConfigPrompts {
     std::function<bool(const QString& helpFile, int context)> ShowHelp;
 };
 
+// The list kind of the Pictures page's picture-folder view, after the group lists' ltPictures, ltSounds and
+// ltMusic.
+constexpr int ltPicFolders = 3;
+
 // What the pages of the settings dialog share, owned by the dialog: the picture list and the display settings
 // it edits, its questions, its filling flag, the group the Pictures page shows, the file masks, the sample
 // pictures, and the file search and the export that run behind it under its busy animation.

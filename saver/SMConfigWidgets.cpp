@@ -54,6 +54,25 @@ void MakeTabStops(QToolBar* tools)
             button->setFocusPolicy(Qt::TabFocus);
 }
 
+TMenuKeys::TMenuKeys(QToolButton* button)
+    : QObject(button)
+{
+    button->installEventFilter(this);
+}
+
+bool TMenuKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F4 && !(key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier))
+        return false;
+    auto* button = static_cast<QToolButton*>(watched);
+    if (button->menu())
+        QMetaObject::invokeMethod(button, &QToolButton::showMenu, Qt::QueuedConnection);
+    return true;
+}
+
 QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag)
 {
     auto* button = new QToolButton(parent);

@@ -42,6 +42,18 @@ void GiveKey(QAction* action, const QKeySequence& key, QWidget* scope, Qt::Short
 // A tool bar's buttons take no focus of their own; this lets Tab reach them as it reaches any button.
 void MakeTabStops(QToolBar* tools);
 
+// Opens the drop-down menu of a tool button with the keys a combo box opens with (F4, Alt+Down); it belongs
+// to the button.
+class TMenuKeys : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TMenuKeys(QToolButton* button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // A tool button that stays down when clicked, with its caption, hint and tag.
 QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0);
 // A spin edit over a range, or over the whole declared range of a setting.

@@ -120,8 +120,8 @@ inline bool WaitUntil(const std::function<bool()>& condition)
 // The names the file list shows for the folder it shows.
 inline QStringList ShownFiles(const TSMConfigForm& dialog)
 {
-    const QAbstractItemModel* model = dialog.lvFileList->model();
-    const QModelIndex root = dialog.lvFileList->rootIndex();
+    const QAbstractItemModel* model = dialog.tabImages->Browser().lvFileList->model();
+    const QModelIndex root = dialog.tabImages->Browser().lvFileList->rootIndex();
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row)
         names << model->index(row, 0, root).data().toString();

@@ -45,7 +45,7 @@ protected:
         registry.WriteString("StartupDirectory", (tree.path() / "folder 175").string());
     }
 
-    QString Current() const { return form->folderModel->filePath(form->tvDirectory->currentIndex()); }
+    QString Current() const { return form->tabImages->Browser().folderModel->filePath(form->tabImages->Browser().tvDirectory->currentIndex()); }
 
     testsupport::TempDir tree;
 };
@@ -59,19 +59,19 @@ QString Folder(const testsupport::TempDir& tree, int number)
 TEST_F(FolderTree, StaysWhereTheUserLeftIt)
 {
     TSMConfigForm& dialog = Open();
-    auto* folders = dialog.tvDirectory;
+    auto* folders = dialog.tabImages->Browser().tvDirectory;
     const QModelIndex parent = folders->currentIndex().parent();
-    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 80; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.tabImages->Browser().folderModel->rowCount(parent) == 80; }));
     Settle();
 
     // The user scrolls up and clicks a folder there.
     folders->setFocus();
-    const QPersistentModelIndex chosen = dialog.folderModel->index(Folder(tree, 130));
+    const QPersistentModelIndex chosen = dialog.tabImages->Browser().folderModel->index(Folder(tree, 130));
     for (int i = 0; i < 200 && !folders->viewport()->rect().contains(folders->visualRect(chosen)); ++i)
         folders->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(chosen).center());
     ASSERT_EQ(Current(), Folder(tree, 130));
-    ASSERT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
+    ASSERT_EQ(dialog.tabImages->Browser().SelectedFolder(), Folder(tree, 130));
     Settle();
     const int chosenAt = folders->visualRect(chosen).top();
 
@@ -80,24 +80,24 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
         std::function<void()> act;
     };
     const Step steps[] = {
-        {"Folders", [&] { dialog.CmdShowFolders->click(); }},
-        {"Add", [&] { dialog.ActAdd->trigger(); }},
-        {"Pictures", [&] { dialog.CmdShowPics->click(); }},
-        {"Music", [&] { dialog.CmdShowMidi->click(); }},
-        {"Sounds", [&] { dialog.CmdShowSounds->click(); }},
-        {"Pictures again", [&] { dialog.CmdShowPics->click(); }},
+        {"Folders", [&] { dialog.tabImages->Lists().CmdShowFolders->click(); }},
+        {"Add", [&] { dialog.tabImages->ActAdd->trigger(); }},
+        {"Pictures", [&] { dialog.tabImages->Lists().CmdShowPics->click(); }},
+        {"Music", [&] { dialog.tabImages->Lists().CmdShowMidi->click(); }},
+        {"Sounds", [&] { dialog.tabImages->Lists().CmdShowSounds->click(); }},
+        {"Pictures again", [&] { dialog.tabImages->Lists().CmdShowPics->click(); }},
         // Folders above the ones in view go while the dialog is open: the rows in view stay.
         {"folders removed above",
          [&] {
              for (int i = 100; i < 110; ++i)
                  fs::remove_all(tree.path() / ("folder " + std::to_string(i)));
-             WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 70; });
+             WaitUntil([&] { return dialog.tabImages->Browser().folderModel->rowCount(parent) == 70; });
          }},
         // The folder the user chose goes: the dialog does not make its parent the chosen folder instead.
         {"chosen folder removed",
          [&] {
              fs::remove_all(tree.path() / "folder 130");
-             WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 69; });
+             WaitUntil([&] { return dialog.tabImages->Browser().folderModel->rowCount(parent) == 69; });
          }},
     };
     for (const Step& step : steps) {
@@ -112,7 +112,7 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
         } else {
             EXPECT_TRUE(WaitUntil([&] { return Current().isEmpty(); })) << "no other folder takes its place";
         }
-        EXPECT_EQ(dialog.SelectedFolder(), Folder(tree, 130));
+        EXPECT_EQ(dialog.tabImages->Browser().SelectedFolder(), Folder(tree, 130));
     }
 }
 
@@ -121,18 +121,18 @@ TEST_F(FolderTree, AFolderExpandedAboveLeavesTheRowsWhereTheyStand)
     for (int i = 0; i < 30; ++i)
         fs::create_directories(tree.path() / "folder 172" / ("sub " + std::to_string(i)));
     TSMConfigForm& dialog = Open();
-    auto* folders = dialog.tvDirectory;
+    auto* folders = dialog.tabImages->Browser().tvDirectory;
     const QModelIndex parent = folders->currentIndex().parent();
-    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(parent) == 80; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.tabImages->Browser().folderModel->rowCount(parent) == 80; }));
     Settle();
-    const QPersistentModelIndex above = dialog.folderModel->index(Folder(tree, 172));
+    const QPersistentModelIndex above = dialog.tabImages->Browser().folderModel->index(Folder(tree, 172));
     const QRect row = folders->visualRect(above);
     ASSERT_TRUE(folders->viewport()->rect().contains(row));
 
     // The user opens the folder by its arrow, left of its name.
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, QPoint(row.left() - folders->indentation() / 2,
                                                                         row.center().y()));
-    ASSERT_TRUE(WaitUntil([&] { return dialog.folderModel->rowCount(above) == 31; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.tabImages->Browser().folderModel->rowCount(above) == 31; }));
     Settle();
     EXPECT_TRUE(folders->isExpanded(above));
     EXPECT_TRUE(WaitUntil([&] { return folders->visualRect(above).top() == row.top(); }))
@@ -158,14 +158,14 @@ TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        const QModelIndex node = dialog.folderModel->index(c.folder);
+        const QModelIndex node = dialog.tabImages->Browser().folderModel->index(c.folder);
         ASSERT_TRUE(node.isValid());
-        EXPECT_EQ(dialog.folderModel->hasChildren(node), c.expandable);
+        EXPECT_EQ(dialog.tabImages->Browser().folderModel->hasChildren(node), c.expandable);
         // Once listed, the answer stays.
-        dialog.tvDirectory->expand(node);
-        WaitUntil([&] { return !dialog.folderModel->canFetchMore(node); });
+        dialog.tabImages->Browser().tvDirectory->expand(node);
+        WaitUntil([&] { return !dialog.tabImages->Browser().folderModel->canFetchMore(node); });
         Settle();
-        EXPECT_EQ(dialog.folderModel->hasChildren(node), c.expandable);
+        EXPECT_EQ(dialog.tabImages->Browser().folderModel->hasChildren(node), c.expandable);
     }
 }
 
@@ -182,21 +182,21 @@ TEST_F(ConfigDialog, TheWallpaperButtonWorksOnlyWhileAPictureIsPreviewed)
     };
     const Step steps[] = {
         {"nothing previewed yet", [] {}, false},
-        {"a picture", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
+        {"a picture", [&] { dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
         {"a file that is no picture",
-         [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/make_fixtures.sh"); }, false},
-        {"a picture again", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad_24.bmp"); }, true},
-        {"the sound list", [&] { dialog.CmdShowSounds->click(); }, false},
-        {"the picture list", [&] { dialog.CmdShowPics->click(); }, false},
-        {"a picture in the picture list", [&] { dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
-        {"the preview switched off", [&] { dialog.cbPreview->setChecked(false); }, false},
+         [&] { dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/make_fixtures.sh"); }, false},
+        {"a picture again", [&] { dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad_24.bmp"); }, true},
+        {"the sound list", [&] { dialog.tabImages->Lists().CmdShowSounds->click(); }, false},
+        {"the picture list", [&] { dialog.tabImages->Lists().CmdShowPics->click(); }, false},
+        {"a picture in the picture list", [&] { dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png"); }, true},
+        {"the preview switched off", [&] { dialog.tabImages->cbPreview->setChecked(false); }, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        EXPECT_EQ(dialog.WallpaperBtn->isEnabled(), step.enabled);
+        EXPECT_EQ(dialog.tabImages->Preview().WallpaperBtn->isEnabled(), step.enabled);
         if (!step.enabled) {
-            dialog.WallpaperBtn->click();
+            dialog.tabImages->Preview().WallpaperBtn->click();
             EXPECT_FALSE(fs::exists(wallpaper)) << "an empty background became the wallpaper";
             EXPECT_EQ(messages, QStringList());
         }

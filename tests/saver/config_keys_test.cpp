@@ -84,10 +84,10 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
         QToolButton* listView; // Pictures page only
     };
     const View views[] = {
-        {"pictures", dialog.tabImages, dialog.CmdShowPics},
-        {"sounds", dialog.tabImages, dialog.CmdShowSounds},
-        {"music", dialog.tabImages, dialog.CmdShowMidi},
-        {"folders", dialog.tabImages, dialog.CmdShowFolders},
+        {"pictures", dialog.tabImages, dialog.tabImages->Lists().CmdShowPics},
+        {"sounds", dialog.tabImages, dialog.tabImages->Lists().CmdShowSounds},
+        {"music", dialog.tabImages, dialog.tabImages->Lists().CmdShowMidi},
+        {"folders", dialog.tabImages, dialog.tabImages->Lists().CmdShowFolders},
         {"descriptions", dialog.tabDescription, nullptr},
         {"background", dialog.tabColors, nullptr},
         {"layout", dialog.tabSize, nullptr},
@@ -129,16 +129,16 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
 {
     // Every tool bar action enabled, as they are with a row chosen and the finder in front.
-    Select(form->lbImageList, {1});
-    form->BrowserPages->setCurrentIndex(1);
+    Select(form->tabImages->Lists().lbImageList, {1});
+    form->tabImages->Browser().BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    const std::set<QWidget*> stops = TabStops(form->lbImageList);
+    const std::set<QWidget*> stops = TabStops(form->tabImages->Lists().lbImageList);
     for (QToolBar* tools : form->findChildren<QToolBar*>())
         for (QAction* action : tools->actions())
             if (!action->isSeparator()) {
                 EXPECT_TRUE(stops.count(tools->widgetForAction(action))) << action->toolTip().toStdString();
             }
-    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic})
+    for (QToolButton* button : {form->tabImages->Browser().CmdFavoriteDir, form->tabImages->Lists().CmdRemovePic})
         EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
 
     ShowPage(form->tabGroups);
@@ -172,15 +172,15 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
             cats.RemoveItem(0, ltPictures);
         for (const char* name : {"a", "b", "c", "d", "e"})
             cats.AddPicture(TSMPicture(std::string("/p/") + name + ".jpg", name, ""));
-        form->CmdShowSounds->click();
-        form->CmdShowPics->click();
-        Select(form->lbImageList, c.selected);
+        form->tabImages->Lists().CmdShowSounds->click();
+        form->tabImages->Lists().CmdShowPics->click();
+        Select(form->tabImages->Lists().lbImageList, c.selected);
         form->UpdateActions();
-        Press(form->lbImageList, c.key);
+        Press(form->tabImages->Lists().lbImageList, c.key);
         EXPECT_EQ(PictureLetters(pictureList), c.letters);
         QList<int> selected;
-        for (int row = 0; row < form->lbImageList->count(); ++row)
-            if (form->lbImageList->item(row)->isSelected())
+        for (int row = 0; row < form->tabImages->Lists().lbImageList->count(); ++row)
+            if (form->tabImages->Lists().lbImageList->item(row)->isSelected())
                 selected << row;
         EXPECT_EQ(selected, c.selectedAfter);
     }
@@ -191,20 +191,20 @@ TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
     testsupport::TempDir tree;
     tree.write("x.jpg", "x");
     tree.write("y.png", "x");
-    form->SetSelectedFolder(QString::fromStdString(tree.str()));
-    ASSERT_TRUE(WaitUntil([this] { return form->lvFileList->model()->rowCount(form->lvFileList->rootIndex()) == 2; }));
-    Press(form->lvFileList, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->SelectedFiles().size(), 2);
+    form->tabImages->Browser().SetSelectedFolder(QString::fromStdString(tree.str()));
+    ASSERT_TRUE(WaitUntil([this] { return form->tabImages->Browser().lvFileList->model()->rowCount(form->tabImages->Browser().lvFileList->rootIndex()) == 2; }));
+    Press(form->tabImages->Browser().lvFileList, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(form->tabImages->Browser().SelectedFiles().size(), 2);
     form->UpdateActions();
-    Press(form->lvFileList, Qt::Key_Insert);
+    Press(form->tabImages->Browser().lvFileList, Qt::Key_Insert);
     EXPECT_EQ(pictureList.GetGroup(0).Count(ltPictures), 7u);
 
-    form->BrowserPages->setCurrentIndex(1);
+    form->tabImages->Browser().BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_F);
-    ASSERT_TRUE(WaitUntil([this] { return !form->Impl().fileFinder && form->FoundFilesBox->count() == 2; }));
-    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->FoundFilesBox->selectedItems().size(), 2);
+    Press(form->tabImages->Browser().FoundFilesBox, Qt::CTRL | Qt::Key_F);
+    ASSERT_TRUE(WaitUntil([this] { return !form->Impl().fileFinder && form->tabImages->Browser().FoundFilesBox->count() == 2; }));
+    Press(form->tabImages->Browser().FoundFilesBox, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(form->tabImages->Browser().FoundFilesBox->selectedItems().size(), 2);
 }
 
 TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
@@ -236,9 +236,9 @@ TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGro
 
 TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)
 {
-    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic}) {
+    for (QToolButton* button : {form->tabImages->Browser().CmdFavoriteDir, form->tabImages->Lists().CmdRemovePic}) {
         SCOPED_TRACE(button->menu()->title().toStdString());
-        Select(form->lbImageList, {0});
+        Select(form->tabImages->Lists().lbImageList, {0});
         form->UpdateActions();
         QMenu* menu = button->menu();
         bool opened = false;

@@ -124,45 +124,45 @@ TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
         std::function<void()> leave;  // nothing chosen any more
     };
     const auto chooseFirst = [&] {
-        Select(dialog.lbImageList, {0});
-        dialog.lbImageListClick(dialog.lbImageList);
+        Select(dialog.tabImages->Lists().lbImageList, {0});
+        dialog.tabImages->Lists().lbImageListClick(dialog.tabImages->Lists().lbImageList);
     };
     const Step steps[] = {
-        {"clear the selection", chooseFirst, [&] { dialog.ActListSelectNone->trigger(); }},
+        {"clear the selection", chooseFirst, [&] { dialog.tabImages->Lists().ActListSelectNone->trigger(); }},
         {"click the last selected row away",
          chooseFirst,
          [&] {
-             dialog.lbImageList->clearSelection();
-             dialog.lbImageListClick(dialog.lbImageList);
+             dialog.tabImages->Lists().lbImageList->clearSelection();
+             dialog.tabImages->Lists().lbImageListClick(dialog.tabImages->Lists().lbImageList);
          }},
-        {"another group", chooseFirst, [&] { dialog.tbImageGroups->setCurrentIndex(1); }},
-        {"another list", chooseFirst, [&] { dialog.CmdShowSounds->click(); }},
+        {"another group", chooseFirst, [&] { dialog.tabImages->Lists().tbImageGroups->setCurrentIndex(1); }},
+        {"another list", chooseFirst, [&] { dialog.tabImages->Lists().CmdShowSounds->click(); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        dialog.CmdShowPics->click();
-        dialog.tbImageGroups->setCurrentIndex(0);
+        dialog.tabImages->Lists().CmdShowPics->click();
+        dialog.tabImages->Lists().tbImageGroups->setCurrentIndex(0);
         step.choose();
-        ASSERT_TRUE(dialog.edDisplayText->isEnabled());
-        ASSERT_EQ(dialog.edDisplayText->text(), "a");
-        dialog.SoundFileBox->setEditText(QStringLiteral("<Random>"));
+        ASSERT_TRUE(dialog.tabImages->Lists().edDisplayText->isEnabled());
+        ASSERT_EQ(dialog.tabImages->Lists().edDisplayText->text(), "a");
+        dialog.tabImages->Lists().SoundFileBox->setEditText(QStringLiteral("<Random>"));
         step.leave();
-        EXPECT_FALSE(dialog.edDisplayText->isEnabled());
-        EXPECT_EQ(dialog.edDisplayText->text(), QString());
-        EXPECT_EQ(dialog.SoundFileBox->currentText(), QString());
+        EXPECT_FALSE(dialog.tabImages->Lists().edDisplayText->isEnabled());
+        EXPECT_EQ(dialog.tabImages->Lists().edDisplayText->text(), QString());
+        EXPECT_EQ(dialog.tabImages->Lists().SoundFileBox->currentText(), QString());
     }
     // Emptying the edits changed no entry.
     EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetDescription(), "a");
     EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetSound(), "");
 
-    dialog.CmdShowFolders->click();
+    dialog.tabImages->Lists().CmdShowFolders->click();
     pictureList.GetPicFolder(0).SetSoundFolder("/sounds");
-    Select(dialog.lbImageList, {0});
-    dialog.lbImageListClick(dialog.lbImageList);
-    ASSERT_EQ(dialog.SoundFolderBox->text(), "/sounds");
-    dialog.ActListSelectNone->trigger();
-    EXPECT_FALSE(dialog.SoundFolderBox->isEnabled());
-    EXPECT_EQ(dialog.SoundFolderBox->text(), QString());
+    Select(dialog.tabImages->Lists().lbImageList, {0});
+    dialog.tabImages->Lists().lbImageListClick(dialog.tabImages->Lists().lbImageList);
+    ASSERT_EQ(dialog.tabImages->Lists().SoundFolderBox->text(), "/sounds");
+    dialog.tabImages->Lists().ActListSelectNone->trigger();
+    EXPECT_FALSE(dialog.tabImages->Lists().SoundFolderBox->isEnabled());
+    EXPECT_EQ(dialog.tabImages->Lists().SoundFolderBox->text(), QString());
     EXPECT_EQ(pictureList.GetPicFolder(0).GetSoundFolder(), "/sounds");
 }
 
@@ -205,9 +205,9 @@ TEST_F(ConfigDialog, WithoutAStartupFolderTheBrowserStartsInThePicturesFolder)
     const fs::path pictures = fs::path(platform::MyPicturesFolder());
     fs::create_directories(pictures);
     TSMConfigForm& dialog = Open();
-    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
-    dialog.CmdFavoriteDir->click();
-    EXPECT_EQ(dialog.SelectedFolder(), QString::fromStdString(pictures.string()));
+    EXPECT_EQ(dialog.tabImages->Browser().SelectedFolder(), QString::fromStdString(pictures.string()));
+    dialog.tabImages->Browser().CmdFavoriteDir->click();
+    EXPECT_EQ(dialog.tabImages->Browser().SelectedFolder(), QString::fromStdString(pictures.string()));
     dialog.CmdOk->click();
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));

@@ -133,7 +133,7 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     }
     const std::string hive = ReadFile(Hive());
     TSMConfigForm& dialog = Open();
-    dialog.sbTime->setValue(55);
+    dialog.tabImages->sbTime->setValue(55);
     // The file has turned into a folder: the new file cannot take its place.
     fs::remove(ConfigPath());
     fs::create_directories(ConfigPath() / "kept");
@@ -160,7 +160,7 @@ TEST_F(ConfigDialogStores, OkKeepsTheValuesAfterOneItCouldNotUnderstand)
         registry.WriteInteger("MPRows", 3);
     }
     TSMConfigForm& dialog = Open();
-    EXPECT_EQ(dialog.sbTime->value(), smsettings::DisplayTime.Default);
+    EXPECT_EQ(dialog.tabImages->sbTime->value(), smsettings::DisplayTime.Default);
     dialog.CmdOk->click();
     ASSERT_TRUE(dialog.Closed());
 

@@ -90,24 +90,24 @@ TEST_F(ConfigDialog, OpensOnThePicturesOfTheFirstGroupWithTheStoredSettings)
     TSMConfigForm& dialog = Open();
     EXPECT_EQ(dialog.windowTitle(), "Slidemere Settings");
     EXPECT_EQ(dialog.pcMain->currentWidget(), dialog.tabImages);
-    EXPECT_EQ(dialog.ListPanel->text(), "Pictures");
-    ASSERT_EQ(dialog.tbImageGroups->count(), 2);
-    EXPECT_EQ(dialog.tbImageGroups->tabText(1), "Dogs");
-    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
-    EXPECT_EQ(dialog.sbTime->value(), 42);
-    EXPECT_TRUE(dialog.CmdDOFromLast->isChecked());
-    EXPECT_EQ(dialog.ItemCopy->actions().size(), 2);
-    EXPECT_FALSE(dialog.ItemCopy->actions()[0]->isEnabled());
-    EXPECT_TRUE(dialog.ItemMove->actions()[1]->isEnabled());
+    EXPECT_EQ(dialog.tabImages->Lists().ListPanel->text(), "Pictures");
+    ASSERT_EQ(dialog.tabImages->Lists().tbImageGroups->count(), 2);
+    EXPECT_EQ(dialog.tabImages->Lists().tbImageGroups->tabText(1), "Dogs");
+    EXPECT_EQ(Rows(dialog.tabImages->Lists().lbImageList), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(dialog.tabImages->sbTime->value(), 42);
+    EXPECT_TRUE(dialog.tabImages->CmdDOFromLast->isChecked());
+    EXPECT_EQ(dialog.tabImages->Lists().ItemCopy->actions().size(), 2);
+    EXPECT_FALSE(dialog.tabImages->Lists().ItemCopy->actions()[0]->isEnabled());
+    EXPECT_TRUE(dialog.tabImages->Lists().ItemMove->actions()[1]->isEnabled());
 }
 
 // Which entries of "Copy To Group" and "Move To Group" can be chosen, in group order.
 std::vector<bool> GroupEntriesEnabled(const TSMConfigForm& dialog)
 {
     std::vector<bool> enabled;
-    for (QAction* entry : dialog.ItemCopy->actions()) {
+    for (QAction* entry : dialog.tabImages->Lists().ItemCopy->actions()) {
         enabled.push_back(entry->isEnabled());
-        EXPECT_EQ(dialog.ItemMove->actions()[static_cast<int>(enabled.size()) - 1]->isEnabled(), entry->isEnabled());
+        EXPECT_EQ(dialog.tabImages->Lists().ItemMove->actions()[static_cast<int>(enabled.size()) - 1]->isEnabled(), entry->isEnabled());
     }
     return enabled;
 }
@@ -116,19 +116,19 @@ TEST_F(ConfigDialog, TheShownGroupsOwnCopyAndMoveEntriesStayDisabledAfterTheFold
 {
     TSMConfigForm& dialog = Open();
     EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({false, true}));
-    dialog.tbImageGroups->setCurrentIndex(1);
+    dialog.tabImages->Lists().tbImageGroups->setCurrentIndex(1);
     EXPECT_EQ(GroupEntriesEnabled(dialog), std::vector<bool>({true, false}));
 
     // Back from the folder view, directly and after the page was left meanwhile.
     for (const bool leavePage : {false, true}) {
         SCOPED_TRACE(leavePage ? "page left in the folder view" : "folder view only");
-        dialog.CmdShowFolders->click();
+        dialog.tabImages->Lists().CmdShowFolders->click();
         if (leavePage) {
             ShowPage(dialog.tabGroups);
             ShowPage(dialog.tabImages);
         }
-        dialog.CmdShowPics->click();
-        const int shown = dialog.tbImageGroups->currentIndex();
+        dialog.tabImages->Lists().CmdShowPics->click();
+        const int shown = dialog.tabImages->Lists().tbImageGroups->currentIndex();
         ASSERT_GE(shown, 0);
         std::vector<bool> expected(2, true);
         expected[static_cast<std::size_t>(shown)] = false;
@@ -140,11 +140,11 @@ TEST_F(ConfigDialog, OneGroupThatIsOffWithAFolderOpensTheFolderView)
 {
     WriteConfig(fallbackLikeText);
     TSMConfigForm& dialog = Open();
-    EXPECT_EQ(dialog.ListPanel->text(), "PicFolders");
-    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/home/me/Pictures"}));
-    EXPECT_EQ(dialog.tbImageGroups->count(), 0);
-    EXPECT_TRUE(dialog.FolderOptsPanel->isVisible());
-    EXPECT_FALSE(dialog.OptPanel->isVisible());
+    EXPECT_EQ(dialog.tabImages->Lists().ListPanel->text(), "PicFolders");
+    EXPECT_EQ(Rows(dialog.tabImages->Lists().lbImageList), QStringList({"/home/me/Pictures"}));
+    EXPECT_EQ(dialog.tabImages->Lists().tbImageGroups->count(), 0);
+    EXPECT_TRUE(dialog.tabImages->Lists().FolderOptsPanel->isVisible());
+    EXPECT_FALSE(dialog.tabImages->Lists().OptPanel->isVisible());
 }
 
 TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
@@ -159,7 +159,7 @@ TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
         }
         settings.RestoreDefaults();
         TSMConfigForm& dialog = Open();
-        dialog.sbTime->setValue(77);
+        dialog.tabImages->sbTime->setValue(77);
         ShowPage(dialog.tabGroups);
         inputs = {"Birds"};
         dialog.tabGroups->CmdAddGroup->click();
@@ -180,7 +180,7 @@ TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
 TEST_F(ConfigDialog, AFailedSaveShowsTheErrorKeepsTheDialogAndLeavesTheRegistry)
 {
     TSMConfigForm& dialog = Open();
-    dialog.sbTime->setValue(55);
+    dialog.tabImages->sbTime->setValue(55);
     fs::remove_all(ConfigPath().parent_path());
     std::ofstream(ConfigPath().parent_path()) << "a file where the folder was";
     dialog.CmdOk->click();
@@ -195,7 +195,7 @@ TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
     TSMConfigForm& dialog = Open();
     QObject exporter;
     dialog.Impl().exporter = &exporter;
-    dialog.sbTime->setValue(33);
+    dialog.tabImages->sbTime->setValue(33);
     answer = QMessageBox::Cancel;
     dialog.CmdOk->click();
     EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?"}));
@@ -296,7 +296,7 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     EXPECT_EQ(Rows(groups), QStringList({"Dogs", "cats", "New Group", "Puppies"}));
     EXPECT_EQ(groups->currentRow(), 1);
     EXPECT_TRUE(groups->Checked(1));
-    EXPECT_EQ(dialog.tbImageGroups->tabText(0), "Dogs");
+    EXPECT_EQ(dialog.tabImages->Lists().tbImageGroups->tabText(0), "Dogs");
     groups->setCurrentRow(3);
     dialog.tabGroups->CmdMoveGroupDown->click();
     EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
@@ -323,9 +323,9 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
 
     // The Pictures page catches up with the groups when it is shown again.
     ShowPage(dialog.tabImages);
-    EXPECT_EQ(dialog.tbImageGroups->tabText(1), "cats");
-    EXPECT_EQ(dialog.tbImageGroups->count(), 3);
-    EXPECT_EQ(dialog.ItemMove->actions().size(), 3);
+    EXPECT_EQ(dialog.tabImages->Lists().tbImageGroups->tabText(1), "cats");
+    EXPECT_EQ(dialog.tabImages->Lists().tbImageGroups->count(), 3);
+    EXPECT_EQ(dialog.tabImages->Lists().ItemMove->actions().size(), 3);
 }
 
 TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupButtons)
@@ -356,84 +356,84 @@ TEST_F(ConfigDialog, MoveActionsKeepTheRowsAndTheGroupInStep)
 {
     struct Case {
         std::initializer_list<int> selected;
-        QAction* TSMConfigForm::*action;
+        QAction* TPictureLists::*action;
         QStringList expected;
         QList<int> selectedAfter;
     };
     const Case cases[] = {
-        {{0, 2}, &TSMConfigForm::ActMoveUp, {"a", "c", "b", "d", "e"}, {0, 1}},
-        {{2, 4}, &TSMConfigForm::ActMoveToTop, {"c", "e", "a", "b", "d"}, {0, 1}},
-        {{2, 4}, &TSMConfigForm::ActMoveToBottom, {"a", "b", "d", "c", "e"}, {3, 4}},
-        {{3, 4}, &TSMConfigForm::ActMoveDown, {"a", "b", "c", "d", "e"}, {3, 4}},
-        {{1}, &TSMConfigForm::ActMoveDown, {"a", "c", "b", "d", "e"}, {2}},
+        {{0, 2}, &TPictureLists::ActMoveUp, {"a", "c", "b", "d", "e"}, {0, 1}},
+        {{2, 4}, &TPictureLists::ActMoveToTop, {"c", "e", "a", "b", "d"}, {0, 1}},
+        {{2, 4}, &TPictureLists::ActMoveToBottom, {"a", "b", "d", "c", "e"}, {3, 4}},
+        {{3, 4}, &TPictureLists::ActMoveDown, {"a", "b", "c", "d", "e"}, {3, 4}},
+        {{1}, &TPictureLists::ActMoveDown, {"a", "c", "b", "d", "e"}, {2}},
     };
     for (const Case& test : cases) {
         WriteConfig(configText);
         TSMConfigForm& dialog = Open();
-        Select(dialog.lbImageList, test.selected);
+        Select(dialog.tabImages->Lists().lbImageList, test.selected);
         dialog.UpdateActions();
-        (dialog.*test.action)->trigger();
+        (dialog.tabImages->Lists().*test.action)->trigger();
         QStringList model;
         for (const std::string& path : GroupPictures(0))
             model << QString::fromStdString(path).mid(3, 1);
         QStringList shown;
-        for (const QString& row : Rows(dialog.lbImageList))
+        for (const QString& row : Rows(dialog.tabImages->Lists().lbImageList))
             shown << row.mid(3, 1);
-        EXPECT_EQ(model, test.expected) << (dialog.*test.action)->toolTip().toStdString();
+        EXPECT_EQ(model, test.expected) << (dialog.tabImages->Lists().*test.action)->toolTip().toStdString();
         EXPECT_EQ(shown, test.expected);
-        EXPECT_EQ(SelectedRows(dialog.lbImageList), test.selectedAfter);
+        EXPECT_EQ(SelectedRows(dialog.tabImages->Lists().lbImageList), test.selectedAfter);
     }
 }
 
 TEST_F(ConfigDialog, SelectionActionsSelectAllNoneAndTheInverse)
 {
     TSMConfigForm& dialog = Open();
-    Select(dialog.lbImageList, {1, 3});
-    dialog.ActListSelectInv->trigger();
-    EXPECT_EQ(SelectedRows(dialog.lbImageList), QList<int>({0, 2, 4}));
-    EXPECT_TRUE(dialog.edDisplayText->isEnabled());
-    dialog.ActListSelectNone->trigger();
-    EXPECT_TRUE(SelectedRows(dialog.lbImageList).isEmpty());
-    EXPECT_FALSE(dialog.edDisplayText->isEnabled());
-    dialog.ActListSelectAll->trigger();
-    EXPECT_EQ(SelectedRows(dialog.lbImageList).size(), 5);
+    Select(dialog.tabImages->Lists().lbImageList, {1, 3});
+    dialog.tabImages->Lists().ActListSelectInv->trigger();
+    EXPECT_EQ(SelectedRows(dialog.tabImages->Lists().lbImageList), QList<int>({0, 2, 4}));
+    EXPECT_TRUE(dialog.tabImages->Lists().edDisplayText->isEnabled());
+    dialog.tabImages->Lists().ActListSelectNone->trigger();
+    EXPECT_TRUE(SelectedRows(dialog.tabImages->Lists().lbImageList).isEmpty());
+    EXPECT_FALSE(dialog.tabImages->Lists().edDisplayText->isEnabled());
+    dialog.tabImages->Lists().ActListSelectAll->trigger();
+    EXPECT_EQ(SelectedRows(dialog.tabImages->Lists().lbImageList).size(), 5);
     dialog.UpdateActions();
-    EXPECT_TRUE(dialog.ActRemove->isEnabled());
+    EXPECT_TRUE(dialog.tabImages->Lists().ActRemove->isEnabled());
 }
 
 TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
 {
     TSMConfigForm& dialog = Open();
     TSMGroup& cats = pictureList.GetGroup(0);
-    Select(dialog.lbImageList, {0});
-    dialog.lbImageListClick(dialog.lbImageList);
-    EXPECT_EQ(dialog.edDisplayText->text(), "a");
+    Select(dialog.tabImages->Lists().lbImageList, {0});
+    dialog.tabImages->Lists().lbImageListClick(dialog.tabImages->Lists().lbImageList);
+    EXPECT_EQ(dialog.tabImages->Lists().edDisplayText->text(), "a");
     EXPECT_EQ(cats.GetPicture(0).GetDescription(), "a");
 
-    Select(dialog.lbImageList, {1, 2, 4});
-    dialog.edDisplayText->selectAll();
-    TypeText(dialog.edDisplayText, "Hi");
+    Select(dialog.tabImages->Lists().lbImageList, {1, 2, 4});
+    dialog.tabImages->Lists().edDisplayText->selectAll();
+    TypeText(dialog.tabImages->Lists().edDisplayText, "Hi");
     for (unsigned i : {1u, 2u, 4u})
         EXPECT_EQ(cats.GetPicture(i).GetDescription(), "Hi");
     EXPECT_EQ(cats.GetPicture(3).GetDescription(), "d");
 
-    dialog.CmdRandSound->click();
+    dialog.tabImages->Lists().CmdRandSound->click();
     for (unsigned i : {1u, 2u, 4u})
         EXPECT_EQ(cats.GetPicture(i).GetSound(), SMRandomSound);
     EXPECT_EQ(cats.GetPicture(0).GetSound(), "");
 
     // A name put in by the browse dialog counts as the user's change.
-    dialog.SoundFileBoxAfterDialog(dialog.SoundFileBox->lineEdit());
-    dialog.SoundFileBox->setEditText("/s/meow.wav");
+    dialog.tabImages->Lists().SoundFileBoxAfterDialog(dialog.tabImages->Lists().SoundFileBox->lineEdit());
+    dialog.tabImages->Lists().SoundFileBox->setEditText("/s/meow.wav");
     EXPECT_EQ(cats.GetPicture(2).GetSound(), "/s/meow.wav");
-    EXPECT_EQ(TagOf(dialog.SoundFileBox->lineEdit()), 1);
+    EXPECT_EQ(TagOf(dialog.tabImages->Lists().SoundFileBox->lineEdit()), 1);
 
     // "<Random>" waits in the box's history list; choosing it there counts as the user's change.
-    ASSERT_EQ(dialog.SoundFileBox->count(), 1);
-    EXPECT_EQ(dialog.SoundFileBox->itemText(0), QString::fromStdString(SMRandomSound));
-    Select(dialog.lbImageList, {2, 3});
-    QTest::keyClick(dialog.SoundFileBox, Qt::Key_Down);
-    EXPECT_EQ(dialog.SoundFileBox->currentText(), QString::fromStdString(SMRandomSound));
+    ASSERT_EQ(dialog.tabImages->Lists().SoundFileBox->count(), 1);
+    EXPECT_EQ(dialog.tabImages->Lists().SoundFileBox->itemText(0), QString::fromStdString(SMRandomSound));
+    Select(dialog.tabImages->Lists().lbImageList, {2, 3});
+    QTest::keyClick(dialog.tabImages->Lists().SoundFileBox, Qt::Key_Down);
+    EXPECT_EQ(dialog.tabImages->Lists().SoundFileBox->currentText(), QString::fromStdString(SMRandomSound));
     for (unsigned i : {2u, 3u})
         EXPECT_EQ(cats.GetPicture(i).GetSound(), SMRandomSound);
 }
@@ -441,32 +441,32 @@ TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
 TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
 {
     TSMConfigForm& dialog = Open();
-    dialog.AddFileToList("/photos/Beach.jpg");
-    dialog.AddFileToList("/p/a.jpg");
+    dialog.tabImages->Lists().AddFileToList("/photos/Beach.jpg");
+    dialog.tabImages->Lists().AddFileToList("/p/a.jpg");
     TSMGroup& cats = pictureList.GetGroup(0);
     ASSERT_EQ(cats.Count(ltPictures), 6u);
     EXPECT_EQ(cats.GetPicture(5).GetDescription(), "Beach");
     EXPECT_EQ(cats.GetPicture(5).GetSound(), SMRandomSound);
-    EXPECT_EQ(dialog.lbImageList->count(), 6);
+    EXPECT_EQ(dialog.tabImages->Lists().lbImageList->count(), 6);
 
     // A dropped file goes to the list of the view shown, and the list box adds no row by itself.
-    EXPECT_FALSE(dialog.CmdPlay->isVisible());
-    dialog.CmdShowSounds->click();
-    EXPECT_EQ(dialog.ListPanel->text(), "Sounds");
-    EXPECT_TRUE(dialog.CmdPlay->isVisible());
-    dialog.lbImageList->WMDropFiles({"/s/bark.wav", "/s/tune.mid"});
-    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/s/meow.wav", "/s/bark.wav"}));
+    EXPECT_FALSE(dialog.tabImages->CmdPlay->isVisible());
+    dialog.tabImages->Lists().CmdShowSounds->click();
+    EXPECT_EQ(dialog.tabImages->Lists().ListPanel->text(), "Sounds");
+    EXPECT_TRUE(dialog.tabImages->CmdPlay->isVisible());
+    dialog.tabImages->Lists().lbImageList->WMDropFiles({"/s/bark.wav", "/s/tune.mid"});
+    EXPECT_EQ(Rows(dialog.tabImages->Lists().lbImageList), QStringList({"/s/meow.wav", "/s/bark.wav"}));
     EXPECT_EQ(cats.Count(ltSounds), 2u);
 
     // The folder view adds the tree's folder once.
     testsupport::TempDir tree;
-    dialog.CmdShowFolders->click();
-    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.tabImages->Lists().CmdShowFolders->click();
+    dialog.tabImages->Browser().SetSelectedFolder(QString::fromStdString(tree.str()));
     dialog.UpdateActions();
-    dialog.ActAdd->trigger();
-    dialog.ActAdd->trigger();
+    dialog.tabImages->ActAdd->trigger();
+    dialog.tabImages->ActAdd->trigger();
     EXPECT_EQ(pictureList.PicFolderCount(), 3u);
-    EXPECT_EQ(dialog.lbImageList->count(), 3);
+    EXPECT_EQ(dialog.tabImages->Lists().lbImageList->count(), 3);
 }
 
 TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
@@ -475,15 +475,15 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     for (const char* file : {"b.PNG", "a.jpg", "tune.mid", "notes.txt"})
         tree.write(file, "x");
     TSMConfigForm& dialog = Open();
-    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.tabImages->Browser().SetSelectedFolder(QString::fromStdString(tree.str()));
     auto shownFiles = [&dialog](int expected) {
         WaitUntil([&] { return ShownFiles(dialog).size() == expected; });
         return static_cast<int>(ShownFiles(dialog).size());
     };
     ASSERT_EQ(shownFiles(2), 2);
-    dialog.ActFileSelectAll->trigger();
+    dialog.tabImages->Browser().ActFileSelectAll->trigger();
     dialog.UpdateActions();
-    dialog.ActAdd->trigger();
+    dialog.tabImages->ActAdd->trigger();
     const std::vector<std::string> pictures = GroupPictures(0);
     ASSERT_EQ(pictures.size(), 7u);
     std::vector<std::string> added(pictures.end() - 2, pictures.end());
@@ -491,7 +491,7 @@ TEST_F(ConfigDialog, TheFileBrowserShowsTheFilesOfTheViewAndAddsTheSelectedOnes)
     EXPECT_EQ(added, (std::vector<std::string>{tree.str() + "/a.jpg", tree.str() + "/b.PNG"}));
 
     // The folder view shows pictures, sounds and music together.
-    dialog.CmdShowFolders->click();
+    dialog.tabImages->Lists().CmdShowFolders->click();
     EXPECT_EQ(shownFiles(3), 3);
 }
 
@@ -509,30 +509,30 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
     for (const bool goToFolder : {false, true}) {
         SCOPED_TRACE(goToFolder ? "go to folder" : "tree");
         if (goToFolder) {
-            dialog.CmdShowFolders->click();
+            dialog.tabImages->Lists().CmdShowFolders->click();
             pictureList.AddPicFolder(big.toStdString());
-            dialog.CmdShowPics->click();
-            dialog.CmdShowFolders->click();
+            dialog.tabImages->Lists().CmdShowPics->click();
+            dialog.tabImages->Lists().CmdShowFolders->click();
         }
-        dialog.SetSelectedFolder(big);
+        dialog.tabImages->Browser().SetSelectedFolder(big);
         ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"inner.jpg"}); }));
         if (goToFolder) {
-            dialog.lbImageList->setCurrentRow(dialog.lbImageList->count() - 1);
-            dialog.CmdGotoClick(dialog.ActGotoDirectory);
+            dialog.tabImages->Lists().lbImageList->setCurrentRow(dialog.tabImages->Lists().lbImageList->count() - 1);
+            dialog.tabImages->Lists().CmdGotoClick(dialog.tabImages->Lists().ActGotoDirectory);
         } else {
-            dialog.SetSelectedFolder(top);
+            dialog.tabImages->Browser().SetSelectedFolder(top);
         }
-        ASSERT_EQ(dialog.SelectedFolder(), top);
+        ASSERT_EQ(dialog.tabImages->Browser().SelectedFolder(), top);
         // The last file of the folder comes after the folder's own name, so both have been listed by then.
         ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog).contains("zz.jpg"); }));
         EXPECT_EQ(ShownFiles(dialog), QStringList({"top.jpg", "zz.jpg"}));
     }
 
     // Selecting everything and adding it adds the files only.
-    dialog.CmdShowPics->click();
-    dialog.ActFileSelectAll->trigger();
+    dialog.tabImages->Lists().CmdShowPics->click();
+    dialog.tabImages->Browser().ActFileSelectAll->trigger();
     dialog.UpdateActions();
-    dialog.ActAdd->trigger();
+    dialog.tabImages->ActAdd->trigger();
     std::vector<std::string> expected = before;
     expected.push_back(tree.str() + "/top.jpg");
     expected.push_back(tree.str() + "/zz.jpg");
@@ -541,10 +541,10 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
     EXPECT_EQ(added, expected);
 
     // A folder never becomes an entry of a group's list, however it arrives.
-    dialog.AddFileToList(big);
-    dialog.lbImageList->WMDropFiles({big});
-    dialog.CmdShowSounds->click();
-    dialog.AddFileToList(big);
+    dialog.tabImages->Lists().AddFileToList(big);
+    dialog.tabImages->Lists().lbImageList->WMDropFiles({big});
+    dialog.tabImages->Lists().CmdShowSounds->click();
+    dialog.tabImages->Lists().AddFileToList(big);
     EXPECT_EQ(GroupPictures(0), expected);
     EXPECT_EQ(pictureList.GetGroup(0).Count(ltSounds), 1u);
 }
@@ -561,12 +561,12 @@ TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
         registry.WriteString("StartupDirectory", startup.string());
     }
     TSMConfigForm& dialog = Open();
-    QTreeView* folders = dialog.tvDirectory;
-    ASSERT_EQ(dialog.folderModel->filePath(folders->currentIndex()), QString::fromStdString(startup.string()));
+    QTreeView* folders = dialog.tabImages->Browser().tvDirectory;
+    ASSERT_EQ(dialog.tabImages->Browser().folderModel->filePath(folders->currentIndex()), QString::fromStdString(startup.string()));
     // Once its siblings are listed the folder stands far down in its parent; it must still be in view.
     const QModelIndex parent = folders->currentIndex().parent();
     const auto listedAndInView = [&] {
-        return dialog.folderModel->rowCount(parent) == 80
+        return dialog.tabImages->Browser().folderModel->rowCount(parent) == 80
             && folders->viewport()->rect().contains(folders->visualRect(folders->currentIndex()));
     };
     EXPECT_TRUE(WaitUntil(listedAndInView))
@@ -579,41 +579,41 @@ TEST_F(ConfigDialog, TheFolderTreeAndTheFileListShowSmallIcons)
     tree.write("inside/picture.jpg", "x");
     TSMConfigForm& dialog = Open();
     const QString folder = QString::fromStdString(tree.str()) + "/inside";
-    dialog.SetSelectedFolder(folder);
+    dialog.tabImages->Browser().SetSelectedFolder(folder);
     ASSERT_TRUE(WaitUntil([&] { return ShownFiles(dialog) == QStringList({"picture.jpg"}); }));
-    const QModelIndex file = dialog.lvFileList->model()->index(0, 0, dialog.lvFileList->rootIndex());
-    const QModelIndex node = dialog.tvDirectory->currentIndex();
-    ASSERT_EQ(dialog.folderModel->filePath(node), folder);
+    const QModelIndex file = dialog.tabImages->Browser().lvFileList->model()->index(0, 0, dialog.tabImages->Browser().lvFileList->rootIndex());
+    const QModelIndex node = dialog.tabImages->Browser().tvDirectory->currentIndex();
+    ASSERT_EQ(dialog.tabImages->Browser().folderModel->filePath(node), folder);
     for (const QModelIndex& index : {file, node})
         EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << index.data().toString().toStdString();
-    EXPECT_EQ(dialog.lvFileList->iconSize(), QSize(16, 16));
+    EXPECT_EQ(dialog.tabImages->Browser().lvFileList->iconSize(), QSize(16, 16));
 }
 
 TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
 {
     TSMConfigForm& dialog = Open();
     TSMPictureList& list = pictureList;
-    Select(dialog.lbImageList, {0, 1});
-    dialog.ItemCopy->actions()[1]->trigger();
+    Select(dialog.tabImages->Lists().lbImageList, {0, 1});
+    dialog.tabImages->Lists().ItemCopy->actions()[1]->trigger();
     EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg"}));
     EXPECT_EQ(list.GetGroup(0).Count(ltPictures), 5u);
 
     // The destination holds a.jpg already: the move still takes it from here.
-    Select(dialog.lbImageList, {0, 2});
-    dialog.ItemMove->actions()[1]->trigger();
+    Select(dialog.tabImages->Lists().lbImageList, {0, 2});
+    dialog.tabImages->Lists().ItemMove->actions()[1]->trigger();
     EXPECT_EQ(GroupPictures(0), (std::vector<std::string>{"/p/b.jpg", "/p/d.jpg", "/p/e.jpg"}));
-    EXPECT_EQ(Rows(dialog.lbImageList), QStringList({"/p/b.jpg", "/p/d.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(Rows(dialog.tabImages->Lists().lbImageList), QStringList({"/p/b.jpg", "/p/d.jpg", "/p/e.jpg"}));
     EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
 
-    Select(dialog.lbImageList, {0, 2});
+    Select(dialog.tabImages->Lists().lbImageList, {0, 2});
     dialog.UpdateActions();
-    dialog.ActRemove->trigger();
+    dialog.tabImages->Lists().ActRemove->trigger();
     EXPECT_EQ(GroupPictures(0), (std::vector<std::string>{"/p/d.jpg"}));
 
-    dialog.CmdShowFolders->click();
-    dialog.ActListSelectAll->trigger();
+    dialog.tabImages->Lists().CmdShowFolders->click();
+    dialog.tabImages->Lists().ActListSelectAll->trigger();
     dialog.UpdateActions();
-    dialog.ActRemove->trigger();
+    dialog.tabImages->Lists().ActRemove->trigger();
     EXPECT_EQ(list.PicFolderCount(), 0u);
 }
 
@@ -627,27 +627,27 @@ TEST_F(ConfigDialog, SortOffersTheKeysOfTheListAndSortsTheGroup)
         sort.Descend->setChecked(true);
         return static_cast<int>(QDialog::Accepted);
     };
-    dialog.ActSortList->trigger();
+    dialog.tabImages->Lists().ActSortList->trigger();
     EXPECT_TRUE(descriptionOffered);
-    EXPECT_EQ(Rows(dialog.lbImageList).first(), "/p/e.jpg");
+    EXPECT_EQ(Rows(dialog.tabImages->Lists().lbImageList).first(), "/p/e.jpg");
     EXPECT_EQ(GroupPictures(0).front(), "/p/e.jpg");
-    dialog.CmdShowSounds->click();
-    dialog.ActSortList->trigger();
+    dialog.tabImages->Lists().CmdShowSounds->click();
+    dialog.tabImages->Lists().ActSortList->trigger();
     EXPECT_FALSE(descriptionOffered);
 }
 
 TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
 {
     TSMConfigForm& dialog = Open();
-    dialog.CmdShowFolders->click();
-    Select(dialog.lbImageList, {1});
-    dialog.lbImageListClick(dialog.lbImageList);
-    EXPECT_TRUE(dialog.SubfolderGroups->isChecked());
-    EXPECT_TRUE(dialog.SoundFolderBox->isEnabled());
-    dialog.SubfolderGroups->click();
+    dialog.tabImages->Lists().CmdShowFolders->click();
+    Select(dialog.tabImages->Lists().lbImageList, {1});
+    dialog.tabImages->Lists().lbImageListClick(dialog.tabImages->Lists().lbImageList);
+    EXPECT_TRUE(dialog.tabImages->Lists().SubfolderGroups->isChecked());
+    EXPECT_TRUE(dialog.tabImages->Lists().SoundFolderBox->isEnabled());
+    dialog.tabImages->Lists().SubfolderGroups->click();
     EXPECT_FALSE(pictureList.GetPicFolder(1).GetSubdirGroups());
     browsedFolder = "/music/jazz";
-    dialog.MusicFolderBrowse->click();
+    dialog.tabImages->Lists().MusicFolderBrowse->click();
     EXPECT_EQ(pictureList.GetPicFolder(1).GetMusicFolder(), "/music/jazz");
     EXPECT_EQ(pictureList.GetPicFolder(0).GetMusicFolder(), "");
 }
@@ -658,12 +658,12 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     settings.TransSpeed = 8;
     settings.Save();
     TSMConfigForm& dialog = Open();
-    dialog.sbTime->setValue(120);
-    dialog.SwitchGroupsBox->setChecked(true);
-    dialog.SwitchGroupsTime->setValue(15);
-    dialog.SetLastBox->setChecked(true);
-    dialog.CmdDOFromRand->click();
-    dialog.SoundOnBox->setChecked(true);
+    dialog.tabImages->sbTime->setValue(120);
+    dialog.tabImages->SwitchGroupsBox->setChecked(true);
+    dialog.tabImages->SwitchGroupsTime->setValue(15);
+    dialog.tabImages->SetLastBox->setChecked(true);
+    dialog.tabImages->CmdDOFromRand->click();
+    dialog.tabImages->SoundOnBox->setChecked(true);
     EXPECT_EQ(settings.DisplayTime, 120);
     EXPECT_TRUE(settings.SwitchGroups);
     EXPECT_EQ(settings.GroupSwitchTime, 15);
@@ -675,13 +675,13 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     EXPECT_EQ(settings.TransSpeed, 8);
 
     // Switching the preview off forgets what it showed.
-    dialog.cbPreview->setChecked(true);
-    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
-    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
-    dialog.cbPreview->setChecked(false);
+    dialog.tabImages->cbPreview->setChecked(true);
+    dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "32 X 16");
+    dialog.tabImages->cbPreview->setChecked(false);
     EXPECT_FALSE(settings.Preview);
-    EXPECT_EQ(dialog.lblSize->text(), "");
-    EXPECT_EQ(dialog.Impl().previewedFile, "");
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "");
+    EXPECT_EQ(dialog.tabImages->Preview().PreviewedFile(), "");
 }
 
 TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
@@ -704,12 +704,12 @@ TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
         for (QWidget* tip : QApplication::topLevelWidgets())
             if (tip->inherits("QTipLabel"))
                 tip->hide();
-        dialog.sbTime->setFocus();
-        dialog.sbTime->selectAll();
-        TypeText(dialog.sbTime, c.typed);
+        dialog.tabImages->sbTime->setFocus();
+        dialog.tabImages->sbTime->selectAll();
+        TypeText(dialog.tabImages->sbTime, c.typed);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(dialog.sbTime, &enter);
-        EXPECT_EQ(dialog.sbTime->value(), c.value);
+        QApplication::sendEvent(dialog.tabImages->sbTime, &enter);
+        EXPECT_EQ(dialog.tabImages->sbTime->value(), c.value);
         EXPECT_EQ(settings.DisplayTime, c.value);
         EXPECT_EQ(QToolTip::isVisible(), c.hint);
         if (c.hint) {
@@ -731,10 +731,10 @@ TEST_F(ConfigDialog, TheSpeedTheSizeAndTheColourLimitAreShown)
 
     // The size goes with the picture it describes.
     ShowPage(dialog.tabImages);
-    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
-    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
-    dialog.CmdShowSounds->click();
-    EXPECT_EQ(dialog.lblSize->text(), "");
+    dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "32 X 16");
+    dialog.tabImages->Lists().CmdShowSounds->click();
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "");
 
     ShowPage(dialog.tabColors);
     while (dialog.tabColors->ColPickBox->count() < TSMRegistry::MaxGradientColors) {
@@ -760,17 +760,17 @@ TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
         registry.WriteBool("Preview", true);
     }
     TSMConfigForm& dialog = Open();
-    dialog.PreviewFile(broken);
-    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
-    EXPECT_FALSE(dialog.imgPreview->PictureLoaded());
-    dialog.lblSize->setText("unchanged");
-    dialog.PreviewFile(broken);
-    EXPECT_EQ(dialog.lblSize->text(), "unchanged");
-    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
-    EXPECT_EQ(dialog.lblSize->text(), "32 X 16");
-    EXPECT_TRUE(dialog.imgPreview->PictureLoaded());
-    dialog.PreviewFile(broken);
-    EXPECT_EQ(dialog.lblSize->text(), "Error loading picture");
+    dialog.tabImages->Preview().PreviewFile(broken);
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "Error loading picture");
+    EXPECT_FALSE(dialog.tabImages->Preview().imgPreview->PictureLoaded());
+    dialog.tabImages->Preview().lblSize->setText("unchanged");
+    dialog.tabImages->Preview().PreviewFile(broken);
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "unchanged");
+    dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "32 X 16");
+    EXPECT_TRUE(dialog.tabImages->Preview().imgPreview->PictureLoaded());
+    dialog.tabImages->Preview().PreviewFile(broken);
+    EXPECT_EQ(dialog.tabImages->Preview().lblSize->text(), "Error loading picture");
 }
 
 TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
@@ -780,8 +780,8 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
     settings.Preview = true;
     settings.Save();
     TSMConfigForm& dialog = Open();
-    dialog.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
-    dialog.WallpaperBtn->click();
+    dialog.tabImages->Preview().PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
+    dialog.tabImages->Preview().WallpaperBtn->click();
     qputenv("XDG_CURRENT_DESKTOP", desktop);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Unable to set the picture as your wallpaper\n\n"))
@@ -1051,35 +1051,35 @@ TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
 TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
 {
     TSMConfigForm& dialog = Open();
-    const int fixedItems = dialog.FavDirMenu->actions().size();
+    const int fixedItems = dialog.tabImages->Browser().FavDirMenu->actions().size();
     for (const char* folder : {"/photos/a", "/photos/b", "/photos/a"}) {
         browsedFolder = folder;
-        dialog.AddDirItem->trigger();
+        dialog.tabImages->Browser().AddDirItem->trigger();
     }
-    ASSERT_EQ(dialog.FavDirMenu->actions().size(), fixedItems + 2);
+    ASSERT_EQ(dialog.tabImages->Browser().FavDirMenu->actions().size(), fixedItems + 2);
     dialogScript = [](QDialog& dialog) {
         auto* rows = dialog.findChild<QListWidget*>();
         rows->item(1)->setSelected(true);
         return static_cast<int>(QDialog::Accepted);
     };
-    dialog.DelDirItem->trigger();
+    dialog.tabImages->Browser().DelDirItem->trigger();
     EXPECT_EQ(pictureList.FavDirCount(), 1u);
     EXPECT_EQ(pictureList.GetFavDir(0), "/photos/a");
-    EXPECT_EQ(dialog.FavDirMenu->actions().last()->text(), "/photos/a");
+    EXPECT_EQ(dialog.tabImages->Browser().FavDirMenu->actions().last()->text(), "/photos/a");
 
     browsedFolder = "/photos/start";
-    dialog.SetStartDir->trigger();
+    dialog.tabImages->Browser().SetStartDir->trigger();
     EXPECT_EQ(settings.StartupDirectory, "/photos/start");
 
     // An ampersand in a path is shown as it stands, not taken as a hotkey, and the entry still leads there.
     testsupport::TempDir tree;
     const QString cartoons = QString::fromStdString(tree.write("Tom & Jerry/x.jpg", "x").parent_path().string());
     browsedFolder = cartoons;
-    dialog.AddDirItem->trigger();
-    QAction* entry = dialog.FavDirMenu->actions().last();
+    dialog.tabImages->Browser().AddDirItem->trigger();
+    QAction* entry = dialog.tabImages->Browser().FavDirMenu->actions().last();
     EXPECT_EQ(entry->iconText(), cartoons);
     entry->trigger();
-    EXPECT_EQ(dialog.SelectedFolder(), cartoons);
+    EXPECT_EQ(dialog.tabImages->Browser().SelectedFolder(), cartoons);
 }
 
 struct FinderCase {
@@ -1149,11 +1149,11 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
     tree.write("two.jpg", "x");
     tree.write("three.wav", "x");
     TSMConfigForm& dialog = Open();
-    dialog.SetSelectedFolder(QString::fromStdString(tree.str()));
-    dialog.BrowserPages->setCurrentIndex(1);
+    dialog.tabImages->Browser().SetSelectedFolder(QString::fromStdString(tree.str()));
+    dialog.tabImages->Browser().BrowserPages->setCurrentIndex(1);
     dialog.UpdateActions();
-    ASSERT_TRUE(dialog.ActSearch->isEnabled());
-    dialog.ActSearch->trigger();
+    ASSERT_TRUE(dialog.tabImages->Browser().ActSearch->isEnabled());
+    dialog.tabImages->Browser().ActSearch->trigger();
     EXPECT_TRUE(dialog.SearchAnim->isVisible());
     for (QDeadlineTimer patience(20000); !patience.hasExpired() && dialog.Impl().fileFinder;) {
         QApplication::processEvents();
@@ -1162,19 +1162,19 @@ TEST_F(ConfigDialog, SearchFillsTheFoundListAndEnds)
     EXPECT_EQ(dialog.Impl().fileFinder, nullptr);
     EXPECT_FALSE(dialog.SearchAnim->isVisible());
     QStringList names;
-    for (const QString& row : Rows(dialog.FoundFilesBox))
+    for (const QString& row : Rows(dialog.tabImages->Browser().FoundFilesBox))
         names << row.mid(row.lastIndexOf('/') + 1);
     EXPECT_EQ(names, QStringList({"one.png", "two.jpg"}));
 
     // Walking the found files with the keys previews each, as clicking does.
-    dialog.cbPreview->setChecked(true);
-    dialog.FoundFilesBox->setCurrentRow(0);
-    EXPECT_EQ(dialog.Impl().previewedFile, dialog.FoundFilesBox->item(0)->text().toStdString());
+    dialog.tabImages->cbPreview->setChecked(true);
+    dialog.tabImages->Browser().FoundFilesBox->setCurrentRow(0);
+    EXPECT_EQ(dialog.tabImages->Preview().PreviewedFile(), dialog.tabImages->Browser().FoundFilesBox->item(0)->text().toStdString());
 
     // Found files are added to the group shown.
-    dialog.FoundFilesBox->item(1)->setSelected(true);
+    dialog.tabImages->Browser().FoundFilesBox->item(1)->setSelected(true);
     dialog.UpdateActions();
-    dialog.ActAdd->trigger();
+    dialog.tabImages->ActAdd->trigger();
     EXPECT_EQ(GroupPictures(0).back(), tree.str() + "/two.jpg");
 }
 

@@ -81,7 +81,6 @@ std::function<std::optional<Range>(TSMConfigForm&)> Choices(Find box)
 
 // The control of that name on the page of the dialog.
 #define ON_PAGE(page, control) [](TSMConfigForm& form) { return form.page->control; }
-#define ON_FORM(control) [](TSMConfigForm& form) { return form.control; }
 
 const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConfigForm&) { return std::nullopt; };
 
@@ -96,9 +95,9 @@ protected:
 TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
 {
     const Row rows[] = {
-        {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(ON_FORM(sbTime)), {}, {}},
+        {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(ON_PAGE(tabImages, sbTime)), {}, {}},
         {S::DisplaySequence, &TSMRegistry::DisplaySequence, NoControl, {}, {}},
-        {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(ON_FORM(SwitchGroupsTime)), {}, {}},
+        {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(ON_PAGE(tabImages, SwitchGroupsTime)), {}, {}},
         {S::FontSize, &TSMRegistry::FontSize, Control_(ON_PAGE(tabDescription, sbFontSize)), BLOCK(FontSize),
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.Font().pointSize(); }},
         {S::DescHorz, &TSMRegistry::DescHorz, NoControl, {}, {}},
