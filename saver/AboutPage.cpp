@@ -10,9 +10,8 @@
 
 TAboutPage::TAboutPage()
 {
-    QWidget* page = this;
-    auto* layout = new QVBoxLayout(page);
-    auto* picture = new QLabel(page);
+    auto* layout = new QVBoxLayout(this);
+    auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap::fromImage(SampleBitmap(0).scaled(160, 120)));
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
@@ -21,14 +20,14 @@ TAboutPage::TAboutPage()
              QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
              QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
              QStringLiteral("Copyright (c) Corvane")}) {
-        auto* label = new QLabel(line, page);
+        auto* label = new QLabel(line, this);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
     auto* mailRow = new QHBoxLayout;
     mailRow->addStretch(1);
-    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), page));
-    auto* mail = new TKyvURLLabel(page);
+    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), this));
+    auto* mail = new TKyvURLLabel(this);
     mail->setText(QStringLiteral("support@corvane.example"));
     mail->SetURL(QStringLiteral("mailto:support@corvane.example"));
     mailRow->addWidget(mail);
@@ -36,8 +35,8 @@ TAboutPage::TAboutPage()
     layout->addLayout(mailRow);
     auto* webRow = new QHBoxLayout;
     webRow->addStretch(1);
-    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), page));
-    auto* web = new TKyvURLLabel(page);
+    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), this));
+    auto* web = new TKyvURLLabel(this);
     web->setText(QStringLiteral("https://corvane.example/"));
     web->SetURL(QStringLiteral("https://corvane.example/"));
     webRow->addWidget(web);

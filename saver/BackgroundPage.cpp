@@ -42,20 +42,19 @@ TBackgroundPage::TBackgroundPage(TSMConfigFormImpl& dialog)
 
 void TBackgroundPage::Build()
 {
-    QWidget* page = this;
     ActAddColor = MakeAction(this, {"Add", 0, "ColorControl", "Add a new color", QStyle::SP_FileDialogNewFolder},
         [this](QObject* sender) { ActAddColorExecute(sender); });
     ActDelColor = MakeAction(this, {"Remove", 0, "ColorControl", "Remove selected color", QStyle::SP_TrashIcon},
         [this](QObject* sender) { ActDelColorExecute(sender); });
     ActDelColor->setEnabled(false);
-    auto* layout = new QGridLayout(page);
-    auto* gradBox = new QGroupBox(QStringLiteral("Gradient Type"), page);
+    auto* layout = new QGridLayout(this);
+    auto* gradBox = new QGroupBox(QStringLiteral("Gradient Type"), this);
     rgGradDir = RadioGroup(gradBox,
         {QStringLiteral("None"), QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Center"),
             QStringLiteral("Rectangular")});
     layout->addWidget(gradBox, 0, 0, 2, 1);
 
-    auto* colourBox = new QGroupBox(QStringLiteral("Colors"), page);
+    auto* colourBox = new QGroupBox(QStringLiteral("Colors"), this);
     auto* colourLayout = new QGridLayout(colourBox);
     ColPickBox = new QListWidget(colourBox);
     ColPickBox->addItem(QStringLiteral("Background Color"));
@@ -71,7 +70,7 @@ void TBackgroundPage::Build()
     colourLayout->addWidget(BtnRemoveColor, 1, 2);
     layout->addWidget(colourBox, 0, 1, 2, 1);
 
-    auto* frameBox = new QGroupBox(QStringLiteral("Frame"), page);
+    auto* frameBox = new QGroupBox(QStringLiteral("Frame"), this);
     auto* frameLayout = new QGridLayout(frameBox);
     FrameTypeBox = new QComboBox(frameBox);
     FrameTypeBox->addItems(
@@ -105,7 +104,7 @@ void TBackgroundPage::Build()
     frameLayout->addWidget(OverlapBox, 2, 1);
     layout->addWidget(frameBox, 2, 0);
 
-    ColorPreview = PagePreview(page);
+    ColorPreview = PagePreview(this);
     layout->addWidget(ColorPreview, 2, 1, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 

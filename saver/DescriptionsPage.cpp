@@ -59,16 +59,15 @@ TDescriptionsPage::TDescriptionsPage(TSMConfigFormImpl& dialog)
 
 void TDescriptionsPage::Build()
 {
-    QWidget* page = this;
-    auto* layout = new QGridLayout(page);
-    cbDisplayFilename = new QCheckBox(QStringLiteral("Display picture descriptions?"), page);
+    auto* layout = new QGridLayout(this);
+    cbDisplayFilename = new QCheckBox(QStringLiteral("Display picture descriptions?"), this);
     SetTag(cbDisplayFilename, displayDescriptionTag);
-    cbDisplayClock = new QCheckBox(QStringLiteral("Display clock?"), page);
+    cbDisplayClock = new QCheckBox(QStringLiteral("Display clock?"), this);
     SetTag(cbDisplayClock, displayClockTag);
     layout->addWidget(cbDisplayFilename, 0, 0);
     layout->addWidget(cbDisplayClock, 1, 0);
 
-    auto* fontBox = new QGroupBox(QStringLiteral("Font Properties"), page);
+    auto* fontBox = new QGroupBox(QStringLiteral("Font Properties"), this);
     auto* fontLayout = new QGridLayout(fontBox);
     cbFontName = new TKyvFontComboBox(fontBox);
     cbFontName->SetUseFont(true);
@@ -95,7 +94,7 @@ void TDescriptionsPage::Build()
     fontLayout->addWidget(sbTransparent, 1, 3);
     layout->addWidget(fontBox, 2, 0);
 
-    auto* placeBox = new QGroupBox(QStringLiteral("Placement"), page);
+    auto* placeBox = new QGroupBox(QStringLiteral("Placement"), this);
     auto* placeLayout = new QGridLayout(placeBox);
     sbDescTop = StyleButton(placeBox, QStringLiteral("Top"), QStringLiteral("Top"));
     sbDescBottom = StyleButton(placeBox, QStringLiteral("Bottom"), QStringLiteral("Bottom"));
@@ -133,7 +132,7 @@ void TDescriptionsPage::Build()
     placeLayout->addWidget(sbClockRight, 3, 3);
     layout->addWidget(placeBox, 3, 0);
 
-    auto* depthBox = new QGroupBox(QStringLiteral("Direction"), page);
+    auto* depthBox = new QGroupBox(QStringLiteral("Direction"), this);
     auto* depthLayout = new QGridLayout(depthBox);
     shadowPosGroup = new QButtonGroup(depthBox);
     struct Direction {
@@ -171,8 +170,8 @@ void TDescriptionsPage::Build()
     depthLayout->addWidget(DepthEffect, 2, 3, 1, 2);
     layout->addWidget(depthBox, 0, 1, 3, 1);
 
-    // The sample takes the room the page has under its controls, so that large text shows as it is.
-    SampleBack = PagePreview(page);
+    // The sample takes the room the this has under its controls, so that large text shows as it is.
+    SampleBack = PagePreview(this);
     SampleBack->setMinimumSize(300, 120);
     SampleBack->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     SampleBack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

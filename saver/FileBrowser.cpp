@@ -76,11 +76,10 @@ void TFileBrowser::MakeActions()
 
 void TFileBrowser::Build()
 {
-    QWidget* panel = this;
-    auto* layout = new QVBoxLayout(panel);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    CmdFavoriteDir = new QToolButton(panel);
+    CmdFavoriteDir = new QToolButton(this);
     CmdFavoriteDir->setText(QStringLiteral("Favorites"));
     CmdFavoriteDir->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
     CmdFavoriteDir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -100,7 +99,7 @@ void TFileBrowser::Build()
     connect(SetStartDir, &QAction::triggered, this, [this] { RunGuarded([&] { SetStartDirClick(SetStartDir); }); });
     layout->addWidget(CmdFavoriteDir, 0, Qt::AlignLeft);
 
-    auto* splitter = new QSplitter(Qt::Vertical, panel);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
     folderModel = new TFolderModel(this);
     folderModel->setIconProvider(&fileIcons_);
     folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);

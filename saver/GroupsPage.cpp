@@ -53,9 +53,8 @@ TGroupsPage::TGroupsPage(TSMConfigFormImpl& dialog)
 
 void TGroupsPage::Build()
 {
-    QWidget* page = this;
-    auto* layout = new QHBoxLayout(page);
-    auto* splitter = new QSplitter(Qt::Vertical, page);
+    auto* layout = new QHBoxLayout(this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
     GroupOptList = new TKyvCheckListBox;
     FoldersOptList = new TKyvCheckListBox;
     splitter->addWidget(LabelledList(QStringLiteral("G&roups:"), GroupOptList));
@@ -63,13 +62,13 @@ void TGroupsPage::Build()
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QVBoxLayout;
-    CmdAddGroup = GroupButton(page, QStringLiteral("Add Gro&up"), 0);
-    CmdCopyGroup = GroupButton(page, QStringLiteral("Cop&y Group"), 1);
-    CmdRenameGroup = GroupButton(page, QStringLiteral("Re&name Group"), 0);
-    CmdDeleteGroup = GroupButton(page, QStringLiteral("Delete Group"), 0);
-    CmdExport = GroupButton(page, QStringLiteral("&Export To Saver"), 0);
-    CmdMoveGroupUp = GroupButton(page, QStringLiteral("&Move Up"), -1);
-    CmdMoveGroupDown = GroupButton(page, QStringLiteral("Move Do&wn"), 1);
+    CmdAddGroup = GroupButton(this, QStringLiteral("Add Gro&up"), 0);
+    CmdCopyGroup = GroupButton(this, QStringLiteral("Cop&y Group"), 1);
+    CmdRenameGroup = GroupButton(this, QStringLiteral("Re&name Group"), 0);
+    CmdDeleteGroup = GroupButton(this, QStringLiteral("Delete Group"), 0);
+    CmdExport = GroupButton(this, QStringLiteral("&Export To Saver"), 0);
+    CmdMoveGroupUp = GroupButton(this, QStringLiteral("&Move Up"), -1);
+    CmdMoveGroupDown = GroupButton(this, QStringLiteral("Move Do&wn"), 1);
     for (QPushButton* button : {CmdAddGroup, CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport})
         buttons->addWidget(button);
     buttons->addSpacing(24);

@@ -36,9 +36,8 @@ TLayoutPage::TLayoutPage(TSMConfigFormImpl& dialog)
 
 void TLayoutPage::Build()
 {
-    QWidget* page = this;
-    auto* layout = new QGridLayout(page);
-    auto* stretchBox = new QGroupBox(QStringLiteral("Picture Stretching"), page);
+    auto* layout = new QGridLayout(this);
+    auto* stretchBox = new QGroupBox(QStringLiteral("Picture Stretching"), this);
     rgStretchOpts = RadioGroup(stretchBox,
         {QStringLiteral("Do not shrink or stretch pictures"), QStringLiteral("Shrink pictures to fit screen"),
             QStringLiteral("Stretch pictures to fill screen"),
@@ -59,7 +58,7 @@ void TLayoutPage::Build()
     stretchBox->layout()->addWidget(cbStretchMethod);
     layout->addWidget(stretchBox, 0, 0, 2, 1);
 
-    auto* positionBox = new QGroupBox(QStringLiteral("Picture Position"), page);
+    auto* positionBox = new QGroupBox(QStringLiteral("Picture Position"), this);
     auto* positionLayout = new QGridLayout(positionBox);
     picPosGroup = new QButtonGroup(positionBox);
     struct Position {
@@ -86,7 +85,7 @@ void TLayoutPage::Build()
     }
     layout->addWidget(positionBox, 0, 1);
 
-    auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), page);
+    auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), this);
     auto* gridLayout = new QGridLayout(gridBox);
     PRowBox = SpinEdit(gridBox, smsettings::MPRows);
     PColBox = SpinEdit(gridBox, smsettings::MPCols);
@@ -96,7 +95,7 @@ void TLayoutPage::Build()
     gridLayout->addWidget(PColBox, 1, 1);
     layout->addWidget(gridBox, 1, 1);
 
-    SizePreview = PagePreview(page);
+    SizePreview = PagePreview(this);
     layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 

@@ -105,24 +105,23 @@ void TPictureLists::MakeKeys()
 
 void TPictureLists::Build()
 {
-    QWidget* panel = this;
-    auto* layout = new QVBoxLayout(panel);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    ListPanel = new QLabel(QStringLiteral("Pictures"), panel);
+    ListPanel = new QLabel(QStringLiteral("Pictures"), this);
     QFont headerFont(QStringLiteral("Arial"));
     headerFont.setPixelSize(19);
     headerFont.setBold(true);
     headerFont.setItalic(true);
     ListPanel->setFont(headerFont);
     header->addWidget(ListPanel, 1);
-    CmdShowFolders = StyleButton(panel, QStringLiteral("Folders"), QStringLiteral("Show picture list"), ltPicFolders);
-    CmdShowPics = StyleButton(panel, QStringLiteral("Pictures"), QStringLiteral("Show picture list"), ltPictures);
-    CmdShowMidi = StyleButton(panel, QStringLiteral("Music"), QStringLiteral("Show midi list"), ltMusic);
-    CmdShowSounds = StyleButton(panel, QStringLiteral("Sounds"), QStringLiteral("Show sound list"), ltSounds);
+    CmdShowFolders = StyleButton(this, QStringLiteral("Folders"), QStringLiteral("Show picture list"), ltPicFolders);
+    CmdShowPics = StyleButton(this, QStringLiteral("Pictures"), QStringLiteral("Show picture list"), ltPictures);
+    CmdShowMidi = StyleButton(this, QStringLiteral("Music"), QStringLiteral("Show midi list"), ltMusic);
+    CmdShowSounds = StyleButton(this, QStringLiteral("Sounds"), QStringLiteral("Show sound list"), ltSounds);
     CmdShowPics->setChecked(true);
-    auto* views = new QButtonGroup(panel);
+    auto* views = new QButtonGroup(this);
     for (QToolButton* button : {CmdShowFolders, CmdShowPics, CmdShowMidi, CmdShowSounds}) {
         button->setAutoRaise(true);
         views->addButton(button);
@@ -130,7 +129,7 @@ void TPictureLists::Build()
     }
     layout->addLayout(header);
 
-    tbImageGroups = new QTabBar(panel);
+    tbImageGroups = new QTabBar(this);
     tbImageGroups->setExpanding(false);
     tbImageGroups->setUsesScrollButtons(true);
     connect(tbImageGroups, &QTabBar::currentChanged, this, [this](int index) {
@@ -144,7 +143,7 @@ void TPictureLists::Build()
     layout->addWidget(tbImageGroups);
 
     auto* listRow = new QHBoxLayout;
-    lbImageList = new TKyvDropListBox(panel);
+    lbImageList = new TKyvDropListBox(this);
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(
         lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
@@ -157,7 +156,7 @@ void TPictureLists::Build()
         },
         Qt::DirectConnection);
     listRow->addWidget(lbImageList, 1);
-    auto* tools = new QToolBar(panel);
+    auto* tools = new QToolBar(this);
     tools->setOrientation(Qt::Vertical);
     tools->setIconSize(QSize(16, 16));
     tools->addAction(ActGotoDirectory);
@@ -174,7 +173,7 @@ void TPictureLists::Build()
     listRow->addWidget(tools);
     layout->addLayout(listRow, 1);
 
-    FolderOptsPanel = new QWidget(panel);
+    FolderOptsPanel = new QWidget(this);
     auto* folderLayout = new QGridLayout(FolderOptsPanel);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     SubfolderGroups = new QCheckBox(QStringLiteral("Subfolders as separate groups?"), FolderOptsPanel);
@@ -194,7 +193,7 @@ void TPictureLists::Build()
     FolderOptsPanel->hide();
     layout->addWidget(FolderOptsPanel);
 
-    OptPanel = new QWidget(panel);
+    OptPanel = new QWidget(this);
     auto* optLayout = new QGridLayout(OptPanel);
     optLayout->setContentsMargins(0, 0, 0, 0);
     // Alt+D belongs to the Descriptions page.
@@ -272,7 +271,7 @@ void TPictureLists::Build()
     CopyMenu->addSeparator();
     ItemCopy = CopyMenu->addMenu(QStringLiteral("Copy To Group"));
     ItemMove = CopyMenu->addMenu(QStringLiteral("Move To Group"));
-    CmdRemovePic = new QToolButton(panel);
+    CmdRemovePic = new QToolButton(this);
     CmdRemovePic->setDefaultAction(ActRemove);
     CmdRemovePic->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     CmdRemovePic->setPopupMode(QToolButton::MenuButtonPopup);

@@ -73,9 +73,6 @@ public:
     std::array<QImage, 2> sampleBitmaps;
     // Set while a page fills its controls from the settings: the option handlers then change nothing.
     bool filling = false;
-    std::string previewedFile;
-    int sampleIndex = 0;
-    signed char listKind = 0;
     // The group whose lists the Pictures page shows.
     int groupIndex = 0;
     // The running file search and export, or none.

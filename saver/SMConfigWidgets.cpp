@@ -128,7 +128,7 @@ TColorButton::TColorButton(QWidget* parent)
 
 void TColorButton::SetColor(platform::TColor color)
 {
-    m_color = color;
+    color_ = color;
     ShowSwatch();
 }
 
@@ -140,7 +140,7 @@ void TColorButton::PickColor(platform::TColor color)
 
 void TColorButton::ChooseColor()
 {
-    const QColor chosen = QColorDialog::getColor(platform::toQColor(m_color), this);
+    const QColor chosen = QColorDialog::getColor(platform::toQColor(color_), this);
     if (chosen.isValid())
         PickColor(platform::fromQColor(chosen));
 }
@@ -148,13 +148,13 @@ void TColorButton::ChooseColor()
 void TColorButton::ShowSwatch()
 {
     QPixmap swatch(iconSize());
-    swatch.fill(platform::toQColor(m_color));
+    swatch.fill(platform::toQColor(color_));
     setIcon(QIcon(swatch));
 }
 
 void TFileListFilter::SetShownFolder(const QString& folder)
 {
-    shownFolder = folder;
+    shownFolder_ = folder;
     invalidateFilter();
 }
 
@@ -165,26 +165,26 @@ bool TFileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     if (!files->isDir(entry))
         return true;
     const QString path = files->filePath(entry);
-    return shownFolder == path
-        || shownFolder.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
+    return shownFolder_ == path
+        || shownFolder_.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
 }
 
 TRangeHint::TRangeHint(QSpinBox* box)
     : QObject(box)
-    , box(box)
+    , box_(box)
 {
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    box->installEventFilter(this);
+    box_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    box_->installEventFilter(this);
 }
 
 QString TRangeHint::Text() const
 {
-    return QStringLiteral("Enter a number from %1 to %2.").arg(box->minimum()).arg(box->maximum());
+    return QStringLiteral("Enter a number from %1 to %2.").arg(box_->minimum()).arg(box_->maximum());
 }
 
 QString TRangeHint::TextAfterKey(const QString& typed) const
 {
-    const QLineEdit* edit = box->findChild<QLineEdit*>();
+    const QLineEdit* edit = box_->findChild<QLineEdit*>();
     QString text = edit->text();
     if (edit->hasSelectedText())
         return text.replace(edit->selectionStart(), static_cast<int>(edit->selectedText().size()), typed);
@@ -193,17 +193,17 @@ QString TRangeHint::TextAfterKey(const QString& typed) const
 
 void TRangeHint::Show() const
 {
-    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), Text(), box);
+    QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())), Text(), box_);
 }
 
 bool TRangeHint::eventFilter(QObject*, QEvent* event)
 {
-    const QAbstractSpinBox* spin = box;
+    const QAbstractSpinBox* spin = box_;
     int position = 0;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            QString text = box->text();
+            QString text = box_->text();
             if (spin->validate(text, position) == QValidator::Intermediate)
                 Show();
             return false;
@@ -216,14 +216,14 @@ bool TRangeHint::eventFilter(QObject*, QEvent* event)
         if (spin->validate(text, position) != QValidator::Invalid)
             return false;
         bool number = false;
-        const int typed = box->locale().toInt(text, &number);
+        const int typed = box_->locale().toInt(text, &number);
         if (number)
-            box->setValue(typed > box->maximum() ? box->maximum() : box->minimum());
+            box_->setValue(typed > box_->maximum() ? box_->maximum() : box_->minimum());
         Show();
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        QString text = box->text();
+        QString text = box_->text();
         if (spin->validate(text, position) == QValidator::Intermediate)
             Show();
     }

@@ -71,7 +71,7 @@ class TColorButton : public QPushButton {
 public:
     explicit TColorButton(QWidget* parent = nullptr);
 
-    platform::TColor Color() const { return m_color; }
+    platform::TColor Color() const { return color_; }
     // Sets the colour without announcing it.
     void SetColor(platform::TColor color);
     // Sets the colour as a user's pick does, announcing the change.
@@ -84,7 +84,7 @@ private:
     void ChooseColor();
     void ShowSwatch();
 
-    platform::TColor m_color = platform::clBlack;
+    platform::TColor color_ = platform::clBlack;
 };
 
 // The file list's view of the file system model: the files of the folder shown and no folder. The model
@@ -102,7 +102,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    QString shownFolder;
+    QString shownFolder_;
 };
 
 // Makes a spin box say what it takes instead of refusing or reverting an entry in silence: a typed
@@ -125,5 +125,5 @@ private:
     QString TextAfterKey(const QString& typed) const;
     void Show() const;
 
-    QSpinBox* box;
+    QSpinBox* box_;
 };
