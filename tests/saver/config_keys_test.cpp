@@ -77,6 +77,7 @@ protected:
 
 TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 {
+    TPictureLists& lists = form->tabImages->Lists();
     TSMConfigForm& dialog = *form;
     struct View {
         const char* name;
@@ -84,10 +85,10 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
         QToolButton* listView; // Pictures page only
     };
     const View views[] = {
-        {"pictures", dialog.tabImages, dialog.tabImages->Lists().CmdShowPics},
-        {"sounds", dialog.tabImages, dialog.tabImages->Lists().CmdShowSounds},
-        {"music", dialog.tabImages, dialog.tabImages->Lists().CmdShowMidi},
-        {"folders", dialog.tabImages, dialog.tabImages->Lists().CmdShowFolders},
+        {"pictures", dialog.tabImages, lists.CmdShowPics},
+        {"sounds", dialog.tabImages, lists.CmdShowSounds},
+        {"music", dialog.tabImages, lists.CmdShowMidi},
+        {"folders", dialog.tabImages, lists.CmdShowFolders},
         {"descriptions", dialog.tabDescription, nullptr},
         {"background", dialog.tabColors, nullptr},
         {"layout", dialog.tabSize, nullptr},
@@ -128,27 +129,31 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 
 TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
 {
+    TPictureLists& lists = form->tabImages->Lists();
+    TFileBrowser& browser = form->tabImages->Browser();
+    TGroupsPage& groupsPage = *form->tabGroups;
     // Every tool bar action enabled, as they are with a row chosen and the finder in front.
-    Select(form->tabImages->Lists().lbImageList, {1});
-    form->tabImages->Browser().BrowserPages->setCurrentIndex(1);
+    Select(lists.lbImageList, {1});
+    browser.BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    const std::set<QWidget*> stops = TabStops(form->tabImages->Lists().lbImageList);
+    const std::set<QWidget*> stops = TabStops(lists.lbImageList);
     for (QToolBar* tools : form->findChildren<QToolBar*>())
         for (QAction* action : tools->actions())
             if (!action->isSeparator()) {
                 EXPECT_TRUE(stops.count(tools->widgetForAction(action))) << action->toolTip().toStdString();
             }
-    for (QToolButton* button : {form->tabImages->Browser().CmdFavoriteDir, form->tabImages->Lists().CmdRemovePic})
+    for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic})
         EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
 
     ShowPage(form->tabGroups);
-    const std::set<QWidget*> groupStops = TabStops(form->tabGroups->GroupOptList);
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->tabGroups->FoldersOptList)));
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->tabGroups->CmdExport)));
+    const std::set<QWidget*> groupStops = TabStops(groupsPage.GroupOptList);
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.FoldersOptList)));
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.CmdExport)));
 }
 
 TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 {
+    TPictureLists& lists = form->tabImages->Lists();
     struct Case {
         std::initializer_list<int> selected;
         QKeyCombination key;
@@ -172,15 +177,15 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
             cats.RemoveItem(0, ltPictures);
         for (const char* name : {"a", "b", "c", "d", "e"})
             cats.AddPicture(TSMPicture(std::string("/p/") + name + ".jpg", name, ""));
-        form->tabImages->Lists().CmdShowSounds->click();
-        form->tabImages->Lists().CmdShowPics->click();
-        Select(form->tabImages->Lists().lbImageList, c.selected);
+        lists.CmdShowSounds->click();
+        lists.CmdShowPics->click();
+        Select(lists.lbImageList, c.selected);
         form->UpdateActions();
-        Press(form->tabImages->Lists().lbImageList, c.key);
+        Press(lists.lbImageList, c.key);
         EXPECT_EQ(PictureLetters(pictureList), c.letters);
         QList<int> selected;
-        for (int row = 0; row < form->tabImages->Lists().lbImageList->count(); ++row)
-            if (form->tabImages->Lists().lbImageList->item(row)->isSelected())
+        for (int row = 0; row < lists.lbImageList->count(); ++row)
+            if (lists.lbImageList->item(row)->isSelected())
                 selected << row;
         EXPECT_EQ(selected, c.selectedAfter);
     }
@@ -188,57 +193,63 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 
 TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
 {
+    TFileBrowser& browser = form->tabImages->Browser();
     testsupport::TempDir tree;
     tree.write("x.jpg", "x");
     tree.write("y.png", "x");
-    form->tabImages->Browser().SetSelectedFolder(QString::fromStdString(tree.str()));
-    ASSERT_TRUE(WaitUntil([this] { return form->tabImages->Browser().lvFileList->model()->rowCount(form->tabImages->Browser().lvFileList->rootIndex()) == 2; }));
-    Press(form->tabImages->Browser().lvFileList, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->tabImages->Browser().SelectedFiles().size(), 2);
+    browser.SetSelectedFolder(QString::fromStdString(tree.str()));
+    ASSERT_TRUE(WaitUntil([&browser] { return browser.lvFileList->model()->rowCount(browser.lvFileList->rootIndex()) == 2; }));
+    Press(browser.lvFileList, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(browser.SelectedFiles().size(), 2);
     form->UpdateActions();
-    Press(form->tabImages->Browser().lvFileList, Qt::Key_Insert);
+    Press(browser.lvFileList, Qt::Key_Insert);
     EXPECT_EQ(pictureList.GetGroup(0).Count(ltPictures), 7u);
 
-    form->tabImages->Browser().BrowserPages->setCurrentIndex(1);
+    browser.BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    Press(form->tabImages->Browser().FoundFilesBox, Qt::CTRL | Qt::Key_F);
-    ASSERT_TRUE(WaitUntil([this] { return !form->Impl().fileFinder && form->tabImages->Browser().FoundFilesBox->count() == 2; }));
-    Press(form->tabImages->Browser().FoundFilesBox, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->tabImages->Browser().FoundFilesBox->selectedItems().size(), 2);
+    Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_F);
+    ASSERT_TRUE(WaitUntil([this, &browser] { return !form->Impl().fileFinder && browser.FoundFilesBox->count() == 2; }));
+    Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(browser.FoundFilesBox->selectedItems().size(), 2);
 }
 
 TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
 {
+    TGroupsPage& groupsPage = *form->tabGroups;
+    TBackgroundPage& backgroundPage = *form->tabColors;
+    TTransitionsPage& transitionsPage = *form->tabTransition;
     ShowPage(form->tabTransition);
-    QTreeWidgetItem* transition = form->tabTransition->tvEffects->topLevelItem(0)->child(0);
+    QTreeWidgetItem* transition = transitionsPage.tvEffects->topLevelItem(0)->child(0);
     const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
     const bool before = settings.GetTransBit(bit);
-    form->tabTransition->tvEffects->setCurrentItem(transition);
-    Press(form->tabTransition->tvEffects, Qt::Key_Space);
+    transitionsPage.tvEffects->setCurrentItem(transition);
+    Press(transitionsPage.tvEffects, Qt::Key_Space);
     EXPECT_NE(settings.GetTransBit(bit), before);
-    Press(form->tabTransition->tvEffects, Qt::Key_Space);
+    Press(transitionsPage.tvEffects, Qt::Key_Space);
     EXPECT_EQ(settings.GetTransBit(bit), before);
 
     ShowPage(form->tabColors);
-    form->tabColors->ActAddColor->trigger();
+    backgroundPage.ActAddColor->trigger();
     ASSERT_EQ(settings.GradientCount, 2);
     form->UpdateActions();
-    Press(form->tabColors->ColPickBox, Qt::Key_Delete);
+    Press(backgroundPage.ColPickBox, Qt::Key_Delete);
     EXPECT_EQ(settings.GradientCount, 1);
 
     // A group is deleted only once the user confirms it; here the answer is No.
     ShowPage(form->tabGroups);
-    form->tabGroups->GroupOptList->setCurrentRow(1);
-    Press(form->tabGroups->GroupOptList, Qt::Key_Delete);
+    groupsPage.GroupOptList->setCurrentRow(1);
+    Press(groupsPage.GroupOptList, Qt::Key_Delete);
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
     EXPECT_EQ(pictureList.GroupCount(), 2u);
 }
 
 TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)
 {
-    for (QToolButton* button : {form->tabImages->Browser().CmdFavoriteDir, form->tabImages->Lists().CmdRemovePic}) {
+    TPictureLists& lists = form->tabImages->Lists();
+    TFileBrowser& browser = form->tabImages->Browser();
+    for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic}) {
         SCOPED_TRACE(button->menu()->title().toStdString());
-        Select(form->tabImages->Lists().lbImageList, {0});
+        Select(lists.lbImageList, {0});
         form->UpdateActions();
         QMenu* menu = button->menu();
         bool opened = false;
