@@ -129,7 +129,7 @@ void TBackgroundPage::Build()
 void TBackgroundPage::tabColorsShow(QObject* sender)
 {
     const TSMRegistry& settings = dialog_.Settings();
-    ShowGradient();
+    RefreshPreviewGradient();
     for (int k = 1; k < settings.GradientCount; ++k)
         ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(k));
     {
@@ -150,12 +150,12 @@ void TBackgroundPage::tabColorsEveryShow(QObject*)
 {
 }
 
-void TBackgroundPage::ShowGradient()
+void TBackgroundPage::RefreshPreviewGradient()
 {
     ApplyGradient(*ColorPreview, LooksOf(dialog_.Settings()));
 }
 
-void TBackgroundPage::ShowFrame()
+void TBackgroundPage::RefreshPreviewFrame()
 {
     ApplyFrame(*ColorPreview, LooksOf(dialog_.Settings()), SlidemereLooks);
 }
@@ -168,7 +168,7 @@ void TBackgroundPage::ColorChange(QObject*)
     if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
         dialog_.Settings().GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
     gradient_.Store();
-    ShowGradient();
+    RefreshPreviewGradient();
 }
 
 void TBackgroundPage::ColPickBoxClick(QObject*)
@@ -188,7 +188,7 @@ void TBackgroundPage::ActAddColorExecute(QObject*)
     ColPickBox->setCurrentRow(entries);
     cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(entries)]);
     settings.GradientCount = entries + 1;
-    ShowGradient();
+    RefreshPreviewGradient();
 }
 
 void TBackgroundPage::ActDelColorExecute(QObject*)
@@ -213,7 +213,7 @@ void TBackgroundPage::ActDelColorExecute(QObject*)
             ColPickBox->setCurrentRow(chosen);
     }
     cbColor->SetColor(settings.GradientColors[static_cast<std::size_t>(ColPickBox->currentRow())]);
-    ShowGradient();
+    RefreshPreviewGradient();
 }
 
 void TBackgroundPage::ActDelColorUpdate(QObject*)
@@ -241,7 +241,7 @@ void TBackgroundPage::FrameTypeBoxChange(QObject*)
     if (dialog_.filling)
         return;
     frameType_.Store();
-    ShowFrame();
+    RefreshPreviewFrame();
     // The picture in its frame takes part of the preview, so that the background shows around it.
     const QImage& sample = dialog_.sampleBitmaps[0];
     const QImage framed = sample.isNull()
@@ -255,7 +255,7 @@ void TBackgroundPage::OverlapBoxChange(QObject*)
     if (dialog_.filling)
         return;
     overlap_.Store();
-    ShowFrame();
+    RefreshPreviewFrame();
 }
 
 void TBackgroundPage::FrameOptionsChange(QObject*)
@@ -271,5 +271,5 @@ void TBackgroundPage::FrameOptionsChange(QObject*)
         OverlapBox->setMaximum(RaisedFrameWidth->value());
         raisedFrame_.Store();
     }
-    ShowFrame();
+    RefreshPreviewFrame();
 }

@@ -58,8 +58,8 @@ public:
 
 private:
     void Build();
-    void ShowGradient();
-    void ShowFrame();
+    void RefreshPreviewGradient();
+    void RefreshPreviewFrame();
 
     TSMConfigFormImpl& dialog_;
     TSettingLinks gradient_;
