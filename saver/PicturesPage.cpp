@@ -363,3 +363,18 @@ void TPicturesPage::UpdateActions()
     ActSoundUpdate(ActStop);
     browser_->UpdateActions();
 }
+
+void TPicturesPage::EnableEditsForCurrentRow()
+{
+    lists_->EnableEditsForCurrentRow();
+}
+
+void TPicturesPage::MoveGroupTab(int from, int to)
+{
+    lists_->MoveGroupTab(from, to);
+}
+
+void TPicturesPage::StopSearch()
+{
+    browser_->StopSearch();
+}

@@ -48,6 +48,11 @@ public:
     void ActStopExecute(QObject* sender);
     // Runs the page's action updaters, as the idle time of the event loop does.
     void UpdateActions();
+    // What the dialog asks of the page's parts: the list edits by the current row when the page changes, a
+    // group's tab to follow its group, and the search to end when the dialog closes.
+    void EnableEditsForCurrentRow();
+    void MoveGroupTab(int from, int to);
+    void StopSearch();
 
     QToolButton* CmdPlay;
     QToolButton* CmdStop;

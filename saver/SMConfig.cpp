@@ -26,8 +26,6 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
 #include "saverbase/ExceptionBox.h"
-#include "saver/FileBrowser.h"
-#include "saver/PictureLists.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
 
@@ -193,7 +191,7 @@ void TSMConfigForm::BuildPages()
     tabGroups = new TGroupsPage(dialog);
     tabAbout = new TAboutPage;
     connect(tabGroups, &TGroupsPage::GroupMoved, this,
-        [this](int from, int to) { tabImages->Lists().MoveGroupTab(from, to); });
+        [this](int from, int to) { tabImages->MoveGroupTab(from, to); });
 
     AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon,
         [this] { tabImages->tabImagesShow(tabImages); }, [this] { tabImages->tabImagesEveryShow(tabImages); });
@@ -237,7 +235,7 @@ void TSMConfigForm::ShowPage(int index)
 
 void TSMConfigForm::pcMainChange(QObject*)
 {
-    tabImages->Lists().EnableEditsForCurrentRow();
+    tabImages->EnableEditsForCurrentRow();
     helpContext_ = pageHelpContexts_[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
 }
 
@@ -246,7 +244,7 @@ void TSMConfigForm::sbOkClick(QObject* sender)
     if (!sender || !MayCloseDuringExport())
         return;
     if (impl_->fileFinder)
-        tabImages->Browser().StopSearch();
+        tabImages->StopSearch();
     tabImages->ActStopExecute(nullptr);
     if (TagOf(sender) == 1) {
         try {
