@@ -10,11 +10,11 @@
 
 class QAction;
 class QButtonGroup;
-class QKeySequence;
-class QToolBar;
 class QGroupBox;
+class QKeySequence;
 class QObject;
 class QSpinBox;
+class QToolBar;
 class QToolButton;
 class TKyvFXImage;
 struct TSMSetting;
