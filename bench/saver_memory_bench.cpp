@@ -18,6 +18,8 @@
 #include "saver/SMSaver.h"
 #include "stub/ExpSaver.h"
 #include "piclib/SMLGroup.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
 #include "saver/mtExporter.h"
 
 namespace {
@@ -102,7 +104,9 @@ void SlidemerePeak(benchmark::State& state, const Group& group, int stretchType,
     double peak = 0;
     for (auto _ : state) {
         ResetPeak();
-        TSMSaverForm form;
+        TSMRegistry settings;
+        TSMPictureList pictureList;
+        TSMSaverForm form(settings, pictureList);
         form.resize(1920, 1080);
         form.PictureBox->Resize(1920, 1080);
         form.multiSwitchTimer();

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "components/KyvFXImage.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
 #include "saver/SMSaver.h"
 
 namespace {
@@ -57,7 +59,9 @@ void PrepareConfiguration()
 void BM_MemoryOverSwitches(benchmark::State& state)
 {
     PrepareConfiguration();
-    TSMSaverForm form;
+    TSMRegistry settings;
+    TSMPictureList pictureList;
+    TSMSaverForm form(settings, pictureList);
     form.resize(1920, 1080);
     form.PictureBox->Resize(1920, 1080);
     for (int i = 0; i < kWarmUpSwitches; ++i)

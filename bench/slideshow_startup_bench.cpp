@@ -8,7 +8,7 @@
 
 #include "components/KyvFXImage.h"
 #include "piclib/SMLPicList.h"
-#include "saver/SMPictureListInstance.h"
+#include "piclib/SMReg.h"
 #include "saver/SMSaver.h"
 
 namespace {
@@ -49,11 +49,13 @@ void BM_StartToFirstPicture(benchmark::State& state)
 {
     PrepareConfiguration();
     double worst = 0;
+    TSMRegistry settings;
+    TSMPictureList pictureList;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         {
-            TSMSaverForm form;
+            TSMSaverForm form(settings, pictureList);
             form.show();
             form.FormActivate();
             while (!form.PictureBox->PictureLoaded())
@@ -69,8 +71,8 @@ void BM_StartToFirstPicture(benchmark::State& state)
     state.counters["worst_ms"] = worst;
     state.counters["target_ms"] = 300;
     unsigned pictures = 0;
-    for (unsigned g = 0; g < GetPictureList().GroupCount(); ++g)
-        pictures += GetPictureList().GetGroup(g).Count(ltPictures);
+    for (unsigned g = 0; g < pictureList.GroupCount(); ++g)
+        pictures += pictureList.GetGroup(g).Count(ltPictures);
     state.counters["pictures"] = pictures;
 }
 BENCHMARK(BM_StartToFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -327,6 +327,34 @@ void TSMRegistry::Validate()
     }
 }
 
+int TSMRegistry::Number(const TSMSetting& setting) const
+{
+    return std::visit(
+        [this](auto field) {
+            using Field = std::remove_cv_t<std::remove_reference_t<decltype(this->*field)>>;
+            if constexpr (std::is_same_v<Field, bool> || std::is_same_v<Field, int> || std::is_same_v<Field, std::uint8_t>)
+                return static_cast<int>(this->*field);
+            else
+                return 0;
+        },
+        FieldOf(setting).Field);
+}
+
+void TSMRegistry::SetNumber(const TSMSetting& setting, int value)
+{
+    std::visit(
+        [this, value](auto field) {
+            using Field = std::remove_cv_t<std::remove_reference_t<decltype(this->*field)>>;
+            if constexpr (std::is_same_v<Field, bool>)
+                this->*field = value != 0;
+            else if constexpr (std::is_same_v<Field, int>)
+                this->*field = value;
+            else if constexpr (std::is_same_v<Field, std::uint8_t>)
+                this->*field = static_cast<std::uint8_t>(value & 0xFF);
+        },
+        FieldOf(setting).Field);
+}
+
 void TSMRegistry::SetTransBit(int bit, bool on)
 {
     if (bit < 0 || bit >= static_cast<int>(TransBits.size()) * 8)

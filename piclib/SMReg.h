@@ -36,6 +36,13 @@ public:
     // Puts every value in its declared range.
     void Validate();
 
+    // The value of a setting held as a number: a truth value (0 or 1), a number, a byte or a colour; 0 for a
+    // setting of another type.
+    int Number(const TSMSetting& setting) const;
+    // Sets a setting held as a number (a truth value takes any value but 0 as true, a byte the low 8 bits);
+    // a setting of another type is left as it is.
+    void SetNumber(const TSMSetting& setting, int value);
+
     // Transition n (1 to 202) is enabled when bit n - 1 is set; bits outside the set are ignored.
     void SetTransBit(int bit, bool on);
     bool GetTransBit(int bit) const;

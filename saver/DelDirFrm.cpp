@@ -10,7 +10,7 @@
 
 TDelFavDirForm::TDelFavDirForm(TSMPictureList& pictureList, QWidget* owner)
     : QDialog(owner)
-    , pictureList(pictureList)
+    , pictureList_(pictureList)
 {
     setWindowTitle(QStringLiteral("Remove Favorite Directory"));
     DirBox = new TKyvListBox(this);
@@ -37,8 +37,8 @@ void TDelFavDirForm::FormActivate()
 {
     DirBox->setUpdatesEnabled(false);
     DirBox->clear();
-    for (unsigned i = 0; i < pictureList.FavDirCount(); ++i)
-        DirBox->addItem(QString::fromStdString(pictureList.GetFavDir(i)));
+    for (unsigned i = 0; i < pictureList_.FavDirCount(); ++i)
+        DirBox->addItem(QString::fromStdString(pictureList_.GetFavDir(i)));
     DirBox->setUpdatesEnabled(true);
 }
 

@@ -22,5 +22,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TSMPictureList& pictureList;
+    TSMPictureList& pictureList_;
 };

@@ -1,109 +1,37 @@
 #include "saver/SMConfig.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "components/Kyv3DClockLabel.h"
-#include "components/Kyv3DLabel.h"
-#include "components/KyvCheckListBox.h"
-#include "components/KyvDropListBox.h"
-#include "components/KyvFXImage.h"
-#include "components/KyvURLLabel.h"
 #include "components/KyvUserInformation.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
-#include "saverbase/DisplayLooks.h"
 #include "saverbase/ExceptionBox.h"
-#include "saverbase/ExportBlock.h"
-#include "saverbase/SaverFileFormat.h"
-#include "saver/FolderTree.h"
 #include "saver/SMConfigExport.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMPictureListInstance.h"
-#include "saver/SMSoundKit.h"
-#include "saver/mtFileFind.h"
 
 namespace {
 
 const QString helpFileName = QStringLiteral("Slidemere.chm");
-
-// A sunset over the sea.
-QImage DrawSampleOne()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 150);
-    sky.setColorAt(0, QColor(40, 30, 110));
-    sky.setColorAt(1, QColor(250, 140, 60));
-    painter.fillRect(0, 0, 320, 150, sky);
-    painter.setBrush(QColor(255, 220, 90));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(160, 150), 45, 45);
-    QLinearGradient sea(0, 150, 0, 240);
-    sea.setColorAt(0, QColor(30, 70, 130));
-    sea.setColorAt(1, QColor(10, 25, 60));
-    painter.fillRect(0, 150, 320, 90, sea);
-    return image;
-}
-
-// Green hills under a blue sky.
-QImage DrawSampleTwo()
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 240);
-    sky.setColorAt(0, QColor(90, 160, 235));
-    sky.setColorAt(1, QColor(210, 235, 255));
-    painter.fillRect(image.rect(), sky);
-    painter.setPen(Qt::NoPen);
-    QPainterPath far;
-    far.moveTo(0, 170);
-    far.cubicTo(80, 110, 160, 150, 320, 120);
-    far.lineTo(320, 240);
-    far.lineTo(0, 240);
-    painter.fillPath(far, QColor(70, 140, 60));
-    QPainterPath near;
-    near.moveTo(0, 210);
-    near.cubicTo(120, 160, 220, 230, 320, 190);
-    near.lineTo(320, 240);
-    near.lineTo(0, 240);
-    painter.fillPath(near, QColor(40, 100, 35));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(80, 50), 30, 14);
-    painter.drawEllipse(QPointF(105, 45), 24, 16);
-    return image;
-}
 
 TSMConfigPrompts DefaultPrompts(QWidget* owner)
 {
@@ -166,72 +94,35 @@ QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 
 } // namespace
 
-TSMConfigFormImpl::TSMConfigFormImpl()
-{
-    std::string pictures;
-    BuildFileMasks(pictures, fileMasks[1], fileMasks[2]);
-    fileMasks[0] = pictures;
-    fileMasks[3] = fileMasks[0];
-}
-
-void TSMConfigFormImpl::BuildCombinedMask()
-{
-    fileMasks[3] = fileMasks[0] + ";" + fileMasks[1] + ";" + fileMasks[2];
-}
-
-void TSMConfigFormImpl::LoadSampleBitmaps()
-{
-    sampleBitmaps[0] = DrawSampleOne();
-    sampleBitmaps[1] = DrawSampleTwo();
-}
-
-TSMConfigForm::TSMConfigForm(QWidget* owner)
+TSMConfigForm::TSMConfigForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner)
     : QDialog(owner)
-    , impl(std::make_shared<TSMConfigFormImpl>())
-    , pictureList(GetPictureList())
-    , settings(*GetRegistry())
-    , sound(MakeSystemSoundKit())
 {
     Prompts = DefaultPrompts(this);
     UserInfo = new TKyvUserInformation(this);
+    SearchAnim = new QProgressBar(this);
+    impl_ = std::make_shared<TSMConfigFormImpl>(settings, pictures, Prompts, *this, *SearchAnim, *UserInfo);
     BuildForm();
     LoadConfiguration();
-    // The Pictures page writes these with its own options before the Transitions page was ever shown, so
-    // they must hold the stored values from the start.
-    impl->filling = true;
-    cbTransition->setChecked(settings.UseTransitions);
-    TransSpeedBar->setValue(settings.TransSpeed);
-    impl->filling = false;
-    sound->OnMidiNotify = [this] { ActStopExecute(nullptr); };
-    sound->SetupMp3();
-    lblSize->setText(QString());
 }
 
 TSMConfigForm::~TSMConfigForm()
 {
-    // A search still running must not reach the dialog once it is gone.
-    if (impl->fileFinder) {
-        impl->fileFinder->disconnect(this);
-        impl->fileFinder->Stop();
-        impl->fileFinder->wait();
-        delete impl->fileFinder;
-        impl->fileFinder = nullptr;
-    }
-    if (sound->Mp3Usable())
-        sound->ReleaseMp3();
-    // The file models read their icons from a member, so they go before the members do.
-    delete folderModel;
-    delete fileModel;
+    // A control that loses the focus while it is being destroyed would tell its watchers about it half gone.
+    if (QWidget* focus = focusWidget())
+        focus->clearFocus();
+    // The pages work on the private part to their end, so they go before it does.
+    delete pcMain;
 }
 
 void TSMConfigForm::LoadConfiguration()
 {
-    settings.TakeFileOptions(pictureList.Load(UserInfo->AppDataDir().toStdString(),
+    TSMPictureList& pictures = impl_->Pictures();
+    impl_->Settings().TakeFileOptions(pictures.Load(UserInfo->AppDataDir().toStdString(),
         UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
-    settings.Load();
+    impl_->Settings().Load();
     // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
-    if (!pictureList.UnreadableConfig().path.empty()) {
-        const QString text = UnreadableConfigurationText(pictureList.UnreadableConfig());
+    if (!pictures.UnreadableConfig().path.empty()) {
+        const QString text = UnreadableConfigurationText(pictures.UnreadableConfig());
         QTimer::singleShot(0, this, [this, text] {
             RunGuarded([&] { Prompts.Ask(QMessageBox::Warning, text, QMessageBox::Ok); });
         });
@@ -245,40 +136,21 @@ void TSMConfigForm::BuildForm()
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(11);
     setFont(arial);
-    MakeActions();
 
     pcMain = new QTabWidget(this);
-    tabImages = BuildPicturesPage();
-    tabDescription = BuildDescriptionPage();
-    tabColors = BuildBackgroundPage();
-    tabSize = BuildLayoutPage();
-    tabTransition = BuildTransitionPage();
-    tabGroups = BuildGroupsPage();
-    tabAbout = BuildAboutPage();
-    pcMain->addTab(tabImages, QStringLiteral("&Pictures"));
-    pcMain->addTab(tabDescription, QStringLiteral("&Descriptions"));
-    pcMain->addTab(tabColors, QStringLiteral("&Background"));
-    pcMain->addTab(tabSize, QStringLiteral("&Layout"));
-    pcMain->addTab(tabTransition, QStringLiteral("&Transitions"));
-    pcMain->addTab(tabGroups, QStringLiteral("&Groups"));
-    pcMain->addTab(tabAbout, QStringLiteral("&About"));
-    const QStyle::StandardPixmap pageIcons[] = {QStyle::SP_DirOpenIcon, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_DesktopIcon, QStyle::SP_FileDialogListView, QStyle::SP_BrowserReload, QStyle::SP_DirIcon,
-        QStyle::SP_MessageBoxInformation};
-    for (int page = 0; page < pcMain->count(); ++page)
-        pcMain->setTabIcon(page, style()->standardIcon(pageIcons[page]));
+    BuildPages();
     pcMain->setCurrentIndex(0);
-    MakeKeys();
     for (QSpinBox* box : findChildren<QSpinBox*>())
         new TRangeHint(box);
-    // The filter tells these controls apart, so it watches them only once all of them exist.
-    for (QObject* watched : std::initializer_list<QObject*>{lvFileList, lbImageList, DescLabel, SFileLabel,
-             SFolderLabel, MFolderLabel, GroupOptList, FoldersOptList})
-        watched->installEventFilter(this);
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
         pcMainChange(pcMain);
     });
+    // The actions' enabled states follow the dialog's state while the user works, as idle updates do.
+    auto* idle = new QTimer(this);
+    idle->setInterval(150);
+    connect(idle, &QTimer::timeout, this, [this] { RunGuarded([&] { UpdateActions(); }); });
+    idle->start();
 
     CmdOk = new QPushButton(QStringLiteral("&OK"), this);
     SetTag(CmdOk, 1);
@@ -290,7 +162,6 @@ void TSMConfigForm::BuildForm()
     connect(CmdOk, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdOk); }); });
     connect(CmdCancel, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdCancel); }); });
     connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
-    SearchAnim = new QProgressBar(this);
     SearchAnim->setRange(0, 0);
     SearchAnim->setTextVisible(false);
     SearchAnim->setMaximumWidth(120);
@@ -309,207 +180,97 @@ void TSMConfigForm::BuildForm()
     resize(960, 600);
 }
 
-QWidget* TSMConfigForm::BuildPicturesPage()
+void TSMConfigForm::BuildPages()
 {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(BuildBrowserPanel(), 3);
-    layout->addWidget(BuildMiddlePanel(), 0);
-    layout->addWidget(BuildListPanel(), 4);
-    return page;
+    TSMConfigFormImpl& dialog = *impl_;
+    tabImages = new TPicturesPage(dialog);
+    tabDescription = new TDescriptionsPage(dialog);
+    tabColors = new TBackgroundPage(dialog);
+    tabSize = new TLayoutPage(dialog);
+    tabTransition = new TTransitionsPage(dialog);
+    tabGroups = new TGroupsPage(dialog);
+    tabAbout = new TAboutPage;
+    connect(tabGroups, &TGroupsPage::GroupMoved, this,
+        [this](int from, int to) { tabImages->MoveGroupTab(from, to); });
+
+    AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon,
+        [this] { tabImages->tabImagesShow(tabImages); }, [this] { tabImages->tabImagesEveryShow(tabImages); });
+    AddPage(tabDescription, QStringLiteral("&Descriptions"), QStyle::SP_FileDialogDetailedView,
+        [this] { tabDescription->tabDescriptionShow(tabDescription); },
+        [this] { tabDescription->tabDescriptionEveryShow(tabDescription); });
+    AddPage(tabColors, QStringLiteral("&Background"), QStyle::SP_DesktopIcon,
+        [this] { tabColors->tabColorsShow(tabColors); }, [this] { tabColors->tabColorsEveryShow(tabColors); });
+    AddPage(tabSize, QStringLiteral("&Layout"), QStyle::SP_FileDialogListView,
+        [this] { tabSize->tabSizeShow(tabSize); }, [this] { tabSize->tabSizeEveryShow(tabSize); });
+    AddPage(tabTransition, QStringLiteral("&Transitions"), QStyle::SP_BrowserReload,
+        [this] { tabTransition->tabTransitionShow(tabTransition); },
+        [this] { tabTransition->tabTransitionEveryShow(tabTransition); });
+    AddPage(tabGroups, QStringLiteral("&Groups"), QStyle::SP_DirIcon,
+        [this] { tabGroups->tabGroupsShow(tabGroups); }, [this] { tabGroups->tabGroupsEveryShow(tabGroups); });
+    AddPage(tabAbout, QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, {}, {});
 }
 
-QWidget* TSMConfigForm::BuildAboutPage()
+void TSMConfigForm::AddPage(QWidget* page, const QString& caption, QStyle::StandardPixmap icon,
+    std::function<void()> firstShow, std::function<void()> everyShow)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* picture = new QLabel(page);
-    picture->setPixmap(QPixmap::fromImage(DrawSampleOne().scaled(160, 120)));
-    picture->setAlignment(Qt::AlignCenter);
-    layout->addWidget(picture);
-    const QString version = QCoreApplication::applicationVersion();
-    for (const QString& line : {QStringLiteral("Slidemere picture slide-show screen saver"),
-             QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("4") : version),
-             QStringLiteral("Build ") + (version.isEmpty() ? QStringLiteral("4") : version),
-             QStringLiteral("Copyright (c) Corvane")}) {
-        auto* label = new QLabel(line, page);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-    auto* mailRow = new QHBoxLayout;
-    mailRow->addStretch(1);
-    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), page));
-    auto* mail = new TKyvURLLabel(page);
-    mail->setText(QStringLiteral("support@corvane.example"));
-    mail->SetURL(QStringLiteral("mailto:support@corvane.example"));
-    mailRow->addWidget(mail);
-    mailRow->addStretch(1);
-    layout->addLayout(mailRow);
-    auto* webRow = new QHBoxLayout;
-    webRow->addStretch(1);
-    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), page));
-    auto* web = new TKyvURLLabel(page);
-    web->setText(QStringLiteral("https://corvane.example/"));
-    web->SetURL(QStringLiteral("https://corvane.example/"));
-    webRow->addWidget(web);
-    webRow->addStretch(1);
-    layout->addLayout(webRow);
-    layout->addStretch(1);
-    return page;
+    pcMain->addTab(page, style()->standardIcon(icon), caption);
+    pageShows_.push_back({std::move(firstShow), std::move(everyShow)});
 }
 
 void TSMConfigForm::ShowPage(int index)
 {
-    using Handler = void (TSMConfigForm::*)(QObject*);
-    static constexpr Handler firstShow[]
-        = {&TSMConfigForm::tabImagesShow, &TSMConfigForm::tabDescriptionShow, &TSMConfigForm::tabColorsShow,
-            &TSMConfigForm::tabSizeShow, &TSMConfigForm::tabTransitionShow, &TSMConfigForm::tabGroupsShow, nullptr};
-    static constexpr Handler everyShow[] = {&TSMConfigForm::tabImagesEveryShow, &TSMConfigForm::tabDescriptionEveryShow,
-        &TSMConfigForm::tabColorsEveryShow, &TSMConfigForm::tabSizeEveryShow, &TSMConfigForm::tabTransitionEveryShow,
-        &TSMConfigForm::tabGroupsEveryShow, nullptr};
-    if (index < 0 || index >= static_cast<int>(pageShown.size()))
+    if (index < 0 || index >= static_cast<int>(pageShows_.size()))
         return;
+    TPageShow& page = pageShows_[static_cast<std::size_t>(index)];
     try {
-        const bool first = !pageShown[static_cast<std::size_t>(index)];
-        pageShown[static_cast<std::size_t>(index)] = true;
-        const Handler handler = first ? firstShow[index] : everyShow[index];
+        const bool first = !page.Shown;
+        page.Shown = true;
+        const std::function<void()>& handler = first ? page.FirstShow : page.EveryShow;
         if (handler)
-            (this->*handler)(pcMain->widget(index));
+            handler();
     } catch (const std::exception& error) {
         ShowExceptionBox(error);
     }
 }
 
-void TSMConfigForm::tabImagesShow(QObject* sender)
-{
-    impl->BuildCombinedMask();
-    SoundOnBox->setChecked(settings.SoundEnabled);
-    lbImageList->SetFileMask(QString::fromStdString(impl->fileMasks[0]));
-    fileModel->setNameFilters(QString::fromStdString(impl->fileMasks[0]).split(';', Qt::SkipEmptyParts));
-    impl->LoadSampleBitmaps();
-    if (pictureList.GroupCount() == 1 && pictureList.PicFolderCount() >= 1 && !pictureList.GetGroup(0).IsOn()) {
-        CmdShowFolders->setChecked(true);
-        CmdShowListClick(CmdShowFolders);
-    }
-    FillFavDirMenu();
-
-    impl->filling = true;
-    // Without a startup folder the browser starts where the user's pictures are, and that is the startup
-    // folder from then on; the program's own folder is only the record's stand-in for none.
-    SetSelectedFolder(QDir::homePath());
-    SetSelectedFolder(UserInfo->MyPictures());
-    if (settings.StartupDirectory.empty() || settings.StartupDirectory == TSMRegistry().StartupDirectory)
-        settings.StartupDirectory = SelectedFolder().toStdString();
-    else
-        SetSelectedFolder(QString::fromStdString(settings.StartupDirectory));
-    cbPreview->setChecked(settings.Preview);
-    sbTime->setValue(settings.DisplayTime);
-    SwitchGroupsBox->setChecked(settings.SwitchGroups);
-    SwitchGroupsTime->setValue(settings.GroupSwitchTime);
-    SetLastBox->setChecked(settings.LastAsWP);
-    if (QAbstractButton* order = dispOrderGroup->button(settings.DisplaySequence))
-        order->setChecked(true);
-    impl->filling = false;
-    tabImagesEveryShow(sender);
-}
-
-void TSMConfigForm::tabImagesEveryShow(QObject*)
-{
-    ItemCopy->clear();
-    ItemMove->clear();
-    TStrList names;
-    pictureList.GetGroupNames(&names);
-    for (const std::string& name : names) {
-        const QString caption = QString::fromStdString(name);
-        ItemCopy->addAction(MakeGroupMenuItem(CopyMenu, caption, 1, [this](QAction* item) { ItemMoveClick(item); }));
-        ItemMove->addAction(MakeGroupMenuItem(CopyMenu, caption, 2, [this](QAction* item) { ItemMoveClick(item); }));
-    }
-    if (!CmdShowFolders->isChecked()) {
-        SetSubmenuEntryEnabled(impl->groupIndex, false);
-        RefillGroupTabs();
-        const QSignalBlocker blocker(tbImageGroups);
-        tbImageGroups->setCurrentIndex(impl->groupIndex);
-        RefillImageList();
-    }
-    ClearPreview();
-    const TSMExportSettings looks = LooksOf(settings);
-    ApplyGradient(*imgPreview, looks);
-    ApplyFrame(*imgPreview, looks, SlidemereLooks);
-    ApplyStretch(*imgPreview, looks);
-}
-
-void TSMConfigForm::tabGroupsShow(QObject* sender)
-{
-    TStrList names;
-    pictureList.GetGroupNames(&names);
-    GroupOptList->clear();
-    for (unsigned i = 0; i < names.size(); ++i) {
-        GroupOptList->addItem(QString::fromStdString(names[i]));
-        GroupOptList->SetChecked(static_cast<int>(i), pictureList.GetGroup(i).IsOn());
-    }
-    tabGroupsEveryShow(sender);
-}
-
-void TSMConfigForm::tabGroupsEveryShow(QObject*)
-{
-    FoldersOptList->clear();
-    for (unsigned i = 0; i < pictureList.PicFolderCount(); ++i) {
-        TSMPicFolder& folder = pictureList.GetPicFolder(i);
-        FoldersOptList->addItem(QString::fromStdString(folder.GetPath()));
-        FoldersOptList->SetChecked(static_cast<int>(i), folder.IsOn());
-    }
-}
-
 void TSMConfigForm::pcMainChange(QObject*)
 {
-    const bool hasRow = lbImageList->currentRow() >= 0;
-    const bool pictureEdits = impl->listKind == ltPictures && hasRow;
-    edDisplayText->setEnabled(pictureEdits);
-    SoundFileBox->setEnabled(pictureEdits);
-    SoundFileBrowse->setEnabled(pictureEdits);
-    CmdRandSound->setEnabled(pictureEdits);
-    const bool folderEdits = impl->listKind == 3 && hasRow;
-    SubfolderGroups->setEnabled(folderEdits);
-    SoundFolderBox->setEnabled(folderEdits);
-    SoundFolderBrowse->setEnabled(folderEdits);
-    MusicFolderBox->setEnabled(folderEdits);
-    MusicFolderBrowse->setEnabled(folderEdits);
-    helpContext = pageHelpContexts[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
+    tabImages->EnableEditsForCurrentRow();
+    helpContext_ = pageHelpContexts_[static_cast<std::size_t>(std::max(0, pcMain->currentIndex()))];
 }
 
 void TSMConfigForm::sbOkClick(QObject* sender)
 {
     if (!sender || !MayCloseDuringExport())
         return;
-    if (impl->fileFinder)
-        StopSearch();
-    ActStopExecute(nullptr);
+    if (impl_->fileFinder)
+        tabImages->StopSearch();
+    tabImages->ActStopExecute(nullptr);
     if (TagOf(sender) == 1) {
         try {
-            SaveSettingsAndPictures(settings, pictureList);
+            SaveSettingsAndPictures(impl_->Settings(), impl_->Pictures());
         } catch (const std::exception& error) {
             ShowExceptionBox(QString::fromStdString(error.what()));
             return;
         }
     }
-    closed = true;
+    closed_ = true;
     close();
 }
 
 void TSMConfigForm::CmdHelpClick()
 {
-    const QString folder = QDir::toNativeSeparators(QString::fromStdString(settings.SupportDir));
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(impl_->Settings().SupportDir));
     const QString helpFile = folder + helpFileName;
     if (!QFileInfo(helpFile).isFile()) {
-        Ask(QMessageBox::Information,
+        impl_->Ask(QMessageBox::Information,
             QStringLiteral("No help is installed for Slidemere.\n\nThe help is read from the file \"%1\" in the "
                            "folder %2, and there is no such file there. Copy %1 into that folder to read the help.")
                 .arg(helpFileName, folder));
         return;
     }
-    if (!Prompts.ShowHelp(helpFile, helpContext))
-        Ask(QMessageBox::Information,
+    if (!Prompts.ShowHelp(helpFile, helpContext_))
+        impl_->Ask(QMessageBox::Information,
             QStringLiteral("The help file %1 could not be opened: no program on this computer opens help files of "
                            "this kind (.chm). Install a viewer for .chm files and try again.")
                 .arg(helpFile));
@@ -519,7 +280,7 @@ void TSMConfigForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     const int page = pcMain->currentIndex();
-    if (page >= 0 && !pageShown[static_cast<std::size_t>(page)])
+    if (page >= 0 && !pageShows_[static_cast<std::size_t>(page)].Shown)
         ShowPage(page);
 }
 
@@ -538,123 +299,34 @@ void TSMConfigForm::keyPressEvent(QKeyEvent* event)
 
 bool TSMConfigForm::MayCloseDuringExport()
 {
-    if (!impl->exporter)
+    if (!impl_->exporter)
         return true;
-    exitQuestionOpen = true;
-    const QMessageBox::StandardButton answer = Ask(QMessageBox::Question,
-        QStringLiteral("Export in progress. Are you sure you want to exit?"), QMessageBox::Ok | QMessageBox::Cancel);
-    exitQuestionOpen = false;
+    const QMessageBox::StandardButton answer = impl_->AskLeavingDuringExport();
     // An export that ended while the question was open has withdrawn it: the user's close goes on.
-    if (!impl->exporter)
+    if (!impl_->exporter)
         return answer != QMessageBox::Cancel;
     if (answer != QMessageBox::Ok)
         return false;
     // Leaving means giving the export up: it stops now instead of running on behind a closed window.
-    StopExport(*this);
+    StopExport(*impl_);
     return true;
-}
-
-void TSMConfigForm::WithdrawExitQuestion()
-{
-    if (exitQuestionOpen && Prompts.CloseQuestion)
-        Prompts.CloseQuestion();
 }
 
 void TSMConfigForm::closeEvent(QCloseEvent* event)
 {
     // The close box is Cancel, and like Cancel it does not leave an export running behind a closed window.
-    if (!closed && !MayCloseDuringExport()) {
+    if (!closed_ && !MayCloseDuringExport()) {
         event->ignore();
         return;
     }
-    ActStopExecute(nullptr);
-    closed = true;
+    tabImages->ActStopExecute(nullptr);
+    closed_ = true;
     event->accept();
     QDialog::closeEvent(event);
 }
 
-QMessageBox::StandardButton TSMConfigForm::Ask(
-    QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
-{
-    return Prompts.Ask(icon, text, buttons);
-}
-
-QAction* TSMConfigForm::MakeGroupMenuItem(
-    QMenu* menu, const QString& caption, int tag, const std::function<void(QAction*)>& handler)
-{
-    auto* item = new QAction(caption, menu);
-    SetTag(item, tag);
-    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
-    return item;
-}
-
-void TSMConfigForm::PlaceSampleLabel(
-    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop, int horizontalPlace, bool visible)
-{
-    const int top = atTop ? 2 : areaHeight - label->height();
-    int left = label->x();
-    switch (horizontalPlace) {
-    case 0:
-        left = 2;
-        label->SetAlignment(taLeftJustify);
-        break;
-    case 1:
-        left = (areaWidth - label->width()) >> 1;
-        label->SetAlignment(taCenter);
-        break;
-    case 2:
-        left = areaWidth - label->width() - 2;
-        label->SetAlignment(taRightJustify);
-        break;
-    default:
-        break;
-    }
-    label->move(left, top);
-    label->setVisible(visible);
-}
-
-void TSMConfigForm::RefreshLabelSamples()
-{
-    ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
-    FitLabelSamples();
-    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
-        settings.ShowDescription);
-    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
-        settings.ShowClock);
-}
-
-void TSMConfigForm::FitLabelSamples()
-{
-    // Text too large for the sample shows its looks smaller rather than cut off.
-    const QSize room(SampleBack->width() - 4, (SampleBack->height() - 2) / 2);
-    double scale = 1.0;
-    for (const TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(FontSample),
-             static_cast<TKyvCustom3DLabel*>(ClockSample)})
-        if (label->width() > 0 && label->height() > 0)
-            scale = std::min({scale, double(room.width()) / label->width(), double(room.height()) / label->height()});
-    if (scale >= 1.0)
-        return;
-    QFont smaller = FontSample->Font();
-    smaller.setPointSizeF(std::max(1.0, smaller.pointSizeF() * scale));
-    FontSample->SetFont(smaller);
-    ClockSample->SetFont(smaller);
-}
-
-void TSMConfigForm::FoundFiles(const QStringList& paths)
-{
-    FoundFilesBox->setUpdatesEnabled(false);
-    FoundFilesBox->addItems(paths);
-    FoundFilesBox->setUpdatesEnabled(true);
-}
-
 void TSMConfigForm::UpdateActions()
 {
-    for (QAction* action : {ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActRemove})
-        SMListActionUpdater(action);
-    ActAddUpdate(ActAdd);
-    ActSoundUpdate(ActPlay);
-    ActSoundUpdate(ActStop);
-    ActSearchUpdate(ActSearch);
-    ActDelColorUpdate(ActDelColor);
-    ActAddColorUpdate(ActAddColor);
+    tabImages->UpdateActions();
+    tabColors->UpdateActions();
 }

@@ -1,483 +1,91 @@
 #pragma once
 #include <QDialog>
-#include <QFileIconProvider>
-#include <QImage>
-#include <QMessageBox>
-#include <QPointer>
-#include <QStringList>
+#include <QStyle>
 
 #include <array>
 #include <functional>
 #include <memory>
-#include <string>
+#include <vector>
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QFileSystemModel;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QListWidget;
-class QMenu;
+#include "saver/AboutPage.h"
+#include "saver/BackgroundPage.h"
+#include "saver/DescriptionsPage.h"
+#include "saver/GroupsPage.h"
+#include "saver/LayoutPage.h"
+#include "saver/PicturesPage.h"
+#include "saver/SMConfigImpl.h"
+#include "saver/TransitionsPage.h"
+
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-class QSplitter;
-class QStackedWidget;
-class QTabBar;
 class QTabWidget;
-class QToolButton;
-class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QWidget;
-class TColorButton;
-class TFileFind;
-class TFileListFilter;
-class TFolderModel;
-class TFolderTree;
-class TKyv3DClockLabel;
-class TKyv3DLabel;
-class TKyvCheckListBox;
-class TKyvCustom3DLabel;
-class TKyvDropListBox;
-class TKyvFXImage;
-class TKyvFontComboBox;
-class TKyvListBox;
 class TKyvUserInformation;
 class TSMPictureList;
 class TSMRegistry;
-class TSMSoundKit;
-class TSortOptsForm;
 
-// What the export of the Groups page is asked to turn into a standalone saver: a group (by its index in
-// the picture list) or a picture folder, with the name the export dialog proposes.
-struct TSMExportRequest {
-    QString name;
-    bool isFolder = false;
-    int index = -1;
-    QString stubPath;
-};
-
-// The dialog's questions and small modal dialogs, replaceable so that the dialog runs without a user.
-struct TSMConfigPrompts {
-    // An input box; false when cancelled. value comes in as the preset.
-    std::function<bool(const QString& title, const QString& prompt, QString& value)> InputQuery;
-    // A message box with the given buttons; the button pressed.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
-                                              QMessageBox::StandardButtons buttons)>
-        Ask;
-    // Closes the message box that Ask shows at the moment, which then returns NoButton.
-    std::function<void()> CloseQuestion;
-    // A folder-browse dialog starting at start; false when cancelled.
-    std::function<bool(const QString& start, QString& folder)> BrowseFolder;
-    // Shows a small dialog modally; its result.
-    std::function<int(QDialog& dialog)> ExecDialog;
-    // Opens the help file at a context; false when no program could open it.
-    std::function<bool(const QString& helpFile, int context)> ShowHelp;
-};
-
-// The dialog's own state besides its controls.
-struct TSMConfigFormImpl {
-    TSMConfigFormImpl();
-
-    // [3] := [0] + ";" + [1] + ";" + [2], the masks of the picture-folder view.
-    void BuildCombinedMask();
-    // The two transition sample pictures.
-    void LoadSampleBitmaps();
-
-    std::array<std::string, 4> fileMasks;
-    std::array<QImage, 2> sampleBitmaps;
-    std::string previewedFile;
-    bool filling = false;
-    int sampleIndex = 0;
-    signed char listKind = 0;
-    int groupIndex = 0;
-    TFileFind* fileFinder = nullptr;
-    QObject* exporter = nullptr;
-};
-
-// Slidemere's settings dialog: edits the process-wide picture list and display settings in place and
-// writes both only on OK.
+// Slidemere's settings dialog: loads the picture list and the display settings it is given, shows its pages,
+// which edit both in place, and writes both only on OK.
 class TSMConfigForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TSMConfigForm(QWidget* owner = nullptr);
+    TSMConfigForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner = nullptr);
     ~TSMConfigForm() override;
 
-    TSMConfigFormImpl& Impl() { return *impl; }
-    // The picture list and the display settings the dialog edits.
-    TSMPictureList& Pictures() { return pictureList; }
-    TSMRegistry& Settings() { return settings; }
+    TSMConfigFormImpl& Impl() { return *impl_; }
     TSMConfigPrompts Prompts;
     // The help context the help button opens: the form's own until the first page change.
-    int HelpContext() const { return helpContext; }
-    bool Closed() const { return closed; }
-    // Closes the "Export in progress" question if it is open: the export it asks about has ended.
-    void WithdrawExitQuestion();
+    int HelpContext() const { return helpContext_; }
+    bool Closed() const { return closed_; }
 
-    // Frame, pages, load and save.
-    void tabImagesShow(QObject* sender);
-    void tabImagesEveryShow(QObject* sender);
-    void tabGroupsShow(QObject* sender);
-    void tabGroupsEveryShow(QObject* sender);
     void pcMainChange(QObject* sender);
     void sbOkClick(QObject* sender);
     void CmdHelpClick();
-    void RefreshLabelSamples();
-    // Makes the two samples small enough to stand one above the other inside the sample area.
-    void FitLabelSamples();
-    static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
-                                 int horizontalPlace, bool visible);
-    static QAction* MakeGroupMenuItem(QMenu* menu, const QString& caption, int tag,
-                                      const std::function<void(QAction*)>& handler);
-
-    // Groups page.
-    void GroupOptListClick(QObject* sender);
-    void GroupOptListClickCheck(QObject* sender);
-    void FoldersOptListClick(QObject* sender);
-    void FoldersOptListClickCheck(QObject* sender);
-    void CmdAddGroupClick(QObject* sender);
-    void CmdRenameGroupClick(QObject* sender);
-    void CmdDelGroupClick(QObject* sender);
-    void CmdMoveGroupClick(QObject* sender);
-    void CmdExportClick(QObject* sender);
-
-    // Lists.
-    void CmdShowListClick(QObject* sender);
-    void tbImageGroupsChanging();
-    void tbImageGroupsChange();
-    void lbImageListClick(QObject* sender);
-    void edDisplayTextChange(QObject* sender);
-    void SoundFileBoxAfterDialog(QObject* sender);
-    void SoundFileBoxChange(QObject* sender);
-    void CmdRandSoundClick(QObject* sender);
-    void SubfolderGroupsClick(QObject* sender);
-    void DescLabelClick(QObject* sender);
-    void CmdAddPicClick(QObject* sender);
-    void lbImageListDroppingFile(QObject* sender, const QString& fileName, bool& accept);
-    void CmdRemovePicClick(QObject* sender);
-    void CmdMovePicClick(QObject* sender);
-    void ActSortListExecute(QObject* sender);
-    void sbSelectPicsClick(QObject* sender);
-    void ItemMoveClick(QObject* sender);
-    void CmdGotoClick(QObject* sender);
-    void SMListActionUpdater(QObject* sender);
-    void ActAddUpdate(QObject* sender);
-    void ActSoundUpdate(QObject* sender);
-    void ActPlayExecute(QObject* sender);
-    void ActStopExecute(QObject* sender);
-    void AddFileToList(const QString& path);
-    void ShowListControls(bool play, bool pictureOptions, bool finder, bool groupTabs, bool folderOptions);
-    // Runs the action updaters, as the idle time of the event loop does.
+    // Runs the pages' action updaters, as the idle time of the event loop does.
     void UpdateActions();
 
-    // File browser, favourite folders, finder, preview and wallpaper.
-    void CmdFavoriteDirClick(QObject* sender);
-    void AddDirItemClick(QObject* sender);
-    void DelDirItemClick(QObject* sender);
-    void SetStartDirClick(QObject* sender);
-    void ItemFavDirClick(QObject* sender);
-    void FillFavDirMenu();
-    // Appends the menu entry of one favourite folder.
-    void AddFavDirEntry(const QString& folder);
-    void lvFileListClick(QObject* sender);
-    void lvFileListKeyUp(QObject* sender, int key);
-    void sbSelectFilesClick(QObject* sender);
-    void CmdFindFilesClick(QObject* sender);
-    void ActSearchUpdate(QObject* sender);
-    void BrowserPagesChange(QObject* sender);
-    void FoundFilesBoxClick(QObject* sender);
-    void WallpaperBtnClick(QObject* sender);
-    void StopSearch();
-    void SearchTerminated();
-    void PreviewFile(const QString& path);
-    // Keeps the dialog responsive while a picture decodes for the preview.
-    void PreviewProgress();
-    void ClearPreview();
-    // The wallpaper button works while a picture of the picture view is previewed.
-    void EnableWallpaperButton();
-    QString SelectedFolder() const;
-    void SetSelectedFolder(const QString& folder);
-    // The selected files of the file list, full paths in list order.
-    QStringList SelectedFiles() const;
-
-    // Display and caption options.
-    void ChangeDisplayOpt(QObject* sender);
-    void SoundOnBoxClick(QObject* sender);
-    void tabDescriptionShow(QObject* sender);
-    void tabDescriptionEveryShow(QObject* sender);
-    void FontChange(QObject* sender);
-    void ShadowPosClick(QObject* sender);
-    void tabColorsShow(QObject* sender);
-    void tabColorsEveryShow(QObject* sender);
-    void ColorChange(QObject* sender);
-    void ColPickBoxClick(QObject* sender);
-    void ActAddColorExecute(QObject* sender);
-    void ActDelColorExecute(QObject* sender);
-    void ActDelColorUpdate(QObject* sender);
-    // Adding stops at the most colours a gradient has.
-    void ActAddColorUpdate(QObject* sender);
-    void FrameTypeBoxChange(QObject* sender);
-    void OverlapBoxChange(QObject* sender);
-    void FrameOptionsChange(QObject* sender);
-    void tabSizeShow(QObject* sender);
-    void tabSizeEveryShow(QObject* sender);
-    void StretchOptsChange(QObject* sender);
-    void PicPosClick(QObject* sender);
-    void PicLayoutChange(QObject* sender);
-
-    // Transitions.
-    void tabTransitionShow(QObject* sender);
-    void tabTransitionEveryShow(QObject* sender);
-    void CmdSelTransClick(QObject* sender);
-    // Toggles a node as a click on its check mark does.
-    void tvEffectsClick(QTreeWidgetItem* node);
-    void tvEffectsDblClick(QTreeWidgetItem* node);
-    void FXPreviewTransitionStart();
-    void FXPreviewTransitionStop();
-
-    // Controls, by their names.
     QTabWidget* pcMain;
-    QWidget* tabImages;
-    QWidget* tabDescription;
-    QWidget* tabColors;
-    QWidget* tabSize;
-    QWidget* tabTransition;
-    QWidget* tabGroups;
-    QWidget* tabAbout;
+    TPicturesPage* tabImages;
+    TDescriptionsPage* tabDescription;
+    TBackgroundPage* tabColors;
+    TLayoutPage* tabSize;
+    TTransitionsPage* tabTransition;
+    TGroupsPage* tabGroups;
+    TAboutPage* tabAbout;
     QPushButton* CmdOk;
     QPushButton* CmdCancel;
     QPushButton* CmdHelp;
     QProgressBar* SearchAnim;
-
-    // Pictures page: browser.
-    QToolButton* CmdFavoriteDir;
-    QMenu* FavDirMenu;
-    QAction* AddDirItem;
-    QAction* DelDirItem;
-    QAction* SetStartDir;
-    TFolderTree* tvDirectory;
-    TFolderModel* folderModel;
-    QTabWidget* BrowserPages;
-    QWidget* BrowserTab;
-    QWidget* FinderTab;
-    QListView* lvFileList;
-    QFileSystemModel* fileModel;
-    // What lvFileList shows of fileModel.
-    TFileListFilter* fileListFilter;
-    TKyvListBox* FoundFilesBox;
-
-    // Pictures page: middle.
-    TKyvFXImage* imgPreview;
-    QToolButton* CmdPlay;
-    QToolButton* CmdStop;
-    QCheckBox* cbPreview;
-    QLabel* lblSize;
-    QPushButton* WallpaperBtn;
-    QToolButton* CmdAddPic;
-    QToolButton* CmdRemovePic;
-    QSpinBox* sbTime;
-    QCheckBox* SwitchGroupsBox;
-    QSpinBox* SwitchGroupsTime;
-    QCheckBox* SetLastBox;
-    QGroupBox* gbDispOrder;
-    QButtonGroup* dispOrderGroup;
-    QToolButton* CmdDORandom;
-    QToolButton* CmdDOInOrder;
-    QToolButton* CmdDOFromLast;
-    QToolButton* CmdDOFromRand;
-    QCheckBox* SoundOnBox;
-
-    // Pictures page: lists.
-    QLabel* ListPanel;
-    QToolButton* CmdShowFolders;
-    QToolButton* CmdShowPics;
-    QToolButton* CmdShowMidi;
-    QToolButton* CmdShowSounds;
-    QTabBar* tbImageGroups;
-    TKyvDropListBox* lbImageList;
-    QWidget* OptPanel;
-    QLabel* DescLabel;
-    QLineEdit* edDisplayText;
-    QLabel* SFileLabel;
-    QComboBox* SoundFileBox;
-    QToolButton* SoundFileBrowse;
-    QToolButton* CmdRandSound;
-    QWidget* FolderOptsPanel;
-    QCheckBox* SubfolderGroups;
-    QLabel* SFolderLabel;
-    QLineEdit* SoundFolderBox;
-    QToolButton* SoundFolderBrowse;
-    QLabel* MFolderLabel;
-    QLineEdit* MusicFolderBox;
-    QToolButton* MusicFolderBrowse;
-    QMenu* CopyMenu;
-    QMenu* ItemCopy;
-    QMenu* ItemMove;
-
-    // Actions.
-    QAction* ActGotoDirectory;
-    QAction* ActMoveToTop;
-    QAction* ActMoveUp;
-    QAction* ActMoveDown;
-    QAction* ActMoveToBottom;
-    QAction* ActListSelectAll;
-    QAction* ActListSelectNone;
-    QAction* ActListSelectInv;
-    QAction* ActAdd;
-    QAction* ActRemove;
-    QAction* ActFileSelectAll;
-    QAction* ActFileSelectNone;
-    QAction* ActFileSelectInv;
-    QAction* ActSearch;
-    QAction* ActAddColor;
-    QAction* ActDelColor;
-    QAction* ActPlay;
-    QAction* ActStop;
-    QAction* ActSortList;
-
-    // Groups page.
-    TKyvCheckListBox* GroupOptList;
-    TKyvCheckListBox* FoldersOptList;
-    QPushButton* CmdAddGroup;
-    QPushButton* CmdCopyGroup;
-    QPushButton* CmdRenameGroup;
-    QPushButton* CmdDeleteGroup;
-    QPushButton* CmdExport;
-    QPushButton* CmdMoveGroupUp;
-    QPushButton* CmdMoveGroupDown;
-
-    // Descriptions page.
-    QCheckBox* cbDisplayFilename;
-    QCheckBox* cbDisplayClock;
-    TKyvFontComboBox* cbFontName;
-    QSpinBox* sbFontSize;
-    TColorButton* cbFontColor;
-    QToolButton* sbBold;
-    QToolButton* sbItalic;
-    QToolButton* sbUnderline;
-    QToolButton* sbTransparent;
-    QToolButton* sbDescTop;
-    QToolButton* sbDescBottom;
-    QToolButton* sbDescLeft;
-    QToolButton* sbDescCenter;
-    QToolButton* sbDescRight;
-    QToolButton* sbClockTop;
-    QToolButton* sbClockBottom;
-    QToolButton* sbClockLeft;
-    QToolButton* sbClockCenter;
-    QToolButton* sbClockRight;
-    QButtonGroup* descHorzGroup;
-    QButtonGroup* clockHorzGroup;
-    QButtonGroup* shadowPosGroup;
-    TColorButton* ShadowColor;
-    QSpinBox* ShadowSize;
-    QComboBox* DepthEffect;
-    TKyvFXImage* SampleBack;
-    TKyv3DLabel* FontSample;
-    TKyv3DClockLabel* ClockSample;
-
-    // Background page.
-    QButtonGroup* rgGradDir;
-    QListWidget* ColPickBox;
-    TColorButton* cbColor;
-    QToolButton* BtnAddColor;
-    QToolButton* BtnRemoveColor;
-    QComboBox* FrameTypeBox;
-    QStackedWidget* FrameOptPages;
-    QWidget* SolidFramePage;
-    QWidget* RaisedFramePage;
-    QSpinBox* SolidFrameWidth;
-    TColorButton* SolidFrameColor;
-    QSpinBox* RaisedFrameWidth;
-    QSpinBox* RaisedFrameDepth;
-    TColorButton* RaisedFrameColor;
-    QSpinBox* OverlapBox;
-    TKyvFXImage* ColorPreview;
-
-    // Layout page.
-    QButtonGroup* rgStretchOpts;
-    QCheckBox* cbProportional;
-    QSlider* StretchSlider;
-    QLabel* StretchLabel;
-    QComboBox* cbStretchMethod;
-    QButtonGroup* picPosGroup;
-    QSpinBox* PRowBox;
-    QSpinBox* PColBox;
-    TKyvFXImage* SizePreview;
-
-    // Transitions page.
-    QCheckBox* cbTransition;
-    QSlider* TransSpeedBar;
-    // The speed the bar stands at, as a number.
-    QLabel* TransSpeedValue;
-    QPushButton* CmdSelAllTrans;
-    QPushButton* CmdSelNoTrans;
-    QTreeWidget* tvEffects;
-    TKyvFXImage* FXPreview;
-
     TKyvUserInformation* UserInfo;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildForm();
-    QWidget* BuildPicturesPage();
-    QWidget* BuildBrowserPanel();
-    QWidget* BuildMiddlePanel();
-    QWidget* BuildListPanel();
-    QWidget* BuildGroupsPage();
-    QWidget* BuildAboutPage();
-    QWidget* BuildDescriptionPage();
-    QWidget* BuildBackgroundPage();
-    QWidget* BuildLayoutPage();
-    QWidget* BuildTransitionPage();
-    void MakeActions();
-    // Keys for the actions and a Tab stop for every button; needs every control built.
-    void MakeKeys();
-    // The dialog's own keys in the controls it watches; true when the key was used.
-    bool DialogKeyPress(QObject* watched, const QKeyEvent& key);
-    void LoadConfiguration();
+    void BuildPages();
+    // Adds a page to pcMain with its first-show and every-show handlers.
+    void AddPage(QWidget* page, const QString& caption, QStyle::StandardPixmap icon, std::function<void()> firstShow,
+                 std::function<void()> everyShow);
     // Runs a page's show handler: the first-show handler once, then the every-show handler.
     void ShowPage(int index);
-    void RefillImageList();
-    void RefillGroupTabs();
-    void SetListEditsEnabled(bool pictureEdits, bool folderEdits);
-    QList<int> SelectedRows() const;
-    QListWidget* ActiveFileBox() const;
-    void FoundFiles(const QStringList& paths);
-    void SetSubmenuEntryEnabled(int index, bool enabled);
-    int CurrentGroupIndex() const;
-    void ApplyFolderEdit(QObject* box);
-    QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    void LoadConfiguration();
     // With an export running, asks whether to leave anyway and stops the export if so; true when the
     // dialog may close.
     bool MayCloseDuringExport();
 
-    std::shared_ptr<TSMConfigFormImpl> impl;
-    TSMPictureList& pictureList;
-    TSMRegistry& settings;
-    std::unique_ptr<TSMSoundKit> sound;
-    std::array<bool, 7> pageShown{};
-    // The small icons of the folder tree and the file list; the two models use it until they go.
-    QFileIconProvider fileIcons;
-    // Of the Groups page's two lists, the one that had the focus last: the one an export takes.
-    QPointer<QWidget> lastFocusedExportList;
-    int helpContext = 10;
-    bool closed = false;
-    bool exitQuestionOpen = false;
+    std::shared_ptr<TSMConfigFormImpl> impl_;
+    // The show handlers of each page, in page order, and whether it was shown.
+    struct TPageShow {
+        std::function<void()> FirstShow;
+        std::function<void()> EveryShow;
+        bool Shown = false;
+    };
+    std::vector<TPageShow> pageShows_;
+    int helpContext_ = 10;
+    bool closed_ = false;
     // The help context of each page, in page order.
-    static constexpr std::array<int, 7> pageHelpContexts = {100, 200, 300, 400, 500, 600, 700};
+    static constexpr std::array<int, 7> pageHelpContexts_ = {100, 200, 300, 400, 500, 600, 700};
 };

@@ -18,7 +18,7 @@
 #include "piclib/SMReg.h"
 #include "saver/BusyCursor.h"
 #include "saver/ExporterForm.h"
-#include "saver/SMConfig.h"
+#include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/mtExporter.h"
 
@@ -26,11 +26,11 @@ namespace {
 
 // The name the saver is proposed under: the source's own name, or the group's when no list named it. A
 // folder stored with a final "/" is still named after its last part.
-QString ProposedName(TSMConfigForm& form, const TSMExportRequest& request)
+QString ProposedName(TSMConfigFormImpl& dialog, const TSMExportRequest& request)
 {
     if (!request.name.isEmpty() || request.index < 0)
         return request.name;
-    TSMPictureList& pictures = form.Pictures();
+    TSMPictureList& pictures = dialog.Pictures();
     const auto index = static_cast<unsigned>(request.index);
     if (!request.isFolder)
         return QString::fromStdString(pictures.GetGroup(index).GetName());
@@ -48,40 +48,38 @@ QString ProposedFileName(QString name)
 }
 
 // The picture masks of the dialog as one mask per entry.
-TStrList PictureMasks(TSMConfigForm& form)
+TStrList PictureMasks(const TSMConfigFormImpl& dialog)
 {
-    std::string masks = form.Impl().fileMasks[0];
+    std::string masks = dialog.fileMasks[0];
     ReplaceChar(masks, ';', ',');
     return SplitCommaText(masks);
 }
 
-void ExportFolder(TSMConfigForm& form, const TSMExportRequest& request, const TExportParams& params)
+void ExportFolder(TSMConfigFormImpl& dialog, const TSMExportRequest& request, const TExportParams& params)
 {
     TPictGroupDList groups;
     {
         const BusyCursor busy;
-        form.Pictures().GetPicFolder(static_cast<unsigned>(request.index))
-            .BuildGroups(groups, PictureMasks(form), nullptr, nullptr);
+        dialog.Pictures().GetPicFolder(static_cast<unsigned>(request.index))
+            .BuildGroups(groups, PictureMasks(dialog), nullptr, nullptr);
     }
     // The scan puts the folder's own group first; the groups of its sub-folders are not part of the saver.
     if (groups.empty() || groups.front()->Count(ltPictures) == 0) {
-        form.Prompts.Ask(QMessageBox::Critical, QStringLiteral("Cannot export saver: no pictures in folder"),
-                         QMessageBox::Ok);
+        dialog.Ask(QMessageBox::Critical, QStringLiteral("Cannot export saver: no pictures in folder"));
         return;
     }
-    StartExport(form, *groups.front(), params, request.stubPath.toStdString());
+    StartExport(dialog, *groups.front(), params, request.stubPath.toStdString());
 }
 
-void ExportGroup(TSMConfigForm& form, const TSMExportRequest& request, const TExportParams& params)
+void ExportGroup(TSMConfigFormImpl& dialog, const TSMExportRequest& request, const TExportParams& params)
 {
-    TSMGroup& group = form.Pictures().GetGroup(static_cast<unsigned>(request.index));
+    TSMGroup& group = dialog.Pictures().GetGroup(static_cast<unsigned>(request.index));
     group.Validate();
     if (group.Count(ltPictures) == 0) {
-        form.Prompts.Ask(QMessageBox::Critical, QStringLiteral("Cannot export saver: no pictures in group"),
-                         QMessageBox::Ok);
+        dialog.Ask(QMessageBox::Critical, QStringLiteral("Cannot export saver: no pictures in group"));
         return;
     }
-    StartExport(form, group, params, request.stubPath.toStdString());
+    StartExport(dialog, group, params, request.stubPath.toStdString());
 }
 
 // The parts of the block that the dialog decides; the display values come from the settings record.
@@ -101,71 +99,83 @@ void FillDialogChoices(TSMExportSettings& block, const TExportParams& params, co
 }
 
 // One export from its start to its end: the exporter thread, the file it writes and the hourglass.
-// It belongs to the form, so a form destroyed while the file is written waits for the file to be
+// It belongs to the dialog, so a dialog destroyed while the file is written waits for the file to be
 // finished instead of cutting it off.
 class ExportRun : public QObject {
 public:
-    ExportRun(TExporter* exporter, const QString& outputFile) : exporter(exporter), outputFile(outputFile)
+    ExportRun(TExporter* exporter, const QString& outputFile) : exporter_(exporter), outputFile_(outputFile)
     {
         exporter->setParent(this);
-        busy.emplace();
+        busy_.emplace();
     }
-    ~ExportRun() override { exporter->wait(); }
+    ~ExportRun() override { exporter_->wait(); }
 
-    TExporter* const exporter;
-    const QString outputFile;
-    std::optional<BusyCursor> busy;
+    TExporter* Exporter() const { return exporter_; }
+    const QString& OutputFile() const { return outputFile_; }
+    // The hourglass goes once the export has ended.
+    void Ended() { busy_.reset(); }
+
+private:
+    TExporter* const exporter_;
+    const QString outputFile_;
+    std::optional<BusyCursor> busy_;
 };
 
-// Runs on the main thread once the exporter's thread has ended: releases the exporter, clears the
-// form's exporter field and tells the user how the export went.
-void ExportTerminated(TSMConfigForm& form, ExportRun* run)
+// Hides the busy animation unless a file search still runs behind it.
+void HideSearchAnimWithoutSearch(TSMConfigFormImpl& dialog)
 {
-    // finished is sent just before the thread leaves; the object goes once it has.
-    run->exporter->wait();
-    if (form.Impl().exporter == run->exporter)
-        form.Impl().exporter = nullptr;
-    form.SearchAnim->setRange(0, 0);
-    if (!form.Impl().fileFinder)
-        form.SearchAnim->hide();
-    run->busy.reset();
-    form.WithdrawExitQuestion();
-    const bool succeeded = run->exporter->Succeeded();
-    const QString message = succeeded
-        ? QStringLiteral("The screen saver has been saved as ") + run->outputFile + '.'
-        : QStringLiteral("Cannot export saver: ") + run->exporter->ErrorText();
-    run->deleteLater();
-    form.Prompts.Ask(succeeded ? QMessageBox::Information : QMessageBox::Critical, message, QMessageBox::Ok);
+    dialog.SearchAnim().setRange(0, 0);
+    if (!dialog.fileFinder)
+        dialog.SearchAnim().hide();
 }
 
-void ShowExportProgress(TSMConfigForm& form, int done, int total)
+// Runs on the main thread once the exporter's thread has ended: releases the exporter, clears the
+// dialog's exporter field and tells the user how the export went.
+void ExportTerminated(TSMConfigFormImpl& dialog, ExportRun* run)
 {
-    form.SearchAnim->setRange(0, std::max(total, 1));
-    form.SearchAnim->setValue(done);
+    TExporter* exporter = run->Exporter();
+    // finished is sent just before the thread leaves; the object goes once it has.
+    exporter->wait();
+    if (dialog.exporter == exporter)
+        dialog.exporter = nullptr;
+    HideSearchAnimWithoutSearch(dialog);
+    run->Ended();
+    dialog.WithdrawExitQuestion();
+    const bool succeeded = exporter->Succeeded();
+    const QString message = succeeded
+        ? QStringLiteral("The screen saver has been saved as ") + run->OutputFile() + '.'
+        : QStringLiteral("Cannot export saver: ") + exporter->ErrorText();
+    run->deleteLater();
+    dialog.Ask(succeeded ? QMessageBox::Information : QMessageBox::Critical, message);
+}
+
+void ShowExportProgress(TSMConfigFormImpl& dialog, int done, int total)
+{
+    dialog.SearchAnim().setRange(0, std::max(total, 1));
+    dialog.SearchAnim().setValue(done);
 }
 
 } // namespace
 
-void ExportToSaver(TSMConfigForm& form, const TSMExportRequest& request)
+void ExportToSaver(TSMConfigFormImpl& dialog, const TSMExportRequest& request)
 {
-    if (form.Impl().exporter) {
-        form.Prompts.Ask(QMessageBox::Information,
-                         QStringLiteral("An export is in progress. Please wait until it has finished."),
-                         QMessageBox::Ok);
+    if (dialog.exporter) {
+        dialog.Ask(QMessageBox::Information,
+                   QStringLiteral("An export is in progress. Please wait until it has finished."));
         return;
     }
-    const QString name = ProposedName(form, request);
-    TExportParams params(&form, QStringLiteral("The ") + name + QStringLiteral(" Screen Saver"),
-                         form.UserInfo->Username(), ProposedFileName(name), form.Settings().UseTransitions);
-    if (form.Prompts.ExecDialog(params) != QDialog::Accepted)
+    const QString name = ProposedName(dialog, request);
+    TExportParams params(&dialog.Dialog(), QStringLiteral("The ") + name + QStringLiteral(" Screen Saver"),
+                         dialog.UserInfo().Username(), ProposedFileName(name), dialog.Settings().UseTransitions);
+    if (dialog.Prompts().ExecDialog(params) != QDialog::Accepted)
         return;
     if (request.isFolder)
-        ExportFolder(form, request, params);
+        ExportFolder(dialog, request, params);
     else
-        ExportGroup(form, request, params);
+        ExportGroup(dialog, request, params);
 }
 
-void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams& params,
+void StartExport(TSMConfigFormImpl& dialog, const TSMGroup& group, const TExportParams& params,
                  const std::string& stubPath)
 {
     // A name without a folder means the current folder; the exporter and the end message get it whole.
@@ -176,35 +186,33 @@ void StartExport(TSMConfigForm& form, const TSMGroup& group, const TExportParams
                                    params.CreatorBox->text().toStdString(), params.DescType->currentIndex(),
                                    stubPath);
     {
-        const TSMRegistry& settings = form.Settings();
+        const TSMRegistry& settings = dialog.Settings();
         QMutexLocker locked(&exporter->Lock());
         FillExportSettings(exporter->GetSettings(), settings);
         FillDialogChoices(*exporter->GetSettings(), params, settings);
     }
     auto* run = new ExportRun(exporter, output);
-    run->setParent(&form);
-    QObject::connect(exporter, &TExporter::Progress, &form,
-                     [&form](int done, int total) { ShowExportProgress(form, done, total); });
+    run->setParent(&dialog.Dialog());
+    QObject::connect(exporter, &TExporter::Progress, &dialog.Dialog(),
+                     [&dialog](int done, int total) { ShowExportProgress(dialog, done, total); });
     // The run receives the end, so an export given up (and its run deleted) reports nothing.
     QObject::connect(exporter, &QThread::finished, run,
-                     [&form, run] { RunGuarded([&] { ExportTerminated(form, run); }); }, Qt::QueuedConnection);
+                     [&dialog, run] { RunGuarded([&] { ExportTerminated(dialog, run); }); }, Qt::QueuedConnection);
 
-    form.SearchAnim->setRange(0, 0);
-    form.SearchAnim->show();
-    form.Impl().exporter = exporter;
+    dialog.SearchAnim().setRange(0, 0);
+    dialog.SearchAnim().show();
+    dialog.exporter = exporter;
     exporter->start();
 }
 
-void StopExport(TSMConfigForm& form)
+void StopExport(TSMConfigFormImpl& dialog)
 {
-    auto* exporter = qobject_cast<TExporter*>(form.Impl().exporter);
+    auto* exporter = qobject_cast<TExporter*>(dialog.exporter);
     if (!exporter)
         return;
     exporter->requestInterruption();
     exporter->wait();
-    form.Impl().exporter = nullptr;
-    form.SearchAnim->setRange(0, 0);
-    if (!form.Impl().fileFinder)
-        form.SearchAnim->hide();
+    dialog.exporter = nullptr;
+    HideSearchAnimWithoutSearch(dialog);
     delete exporter->parent();
 }

@@ -1,6 +1,13 @@
 #include "saver/SMConfigWidgets.h"
 
+#include <QAction>
+#include <QButtonGroup>
 #include <QColorDialog>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -8,6 +15,8 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 
+#include "components/KyvFXImage.h"
+#include "piclib/SMSettings.h"
 
 void SetTag(QObject* object, int tag)
 {
@@ -17,6 +26,96 @@ void SetTag(QObject* object, int tag)
 int TagOf(const QObject* object)
 {
     return object ? object->property("Tag").toInt() : 0;
+}
+
+QAction* MakeAction(QWidget* owner, const TActionLook& look, std::function<void(QObject*)> execute)
+{
+    auto* action = new QAction(owner->style()->standardIcon(look.Icon), QString::fromLatin1(look.Caption), owner);
+    action->setToolTip(QString::fromLatin1(look.Hint));
+    action->setProperty("Category", QString::fromLatin1(look.Category));
+    SetTag(action, look.Tag);
+    QObject::connect(action, &QAction::triggered, owner,
+                     [action, execute = std::move(execute)] { RunGuarded([&] { execute(action); }); });
+    return action;
+}
+
+void GiveKey(QAction* action, const QKeySequence& key, QWidget* scope, Qt::ShortcutContext context)
+{
+    action->setShortcut(key);
+    action->setShortcutContext(context);
+    action->setToolTip(action->toolTip() + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + ')');
+    scope->addAction(action);
+}
+
+void MakeTabStops(QToolBar* tools)
+{
+    for (QAction* action : tools->actions())
+        if (QWidget* button = tools->widgetForAction(action); button && !action->isSeparator())
+            button->setFocusPolicy(Qt::TabFocus);
+}
+
+TMenuKeys::TMenuKeys(QToolButton* button)
+    : QObject(button)
+{
+    button->installEventFilter(this);
+}
+
+bool TMenuKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F4 && !(key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier))
+        return false;
+    auto* button = static_cast<QToolButton*>(watched);
+    if (button->menu())
+        QMetaObject::invokeMethod(button, &QToolButton::showMenu, Qt::QueuedConnection);
+    return true;
+}
+
+QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    SetTag(button, tag);
+    return button;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setRange(minimum, maximum);
+    return box;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting)
+{
+    return SpinEdit(parent, setting.Minimum, setting.Maximum);
+}
+
+QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions)
+{
+    auto* group = new QButtonGroup(box);
+    auto* layout = new QVBoxLayout(box);
+    int index = 0;
+    for (const QString& caption : captions) {
+        auto* button = new QRadioButton(caption, box);
+        group->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    return group;
+}
+
+TKyvFXImage* PagePreview(QWidget* parent)
+{
+    auto* preview = new TKyvFXImage(parent);
+    preview->setFixedSize(240, 180);
+    preview->SetPosition(fxCentered);
+    preview->SetStretch(fxShrinkOnly);
+    preview->SetKeepAspect(true);
+    return preview;
 }
 
 TColorButton::TColorButton(QWidget* parent)
@@ -29,7 +128,7 @@ TColorButton::TColorButton(QWidget* parent)
 
 void TColorButton::SetColor(platform::TColor color)
 {
-    m_color = color;
+    color_ = color;
     ShowSwatch();
 }
 
@@ -41,7 +140,7 @@ void TColorButton::PickColor(platform::TColor color)
 
 void TColorButton::ChooseColor()
 {
-    const QColor chosen = QColorDialog::getColor(platform::toQColor(m_color), this);
+    const QColor chosen = QColorDialog::getColor(platform::toQColor(color_), this);
     if (chosen.isValid())
         PickColor(platform::fromQColor(chosen));
 }
@@ -49,13 +148,13 @@ void TColorButton::ChooseColor()
 void TColorButton::ShowSwatch()
 {
     QPixmap swatch(iconSize());
-    swatch.fill(platform::toQColor(m_color));
+    swatch.fill(platform::toQColor(color_));
     setIcon(QIcon(swatch));
 }
 
 void TFileListFilter::SetShownFolder(const QString& folder)
 {
-    shownFolder = folder;
+    shownFolder_ = folder;
     invalidateFilter();
 }
 
@@ -66,26 +165,26 @@ bool TFileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     if (!files->isDir(entry))
         return true;
     const QString path = files->filePath(entry);
-    return shownFolder == path
-        || shownFolder.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
+    return shownFolder_ == path
+        || shownFolder_.startsWith(path.endsWith('/') ? path : path + QLatin1Char('/'));
 }
 
 TRangeHint::TRangeHint(QSpinBox* box)
     : QObject(box)
-    , box(box)
+    , box_(box)
 {
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    box->installEventFilter(this);
+    box_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    box_->installEventFilter(this);
 }
 
 QString TRangeHint::Text() const
 {
-    return QStringLiteral("Enter a number from %1 to %2.").arg(box->minimum()).arg(box->maximum());
+    return QStringLiteral("Enter a number from %1 to %2.").arg(box_->minimum()).arg(box_->maximum());
 }
 
 QString TRangeHint::TextAfterKey(const QString& typed) const
 {
-    const QLineEdit* edit = box->findChild<QLineEdit*>();
+    const QLineEdit* edit = box_->findChild<QLineEdit*>();
     QString text = edit->text();
     if (edit->hasSelectedText())
         return text.replace(edit->selectionStart(), static_cast<int>(edit->selectedText().size()), typed);
@@ -94,17 +193,17 @@ QString TRangeHint::TextAfterKey(const QString& typed) const
 
 void TRangeHint::Show() const
 {
-    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), Text(), box);
+    QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())), Text(), box_);
 }
 
 bool TRangeHint::eventFilter(QObject*, QEvent* event)
 {
-    const QAbstractSpinBox* spin = box;
+    const QAbstractSpinBox* spin = box_;
     int position = 0;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            QString text = box->text();
+            QString text = box_->text();
             if (spin->validate(text, position) == QValidator::Intermediate)
                 Show();
             return false;
@@ -117,14 +216,14 @@ bool TRangeHint::eventFilter(QObject*, QEvent* event)
         if (spin->validate(text, position) != QValidator::Invalid)
             return false;
         bool number = false;
-        const int typed = box->locale().toInt(text, &number);
+        const int typed = box_->locale().toInt(text, &number);
         if (number)
-            box->setValue(typed > box->maximum() ? box->maximum() : box->minimum());
+            box_->setValue(typed > box_->maximum() ? box_->maximum() : box_->minimum());
         Show();
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        QString text = box->text();
+        QString text = box_->text();
         if (spin->validate(text, position) == QValidator::Intermediate)
             Show();
     }

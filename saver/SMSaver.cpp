@@ -32,7 +32,6 @@
 #include "platform/TColor.h"
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
-#include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/ExportBlock.h"
 #include "saverbase/HandlerGuard.h"
@@ -72,8 +71,9 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-TSMSaverForm::TSMSaverForm(QWidget* owner, std::unique_ptr<TSMSoundKit> soundKit)
-    : TSaverForm(owner), pictureList(GetPictureList()), settings(*GetRegistry()), source(pictureList),
+TSMSaverForm::TSMSaverForm(TSMRegistry& displaySettings, TSMPictureList& pictures, QWidget* owner,
+                           std::unique_ptr<TSMSoundKit> soundKit)
+    : TSaverForm(owner), pictureList(pictures), settings(displaySettings), source(pictureList),
       sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
 {
     platform::PassStep("form");

@@ -27,8 +27,10 @@ class TSMRegistry;
 class TSMSaverForm : public TSaverForm {
     Q_OBJECT
 public:
-    // Without a sound kit the form uses the system's players.
-    explicit TSMSaverForm(QWidget* owner = nullptr, std::unique_ptr<TSMSoundKit> sound = nullptr);
+    // Shows the pictures of the list by the display settings, which it loads first. Without a sound kit the
+    // form uses the system's players.
+    TSMSaverForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner = nullptr,
+                 std::unique_ptr<TSMSoundKit> sound = nullptr);
     ~TSMSaverForm() override;
 
     // Components.

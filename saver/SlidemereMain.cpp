@@ -4,9 +4,10 @@
 #include "saverbase/HandlerGuard.h"
 #include "saver/SMConfig.h"
 #include "saverbase/SaverApplication.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/SMSaver.h"
 #include "saverbase/SaverFrm.h"
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
 #include <QApplication>
 #include <memory>
 
@@ -16,28 +17,23 @@ constexpr int previewBitmap = 100;
 
 } // namespace
 
-void PreparePictureList()
-{
-    GetPictureList();
-}
-
-QWidget* CreateConfigForm()
+QWidget* CreateConfigForm(TSMRegistry& settings, TSMPictureList& pictures)
 {
     RequireWidgets();
-    return new TSMConfigForm;
+    return new TSMConfigForm(settings, pictures);
 }
 
-QWidget* CreateSaverForm()
+QWidget* CreateSaverForm(TSMRegistry& settings, TSMPictureList& pictures)
 {
     RequireWidgets();
-    return new TSMSaverForm;
+    return new TSMSaverForm(settings, pictures);
 }
 
-bool CreateModeForm(SaverMode mode)
+bool CreateModeForm(SaverMode mode, TSMRegistry& settings, TSMPictureList& pictures)
 {
     switch (mode) {
     case SaverMode::Configure:
-        return ShowMainForm(CreateConfigForm());
+        return ShowMainForm(CreateConfigForm(settings, pictures));
     case SaverMode::ChangePassword:
         ChangePassword();
         return false;
@@ -46,7 +42,7 @@ bool CreateModeForm(SaverMode mode)
         RunPreview(GetParentWindow(), previewBitmap);
         return false;
     case SaverMode::Run:
-        return ShowMainForm(CreateSaverForm());
+        return ShowMainForm(CreateSaverForm(settings, pictures));
     case SaverMode::None:
         return false;
     }
@@ -72,7 +68,9 @@ int RunSlidemere(int argc, char** argv)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Slidemere"));
     RunGuarded([&] {
-        PreparePictureList();
+        // The form of the mode edits or shows these; they outlive it.
+        TSMRegistry settings;
+        TSMPictureList pictures;
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
@@ -85,7 +83,7 @@ int RunSlidemere(int argc, char** argv)
                 return;
             platform::PassStep("locked");
         }
-        RunWithApplication(argc, argv, [mode] { return CreateModeForm(mode); });
+        RunWithApplication(argc, argv, [&] { return CreateModeForm(mode, settings, pictures); });
     });
     return 0;
 }

@@ -8,19 +8,19 @@
 
 TFileFind::TFileFind(const QString& root, const QString& maskText, int batchSize, QObject* parent)
     : QThread(parent)
-    , root(root)
-    , batchSize(batchSize)
+    , root_(root)
+    , batchSize_(batchSize)
 {
     std::string commaText = maskText.toStdString();
     ReplaceChar(commaText, ';', ',');
     for (const std::string& mask : SplitCommaText(commaText))
-        masks << QString::fromStdString(mask);
+        masks_ << QString::fromStdString(mask);
 }
 
 void TFileFind::run()
 {
-    Search(root);
-    if (!found.isEmpty())
+    Search(root_);
+    if (!found_.isEmpty())
         DeliverFound();
 }
 
@@ -39,19 +39,19 @@ void TFileFind::Search(const QString& folder)
                 Search(path);
             continue;
         }
-        for (const QString& mask : masks) {
+        for (const QString& mask : masks_) {
             if (WildcardMatch(entry.fileName(), mask)) {
-                found << path;
+                found_ << path;
                 break;
             }
         }
     }
-    if (found.size() >= batchSize)
+    if (found_.size() >= batchSize_)
         DeliverFound();
 }
 
 void TFileFind::DeliverFound()
 {
-    emit Found(found);
-    found.clear();
+    emit Found(found_);
+    found_.clear();
 }

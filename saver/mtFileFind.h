@@ -15,7 +15,7 @@ public:
     // maskText: wildcard masks separated by ";", "," or blanks; the first matching mask adds a file.
     TFileFind(const QString& root, const QString& maskText, int batchSize, QObject* parent = nullptr);
 
-    const QStringList& Masks() const { return masks; }
+    const QStringList& Masks() const { return masks_; }
     // Asks the search to end after the directory entry it is looking at.
     void Stop() { requestInterruption(); }
 
@@ -29,8 +29,8 @@ private:
     void Search(const QString& folder);
     void DeliverFound();
 
-    QStringList found;
-    QStringList masks;
-    QString root;
-    int batchSize;
+    QStringList found_;
+    QStringList masks_;
+    QString root_;
+    int batchSize_;
 };

@@ -329,6 +329,53 @@ TEST_F(Settings, TransitionBits)
     EXPECT_EQ(set, 1);
 }
 
+TEST(SettingsByDeclaration, ANumberSettingIsReadAndWrittenThroughItsDeclarationAlone)
+{
+    namespace S = smsettings;
+    const TSMRegistry defaults;
+    const auto isNumber = [](const TSMSetting& setting) {
+        return setting.Type == TSMSettingType::Bool || setting.Type == TSMSettingType::Int
+            || setting.Type == TSMSettingType::Byte || setting.Type == TSMSettingType::Colour;
+    };
+    for (const TSMSetting* setting : S::All) {
+        SCOPED_TRACE(setting->Name);
+        TSMRegistry settings;
+        if (!isNumber(*setting)) {
+            EXPECT_EQ(settings.Number(*setting), 0);
+            settings.SetNumber(*setting, 1);
+            EXPECT_EQ(settings.FontName, defaults.FontName);
+            EXPECT_EQ(settings.StartupDirectory, defaults.StartupDirectory);
+            EXPECT_EQ(settings.GradientColors, defaults.GradientColors);
+            EXPECT_EQ(settings.TransBits, defaults.TransBits);
+            continue;
+        }
+        EXPECT_EQ(settings.Number(*setting), setting->Default);
+        const int other = setting->Type == TSMSettingType::Bool ? !setting->Default : setting->Default + 3;
+        settings.SetNumber(*setting, other);
+        EXPECT_EQ(settings.Number(*setting), other);
+        // No other setting moved with it.
+        for (const TSMSetting* rest : S::All)
+            if (rest != setting) {
+                EXPECT_EQ(settings.Number(*rest), defaults.Number(*rest)) << rest->Name;
+            }
+    }
+
+    // Each kind of field, seen through the record's own fields.
+    TSMRegistry settings;
+    settings.SetNumber(S::DisplayTime, 42);
+    settings.SetNumber(S::Preview, 5);
+    settings.SetNumber(S::FontStyle, 0x1F3);
+    settings.SetNumber(S::FontColor, 0x123456);
+    EXPECT_EQ(settings.DisplayTime, 42);
+    EXPECT_TRUE(settings.Preview);
+    EXPECT_EQ(settings.FontStyle, 0xF3);
+    EXPECT_EQ(settings.FontColor, 0x123456);
+    settings.SwitchGroups = true;
+    settings.MPCols = 4;
+    EXPECT_EQ(settings.Number(S::SwitchGroups), 1);
+    EXPECT_EQ(settings.Number(S::MPCols), 4);
+}
+
 TEST_F(Settings, GlobalOptionsElementSetsTheFields)
 {
     const std::string xml = piclibtest::ReadBytes(piclibtest::Fixture("config_tolerant_lf.xml"));

@@ -25,7 +25,6 @@
 #include "saverbase/ExceptionBox.h"
 #include "saver/FolderTree.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "support/TempDir.h"
 
 // Texts in failure messages as text.
@@ -99,10 +98,11 @@ inline void TypeText(QWidget* widget, const QString& text)
     }
 }
 
-inline std::vector<std::string> GroupPictures(unsigned group)
+// The pictures of a group of the list, in group order.
+inline std::vector<std::string> GroupPictures(TSMPictureList& list, unsigned group)
 {
     TStrList rows;
-    GetPictureList().GetGroup(group).FillStrings(&rows, ltPictures);
+    list.GetGroup(group).FillStrings(&rows, ltPictures);
     return rows;
 }
 
@@ -120,8 +120,8 @@ inline bool WaitUntil(const std::function<bool()>& condition)
 // The names the file list shows for the folder it shows.
 inline QStringList ShownFiles(const TSMConfigForm& dialog)
 {
-    const QAbstractItemModel* model = dialog.lvFileList->model();
-    const QModelIndex root = dialog.lvFileList->rootIndex();
+    const QAbstractItemModel* model = dialog.tabImages->Browser().lvFileList->model();
+    const QModelIndex root = dialog.tabImages->Browser().lvFileList->rootIndex();
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row)
         names << model->index(row, 0, root).data().toString();
@@ -133,7 +133,6 @@ class ConfigDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
         WriteConfig(configText);
     }
@@ -154,7 +153,7 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>();
+        form = std::make_unique<TSMConfigForm>(settings, pictureList);
         form->Prompts.InputQuery = [this](const QString& title, const QString&, QString& value) {
             titles << title;
             if (inputs.empty())
@@ -177,6 +176,8 @@ protected:
         return *form;
     }
 
+    std::vector<std::string> GroupPictures(unsigned group) { return configtest::GroupPictures(pictureList, group); }
+
     void ShowPage(QWidget* page)
     {
         form->pcMain->setCurrentWidget(page);
@@ -184,6 +185,9 @@ protected:
     }
 
     testsupport::ScopedUserFolders folders;
+    // What the dialog edits; they outlive every dialog the test opens.
+    TSMRegistry settings;
+    TSMPictureList pictureList;
     std::unique_ptr<TSMConfigForm> form;
     std::deque<QString> inputs;
     QStringList titles;

@@ -32,10 +32,10 @@ namespace {
 using namespace configtest;
 
 // The first letters of the group's pictures' file names, in group order.
-std::string PictureLetters()
+std::string PictureLetters(TSMPictureList& list)
 {
     std::string letters;
-    for (const std::string& row : GroupPictures(0))
+    for (const std::string& row : GroupPictures(list, 0))
         letters += row.substr(row.find_last_of('/') + 1, 1);
     return letters;
 }
@@ -77,28 +77,30 @@ protected:
 
 TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 {
+    TPictureLists& lists = form->tabImages->Lists();
+    TSMConfigForm& dialog = *form;
     struct View {
         const char* name;
-        QWidget* TSMConfigForm::*page;
-        QToolButton* TSMConfigForm::*listView; // Pictures page only
+        QWidget* page;
+        QToolButton* listView; // Pictures page only
     };
     const View views[] = {
-        {"pictures", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowPics},
-        {"sounds", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowSounds},
-        {"music", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowMidi},
-        {"folders", &TSMConfigForm::tabImages, &TSMConfigForm::CmdShowFolders},
-        {"descriptions", &TSMConfigForm::tabDescription, nullptr},
-        {"background", &TSMConfigForm::tabColors, nullptr},
-        {"layout", &TSMConfigForm::tabSize, nullptr},
-        {"transitions", &TSMConfigForm::tabTransition, nullptr},
-        {"groups", &TSMConfigForm::tabGroups, nullptr},
-        {"about", &TSMConfigForm::tabAbout, nullptr},
+        {"pictures", dialog.tabImages, lists.CmdShowPics},
+        {"sounds", dialog.tabImages, lists.CmdShowSounds},
+        {"music", dialog.tabImages, lists.CmdShowMidi},
+        {"folders", dialog.tabImages, lists.CmdShowFolders},
+        {"descriptions", dialog.tabDescription, nullptr},
+        {"background", dialog.tabColors, nullptr},
+        {"layout", dialog.tabSize, nullptr},
+        {"transitions", dialog.tabTransition, nullptr},
+        {"groups", dialog.tabGroups, nullptr},
+        {"about", dialog.tabAbout, nullptr},
     };
     for (const View& view : views) {
         SCOPED_TRACE(view.name);
-        ShowPage(form.get()->*view.page);
+        ShowPage(view.page);
         if (view.listView)
-            (form.get()->*view.listView)->click();
+            view.listView->click();
         QMap<QKeySequence, QStringList> owners;
         const auto claim = [&owners](const QString& text) {
             const QKeySequence key = QKeySequence::mnemonic(text);
@@ -127,27 +129,31 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 
 TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
 {
+    TPictureLists& lists = form->tabImages->Lists();
+    TFileBrowser& browser = form->tabImages->Browser();
+    TGroupsPage& groupsPage = *form->tabGroups;
     // Every tool bar action enabled, as they are with a row chosen and the finder in front.
-    Select(form->lbImageList, {1});
-    form->BrowserPages->setCurrentIndex(1);
+    Select(lists.lbImageList, {1});
+    browser.BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    const std::set<QWidget*> stops = TabStops(form->lbImageList);
+    const std::set<QWidget*> stops = TabStops(lists.lbImageList);
     for (QToolBar* tools : form->findChildren<QToolBar*>())
         for (QAction* action : tools->actions())
             if (!action->isSeparator()) {
                 EXPECT_TRUE(stops.count(tools->widgetForAction(action))) << action->toolTip().toStdString();
             }
-    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic})
+    for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic})
         EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
 
     ShowPage(form->tabGroups);
-    const std::set<QWidget*> groupStops = TabStops(form->GroupOptList);
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->FoldersOptList)));
-    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(form->CmdExport)));
+    const std::set<QWidget*> groupStops = TabStops(groupsPage.GroupOptList);
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.FoldersOptList)));
+    EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.CmdExport)));
 }
 
 TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 {
+    TPictureLists& lists = form->tabImages->Lists();
     struct Case {
         std::initializer_list<int> selected;
         QKeyCombination key;
@@ -166,20 +172,20 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
-        TSMGroup& cats = GetPictureList().GetGroup(0);
+        TSMGroup& cats = pictureList.GetGroup(0);
         while (cats.Count(ltPictures) > 0)
             cats.RemoveItem(0, ltPictures);
         for (const char* name : {"a", "b", "c", "d", "e"})
             cats.AddPicture(TSMPicture(std::string("/p/") + name + ".jpg", name, ""));
-        form->CmdShowSounds->click();
-        form->CmdShowPics->click();
-        Select(form->lbImageList, c.selected);
+        lists.CmdShowSounds->click();
+        lists.CmdShowPics->click();
+        Select(lists.lbImageList, c.selected);
         form->UpdateActions();
-        Press(form->lbImageList, c.key);
-        EXPECT_EQ(PictureLetters(), c.letters);
+        Press(lists.lbImageList, c.key);
+        EXPECT_EQ(PictureLetters(pictureList), c.letters);
         QList<int> selected;
-        for (int row = 0; row < form->lbImageList->count(); ++row)
-            if (form->lbImageList->item(row)->isSelected())
+        for (int row = 0; row < lists.lbImageList->count(); ++row)
+            if (lists.lbImageList->item(row)->isSelected())
                 selected << row;
         EXPECT_EQ(selected, c.selectedAfter);
     }
@@ -187,57 +193,63 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 
 TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
 {
+    TFileBrowser& browser = form->tabImages->Browser();
     testsupport::TempDir tree;
     tree.write("x.jpg", "x");
     tree.write("y.png", "x");
-    form->SetSelectedFolder(QString::fromStdString(tree.str()));
-    ASSERT_TRUE(WaitUntil([this] { return form->lvFileList->model()->rowCount(form->lvFileList->rootIndex()) == 2; }));
-    Press(form->lvFileList, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->SelectedFiles().size(), 2);
+    browser.SetSelectedFolder(QString::fromStdString(tree.str()));
+    ASSERT_TRUE(WaitUntil([&browser] { return browser.lvFileList->model()->rowCount(browser.lvFileList->rootIndex()) == 2; }));
+    Press(browser.lvFileList, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(browser.SelectedFiles().size(), 2);
     form->UpdateActions();
-    Press(form->lvFileList, Qt::Key_Insert);
-    EXPECT_EQ(GetPictureList().GetGroup(0).Count(ltPictures), 7u);
+    Press(browser.lvFileList, Qt::Key_Insert);
+    EXPECT_EQ(pictureList.GetGroup(0).Count(ltPictures), 7u);
 
-    form->BrowserPages->setCurrentIndex(1);
+    browser.BrowserPages->setCurrentIndex(1);
     form->UpdateActions();
-    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_F);
-    ASSERT_TRUE(WaitUntil([this] { return !form->Impl().fileFinder && form->FoundFilesBox->count() == 2; }));
-    Press(form->FoundFilesBox, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(form->FoundFilesBox->selectedItems().size(), 2);
+    Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_F);
+    ASSERT_TRUE(WaitUntil([this, &browser] { return !form->Impl().fileFinder && browser.FoundFilesBox->count() == 2; }));
+    Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_A);
+    EXPECT_EQ(browser.FoundFilesBox->selectedItems().size(), 2);
 }
 
 TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
 {
+    TGroupsPage& groupsPage = *form->tabGroups;
+    TBackgroundPage& backgroundPage = *form->tabColors;
+    TTransitionsPage& transitionsPage = *form->tabTransition;
     ShowPage(form->tabTransition);
-    QTreeWidgetItem* transition = form->tvEffects->topLevelItem(0)->child(0);
+    QTreeWidgetItem* transition = transitionsPage.tvEffects->topLevelItem(0)->child(0);
     const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
-    const bool before = GetRegistry()->GetTransBit(bit);
-    form->tvEffects->setCurrentItem(transition);
-    Press(form->tvEffects, Qt::Key_Space);
-    EXPECT_NE(GetRegistry()->GetTransBit(bit), before);
-    Press(form->tvEffects, Qt::Key_Space);
-    EXPECT_EQ(GetRegistry()->GetTransBit(bit), before);
+    const bool before = settings.GetTransBit(bit);
+    transitionsPage.tvEffects->setCurrentItem(transition);
+    Press(transitionsPage.tvEffects, Qt::Key_Space);
+    EXPECT_NE(settings.GetTransBit(bit), before);
+    Press(transitionsPage.tvEffects, Qt::Key_Space);
+    EXPECT_EQ(settings.GetTransBit(bit), before);
 
     ShowPage(form->tabColors);
-    form->ActAddColor->trigger();
-    ASSERT_EQ(GetRegistry()->GradientCount, 2);
+    backgroundPage.ActAddColor->trigger();
+    ASSERT_EQ(settings.GradientCount, 2);
     form->UpdateActions();
-    Press(form->ColPickBox, Qt::Key_Delete);
-    EXPECT_EQ(GetRegistry()->GradientCount, 1);
+    Press(backgroundPage.ColPickBox, Qt::Key_Delete);
+    EXPECT_EQ(settings.GradientCount, 1);
 
     // A group is deleted only once the user confirms it; here the answer is No.
     ShowPage(form->tabGroups);
-    form->GroupOptList->setCurrentRow(1);
-    Press(form->GroupOptList, Qt::Key_Delete);
+    groupsPage.GroupOptList->setCurrentRow(1);
+    Press(groupsPage.GroupOptList, Qt::Key_Delete);
     EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
-    EXPECT_EQ(GetPictureList().GroupCount(), 2u);
+    EXPECT_EQ(pictureList.GroupCount(), 2u);
 }
 
 TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)
 {
-    for (QToolButton* button : {form->CmdFavoriteDir, form->CmdRemovePic}) {
+    TPictureLists& lists = form->tabImages->Lists();
+    TFileBrowser& browser = form->tabImages->Browser();
+    for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic}) {
         SCOPED_TRACE(button->menu()->title().toStdString());
-        Select(form->lbImageList, {0});
+        Select(lists.lbImageList, {0});
         form->UpdateActions();
         QMenu* menu = button->menu();
         bool opened = false;

@@ -22,7 +22,6 @@
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
@@ -40,7 +39,6 @@ class ConfigDialogStores : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
     }
 
@@ -61,7 +59,7 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>();
+        form = std::make_unique<TSMConfigForm>(settings, pictures);
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
             return QMessageBox::Ok;
@@ -72,6 +70,8 @@ protected:
     }
 
     testsupport::ScopedUserFolders folders;
+    TSMRegistry settings;
+    TSMPictureList pictures;
     std::unique_ptr<TSMConfigForm> form;
     QStringList messages;
     QStringList exceptions;
@@ -133,7 +133,7 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     }
     const std::string hive = ReadFile(Hive());
     TSMConfigForm& dialog = Open();
-    dialog.sbTime->setValue(55);
+    dialog.tabImages->sbTime->setValue(55);
     // The file has turned into a folder: the new file cannot take its place.
     fs::remove(ConfigPath());
     fs::create_directories(ConfigPath() / "kept");
@@ -160,7 +160,7 @@ TEST_F(ConfigDialogStores, OkKeepsTheValuesAfterOneItCouldNotUnderstand)
         registry.WriteInteger("MPRows", 3);
     }
     TSMConfigForm& dialog = Open();
-    EXPECT_EQ(dialog.sbTime->value(), smsettings::DisplayTime.Default);
+    EXPECT_EQ(dialog.tabImages->sbTime->value(), smsettings::DisplayTime.Default);
     dialog.CmdOk->click();
     ASSERT_TRUE(dialog.Closed());
 

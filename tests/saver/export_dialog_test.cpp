@@ -34,7 +34,6 @@
 #include "saverbase/ExceptionBox.h"
 #include "saver/ExporterForm.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saver/mtExporter.h"
 #include "stub/Loader.h"
 #include "support/TempDir.h"
@@ -92,7 +91,6 @@ class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
         support = files.path() / "support";
         fs::create_directories(support);
@@ -147,7 +145,7 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>();
+        form = std::make_unique<TSMConfigForm>(settings, pictureList);
         realPrompts = form->Prompts;
         form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
@@ -160,7 +158,7 @@ protected:
         };
         form->show();
         QApplication::processEvents();
-        GetRegistry()->SupportDir = support.string() + "/";
+        settings.SupportDir = support.string() + "/";
         form->pcMain->setCurrentWidget(form->tabGroups);
         QApplication::processEvents();
         return *form;
@@ -171,8 +169,8 @@ protected:
     {
         list->setCurrentRow(row);
         list->setFocus();
-        form->CmdExport->setEnabled(true);
-        form->CmdExport->click();
+        form->tabGroups->CmdExport->setEnabled(true);
+        form->tabGroups->CmdExport->click();
     }
 
     // Accepts the export dialog with the output file and description given.
@@ -199,6 +197,8 @@ protected:
     testsupport::ScopedUserFolders folders;
     testsupport::TempDir files;
     fs::path support;
+    TSMRegistry settings;
+    TSMPictureList pictureList;
     std::unique_ptr<TSMConfigForm> form;
     QStringList messages;
     QStringList exceptions;
@@ -237,7 +237,7 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
         params.DescType->setCurrentIndex(nmSequential);
         return int(QDialog::Accepted);
     };
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_EQ(dialogsShown, 1);
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_EQ(messages, QStringList({"The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
@@ -261,8 +261,8 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
     EXPECT_EQ(block.UserChangeClock, 1);
     EXPECT_EQ(block.DispDesc, 1);
     EXPECT_EQ(block.UserChangeDesc, 0);
-    EXPECT_EQ(block.MPRows, GetRegistry()->MPRows);
-    EXPECT_EQ(block.FontSize, GetRegistry()->FontSize);
+    EXPECT_EQ(block.MPRows, settings.MPRows);
+    EXPECT_EQ(block.FontSize, settings.FontSize);
 }
 
 TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
@@ -282,10 +282,10 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen * 10 + c.settingsUseTransitions);
-        GetRegistry()->UseTransitions = c.settingsUseTransitions;
-        GetRegistry()->TransBits.fill(0);
-        GetRegistry()->TransBits[0] = 0x05;
-        GetRegistry()->TransBits[25] = 0x02;
+        settings.UseTransitions = c.settingsUseTransitions;
+        settings.TransBits.fill(0);
+        settings.TransBits[0] = 0x05;
+        settings.TransBits[25] = 0x02;
         const fs::path output = files.path() / "out.scr";
         script = [&](TExportParams& params) {
             EXPECT_EQ(params.TransSelection->currentIndex(), c.proposed);
@@ -294,7 +294,7 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
             params.FileBox->setText(QString::fromStdString(output.string()));
             return int(QDialog::Accepted);
         };
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         TLoader loader;
         loader.Load(output.string());
@@ -318,7 +318,7 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
         params.DescType->setCurrentIndex(nmDescriptions);
         return int(QDialog::Accepted);
     };
-    ExportRow(dialog.FoldersOptList, rowSummer);
+    ExportRow(dialog.tabGroups->FoldersOptList, rowSummer);
     ASSERT_TRUE(WaitForExportEnd());
     TLoader loader;
     loader.Load(output.string());
@@ -331,7 +331,7 @@ TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
 TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
 {
     struct Case {
-        TKyvCheckListBox* TSMConfigForm::*list; // null: neither list has had the focus yet
+        TKyvCheckListBox* TGroupsPage::*list; // null: neither list has had the focus yet
         int row;
         bool tabbedToTheButton;
         QString description;
@@ -339,10 +339,10 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
     };
     const Case cases[] = {
         {nullptr, rowHoliday, false, "The Holiday Screen Saver", "Holiday.scr"},
-        {&TSMConfigForm::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
-        {&TSMConfigForm::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
-        {&TSMConfigForm::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
+        {&TGroupsPage::GroupOptList, rowDayNight, false, "The Day/Night Screen Saver", "Day-Night.scr"},
+        {&TGroupsPage::FoldersOptList, rowSummerWithSlash, false, "The Summer Screen Saver", "Summer.scr"},
+        {&TGroupsPage::GroupOptList, rowHoliday, true, "The Holiday Screen Saver", "Holiday.scr"},
+        {&TGroupsPage::FoldersOptList, rowSummer, true, "The Summer Screen Saver", "Summer.scr"},
     };
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
@@ -355,18 +355,18 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
             return int(QDialog::Rejected);
         };
         if (c.tabbedToTheButton) {
-            (dialog.*c.list)->setCurrentRow(c.row);
-            (dialog.*c.list)->setFocus();
-            dialog.CmdExport->setEnabled(true);
-            dialog.CmdExport->setFocus();
-            ASSERT_TRUE(dialog.CmdExport->hasFocus());
-            dialog.CmdExport->click();
+            (dialog.tabGroups->*c.list)->setCurrentRow(c.row);
+            (dialog.tabGroups->*c.list)->setFocus();
+            dialog.tabGroups->CmdExport->setEnabled(true);
+            dialog.tabGroups->CmdExport->setFocus();
+            ASSERT_TRUE(dialog.tabGroups->CmdExport->hasFocus());
+            dialog.tabGroups->CmdExport->click();
         } else if (c.list) {
-            ExportRow(dialog.*c.list, c.row);
+            ExportRow(dialog.tabGroups->*c.list, c.row);
         } else {
-            dialog.GroupOptList->setCurrentRow(c.row);
-            dialog.CmdAddGroup->setFocus();
-            dialog.CmdExport->click();
+            dialog.tabGroups->GroupOptList->setCurrentRow(c.row);
+            dialog.tabGroups->CmdAddGroup->setFocus();
+            dialog.tabGroups->CmdExport->click();
         }
         EXPECT_EQ(description, c.description);
         EXPECT_EQ(fileName, c.fileName);
@@ -391,20 +391,20 @@ TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
         SCOPED_TRACE(c.message.toStdString());
         messages.clear();
         AcceptWith(files.path() / "refused.scr");
-        ExportRow(c.folder ? dialog.FoldersOptList : dialog.GroupOptList, c.row);
+        ExportRow(c.folder ? dialog.tabGroups->FoldersOptList : dialog.tabGroups->GroupOptList, c.row);
         EXPECT_EQ(messages, QStringList({c.message}));
         EXPECT_EQ(dialog.Impl().exporter, nullptr);
         EXPECT_FALSE(fs::exists(files.path() / "refused.scr"));
     }
     // The missing picture is gone from the group itself, to be saved with the next OK.
-    EXPECT_EQ(GetPictureList().GetGroup(rowGone).Count(ltPictures), 0u);
+    EXPECT_EQ(pictureList.GetGroup(rowGone).Count(ltPictures), 0u);
 }
 
 TEST_F(ExportDialog, AMissingStubIsReportedBeforeTheDialog)
 {
     TSMConfigForm& dialog = Open();
     fs::remove(support / "ostrel");
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     EXPECT_EQ(dialogsShown, 0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Cannot find " + QString::fromStdString(support.string())));
@@ -417,7 +417,7 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     ExportGate gate(&dialog);
     const fs::path output = files.path() / "running.scr";
     AcceptWith(output);
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
     EXPECT_TRUE(dialog.SearchAnim->isVisible());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -426,7 +426,7 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     answer = QMessageBox::Cancel;
     dialog.CmdOk->click();
     dialog.CmdCancel->click();
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?",
                                      "Export in progress. Are you sure you want to exit?",
                                      "An export is in progress. Please wait until it has finished."}));
@@ -466,12 +466,12 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
                 registry.DeleteValue("DisplayTime");
         }
         TSMConfigForm& dialog = Open();
-        GetRegistry()->DisplayTime = 77;
+        settings.DisplayTime = 77;
         auto gate = std::make_unique<ExportGate>(&dialog);
         const fs::path folder = files.path() / c.how;
         fs::create_directories(folder);
         AcceptWith(folder / "left.scr");
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_NE(dialog.Impl().exporter, nullptr);
         messages.clear();
         answer = QMessageBox::Ok;
@@ -495,13 +495,13 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
 TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutcomeIsShown)
 {
     TSMConfigForm& dialog = Open();
-    GetRegistry()->DisplayTime = 66;
+    settings.DisplayTime = 66;
     dialog.Prompts.Ask = realPrompts.Ask;
     dialog.Prompts.CloseQuestion = realPrompts.CloseQuestion;
     ExportGate gate(&dialog);
     const fs::path output = files.path() / "real.scr";
     AcceptWith(output);
-    ExportRow(dialog.GroupOptList, rowHoliday);
+    ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
 
     // Plays the user: reads each box that comes up, lets the export end under the question and
@@ -567,7 +567,7 @@ TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
             continue;
         messages.clear();
         AcceptWith(c.folder / "failed.scr");
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " +
@@ -601,7 +601,7 @@ TEST_F(ExportDialog, ExportingOntoAPictureOrTheStubIsRefusedAndLeavesThemWhole)
         SCOPED_TRACE(c.output.string());
         messages.clear();
         AcceptWith(c.output);
-        ExportRow(dialog.GroupOptList, rowHoliday);
+        ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " + QString::fromStdString(c.output.string()) + ": "

@@ -1,3 +1,5 @@
+#include "piclib/SMLPicList.h"
+#include "piclib/SMReg.h"
 #include "saver/SMConfig.h"
 #include "saverbase/SaverFrm.h"
 #include "saver/SlidemereMain.h"
@@ -21,7 +23,9 @@ TEST(SlidemereModes, MutexPerMode)
 TEST(SlidemereModes, ConfigureShowsTheSettingsDialog)
 {
     testsupport::ScopedUserFolders folders;
-    ASSERT_TRUE(CreateModeForm(SaverMode::Configure));
+    TSMRegistry settings;
+    TSMPictureList pictures;
+    ASSERT_TRUE(CreateModeForm(SaverMode::Configure, settings, pictures));
     // Its menus are windows of their own, owned by the dialog.
     std::unique_ptr<TSMConfigForm> form;
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -35,14 +39,16 @@ TEST(SlidemereModes, ConfigureShowsTheSettingsDialog)
 
 TEST(SlidemereModes, OnlyRunAndConfigureShowAForm)
 {
+    TSMRegistry settings;
+    TSMPictureList pictures;
     SetSaverArguments({"/p", "1234"});
     for (const SaverMode mode : {SaverMode::ChangePassword, SaverMode::Preview, SaverMode::None}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        EXPECT_FALSE(CreateModeForm(mode));
+        EXPECT_FALSE(CreateModeForm(mode, settings, pictures));
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     }
 
-    ASSERT_TRUE(CreateModeForm(SaverMode::Run));
+    ASSERT_TRUE(CreateModeForm(SaverMode::Run, settings, pictures));
     const QWidgetList forms = QApplication::topLevelWidgets();
     ASSERT_EQ(forms.size(), 1);
     const std::unique_ptr<QWidget> form(forms.first());

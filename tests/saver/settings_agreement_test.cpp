@@ -17,11 +17,11 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
+#include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 #include "saver/SMConfig.h"
-#include "saver/SMPictureListInstance.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include "stub/Config.h"
@@ -63,18 +63,24 @@ struct Row {
     std::function<int(TKyvFXImageCore&, TKyvCustom3DLabel&)> applied;
 };
 
-template <typename Control>
-std::function<std::optional<Range>(TSMConfigForm&)> Control_(Control* TSMConfigForm::*control)
+// The range of the spin box or slider that control finds in the dialog.
+template <typename Find>
+std::function<std::optional<Range>(TSMConfigForm&)> Control_(Find control)
 {
     return [control](TSMConfigForm& form) {
-        return std::optional<Range>(Range{(form.*control)->minimum(), (form.*control)->maximum()});
+        return std::optional<Range>(Range{control(form)->minimum(), control(form)->maximum()});
     };
 }
 
-std::function<std::optional<Range>(TSMConfigForm&)> Choices(QComboBox* TSMConfigForm::*box)
+// The choices of the list that box finds in the dialog.
+template <typename Find>
+std::function<std::optional<Range>(TSMConfigForm&)> Choices(Find box)
 {
-    return [box](TSMConfigForm& form) { return std::optional<Range>(Range{0, (form.*box)->count() - 1}); };
+    return [box](TSMConfigForm& form) { return std::optional<Range>(Range{0, box(form)->count() - 1}); };
 }
+
+// The control of that name on the page of the dialog.
+#define ON_PAGE(page, control) [](TSMConfigForm& form) { return form.page->control; }
 
 const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConfigForm&) { return std::nullopt; };
 
@@ -82,67 +88,66 @@ const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConf
 
 class SettingsAgreement : public ::testing::Test {
 protected:
-    void SetUp() override { GetRegistry()->RestoreDefaults(); }
-    void TearDown() override { GetRegistry()->RestoreDefaults(); }
     testsupport::ScopedUserFolders folders;
+    TSMRegistry settings;
 };
 
 TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
 {
     const Row rows[] = {
-        {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(&TSMConfigForm::sbTime), {}, {}},
+        {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(ON_PAGE(tabImages, sbTime)), {}, {}},
         {S::DisplaySequence, &TSMRegistry::DisplaySequence, NoControl, {}, {}},
-        {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(&TSMConfigForm::SwitchGroupsTime), {}, {}},
-        {S::FontSize, &TSMRegistry::FontSize, Control_(&TSMConfigForm::sbFontSize), BLOCK(FontSize),
+        {S::GroupSwitchTime, &TSMRegistry::GroupSwitchTime, Control_(ON_PAGE(tabImages, SwitchGroupsTime)), {}, {}},
+        {S::FontSize, &TSMRegistry::FontSize, Control_(ON_PAGE(tabDescription, sbFontSize)), BLOCK(FontSize),
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.Font().pointSize(); }},
         {S::DescHorz, &TSMRegistry::DescHorz, NoControl, {}, {}},
         {S::ClockHorz, &TSMRegistry::ClockHorz, NoControl, {}, {}},
         {S::FontShadowPos, &TSMRegistry::FontShadowPos, NoControl, {}, {}},
-        {S::FontShadowSize, &TSMRegistry::FontShadowSize, Control_(&TSMConfigForm::ShadowSize),
+        {S::FontShadowSize, &TSMRegistry::FontShadowSize, Control_(ON_PAGE(tabDescription, ShadowSize)),
          [](TSMExportSettings& block, int value) {
              block.FontShadowSize = value;
              block.FontShadowPos = 1;
          },
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return label.DepthSize(); }},
-        {S::Font3DType, &TSMRegistry::Font3DType, Choices(&TSMConfigForm::DepthEffect), BLOCK(Font3DType),
+        {S::Font3DType, &TSMRegistry::Font3DType, Choices(ON_PAGE(tabDescription, DepthEffect)), BLOCK(Font3DType),
          [](TKyvFXImageCore&, TKyvCustom3DLabel& label) { return static_cast<int>(label.DepthType()); }},
         {S::GradDir, &TSMRegistry::GradDir, NoControl, BLOCK(GradDir),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetGradient().GetDirection()); }},
         {S::GradientCount, &TSMRegistry::GradientCount, NoControl, BLOCK(GradientCount),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetGradient().GetColors().Count(); }},
-        {S::FrameType, &TSMRegistry::FrameType, Choices(&TSMConfigForm::FrameTypeBox), BLOCK(FrameType),
+        {S::FrameType, &TSMRegistry::FrameType, Choices(ON_PAGE(tabColors, FrameTypeBox)), BLOCK(FrameType),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) {
              return image.GetFrame().GetEnabled() ? static_cast<int>(image.GetFrame().GetType()) + 1 : 0;
          }},
-        {S::FrameWidth, &TSMRegistry::FrameWidth, Control_(&TSMConfigForm::RaisedFrameWidth),
+        {S::FrameWidth, &TSMRegistry::FrameWidth, Control_(ON_PAGE(tabColors, RaisedFrameWidth)),
          [](TSMExportSettings& block, int value) {
              block.FrameType = 2;
              block.FrameWidth = value;
          },
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetFrameWidth(); }},
-        {S::FrameDepth, &TSMRegistry::FrameDepth, Control_(&TSMConfigForm::RaisedFrameDepth),
+        {S::FrameDepth, &TSMRegistry::FrameDepth, Control_(ON_PAGE(tabColors, RaisedFrameDepth)),
          [](TSMExportSettings& block, int value) {
              block.FrameType = 2;
              block.FrameDepth = value;
          },
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetFrame().GetDepth(); }},
-        {S::FrameOverlap, &TSMRegistry::FrameOverlap, Control_(&TSMConfigForm::OverlapBox), {}, {}},
+        {S::FrameOverlap, &TSMRegistry::FrameOverlap, Control_(ON_PAGE(tabColors, OverlapBox)), {}, {}},
         {S::StretchType, &TSMRegistry::StretchType, NoControl, BLOCK(StretchType),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetStretch()); }},
-        {S::StretchPercent, &TSMRegistry::StretchPercent, Control_(&TSMConfigForm::StretchSlider),
+        {S::StretchPercent, &TSMRegistry::StretchPercent, Control_(ON_PAGE(tabSize, StretchSlider)),
          BLOCK(StretchPercent), [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetStretchPercent(); }},
-        {S::StretchMethod, &TSMRegistry::StretchMethod, Choices(&TSMConfigForm::cbStretchMethod), BLOCK(StretchMethod),
+        {S::StretchMethod, &TSMRegistry::StretchMethod, Choices(ON_PAGE(tabSize, cbStretchMethod)), BLOCK(StretchMethod),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetStretchFilter()); }},
         {S::PicturePosition, &TSMRegistry::PicturePosition, NoControl, BLOCK(PicturePosition),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return static_cast<int>(image.GetPosition()); }},
-        {S::MPRows, &TSMRegistry::MPRows, Control_(&TSMConfigForm::PRowBox), BLOCK(MPRows),
+        {S::MPRows, &TSMRegistry::MPRows, Control_(ON_PAGE(tabSize, PRowBox)), BLOCK(MPRows),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetPictureRows(); }},
-        {S::MPCols, &TSMRegistry::MPCols, Control_(&TSMConfigForm::PColBox), BLOCK(MPCols),
+        {S::MPCols, &TSMRegistry::MPCols, Control_(ON_PAGE(tabSize, PColBox)), BLOCK(MPCols),
          [](TKyvFXImageCore& image, TKyvCustom3DLabel&) { return image.GetPictureCols(); }},
-        {S::TransSpeed, &TSMRegistry::TransSpeed, Control_(&TSMConfigForm::TransSpeedBar), {}, {}},
+        {S::TransSpeed, &TSMRegistry::TransSpeed, Control_(ON_PAGE(tabTransition, TransSpeedBar)), {}, {}},
     };
-    TSMConfigForm dialog;
-    TSMRegistry& settings = *GetRegistry();
+    TSMPictureList pictures;
+    TSMConfigForm dialog(settings, pictures);
     for (const Row& row : rows) {
         const TSMSetting& s = row.setting;
         SCOPED_TRACE(s.Name);
@@ -232,7 +237,6 @@ TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListMeansInOrder)
         for (const auto& [name, value] : c.values)
             registry.WriteInteger(name, value);
         registry.CloseKey();
-        TSMRegistry& settings = *GetRegistry();
         settings.RestoreDefaults();
         settings.Load();
         EXPECT_EQ(settings.DisplaySequence, c.expected);

@@ -27,12 +27,12 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvFXImageLayout.h"
 #include "piclib/SMLEventLog.h"
+#include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "platform/EventLog.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saver/SMSaver.h"
-#include "saver/SMPictureListInstance.h"
 #include "support/LargePictures.h"
 #include "support/TempDir.h"
 
@@ -163,7 +163,6 @@ class SlideShowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetRegistry()->RestoreDefaults();
         Picture("red.png", Red);
         Picture("green.png", Green);
         Picture("blue.png", Blue);
@@ -174,11 +173,7 @@ protected:
         pictures.write("song.mp3", "ID3");
         pictures.write("ding.wav", "RIFF");
     }
-    void TearDown() override
-    {
-        form.reset();
-        GetRegistry()->RestoreDefaults();
-    }
+    void TearDown() override { form.reset(); }
 
     void Picture(const std::string& name, QRgb colour)
     {
@@ -217,7 +212,7 @@ protected:
     {
         auto kit = std::make_unique<FakeSound>();
         fake = kit.get();
-        form = std::make_unique<TestForm>(nullptr, std::move(kit));
+        form = std::make_unique<TestForm>(settings, pictureList, nullptr, std::move(kit));
         form->PictureBox->Host().Clock = [this] { return clock += 10; };
         form->PictureBox->Host().Sleep = [](std::uint32_t) {};
         form->PictureBox->SetRoutineLookup([](TFXRoutineId) { return &TestWipe; });
@@ -256,7 +251,8 @@ protected:
 
     testsupport::ScopedUserFolders folders;
     testsupport::TempDir pictures;
-    TSMRegistry& settings = *GetRegistry();
+    TSMRegistry settings;
+    TSMPictureList pictureList;
     std::unique_ptr<TestForm> form;
     FakeSound* fake = nullptr;
     std::uint32_t clock = 0;

@@ -1,18 +1,21 @@
-#include "saver/SMConfig.h"
+#include "saver/GroupsPage.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabBar>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "components/KyvCheckListBox.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "saver/SMConfigExport.h"
+#include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
 #include "saver/mtExporter.h"
 
@@ -42,11 +45,16 @@ QWidget* LabelledList(const QString& caption, QWidget* list)
 
 } // namespace
 
-QWidget* TSMConfigForm::BuildGroupsPage()
+TGroupsPage::TGroupsPage(TSMConfigFormImpl& dialog)
+    : dialog_(dialog)
 {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    auto* splitter = new QSplitter(Qt::Vertical, page);
+    Build();
+}
+
+void TGroupsPage::Build()
+{
+    auto* layout = new QHBoxLayout(this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
     GroupOptList = new TKyvCheckListBox;
     FoldersOptList = new TKyvCheckListBox;
     splitter->addWidget(LabelledList(QStringLiteral("G&roups:"), GroupOptList));
@@ -54,13 +62,13 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QVBoxLayout;
-    CmdAddGroup = GroupButton(page, QStringLiteral("Add Gro&up"), 0);
-    CmdCopyGroup = GroupButton(page, QStringLiteral("Cop&y Group"), 1);
-    CmdRenameGroup = GroupButton(page, QStringLiteral("Re&name Group"), 0);
-    CmdDeleteGroup = GroupButton(page, QStringLiteral("Delete Group"), 0);
-    CmdExport = GroupButton(page, QStringLiteral("&Export To Saver"), 0);
-    CmdMoveGroupUp = GroupButton(page, QStringLiteral("&Move Up"), -1);
-    CmdMoveGroupDown = GroupButton(page, QStringLiteral("Move Do&wn"), 1);
+    CmdAddGroup = GroupButton(this, QStringLiteral("Add Gro&up"), 0);
+    CmdCopyGroup = GroupButton(this, QStringLiteral("Cop&y Group"), 1);
+    CmdRenameGroup = GroupButton(this, QStringLiteral("Re&name Group"), 0);
+    CmdDeleteGroup = GroupButton(this, QStringLiteral("Delete Group"), 0);
+    CmdExport = GroupButton(this, QStringLiteral("&Export To Saver"), 0);
+    CmdMoveGroupUp = GroupButton(this, QStringLiteral("&Move Up"), -1);
+    CmdMoveGroupDown = GroupButton(this, QStringLiteral("Move Do&wn"), 1);
     for (QPushButton* button : {CmdAddGroup, CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport})
         buttons->addWidget(button);
     buttons->addSpacing(24);
@@ -103,10 +111,49 @@ QWidget* TSMConfigForm::BuildGroupsPage()
     connect(CmdMoveGroupDown, &QPushButton::clicked, this,
         [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupDown); }); });
     connect(CmdExport, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdExportClick(CmdExport); }); });
-    return page;
+    for (QWidget* list : {GroupOptList, FoldersOptList})
+        list->installEventFilter(this);
 }
 
-void TSMConfigForm::GroupOptListClick(QObject*)
+void TGroupsPage::tabGroupsShow(QObject* sender)
+{
+    TSMPictureList& pictures = dialog_.Pictures();
+    TStrList names;
+    pictures.GetGroupNames(&names);
+    GroupOptList->clear();
+    for (unsigned i = 0; i < names.size(); ++i) {
+        GroupOptList->addItem(QString::fromStdString(names[i]));
+        GroupOptList->SetChecked(static_cast<int>(i), pictures.GetGroup(i).IsOn());
+    }
+    tabGroupsEveryShow(sender);
+}
+
+void TGroupsPage::tabGroupsEveryShow(QObject*)
+{
+    TSMPictureList& pictures = dialog_.Pictures();
+    FoldersOptList->clear();
+    for (unsigned i = 0; i < pictures.PicFolderCount(); ++i) {
+        TSMPicFolder& folder = pictures.GetPicFolder(i);
+        FoldersOptList->addItem(QString::fromStdString(folder.GetPath()));
+        FoldersOptList->SetChecked(static_cast<int>(i), folder.IsOn());
+    }
+}
+
+bool TGroupsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The export takes the list the user was in last, also when its button has taken the focus since.
+    if (event->type() == QEvent::FocusIn)
+        lastFocusedExportList_ = static_cast<QWidget*>(watched);
+    if (watched == GroupOptList && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        if (CmdDeleteGroup->isEnabled())
+            CmdDeleteGroup->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGroupsPage::GroupOptListClick(QObject*)
 {
     const bool hasRow = GroupOptList->currentRow() >= 0;
     for (QPushButton* button :
@@ -114,54 +161,54 @@ void TSMConfigForm::GroupOptListClick(QObject*)
         button->setEnabled(hasRow);
 }
 
-void TSMConfigForm::FoldersOptListClick(QObject*)
+void TGroupsPage::FoldersOptListClick(QObject*)
 {
     for (QPushButton* button : {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdMoveGroupUp, CmdMoveGroupDown})
         button->setEnabled(false);
     CmdExport->setEnabled(FoldersOptList->currentRow() >= 0);
 }
 
-void TSMConfigForm::GroupOptListClickCheck(QObject*)
+void TGroupsPage::GroupOptListClickCheck(QObject*)
 {
     const int row = GroupOptList->currentRow();
     if (row >= 0)
-        pictureList.GetGroup(static_cast<unsigned>(row)).SetOn(GroupOptList->Checked(row));
+        dialog_.Pictures().GetGroup(static_cast<unsigned>(row)).SetOn(GroupOptList->Checked(row));
 }
 
-void TSMConfigForm::FoldersOptListClickCheck(QObject*)
+void TGroupsPage::FoldersOptListClickCheck(QObject*)
 {
     const int row = FoldersOptList->currentRow();
     if (row >= 0)
-        pictureList.GetPicFolder(static_cast<unsigned>(row)).SetOn(FoldersOptList->Checked(row));
+        dialog_.Pictures().GetPicFolder(static_cast<unsigned>(row)).SetOn(FoldersOptList->Checked(row));
 }
 
-void TSMConfigForm::CmdAddGroupClick(QObject* sender)
+void TGroupsPage::CmdAddGroupClick(QObject* sender)
 {
     const bool copy = TagOf(sender) == 1;
     const int source = GroupOptList->currentRow();
     if (copy && source < 0)
         return;
     QString name = QStringLiteral("New Group");
-    if (!Prompts.InputQuery(copy ? QStringLiteral("Copy Group") : QStringLiteral("Add Blank Group"),
+    if (!dialog_.Prompts().InputQuery(copy ? QStringLiteral("Copy Group") : QStringLiteral("Add Blank Group"),
             QStringLiteral("Enter the name of the new group"), name)
         || name.isEmpty())
         return;
-    const bool added = copy ? pictureList.CopyGroup(static_cast<unsigned>(source), name.toStdString())
-                            : pictureList.AddGroup(name.toStdString(), true);
+    const bool added = copy ? dialog_.Pictures().CopyGroup(static_cast<unsigned>(source), name.toStdString())
+                            : dialog_.Pictures().AddGroup(name.toStdString(), true);
     if (!added) {
-        Ask(QMessageBox::Warning, sameNameWarning);
+        dialog_.Ask(QMessageBox::Warning, sameNameWarning);
         return;
     }
     const int row = GroupOptList->count();
     GroupOptList->addItem(name);
-    GroupOptList->SetChecked(row, pictureList.GetGroup(static_cast<unsigned>(row)).IsOn());
-    impl->groupIndex = row;
+    GroupOptList->SetChecked(row, dialog_.Pictures().GetGroup(static_cast<unsigned>(row)).IsOn());
+    dialog_.groupIndex = row;
     // The new group is the one the buttons then work on.
     GroupOptList->setCurrentRow(row);
     GroupOptListClick(GroupOptList);
 }
 
-void TSMConfigForm::CmdRenameGroupClick(QObject*)
+void TGroupsPage::CmdRenameGroupClick(QObject*)
 {
     const int row = GroupOptList->currentRow();
     if (row < 0)
@@ -169,66 +216,63 @@ void TSMConfigForm::CmdRenameGroupClick(QObject*)
     const QString oldName = GroupOptList->item(row)->text();
     const bool checked = GroupOptList->Checked(row);
     QString name = oldName;
-    if (!Prompts.InputQuery(QStringLiteral("Rename Group"), QStringLiteral("Enter a new name for the group"), name))
+    if (!dialog_.Prompts().InputQuery(QStringLiteral("Rename Group"), QStringLiteral("Enter a new name for the group"), name))
         return;
     if (name.isEmpty() || name == oldName)
         return;
-    if (pictureList.FindGroup(name.toStdString()) != -1) {
-        Ask(QMessageBox::Warning, sameNameWarning);
+    if (dialog_.Pictures().FindGroup(name.toStdString()) != -1) {
+        dialog_.Ask(QMessageBox::Warning, sameNameWarning);
         return;
     }
-    pictureList.GetGroup(static_cast<unsigned>(row)).SetName(name.toStdString());
+    dialog_.Pictures().GetGroup(static_cast<unsigned>(row)).SetName(name.toStdString());
     GroupOptList->item(row)->setText(name);
     GroupOptList->SetChecked(row, checked);
 }
 
-void TSMConfigForm::CmdDelGroupClick(QObject*)
+void TGroupsPage::CmdDelGroupClick(QObject*)
 {
     const int row = GroupOptList->currentRow();
     if (row < 0)
         return;
     if (GroupOptList->count() == 1) {
-        Ask(QMessageBox::Critical, QStringLiteral("At least one picture group is required. Operation aborted."));
+        dialog_.Ask(QMessageBox::Critical, QStringLiteral("At least one picture group is required. Operation aborted."));
         return;
     }
-    if (Ask(QMessageBox::Question, QStringLiteral("Are you sure you want to delete the selected group?"),
+    if (dialog_.Ask(QMessageBox::Question, QStringLiteral("Are you sure you want to delete the selected group?"),
             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    pictureList.DeleteGroup(static_cast<unsigned>(row));
+    dialog_.Pictures().DeleteGroup(static_cast<unsigned>(row));
     delete GroupOptList->takeItem(row);
-    impl->groupIndex = std::max(0, impl->groupIndex - 1);
-    GroupOptList->setCurrentRow(impl->groupIndex);
+    dialog_.groupIndex = std::max(0, dialog_.groupIndex - 1);
+    GroupOptList->setCurrentRow(dialog_.groupIndex);
 }
 
-void TSMConfigForm::CmdMoveGroupClick(QObject* sender)
+void TGroupsPage::CmdMoveGroupClick(QObject* sender)
 {
     const int row = GroupOptList->currentRow();
     const int direction = TagOf(sender);
-    if (row < 0 || !pictureList.MoveGroup(static_cast<unsigned>(row), static_cast<signed char>(direction)))
+    if (row < 0 || !dialog_.Pictures().MoveGroup(static_cast<unsigned>(row), static_cast<signed char>(direction)))
         return;
     const int target = row + direction;
     QListWidgetItem* item = GroupOptList->takeItem(row);
     GroupOptList->insertItem(target, item);
-    GroupOptList->SetChecked(target, pictureList.GetGroup(static_cast<unsigned>(target)).IsOn());
+    GroupOptList->SetChecked(target, dialog_.Pictures().GetGroup(static_cast<unsigned>(target)).IsOn());
     GroupOptList->setCurrentRow(target);
-    if (!CmdShowFolders->isChecked() && row < tbImageGroups->count() && target < tbImageGroups->count()) {
-        const QSignalBlocker blocker(tbImageGroups);
-        tbImageGroups->moveTab(row, target);
-    }
+    emit GroupMoved(row, target);
 }
 
-void TSMConfigForm::CmdExportClick(QObject*)
+void TGroupsPage::CmdExportClick(QObject*)
 {
     TSMExportRequest request;
-    request.stubPath = QString::fromStdString(FindStubPath(settings.SupportDir));
+    request.stubPath = QString::fromStdString(FindStubPath(dialog_.Settings().SupportDir));
     if (!QFileInfo(request.stubPath).isFile()) {
-        Ask(QMessageBox::NoIcon, QStringLiteral("Cannot find ") + request.stubPath + QStringLiteral(". Aborting."));
+        dialog_.Ask(QMessageBox::NoIcon, QStringLiteral("Cannot find ") + request.stubPath + QStringLiteral(". Aborting."));
         return;
     }
-    QWidget* focus = focusWidget();
+    QWidget* focus = dialog_.Dialog().focusWidget();
     if (focus != GroupOptList && focus != FoldersOptList)
-        focus = lastFocusedExportList;
+        focus = lastFocusedExportList_;
     if (focus == FoldersOptList && FoldersOptList->currentItem()) {
         const QString path = FoldersOptList->currentItem()->text();
         request.name = path.mid(path.lastIndexOf('/') + 1);
@@ -241,5 +285,5 @@ void TSMConfigForm::CmdExportClick(QObject*)
     }
     if (!request.isFolder && request.index < 0)
         return;
-    ExportToSaver(*this, request);
+    ExportToSaver(dialog_, request);
 }

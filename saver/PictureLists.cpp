@@ -1,50 +1,36 @@
-#include "saver/SMConfig.h"
+#include "saver/PictureLists.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
-#include <QStyle>
 #include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
+#include <algorithm>
 
 #include "components/KyvDropListBox.h"
-#include "components/KyvFXImage.h"
 #include "piclib/SMLPicList.h"
 #include "saver/BusyCursor.h"
+#include "saver/PicturePreview.h"
+#include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
-#include "saver/SMSoundKit.h"
 #include "saver/SortOptions.h"
 
 namespace {
 
 const char* const listCaptions[] = {"Pictures", "Sounds", "Music", "PicFolders"};
-
-QToolButton* ToggleButton(QWidget* parent, const QString& caption, const QString& hint, int tag)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    SetTag(button, tag);
-    return button;
-}
 
 QLineEdit* EditWithBrowse(QWidget* parent, int tag, QToolButton*& browse)
 {
@@ -62,107 +48,88 @@ std::string Std(const QString& text)
 
 } // namespace
 
-void TSMConfigForm::MakeActions()
+TPictureLists::TPictureLists(TSMConfigFormImpl& dialog, TPicturePreview& preview)
+    : dialog_(dialog)
+    , preview_(preview)
 {
-    struct Row {
-        QAction* TSMConfigForm::*member;
-        const char* caption;
-        int tag;
-        const char* category;
-        const char* hint;
-        QStyle::StandardPixmap icon;
-        void (TSMConfigForm::*execute)(QObject*);
-    };
-    static const Row rows[] = {
-        {&TSMConfigForm::ActGotoDirectory, "Go to folder", 0, "", "Change to selected item's folder",
-            QStyle::SP_DirLinkIcon, &TSMConfigForm::CmdGotoClick},
-        {&TSMConfigForm::ActMoveToTop, "Top", 1, "ListMoveControl", "Move selected item(s) to top",
-            QStyle::SP_MediaSkipBackward, &TSMConfigForm::CmdMovePicClick},
-        {&TSMConfigForm::ActMoveUp, "Up", 10, "ListMoveControl", "Move selected item(s) up", QStyle::SP_ArrowUp,
-            &TSMConfigForm::CmdMovePicClick},
-        {&TSMConfigForm::ActMoveDown, "Down", 11, "ListMoveControl", "Move selected item(s) down", QStyle::SP_ArrowDown,
-            &TSMConfigForm::CmdMovePicClick},
-        {&TSMConfigForm::ActMoveToBottom, "Bottom", 2, "ListMoveControl", "Move selected item(s) to bottom",
-            QStyle::SP_MediaSkipForward, &TSMConfigForm::CmdMovePicClick},
-        {&TSMConfigForm::ActListSelectAll, "All", 60, "ListSelectControl", "Select all items in list",
-            QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectPicsClick},
-        {&TSMConfigForm::ActListSelectNone, "None", 61, "ListSelectControl", "Clear list selections",
-            QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectPicsClick},
-        {&TSMConfigForm::ActListSelectInv, "Invert", 62, "ListSelectControl", "Invert list selections",
-            QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectPicsClick},
-        {&TSMConfigForm::ActAdd, "Add", 0, "", "Add selected file(s) to list", QStyle::SP_ArrowRight,
-            &TSMConfigForm::CmdAddPicClick},
-        {&TSMConfigForm::ActRemove, "Remove", 1, "", "Remove selected item(s) from list", QStyle::SP_ArrowLeft,
-            &TSMConfigForm::CmdRemovePicClick},
-        {&TSMConfigForm::ActFileSelectAll, "All", 50, "ListSelectControl", "Select all files",
-            QStyle::SP_DialogYesButton, &TSMConfigForm::sbSelectFilesClick},
-        {&TSMConfigForm::ActFileSelectNone, "None", 51, "ListSelectControl", "Clear file selections",
-            QStyle::SP_DialogNoButton, &TSMConfigForm::sbSelectFilesClick},
-        {&TSMConfigForm::ActFileSelectInv, "Invert", 52, "ListSelectControl", "Invert file selections",
-            QStyle::SP_BrowserReload, &TSMConfigForm::sbSelectFilesClick},
-        {&TSMConfigForm::ActSearch, "Search", 0, "", "Search for files", QStyle::SP_FileDialogContentsView,
-            &TSMConfigForm::CmdFindFilesClick},
-        {&TSMConfigForm::ActAddColor, "Add", 0, "ColorControl", "Add a new color", QStyle::SP_FileDialogNewFolder,
-            &TSMConfigForm::ActAddColorExecute},
-        {&TSMConfigForm::ActDelColor, "Remove", 0, "ColorControl", "Remove selected color", QStyle::SP_TrashIcon,
-            &TSMConfigForm::ActDelColorExecute},
-        {&TSMConfigForm::ActPlay, "Play", 0, "SoundControl", "", QStyle::SP_MediaPlay, &TSMConfigForm::ActPlayExecute},
-        {&TSMConfigForm::ActStop, "Stop", 0, "SoundControl", "Stop", QStyle::SP_MediaStop,
-            &TSMConfigForm::ActStopExecute},
-        {&TSMConfigForm::ActSortList, "Sort", 0, "ListMoveControl", "Sort the list", QStyle::SP_FileDialogDetailedView,
-            &TSMConfigForm::ActSortListExecute},
-    };
-    for (const Row& row : rows) {
-        auto* action = new QAction(style()->standardIcon(row.icon), QString::fromLatin1(row.caption), this);
-        action->setToolTip(QString::fromLatin1(row.hint));
-        action->setProperty("Category", QString::fromLatin1(row.category));
-        SetTag(action, row.tag);
-        const auto execute = row.execute;
-        connect(action, &QAction::triggered, this,
-            [this, action, execute] { RunGuarded([&] { (this->*execute)(action); }); });
-        this->*row.member = action;
-    }
-    ActPlay->setVisible(false);
-    ActStop->setVisible(false);
-    for (QAction* action : {ActPlay, ActStop, ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom,
-             ActAdd, ActRemove, ActDelColor})
-        action->setEnabled(false);
-
-    // The actions' enabled states follow the dialog's state while the user works, as idle updates do.
-    auto* idle = new QTimer(this);
-    idle->setInterval(150);
-    connect(idle, &QTimer::timeout, this, [this] { RunGuarded([&] { UpdateActions(); }); });
-    idle->start();
+    MakeActions();
+    Build();
+    MakeKeys();
 }
 
-QWidget* TSMConfigForm::BuildListPanel()
+void TPictureLists::MakeActions()
 {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
+    const auto move = [this](QObject* sender) { CmdMovePicClick(sender); };
+    const auto select = [this](QObject* sender) { sbSelectPicsClick(sender); };
+    ActGotoDirectory = MakeAction(this,
+        {"Go to folder", 0, "", "Change to selected item's folder", QStyle::SP_DirLinkIcon},
+        [this](QObject* sender) { CmdGotoClick(sender); });
+    ActMoveToTop = MakeAction(this,
+        {"Top", 1, "ListMoveControl", "Move selected item(s) to top", QStyle::SP_MediaSkipBackward}, move);
+    ActMoveUp = MakeAction(this, {"Up", 10, "ListMoveControl", "Move selected item(s) up", QStyle::SP_ArrowUp}, move);
+    ActMoveDown = MakeAction(this,
+        {"Down", 11, "ListMoveControl", "Move selected item(s) down", QStyle::SP_ArrowDown}, move);
+    ActMoveToBottom = MakeAction(this,
+        {"Bottom", 2, "ListMoveControl", "Move selected item(s) to bottom", QStyle::SP_MediaSkipForward}, move);
+    ActListSelectAll = MakeAction(this,
+        {"All", 60, "ListSelectControl", "Select all items in list", QStyle::SP_DialogYesButton}, select);
+    ActListSelectNone = MakeAction(this,
+        {"None", 61, "ListSelectControl", "Clear list selections", QStyle::SP_DialogNoButton}, select);
+    ActListSelectInv = MakeAction(this,
+        {"Invert", 62, "ListSelectControl", "Invert list selections", QStyle::SP_BrowserReload}, select);
+    ActRemove = MakeAction(this, {"Remove", 1, "", "Remove selected item(s) from list", QStyle::SP_ArrowLeft},
+        [this](QObject* sender) { CmdRemovePicClick(sender); });
+    ActSortList = MakeAction(this, {"Sort", 0, "ListMoveControl", "Sort the list", QStyle::SP_FileDialogDetailedView},
+        [this](QObject* sender) { ActSortListExecute(sender); });
+    for (QAction* action : {ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActRemove})
+        action->setEnabled(false);
+}
+
+void TPictureLists::MakeKeys()
+{
+    // The list's actions act on its rows: their keys work while the list has the focus.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {ActGotoDirectory, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {ActMoveToTop, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {ActMoveUp, QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {ActMoveDown, QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {ActMoveToBottom, QKeySequence(Qt::ALT | Qt::Key_End)},
+        {ActListSelectAll, QKeySequence(QKeySequence::SelectAll)},
+        {ActListSelectNone, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {ActListSelectInv, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {ActRemove, QKeySequence(QKeySequence::Delete)},
+    };
+    for (const auto& [action, key] : keys)
+        GiveKey(action, key, lbImageList, Qt::WidgetShortcut);
+}
+
+void TPictureLists::Build()
+{
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QHBoxLayout;
-    ListPanel = new QLabel(QStringLiteral("Pictures"), panel);
+    ListPanel = new QLabel(QStringLiteral("Pictures"), this);
     QFont headerFont(QStringLiteral("Arial"));
     headerFont.setPixelSize(19);
     headerFont.setBold(true);
     headerFont.setItalic(true);
     ListPanel->setFont(headerFont);
     header->addWidget(ListPanel, 1);
-    CmdShowFolders = ToggleButton(panel, QStringLiteral("Folders"), QStringLiteral("Show picture list"), 3);
-    CmdShowPics = ToggleButton(panel, QStringLiteral("Pictures"), QStringLiteral("Show picture list"), 0);
-    CmdShowMidi = ToggleButton(panel, QStringLiteral("Music"), QStringLiteral("Show midi list"), 2);
-    CmdShowSounds = ToggleButton(panel, QStringLiteral("Sounds"), QStringLiteral("Show sound list"), 1);
+    CmdShowFolders = StyleButton(this, QStringLiteral("Folders"), QStringLiteral("Show picture list"), ltPicFolders);
+    CmdShowPics = StyleButton(this, QStringLiteral("Pictures"), QStringLiteral("Show picture list"), ltPictures);
+    CmdShowMidi = StyleButton(this, QStringLiteral("Music"), QStringLiteral("Show midi list"), ltMusic);
+    CmdShowSounds = StyleButton(this, QStringLiteral("Sounds"), QStringLiteral("Show sound list"), ltSounds);
     CmdShowPics->setChecked(true);
-    auto* views = new QButtonGroup(panel);
+    auto* views = new QButtonGroup(this);
     for (QToolButton* button : {CmdShowFolders, CmdShowPics, CmdShowMidi, CmdShowSounds}) {
+        button->setAutoRaise(true);
         views->addButton(button);
         header->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { CmdShowListClick(button); }); });
     }
     layout->addLayout(header);
 
-    tbImageGroups = new QTabBar(panel);
+    tbImageGroups = new QTabBar(this);
     tbImageGroups->setExpanding(false);
     tbImageGroups->setUsesScrollButtons(true);
     connect(tbImageGroups, &QTabBar::currentChanged, this, [this](int index) {
@@ -176,7 +143,7 @@ QWidget* TSMConfigForm::BuildListPanel()
     layout->addWidget(tbImageGroups);
 
     auto* listRow = new QHBoxLayout;
-    lbImageList = new TKyvDropListBox(panel);
+    lbImageList = new TKyvDropListBox(this);
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(
         lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
@@ -189,7 +156,7 @@ QWidget* TSMConfigForm::BuildListPanel()
         },
         Qt::DirectConnection);
     listRow->addWidget(lbImageList, 1);
-    auto* tools = new QToolBar(panel);
+    auto* tools = new QToolBar(this);
     tools->setOrientation(Qt::Vertical);
     tools->setIconSize(QSize(16, 16));
     tools->addAction(ActGotoDirectory);
@@ -206,7 +173,7 @@ QWidget* TSMConfigForm::BuildListPanel()
     listRow->addWidget(tools);
     layout->addLayout(listRow, 1);
 
-    FolderOptsPanel = new QWidget(panel);
+    FolderOptsPanel = new QWidget(this);
     auto* folderLayout = new QGridLayout(FolderOptsPanel);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     SubfolderGroups = new QCheckBox(QStringLiteral("Subfolders as separate groups?"), FolderOptsPanel);
@@ -226,7 +193,7 @@ QWidget* TSMConfigForm::BuildListPanel()
     FolderOptsPanel->hide();
     layout->addWidget(FolderOptsPanel);
 
-    OptPanel = new QWidget(panel);
+    OptPanel = new QWidget(this);
     auto* optLayout = new QGridLayout(OptPanel);
     optLayout->setContentsMargins(0, 0, 0, 0);
     // Alt+D belongs to the Descriptions page.
@@ -286,7 +253,7 @@ QWidget* TSMConfigForm::BuildListPanel()
         {std::pair {SoundFolderBox, SoundFolderBrowse}, std::pair {MusicFolderBox, MusicFolderBrowse}})
         connect(boxBrowse.second, &QToolButton::clicked, this, [this, box = boxBrowse.first] {
             QString folder;
-            if (!Prompts.BrowseFolder(box->text(), folder))
+            if (!dialog_.Prompts().BrowseFolder(box->text(), folder))
                 return;
             SoundFileBoxAfterDialog(box);
             box->setText(folder);
@@ -304,43 +271,178 @@ QWidget* TSMConfigForm::BuildListPanel()
     CopyMenu->addSeparator();
     ItemCopy = CopyMenu->addMenu(QStringLiteral("Copy To Group"));
     ItemMove = CopyMenu->addMenu(QStringLiteral("Move To Group"));
-    return panel;
+    CmdRemovePic = new QToolButton(this);
+    CmdRemovePic->setDefaultAction(ActRemove);
+    CmdRemovePic->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    CmdRemovePic->setPopupMode(QToolButton::MenuButtonPopup);
+    new TMenuKeys(CmdRemovePic);
+    MakeTabStops(tools);
+    // Walking the list with the keyboard shows each row as a click does; a click on a label goes to its edit.
+    for (QObject* watched : std::initializer_list<QObject*>{lbImageList, DescLabel, SFileLabel, SFolderLabel,
+             MFolderLabel})
+        watched->installEventFilter(this);
 }
 
-int TSMConfigForm::CurrentGroupIndex() const
+
+bool TPictureLists::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
+        DescLabelClick(watched);
+    if (watched == lbImageList && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End
+            || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            RunGuarded([this] { lbImageListClick(lbImageList); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPictureLists::SetListKind(int listKind)
+{
+    listKind_ = listKind;
+    ListPanel->setText(QString::fromLatin1(listCaptions[listKind]));
+    ApplyFileMask();
+}
+
+void TPictureLists::ApplyFileMask()
+{
+    lbImageList->SetFileMask(QString::fromStdString(dialog_.fileMasks[static_cast<std::size_t>(listKind_)]));
+}
+
+void TPictureLists::ShowListPanels(bool pictureOptions, bool groupTabs, bool folderOptions)
+{
+    OptPanel->setVisible(pictureOptions);
+    if (groupTabs) {
+        if (tbImageGroups->count() == 0) {
+            RefillGroupTabs();
+            const QSignalBlocker blocker(tbImageGroups);
+            const int last = tbImageGroups->count() - 1;
+            tbImageGroups->setCurrentIndex(std::clamp(dialog_.groupIndex, 0, std::max(0, last)));
+            dialog_.groupIndex = std::max(0, tbImageGroups->currentIndex());
+            // The submenus may have been rebuilt in the folder view, where no group is shown.
+            SetSubmenuEntryEnabled(dialog_.groupIndex, false);
+        }
+    } else {
+        const QSignalBlocker blocker(tbImageGroups);
+        while (tbImageGroups->count() > 0)
+            tbImageGroups->removeTab(0);
+    }
+    tbImageGroups->setVisible(groupTabs);
+    FolderOptsPanel->setVisible(folderOptions);
+}
+
+void TPictureLists::ShowGroups()
+{
+    ItemCopy->clear();
+    ItemMove->clear();
+    TStrList names;
+    dialog_.Pictures().GetGroupNames(&names);
+    for (const std::string& name : names) {
+        const QString caption = QString::fromStdString(name);
+        ItemCopy->addAction(MakeGroupMenuItem(CopyMenu, caption, 1, [this](QAction* item) { ItemMoveClick(item); }));
+        ItemMove->addAction(MakeGroupMenuItem(CopyMenu, caption, 2, [this](QAction* item) { ItemMoveClick(item); }));
+    }
+    if (!CmdShowFolders->isChecked()) {
+        SetSubmenuEntryEnabled(dialog_.groupIndex, false);
+        RefillGroupTabs();
+        const QSignalBlocker blocker(tbImageGroups);
+        tbImageGroups->setCurrentIndex(dialog_.groupIndex);
+        RefillImageList();
+    }
+}
+
+void TPictureLists::EnableEditsForCurrentRow()
+{
+    const bool hasRow = lbImageList->currentRow() >= 0;
+    const bool pictureEdits = listKind_ == ltPictures && hasRow;
+    edDisplayText->setEnabled(pictureEdits);
+    SoundFileBox->setEnabled(pictureEdits);
+    SoundFileBrowse->setEnabled(pictureEdits);
+    CmdRandSound->setEnabled(pictureEdits);
+    const bool folderEdits = listKind_ == ltPicFolders && hasRow;
+    SubfolderGroups->setEnabled(folderEdits);
+    SoundFolderBox->setEnabled(folderEdits);
+    SoundFolderBrowse->setEnabled(folderEdits);
+    MusicFolderBox->setEnabled(folderEdits);
+    MusicFolderBrowse->setEnabled(folderEdits);
+}
+
+void TPictureLists::AddFiles(const QStringList& paths)
+{
+    lbImageList->setUpdatesEnabled(false);
+    for (const QString& path : paths)
+        AddFileToList(path);
+    lbImageList->setUpdatesEnabled(true);
+}
+
+void TPictureLists::AddFolder(const QString& folder)
+{
+    if (!folder.isEmpty() && lbImageList->findItems(folder, Qt::MatchFixedString).isEmpty()) {
+        lbImageList->addItem(folder);
+        dialog_.Pictures().AddPicFolder(Std(folder));
+    }
+}
+
+bool TPictureLists::HasSelectedRows() const
+{
+    return !lbImageList->selectedItems().isEmpty();
+}
+
+QString TPictureLists::CurrentRowText() const
+{
+    const QListWidgetItem* item = lbImageList->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TPictureLists::UpdateActions()
+{
+    for (QAction* action : {ActGotoDirectory, ActMoveToTop, ActMoveUp, ActMoveDown, ActMoveToBottom, ActRemove})
+        SMListActionUpdater(action);
+}
+
+QAction* TPictureLists::MakeGroupMenuItem(
+    QMenu* menu, const QString& caption, int tag, const std::function<void(QAction*)>& handler)
+{
+    auto* item = new QAction(caption, menu);
+    SetTag(item, tag);
+    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
+    return item;
+}
+
+int TPictureLists::CurrentGroupIndex() const
 {
     return tbImageGroups->currentIndex();
 }
 
-void TSMConfigForm::RefillGroupTabs()
+void TPictureLists::RefillGroupTabs()
 {
     const QSignalBlocker blocker(tbImageGroups);
     while (tbImageGroups->count() > 0)
         tbImageGroups->removeTab(0);
     TStrList names;
-    pictureList.GetGroupNames(&names);
+    dialog_.Pictures().GetGroupNames(&names);
     for (const std::string& name : names)
         tbImageGroups->addTab(QString::fromStdString(name));
 }
 
-void TSMConfigForm::RefillImageList()
+void TPictureLists::RefillImageList()
 {
     lbImageList->setUpdatesEnabled(false);
     lbImageList->clear();
     TStrList rows;
-    if (impl->listKind == 3) {
-        for (unsigned i = 0; i < pictureList.PicFolderCount(); ++i)
-            rows.push_back(pictureList.GetPicFolder(i).GetPath());
+    if (listKind_ == ltPicFolders) {
+        for (unsigned i = 0; i < dialog_.Pictures().PicFolderCount(); ++i)
+            rows.push_back(dialog_.Pictures().GetPicFolder(i).GetPath());
     } else if (const int group = CurrentGroupIndex();
-               group >= 0 && static_cast<unsigned>(group) < pictureList.GroupCount()) {
-        pictureList.GetGroup(static_cast<unsigned>(group)).FillStrings(&rows, static_cast<TSMListType>(impl->listKind));
+               group >= 0 && static_cast<unsigned>(group) < dialog_.Pictures().GroupCount()) {
+        dialog_.Pictures().GetGroup(static_cast<unsigned>(group)).FillStrings(&rows, static_cast<TSMListType>(listKind_));
     }
     for (const std::string& row : rows)
         lbImageList->addItem(QString::fromStdString(row));
     lbImageList->setUpdatesEnabled(true);
 }
 
-void TSMConfigForm::SetSubmenuEntryEnabled(int index, bool enabled)
+void TPictureLists::SetSubmenuEntryEnabled(int index, bool enabled)
 {
     for (QMenu* submenu : {ItemCopy, ItemMove}) {
         const QList<QAction*> entries = submenu->actions();
@@ -349,7 +451,7 @@ void TSMConfigForm::SetSubmenuEntryEnabled(int index, bool enabled)
     }
 }
 
-void TSMConfigForm::SetListEditsEnabled(bool pictureEdits, bool folderEdits)
+void TPictureLists::SetListEditsEnabled(bool pictureEdits, bool folderEdits)
 {
     // A disabled edit speaks for no entry: what it showed of the entry chosen before goes.
     if (!pictureEdits) {
@@ -372,7 +474,7 @@ void TSMConfigForm::SetListEditsEnabled(bool pictureEdits, bool folderEdits)
         control->setEnabled(folderEdits);
 }
 
-QList<int> TSMConfigForm::SelectedRows() const
+QList<int> TPictureLists::SelectedRows() const
 {
     QList<int> rows;
     for (int i = 0; i < lbImageList->count(); ++i)
@@ -381,106 +483,55 @@ QList<int> TSMConfigForm::SelectedRows() const
     return rows;
 }
 
-void TSMConfigForm::CmdShowListClick(QObject* sender)
+void TPictureLists::MoveGroupTab(int from, int to)
 {
-    if (!sender || TagOf(sender) == impl->listKind)
-        return;
-    ActStopExecute(nullptr);
-    const int kind = TagOf(sender);
-    impl->listKind = static_cast<signed char>(kind);
-    ListPanel->setText(QString::fromLatin1(listCaptions[kind]));
-    if (auto* button = qobject_cast<QToolButton*>(sender))
-        button->setChecked(true);
-    const QString mask = QString::fromStdString(impl->fileMasks[static_cast<std::size_t>(kind)]);
-    lbImageList->SetFileMask(mask);
-    fileModel->setNameFilters(mask.split(';', Qt::SkipEmptyParts));
-    switch (kind) {
-    case 0:
-        ShowListControls(false, true, true, true, false);
-        break;
-    case 3:
-        ShowListControls(false, false, false, false, true);
-        break;
-    default:
-        ShowListControls(true, false, true, true, false);
-        break;
-    }
-    RefillImageList();
-    FoundFilesBox->clear();
-    SetListEditsEnabled(false, false);
-}
-
-void TSMConfigForm::ShowListControls(bool play, bool pictureOptions, bool finder, bool groupTabs, bool folderOptions)
-{
-    ActPlay->setVisible(play);
-    ActStop->setVisible(play);
-    OptPanel->setVisible(pictureOptions);
-    if (!pictureOptions)
-        ClearPreview();
-    EnableWallpaperButton();
-    BrowserPages->setTabVisible(1, finder);
-    if (!finder)
-        BrowserPages->setCurrentIndex(0);
-    if (groupTabs) {
-        if (tbImageGroups->count() == 0) {
-            RefillGroupTabs();
-            const QSignalBlocker blocker(tbImageGroups);
-            const int last = tbImageGroups->count() - 1;
-            tbImageGroups->setCurrentIndex(std::clamp(impl->groupIndex, 0, std::max(0, last)));
-            impl->groupIndex = std::max(0, tbImageGroups->currentIndex());
-            // The submenus may have been rebuilt in the folder view, where no group is shown.
-            SetSubmenuEntryEnabled(impl->groupIndex, false);
-        }
-    } else {
+    if (!CmdShowFolders->isChecked() && from < tbImageGroups->count() && to < tbImageGroups->count()) {
         const QSignalBlocker blocker(tbImageGroups);
-        while (tbImageGroups->count() > 0)
-            tbImageGroups->removeTab(0);
+        tbImageGroups->moveTab(from, to);
     }
-    tbImageGroups->setVisible(groupTabs);
-    FolderOptsPanel->setVisible(folderOptions);
 }
 
-void TSMConfigForm::tbImageGroupsChanging()
+void TPictureLists::tbImageGroupsChanging()
 {
-    SetSubmenuEntryEnabled(impl->groupIndex, true);
+    SetSubmenuEntryEnabled(dialog_.groupIndex, true);
 }
 
-void TSMConfigForm::tbImageGroupsChange()
+void TPictureLists::tbImageGroupsChange()
 {
-    impl->groupIndex = CurrentGroupIndex();
+    dialog_.groupIndex = CurrentGroupIndex();
     RefillImageList();
     SetListEditsEnabled(false, SubfolderGroups->isEnabled());
-    SetSubmenuEntryEnabled(impl->groupIndex, false);
+    SetSubmenuEntryEnabled(dialog_.groupIndex, false);
 }
 
-void TSMConfigForm::lbImageListClick(QObject*)
+void TPictureLists::lbImageListClick(QObject*)
 {
-    if (imgPreview->GetTransInProgress())
+    if (preview_.InTransition())
         return;
     const int row = lbImageList->currentRow();
     const QList<int> selected = SelectedRows();
     // A click that leaves no row selected leaves the edits nothing to stand for.
     if (selected.isEmpty())
         SetListEditsEnabled(false, false);
-    if (impl->listKind == 0 && row >= 0) {
+    if (listKind_ == ltPictures && row >= 0) {
         const int group = CurrentGroupIndex();
         if (group < 0)
             return;
-        TSMGroup& shown = pictureList.GetGroup(static_cast<unsigned>(group));
+        TSMGroup& shown = dialog_.Pictures().GetGroup(static_cast<unsigned>(group));
         if (!shown.IsValidIndex(static_cast<unsigned>(row), ltPictures))
             return;
         if (selected.size() == 1) {
             const TSMPicture& picture
-                = pictureList.GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
+                = dialog_.Pictures().GetGroup(static_cast<unsigned>(group)).GetPicture(static_cast<unsigned>(row));
             SetListEditsEnabled(true, false);
             edDisplayText->setText(QString::fromStdString(picture.GetDescription()));
             SoundFileBox->setEditText(QString::fromStdString(picture.GetSound()));
         }
-        PreviewFile(lbImageList->item(row)->text());
-    } else if (impl->listKind == 3 && selected.size() == 1) {
-        if (static_cast<unsigned>(selected.first()) >= pictureList.PicFolderCount())
+        preview_.PreviewFile(lbImageList->item(row)->text());
+    } else if (listKind_ == ltPicFolders && selected.size() == 1) {
+        if (static_cast<unsigned>(selected.first()) >= dialog_.Pictures().PicFolderCount())
             return;
-        TSMPicFolder& folder = pictureList.GetPicFolder(static_cast<unsigned>(selected.first()));
+        TSMPicFolder& folder = dialog_.Pictures().GetPicFolder(static_cast<unsigned>(selected.first()));
         SetListEditsEnabled(false, true);
         SubfolderGroups->setChecked(folder.GetSubdirGroups());
         SoundFolderBox->setText(QString::fromStdString(folder.GetSoundFolder()));
@@ -488,26 +539,26 @@ void TSMConfigForm::lbImageListClick(QObject*)
     }
 }
 
-void TSMConfigForm::edDisplayTextChange(QObject*)
+void TPictureLists::edDisplayTextChange(QObject*)
 {
-    if (!edDisplayText->isModified() || impl->listKind != 0)
+    if (!edDisplayText->isModified() || listKind_ != ltPictures)
         return;
     const int group = CurrentGroupIndex();
     if (group < 0)
         return;
     for (int row : SelectedRows())
-        pictureList.GetGroup(static_cast<unsigned>(group))
+        dialog_.Pictures().GetGroup(static_cast<unsigned>(group))
             .GetPicture(static_cast<unsigned>(row))
             .SetDescription(Std(edDisplayText->text()));
 }
 
-void TSMConfigForm::SoundFileBoxAfterDialog(QObject* sender)
+void TPictureLists::SoundFileBoxAfterDialog(QObject* sender)
 {
     if (TagOf(sender) < 10)
         SetTag(sender, TagOf(sender) + 10);
 }
 
-void TSMConfigForm::SoundFileBoxChange(QObject* sender)
+void TPictureLists::SoundFileBoxChange(QObject* sender)
 {
     auto* box = qobject_cast<QLineEdit*>(sender);
     if (!box)
@@ -524,16 +575,16 @@ void TSMConfigForm::SoundFileBoxChange(QObject* sender)
         const auto index = static_cast<unsigned>(row);
         switch (TagOf(box)) {
         case 1:
-            if (impl->listKind == 0 && CurrentGroupIndex() >= 0)
-                pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex())).GetPicture(index).SetSound(text);
+            if (listKind_ == ltPictures && CurrentGroupIndex() >= 0)
+                dialog_.Pictures().GetGroup(static_cast<unsigned>(CurrentGroupIndex())).GetPicture(index).SetSound(text);
             break;
         case 2:
-            if (impl->listKind == 3)
-                pictureList.GetPicFolder(index).SetSoundFolder(text);
+            if (listKind_ == ltPicFolders)
+                dialog_.Pictures().GetPicFolder(index).SetSoundFolder(text);
             break;
         case 3:
-            if (impl->listKind == 3)
-                pictureList.GetPicFolder(index).SetMusicFolder(text);
+            if (listKind_ == ltPicFolders)
+                dialog_.Pictures().GetPicFolder(index).SetMusicFolder(text);
             break;
         default:
             break;
@@ -541,22 +592,22 @@ void TSMConfigForm::SoundFileBoxChange(QObject* sender)
     }
 }
 
-void TSMConfigForm::CmdRandSoundClick(QObject*)
+void TPictureLists::CmdRandSoundClick(QObject*)
 {
     SoundFileBox->setEditText(QString::fromStdString(SMRandomSound));
     SoundFileBox->lineEdit()->setModified(true);
     SoundFileBoxChange(SoundFileBox->lineEdit());
 }
 
-void TSMConfigForm::SubfolderGroupsClick(QObject*)
+void TPictureLists::SubfolderGroupsClick(QObject*)
 {
-    if (impl->listKind != 3)
+    if (listKind_ != ltPicFolders)
         return;
     for (int row : SelectedRows())
-        pictureList.GetPicFolder(static_cast<unsigned>(row)).SetSubdirGroups(SubfolderGroups->isChecked());
+        dialog_.Pictures().GetPicFolder(static_cast<unsigned>(row)).SetSubdirGroups(SubfolderGroups->isChecked());
 }
 
-void TSMConfigForm::DescLabelClick(QObject* sender)
+void TPictureLists::DescLabelClick(QObject* sender)
 {
     auto* label = qobject_cast<QLabel*>(sender);
     QWidget* buddy = label ? label->buddy() : nullptr;
@@ -569,44 +620,23 @@ void TSMConfigForm::DescLabelClick(QObject* sender)
     edit->selectAll();
 }
 
-void TSMConfigForm::CmdAddPicClick(QObject*)
-{
-    const BusyCursor busy;
-    lbImageList->setUpdatesEnabled(false);
-    if (BrowserPages->currentIndex() == 1) {
-        for (int i = 0; i < FoundFilesBox->count(); ++i)
-            if (FoundFilesBox->item(i)->isSelected())
-                AddFileToList(FoundFilesBox->item(i)->text());
-    } else if (impl->listKind == 3) {
-        const QString folder = SelectedFolder();
-        if (!folder.isEmpty() && lbImageList->findItems(folder, Qt::MatchFixedString).isEmpty()) {
-            lbImageList->addItem(folder);
-            pictureList.AddPicFolder(Std(folder));
-        }
-    } else {
-        for (const QString& file : SelectedFiles())
-            AddFileToList(file);
-    }
-    lbImageList->setUpdatesEnabled(true);
-}
-
-void TSMConfigForm::AddFileToList(const QString& path)
+void TPictureLists::AddFileToList(const QString& path)
 {
     const int group = CurrentGroupIndex();
     // A group lists files; a folder dropped or chosen is no picture, sound or music.
-    if (group < 0 || impl->listKind == 3 || QFileInfo(path).isDir())
+    if (group < 0 || listKind_ == ltPicFolders || QFileInfo(path).isDir())
         return;
-    TSMGroup& target = pictureList.GetGroup(static_cast<unsigned>(group));
+    TSMGroup& target = dialog_.Pictures().GetGroup(static_cast<unsigned>(group));
     const std::string file = Std(path);
     bool added = false;
-    switch (impl->listKind) {
-    case 0:
+    switch (listKind_) {
+    case ltPictures:
         added = target.AddPicture(TSMPicture(file, StripExtension(file), SMRandomSound));
         break;
-    case 1:
+    case ltSounds:
         added = target.AddSound(file);
         break;
-    case 2:
+    case ltMusic:
         added = target.AddMusic(file);
         break;
     default:
@@ -616,29 +646,29 @@ void TSMConfigForm::AddFileToList(const QString& path)
         lbImageList->addItem(path);
 }
 
-void TSMConfigForm::lbImageListDroppingFile(QObject*, const QString& fileName, bool& accept)
+void TPictureLists::lbImageListDroppingFile(QObject*, const QString& fileName, bool& accept)
 {
     accept = false;
     AddFileToList(fileName);
 }
 
-void TSMConfigForm::CmdRemovePicClick(QObject*)
+void TPictureLists::CmdRemovePicClick(QObject*)
 {
     const BusyCursor busy;
     lbImageList->setUpdatesEnabled(false);
     const QList<int> rows = SelectedRows();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        if (impl->listKind == 3)
-            pictureList.RemovePicFolder(Std(lbImageList->item(*row)->text()));
+        if (listKind_ == ltPicFolders)
+            dialog_.Pictures().RemovePicFolder(Std(lbImageList->item(*row)->text()));
         else if (CurrentGroupIndex() >= 0)
-            pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
-                .RemoveItem(static_cast<unsigned>(*row), static_cast<TSMListType>(impl->listKind));
+            dialog_.Pictures().GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
+                .RemoveItem(static_cast<unsigned>(*row), static_cast<TSMListType>(listKind_));
         delete lbImageList->takeItem(*row);
     }
     lbImageList->setUpdatesEnabled(true);
 }
 
-void TSMConfigForm::CmdMovePicClick(QObject* sender)
+void TPictureLists::CmdMovePicClick(QObject* sender)
 {
     const int tag = TagOf(sender);
     if (tag != 1 && tag != 2 && tag != 10 && tag != 11)
@@ -660,12 +690,12 @@ void TSMConfigForm::CmdMovePicClick(QObject* sender)
             continue;
         }
         bool moved = false;
-        if (impl->listKind == 3)
-            moved = pictureList.MovePicFolder(static_cast<unsigned>(i), static_cast<unsigned>(target));
+        if (listKind_ == ltPicFolders)
+            moved = dialog_.Pictures().MovePicFolder(static_cast<unsigned>(i), static_cast<unsigned>(target));
         else if (CurrentGroupIndex() >= 0)
-            moved = pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
+            moved = dialog_.Pictures().GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
                         .MoveItem(static_cast<unsigned>(i), static_cast<unsigned>(target),
-                            static_cast<TSMListType>(impl->listKind));
+                            static_cast<TSMListType>(listKind_));
         if (!moved)
             continue;
         QListWidgetItem* item = lbImageList->takeItem(i);
@@ -677,22 +707,22 @@ void TSMConfigForm::CmdMovePicClick(QObject* sender)
     lbImageList->setUpdatesEnabled(true);
 }
 
-void TSMConfigForm::ActSortListExecute(QObject*)
+void TPictureLists::ActSortListExecute(QObject*)
 {
-    TSortOptsForm dialog(this);
-    dialog.AdaptToListKind(impl->listKind);
-    if (Prompts.ExecDialog(dialog) != QDialog::Accepted)
+    TSortOptsForm sortOptions(this);
+    sortOptions.AdaptToListKind(listKind_);
+    if (dialog_.Prompts().ExecDialog(sortOptions) != QDialog::Accepted)
         return;
-    if (impl->listKind == 3)
-        pictureList.SortPicFolders(dialog.Ascending());
+    if (listKind_ == ltPicFolders)
+        dialog_.Pictures().SortPicFolders(sortOptions.Ascending());
     else if (CurrentGroupIndex() >= 0)
-        pictureList.GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
-            .Sort(static_cast<TSMListType>(impl->listKind), dialog.Ascending(),
-                static_cast<TSMSortKey>(dialog.SortKey()));
+        dialog_.Pictures().GetGroup(static_cast<unsigned>(CurrentGroupIndex()))
+            .Sort(static_cast<TSMListType>(listKind_), sortOptions.Ascending(),
+                static_cast<TSMSortKey>(sortOptions.SortKey()));
     RefillImageList();
 }
 
-void TSMConfigForm::sbSelectPicsClick(QObject* sender)
+void TPictureLists::sbSelectPicsClick(QObject* sender)
 {
     switch (TagOf(sender)) {
     case 60:
@@ -711,35 +741,35 @@ void TSMConfigForm::sbSelectPicsClick(QObject* sender)
     SetListEditsEnabled(any, any);
 }
 
-void TSMConfigForm::ItemMoveClick(QObject* sender)
+void TPictureLists::ItemMoveClick(QObject* sender)
 {
     auto* entry = qobject_cast<QAction*>(sender);
     const int source = CurrentGroupIndex();
-    if (!entry || source < 0 || impl->listKind == 3)
+    if (!entry || source < 0 || listKind_ == ltPicFolders)
         return;
     QMenu* submenu = TagOf(entry) == 1 ? ItemCopy : ItemMove;
     const int destination = static_cast<int>(submenu->actions().indexOf(entry));
     if (destination < 0 || destination == source)
         return;
-    const auto kind = static_cast<TSMListType>(impl->listKind);
+    const auto kind = static_cast<TSMListType>(listKind_);
     for (int row = 0; row < lbImageList->count();) {
         if (!lbImageList->item(row)->isSelected()) {
             ++row;
             continue;
         }
         if (TagOf(entry) == 1) {
-            pictureList.CopyGroupItem(
+            dialog_.Pictures().CopyGroupItem(
                 static_cast<unsigned>(source), static_cast<unsigned>(row), static_cast<unsigned>(destination), kind);
             ++row;
         } else {
-            pictureList.MoveGroupItem(
+            dialog_.Pictures().MoveGroupItem(
                 static_cast<unsigned>(source), static_cast<unsigned>(row), static_cast<unsigned>(destination), kind);
             delete lbImageList->takeItem(row);
         }
     }
 }
 
-void TSMConfigForm::CmdGotoClick(QObject*)
+void TPictureLists::CmdGotoClick(QObject*)
 {
     const QListWidgetItem* item = lbImageList->currentItem();
     if (!item)
@@ -747,88 +777,16 @@ void TSMConfigForm::CmdGotoClick(QObject*)
     const QString text = item->text();
     const int cut = static_cast<int>(text.lastIndexOf('/'));
     if (cut >= 0)
-        SetSelectedFolder(cut == 0 ? QStringLiteral("/") : text.left(cut));
+        emit GoToFolder(cut == 0 ? QStringLiteral("/") : text.left(cut));
 }
 
-void TSMConfigForm::SMListActionUpdater(QObject* sender)
+void TPictureLists::SMListActionUpdater(QObject* sender)
 {
     auto* action = qobject_cast<QAction*>(sender);
     if (!action)
         return;
     action->setEnabled(!lbImageList->selectedItems().isEmpty());
     if (TagOf(action) != 0)
-        CmdRemovePic->setMenu(impl->listKind == 3 ? nullptr : CopyMenu);
+        CmdRemovePic->setMenu(listKind_ == ltPicFolders ? nullptr : CopyMenu);
 }
 
-void TSMConfigForm::ActAddUpdate(QObject*)
-{
-    bool enabled = impl->listKind == 3;
-    if (!enabled)
-        enabled = BrowserPages->currentIndex() == 1 ? !FoundFilesBox->selectedItems().isEmpty()
-                                                    : !SelectedFiles().isEmpty();
-    ActAdd->setEnabled(enabled);
-}
-
-void TSMConfigForm::ActSoundUpdate(QObject* sender)
-{
-    auto* action = qobject_cast<QAction*>(sender);
-    if (!action)
-        return;
-    const bool fileSelected = !SelectedFiles().isEmpty();
-    if (impl->listKind == 3) {
-        action->setEnabled(fileSelected);
-        if (!fileSelected)
-            action->setVisible(false);
-    } else if (lvFileList->hasFocus()) {
-        action->setEnabled(fileSelected);
-    } else {
-        action->setEnabled(impl->listKind != 0 && !lbImageList->selectedItems().isEmpty());
-    }
-}
-
-void TSMConfigForm::ActPlayExecute(QObject*)
-{
-    QString file;
-    if (impl->listKind == 3 || lvFileList->hasFocus()) {
-        const QStringList files = SelectedFiles();
-        if (!files.isEmpty())
-            file = files.first();
-    } else if (const QListWidgetItem* item = lbImageList->currentItem()) {
-        file = item->text();
-    }
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
-    ActStopExecute(nullptr);
-    QCoreApplication::processEvents();
-    const QString extension = QFileInfo(file).suffix().toLower();
-    try {
-        if (extension == QLatin1String("wav")) {
-            sound->PlaySound(Std(file));
-        } else if (extension == QLatin1String("mp3")) {
-            if (sound->Mp3Usable()) {
-                sound->OpenMp3(Std(file));
-                sound->PlayMp3();
-            }
-        } else if (extension == QLatin1String("mid") || extension == QLatin1String("rmi")) {
-            sound->SetMidiNotify(true);
-            sound->OpenMidi(Std(file));
-            sound->PlayMidi();
-        }
-    } catch (const std::exception&) {
-        // A file the players cannot open simply does not play.
-    }
-}
-
-void TSMConfigForm::ActStopExecute(QObject*)
-{
-    if (sound->Mp3Usable() && sound->Mp3Playing()) {
-        sound->StopMp3();
-        sound->CloseMp3();
-    } else if (sound->MidiPlaying()) {
-        sound->SetMidiNotify(false);
-        sound->StopMidi();
-        sound->CloseMidi();
-    } else {
-        sound->StopSounds();
-    }
-}

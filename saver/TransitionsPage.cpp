@@ -1,4 +1,4 @@
-#include "saver/SMConfig.h"
+#include "saver/TransitionsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +12,8 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <QVBoxLayout>
+
+#include <functional>
 
 #include "components/FXTransitionTree.h"
 #include "components/KyvFXImage.h"
@@ -20,6 +21,7 @@
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
+#include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
 
 namespace {
@@ -69,7 +71,7 @@ private:
     public:
         explicit CheckDelegate(TEffectsTree* tree)
             : QStyledItemDelegate(tree)
-            , tree(tree)
+            , tree_(tree)
         {
         }
 
@@ -81,8 +83,8 @@ private:
             if (type == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 const bool toggle = key == Qt::Key_Space || key == Qt::Key_Select;
-                if (toggle && tree->OnCheckClick)
-                    tree->OnCheckClick(tree->itemFromIndex(index));
+                if (toggle && tree_->OnCheckClick)
+                    tree_->OnCheckClick(tree_->itemFromIndex(index));
                 return toggle;
             }
             if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
@@ -96,47 +98,54 @@ private:
             const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, widget);
             if (!check.contains(position)) {
                 const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-                if (type == QEvent::MouseButtonDblClick && text.contains(position) && tree->OnTextDoubleClick)
-                    tree->OnTextDoubleClick(tree->itemFromIndex(index));
+                if (type == QEvent::MouseButtonDblClick && text.contains(position) && tree_->OnTextDoubleClick)
+                    tree_->OnTextDoubleClick(tree_->itemFromIndex(index));
                 return false;
             }
-            if (type == QEvent::MouseButtonRelease && tree->OnCheckClick)
-                tree->OnCheckClick(tree->itemFromIndex(index));
+            if (type == QEvent::MouseButtonRelease && tree_->OnCheckClick)
+                tree_->OnCheckClick(tree_->itemFromIndex(index));
             return true;
         }
 
     private:
-        TEffectsTree* tree;
+        TEffectsTree* tree_;
     };
 };
 
 } // namespace
 
-QWidget* TSMConfigForm::BuildTransitionPage()
+TTransitionsPage::TTransitionsPage(TSMConfigFormImpl& dialog)
+    : dialog_(dialog)
+    , options_(dialog.Settings())
 {
-    auto* page = new QWidget;
-    auto* layout = new QGridLayout(page);
-    cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), page);
-    TransSpeedBar = new QSlider(Qt::Horizontal, page);
+    Build();
+    options_.Add(cbTransition, smsettings::UseTransitions).Add(TransSpeedBar, smsettings::TransSpeed);
+}
+
+void TTransitionsPage::Build()
+{
+    auto* layout = new QGridLayout(this);
+    cbTransition = new QCheckBox(QStringLiteral("Use Image Transitions?"), this);
+    TransSpeedBar = new QSlider(Qt::Horizontal, this);
     TransSpeedBar->setRange(smsettings::TransSpeed.Minimum, smsettings::TransSpeed.Maximum);
     TransSpeedBar->setTickPosition(QSlider::TicksBelow);
     TransSpeedBar->setTickInterval(1);
-    TransSpeedValue = new QLabel(page);
+    TransSpeedValue = new QLabel(this);
     TransSpeedValue->setMinimumWidth(TransSpeedValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
     connect(TransSpeedBar, &QSlider::valueChanged, TransSpeedValue,
         [this](int speed) { TransSpeedValue->setNum(speed); });
     TransSpeedValue->setNum(TransSpeedBar->value());
-    CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), page);
+    CmdSelAllTrans = new QPushButton(QStringLiteral("Select All"), this);
     CmdSelAllTrans->setToolTip(QStringLiteral("Select All Transitions"));
     SetTag(CmdSelAllTrans, 1);
-    CmdSelNoTrans = new QPushButton(QStringLiteral("Clear All"), page);
+    CmdSelNoTrans = new QPushButton(QStringLiteral("Clear All"), this);
     CmdSelNoTrans->setToolTip(QStringLiteral("Clear All Transitions"));
     SetTag(CmdSelNoTrans, 0);
-    auto* tree = new TEffectsTree(page);
+    auto* tree = new TEffectsTree(this);
     tvEffects = tree;
     tvEffects->header()->hide();
     tvEffects->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FXPreview = new TKyvFXImage(page);
+    FXPreview = new TKyvFXImage(this);
     FXPreview->setFixedSize(240, 180);
     FXPreview->SetKeepAspect(false);
     FXPreview->SetPosition(fxCentered);
@@ -147,7 +156,7 @@ QWidget* TSMConfigForm::BuildTransitionPage()
 
     layout->addWidget(tvEffects, 0, 0, 6, 1);
     layout->addWidget(cbTransition, 0, 1, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Speed:"), page), 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Speed:"), this), 1, 1);
     auto* speedRow = new QHBoxLayout;
     speedRow->addWidget(TransSpeedBar, 1);
     speedRow->addWidget(TransSpeedValue);
@@ -155,7 +164,7 @@ QWidget* TSMConfigForm::BuildTransitionPage()
     layout->addWidget(CmdSelAllTrans, 2, 1);
     layout->addWidget(CmdSelNoTrans, 2, 2);
     layout->addWidget(FXPreview, 3, 1, 1, 2, Qt::AlignCenter);
-    layout->addWidget(new QLabel(QStringLiteral("Double-click a transition to preview it."), page), 4, 1, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Double-click a transition to preview it."), this), 4, 1, 1, 2);
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(0, 1);
 
@@ -168,45 +177,54 @@ QWidget* TSMConfigForm::BuildTransitionPage()
         CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
     tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
     tree->OnTextDoubleClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); };
-    return page;
 }
 
-void TSMConfigForm::tabTransitionShow(QObject* sender)
+void TTransitionsPage::tabTransitionShow(QObject* sender)
 {
+    const TSMRegistry& settings = dialog_.Settings();
     tvEffects->setUpdatesEnabled(false);
     FillTransitionTree(tvEffects);
     tvEffects->sortItems(0, Qt::AscendingOrder);
-    impl->filling = true;
-    for (int c = 0; c < tvEffects->topLevelItemCount(); ++c) {
-        QTreeWidgetItem* category = tvEffects->topLevelItem(c);
-        category->setCheckState(0, Qt::Unchecked);
-        SetCount(category, 0);
-        for (int t = 0; t < category->childCount(); ++t) {
-            QTreeWidgetItem* transition = category->child(t);
-            transition->setCheckState(0, Qt::Unchecked);
-            if (settings.GetTransBit(TransitionOf(transition) - 1)) {
-                transition->setCheckState(0, Qt::Checked);
-                SetCount(category, CountOf(category) + 1);
-                category->setCheckState(0, CategoryState(category) == Qt::Checked ? Qt::Checked : Qt::PartiallyChecked);
+    {
+        const TFilling filling(dialog_);
+        for (int c = 0; c < tvEffects->topLevelItemCount(); ++c) {
+            QTreeWidgetItem* category = tvEffects->topLevelItem(c);
+            category->setCheckState(0, Qt::Unchecked);
+            SetCount(category, 0);
+            for (int t = 0; t < category->childCount(); ++t) {
+                QTreeWidgetItem* transition = category->child(t);
+                transition->setCheckState(0, Qt::Unchecked);
+                if (settings.GetTransBit(TransitionOf(transition) - 1)) {
+                    transition->setCheckState(0, Qt::Checked);
+                    SetCount(category, CountOf(category) + 1);
+                    category->setCheckState(
+                        0, CategoryState(category) == Qt::Checked ? Qt::Checked : Qt::PartiallyChecked);
+                }
             }
         }
+        tvEffects->setUpdatesEnabled(true);
+        options_.Fill();
     }
-    tvEffects->setUpdatesEnabled(true);
-    cbTransition->setChecked(settings.UseTransitions);
-    TransSpeedBar->setValue(settings.TransSpeed);
-    impl->filling = false;
     FXPreview->SetTransSpeed(settings.TransSpeed);
     tabTransitionEveryShow(sender);
 }
 
-void TSMConfigForm::tabTransitionEveryShow(QObject*)
+void TTransitionsPage::tabTransitionEveryShow(QObject*)
 {
     FXPreview->SetTransEffect(fxtNone);
     FXPreview->SetPicture(QImage());
-    ApplyGradient(*FXPreview, LooksOf(settings));
+    ApplyGradient(*FXPreview, LooksOf(dialog_.Settings()));
 }
 
-void TSMConfigForm::CmdSelTransClick(QObject* sender)
+void TTransitionsPage::ChangeDisplayOpt(QObject*)
+{
+    if (dialog_.filling)
+        return;
+    options_.Store();
+    FXPreview->SetTransSpeed(TransSpeedBar->value());
+}
+
+void TTransitionsPage::CmdSelTransClick(QObject* sender)
 {
     const bool all = TagOf(sender) != 0;
     tvEffects->setUpdatesEnabled(false);
@@ -217,17 +235,18 @@ void TSMConfigForm::CmdSelTransClick(QObject* sender)
         for (int t = 0; t < category->childCount(); ++t) {
             QTreeWidgetItem* transition = category->child(t);
             transition->setCheckState(0, all ? Qt::Checked : Qt::Unchecked);
-            settings.SetTransBit(TransitionOf(transition) - 1, all);
+            dialog_.Settings().SetTransBit(TransitionOf(transition) - 1, all);
         }
     }
     tvEffects->setUpdatesEnabled(true);
     cbTransition->setChecked(all);
 }
 
-void TSMConfigForm::tvEffectsClick(QTreeWidgetItem* node)
+void TTransitionsPage::tvEffectsClick(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    TSMRegistry& settings = dialog_.Settings();
     const bool checked = node->checkState(0) == Qt::Unchecked;
     node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     if (!node->parent()) {
@@ -247,21 +266,21 @@ void TSMConfigForm::tvEffectsClick(QTreeWidgetItem* node)
         cbTransition->setChecked(true);
 }
 
-void TSMConfigForm::tvEffectsDblClick(QTreeWidgetItem* node)
+void TTransitionsPage::tvEffectsDblClick(QTreeWidgetItem* node)
 {
     if (!node || node->childCount() > 0 || !node->parent())
         return;
     FXPreview->SetTransEffect(static_cast<TFXTransition>(TransitionOf(node)));
-    impl->sampleIndex = (impl->sampleIndex + 1) % 2;
-    FXPreview->SetPicture(impl->sampleBitmaps[static_cast<std::size_t>(impl->sampleIndex)]);
+    sampleIndex_ = (sampleIndex_ + 1) % 2;
+    FXPreview->SetPicture(dialog_.sampleBitmaps[static_cast<std::size_t>(sampleIndex_)]);
 }
 
-void TSMConfigForm::FXPreviewTransitionStart()
+void TTransitionsPage::FXPreviewTransitionStart()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void TSMConfigForm::FXPreviewTransitionStop()
+void TTransitionsPage::FXPreviewTransitionStop()
 {
     FXPreview->SetTransEffect(fxtNone);
     QApplication::restoreOverrideCursor();

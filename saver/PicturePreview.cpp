@@ -1,0 +1,150 @@
+#include "saver/PicturePreview.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "components/KyvFXImage.h"
+#include "piclib/SMLPicture.h"
+#include "piclib/SMReg.h"
+#include "platform/PictureReaders.h"
+#include "platform/SaverServices.h"
+#include "platform/ShellFolders.h"
+#include "saverbase/DisplayLooks.h"
+#include "saverbase/ExportBlock.h"
+#include "saverbase/SaverFileFormat.h"
+#include "saver/BusyCursor.h"
+#include "saver/SMConfigImpl.h"
+#include "saver/SMConfigWidgets.h"
+
+namespace {
+
+const char* const wallpaperFileName = "Slidemere Wallpaper.bmp";
+
+} // namespace
+
+TPicturePreview::TPicturePreview(TSMConfigFormImpl& dialog, QWidget* parent)
+    : QObject(parent)
+    , dialog_(dialog)
+{
+    imgPreview = new TKyvFXImage(parent);
+    imgPreview->setFixedSize(200, 150);
+    imgPreview->SetPosition(fxCentered);
+    imgPreview->SetStretch(fxShrinkOnly);
+    imgPreview->SetProcessMessages(true);
+    imgPreview->SetColor(platform::clBtnFace);
+    lblSize = new QLabel(parent);
+    lblSize->setAlignment(Qt::AlignCenter);
+    WallpaperBtn = new QPushButton(QStringLiteral("Set as Wallpaper"), parent);
+    WallpaperBtn->setToolTip(QStringLiteral("Set your wallpaper to the selected picture"));
+    connect(
+        WallpaperBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { WallpaperBtnClick(WallpaperBtn); }); });
+}
+
+bool TPicturePreview::InTransition() const
+{
+    return imgPreview->GetTransInProgress();
+}
+
+void TPicturePreview::SetPictureView(bool pictureView)
+{
+    pictureView_ = pictureView;
+}
+
+void TPicturePreview::ShowLooks()
+{
+    const TSMExportSettings looks = LooksOf(dialog_.Settings());
+    ApplyGradient(*imgPreview, looks);
+    ApplyFrame(*imgPreview, looks, SlidemereLooks);
+    ApplyStretch(*imgPreview, looks);
+}
+
+void TPicturePreview::ClearPreview()
+{
+    imgPreview->SetPicture(QImage());
+    // The size belongs to the picture that was shown; left alone it would describe the empty preview.
+    lblSize->clear();
+    previewedFile_.clear();
+    EnableWallpaperButton();
+}
+
+void TPicturePreview::EnableWallpaperButton()
+{
+    // Only a picture on show can become the wallpaper; the empty preview is no picture.
+    WallpaperBtn->setEnabled(pictureView_ && !imgPreview->GetPicture().isNull());
+}
+
+void TPicturePreview::PreviewFile(const QString& path)
+{
+    if (!dialog_.Settings().Preview || path.toStdString() == previewedFile_)
+        return;
+    const BusyCursor busy;
+    const std::string file = path.toStdString();
+    previewedFile_ = file;
+    std::future<QImage> decoding = std::async(std::launch::async, [file] { return platform::LoadPicture(file); });
+    const QPointer<TPicturePreview> alive(this);
+    while (decoding.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        PreviewProgress();
+        if (!alive)
+            return;
+    }
+    // Another file was pointed at while this one decoded; the preview shows that one.
+    if (previewedFile_ != file)
+        return;
+    try {
+        const QImage picture = decoding.get();
+        lblSize->setText(QStringLiteral("%1 X %2").arg(picture.width()).arg(picture.height()));
+        imgPreview->SetPicture(picture);
+    } catch (...) {
+        imgPreview->SetPicture(QImage());
+        lblSize->setText(QStringLiteral("Error loading picture"));
+    }
+    EnableWallpaperButton();
+}
+
+void TPicturePreview::PreviewProgress()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+}
+
+void TPicturePreview::WallpaperBtnClick(QObject*)
+{
+    const TSMRegistry& settings = dialog_.Settings();
+    const BusyCursor busy;
+    try {
+        TKyvFXImageCore wallpaper;
+        wallpaper.BeginUpdate();
+        const QSize screen
+            = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+        wallpaper.Resize(screen.width(), screen.height());
+        wallpaper.SetStretchPercent(settings.StretchPercent);
+        wallpaper.SetStretchFilter(static_cast<TKyvFXStretchFilter>(settings.StretchMethod));
+        wallpaper.SetStretch(static_cast<TKyvFXImageStretch>(settings.StretchType));
+        wallpaper.SetKeepAspect(settings.Proportional);
+        wallpaper.SetPosition(fxCentered);
+        const TSMExportSettings looks = LooksOf(settings);
+        ApplyGradient(wallpaper, looks);
+        ApplyFrame(wallpaper, looks, SlidemereLooks);
+        wallpaper.SetFrameOverlap(settings.FrameOverlap);
+        wallpaper.SetPicture(imgPreview->GetPicture());
+        wallpaper.EndUpdate();
+        const std::string path = platform::JoinPath(platform::WindowsFolder(), wallpaperFileName);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        wallpaper.SaveToFile(QString::fromStdString(path));
+        platform::SetDesktopWallpaper(path);
+    } catch (const std::exception& error) {
+        dialog_.Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper\n\n%1.")
+                                               .arg(QString::fromStdString(error.what())));
+    } catch (...) {
+        dialog_.Ask(QMessageBox::Critical, QStringLiteral("Unable to set the picture as your wallpaper"));
+    }
+}
