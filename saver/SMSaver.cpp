@@ -73,24 +73,24 @@ bool FileExists(const std::string& path)
 
 TSMSaverForm::TSMSaverForm(TSMRegistry& displaySettings, TSMPictureList& pictures, QWidget* owner,
                            std::unique_ptr<TSMSoundKit> soundKit)
-    : TSaverForm(owner), pictureList(pictures), settings(displaySettings), source(pictureList),
-      sound(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
+    : TSaverForm(owner), pictureList_(pictures), settings_(displaySettings), source_(pictureList_),
+      sound_(soundKit ? std::move(soundKit) : MakeSystemSoundKit())
 {
     platform::PassStep("form");
     BuildComponents();
     platform::Trace("TSMSaverForm::TSMSaverForm: Entering");
     RegisterEventLogSource(SMEventSource, SMEventMessageFile, 1);
     LoadConfiguration();
-    settings.Load();
+    settings_.Load();
     GetRegistryValues();
     platform::PassStep("settings");
-    sound->SetMidiNotify(false);
-    sound->OnMidiNotify = [this] {
+    sound_->SetMidiNotify(false);
+    sound_->OnMidiNotify = [this] {
         RunGuarded([this] { MidiPlayerNotify(); }, TraceError("TSMSaverForm::MidiPlayerNotify"));
     };
     // Without sound the audio output is never opened.
-    if (settings.SoundEnabled)
-        sound->SetupMp3();
+    if (settings_.SoundEnabled)
+        sound_->SetupMp3();
     platform::Trace("TSMSaverForm::TSMSaverForm: Exiting");
 }
 
@@ -98,17 +98,17 @@ TSMSaverForm::~TSMSaverForm()
 {
     platform::Trace("TSMSaverForm::~TSMSaverForm: Entering");
     // Stopping the music processes messages; nothing may switch in a form that is going away.
-    slideShow->Close();
+    slideShow_->Close();
     GroupTimer->stop();
     RunGuarded([this] {
-        if (settings.SoundEnabled) {
+        if (settings_.SoundEnabled) {
             StopMusic();
-            if (sound->Mp3Usable())
-                sound->ReleaseMp3();
-            sound->StopSounds();
+            if (sound_->Mp3Usable())
+                sound_->ReleaseMp3();
+            sound_->StopSounds();
         }
     }, TraceError("TSMSaverForm::~TSMSaverForm"));
-    sound->OnMidiNotify = nullptr;
+    sound_->OnMidiNotify = nullptr;
     platform::Trace("TSMSaverForm::~TSMSaverForm: Exiting");
 }
 
@@ -173,26 +173,26 @@ void TSMSaverForm::BuildComponents()
         child->setFocusPolicy(Qt::NoFocus);
     }
 
-    slideShow = std::make_unique<TSlideShow>(source, *PictureBox, SlidemereRules, platform::NewSeed());
-    slideShow->OnSwitchStart = [this] {
+    slideShow_ = std::make_unique<TSlideShow>(source_, *PictureBox, SlidemereRules, platform::NewSeed());
+    slideShow_->OnSwitchStart = [this] {
         lblFilename->hide();
         ClockLabel->hide();
     };
-    slideShow->OnBeforeLoad = [this] {
+    slideShow_->OnBeforeLoad = [this] {
         platform::PassStep("cells");
         StartMusicIfIdle();
     };
-    slideShow->OnLoaded = [this] {
+    slideShow_->OnLoaded = [this] {
         platform::PassStep("loaded");
-        if (settings.ShowDescription && CellIndices().size() == 1)
-            currentPicture.SetDescription(slideShow->Caption());
+        if (settings_.ShowDescription && CellIndices().size() == 1)
+            currentPicture_.SetDescription(slideShow_->Caption());
         ChooseSound();
         LoadingCap->hide();
     };
-    slideShow->OnPageDown = [this] { ChangeGroupForPageDown(); };
-    slideShow->OnNoPictures = [this] { ShowNoPictures(); };
-    slideShow->OnGroupChanged = [this] { groupSwitchWaiting = false; };
-    tmSwitch = &slideShow->SwitchTimer();
+    slideShow_->OnPageDown = [this] { ChangeGroupForPageDown(); };
+    slideShow_->OnNoPictures = [this] { ShowNoPictures(); };
+    slideShow_->OnGroupChanged = [this] { groupSwitchWaiting_ = false; };
+    tmSwitch = &slideShow_->SwitchTimer();
     connect(tmSwitch, &QTimer::timeout, this,
             [this] { RunGuarded([this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer")); });
     GroupTimer = new QTimer(this);
@@ -202,47 +202,47 @@ void TSMSaverForm::BuildComponents()
 
 void TSMSaverForm::LoadConfiguration()
 {
-    settings.TakeFileOptions(pictureList.Load(platform::ApplicationDataFolder(),
-                                              platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
-    pictureList.ValidateGroups();
+    settings_.TakeFileOptions(pictureList_.Load(platform::ApplicationDataFolder(),
+                                                platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
+    pictureList_.ValidateGroups();
     platform::PassStep("configuration");
     std::string pictureMasks, soundMasks, musicMasks;
     BuildFileMasks(pictureMasks, soundMasks, musicMasks);
-    const unsigned folders = pictureList.PicFolderCount();
+    const unsigned folders = pictureList_.PicFolderCount();
     for (unsigned i = 0; i < folders; ++i) {
-        if (!pictureList.GetPicFolder(i).IsOn())
+        if (!pictureList_.GetPicFolder(i).IsOn())
             continue;
         platform::PassStep("scan");
-        pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+        pictureList_.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
     }
 }
 
 void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
-    GroupTimer->setInterval(IntervalMs(settings.GroupSwitchTime, 60000));
-    const TSMExportSettings looks = LooksOf(settings);
+    GroupTimer->setInterval(IntervalMs(settings_.GroupSwitchTime, 60000));
+    const TSMExportSettings looks = LooksOf(settings_);
     ApplyLabelLooks(looks, lblFilename, ClockLabel);
-    if (settings.MPRows > 1 || settings.MPCols > 1)
-        settings.ShowDescription = false;
-    if (settings.ShowDescription)
-        PlaceLabel(lblFilename, settings.FontPos, settings.DescHorz);
-    if (settings.ShowClock)
-        PlaceLabel(ClockLabel, settings.ClockPos, settings.ClockHorz);
+    if (settings_.MPRows > 1 || settings_.MPCols > 1)
+        settings_.ShowDescription = false;
+    if (settings_.ShowDescription)
+        PlaceLabel(lblFilename, settings_.FontPos, settings_.DescHorz);
+    if (settings_.ShowClock)
+        PlaceLabel(ClockLabel, settings_.ClockPos, settings_.ClockHorz);
 
     ApplyPictureBox(*PictureBox, looks, SlidemereLooks, true);
 
-    if (settings.UseTransitions)
-        PictureBox->SetTransSpeed(settings.TransSpeed);
+    if (settings_.UseTransitions)
+        PictureBox->SetTransSpeed(settings_.TransSpeed);
     TSlideShowOptions options;
-    options.DisplayTime = settings.DisplayTime;
-    options.DisplayOrder = settings.DisplaySequence;
-    options.LastDisplayed = settings.LastDisplayed;
-    options.ShowCaption = settings.ShowDescription;
-    options.UseTransitions = settings.UseTransitions;
-    options.TransBits = settings.TransBits;
-    slideShow->Setup(options);
-    settings.UseTransitions = slideShow->UseTransitions();
+    options.DisplayTime = settings_.DisplayTime;
+    options.DisplayOrder = settings_.DisplaySequence;
+    options.LastDisplayed = settings_.LastDisplayed;
+    options.ShowCaption = settings_.ShowDescription;
+    options.UseTransitions = settings_.UseTransitions;
+    options.TransBits = settings_.TransBits;
+    slideShow_->Setup(options);
+    settings_.UseTransitions = slideShow_->UseTransitions();
     platform::Trace("TSMSaverForm::GetRegistryValues: Exiting");
 }
 
@@ -254,15 +254,15 @@ void TSMSaverForm::PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place)
 
 void TSMSaverForm::PlaceLabels()
 {
-    if (settings.ShowDescription)
-        ::PlaceLabel(*lblFilename, size(), settings.FontPos, settings.DescHorz);
-    if (settings.ShowClock)
-        ::PlaceLabel(*ClockLabel, size(), settings.ClockPos, settings.ClockHorz);
+    if (settings_.ShowDescription)
+        ::PlaceLabel(*lblFilename, size(), settings_.FontPos, settings_.DescHorz);
+    if (settings_.ShowClock)
+        ::PlaceLabel(*ClockLabel, size(), settings_.ClockPos, settings_.ClockHorz);
 }
 
 void TSMSaverForm::NextGroup()
 {
-    slideShow->NextGroup();
+    slideShow_->NextGroup();
 }
 
 void TSMSaverForm::ShowNoPictures()
@@ -279,7 +279,7 @@ void TSMSaverForm::multiSwitchTimer()
     showStarted_ = true;
     HideCursor();
     TBusyScope busy(*this);
-    switch (slideShow->Switch()) {
+    switch (slideShow_->Switch()) {
     case TSlideShow::TSwitchResult::NoPictures:
         platform::Trace("TSMSaverForm::multiSwitchTimer: exiting - no groups");
         break;
@@ -295,28 +295,28 @@ void TSMSaverForm::multiSwitchTimer()
 
 void TSMSaverForm::ChooseSound()
 {
-    TSMGroup* group = source.Group();
-    if (!settings.SoundEnabled || !group || CellIndices().empty())
+    TSMGroup* group = source_.Group();
+    if (!settings_.SoundEnabled || !group || CellIndices().empty())
         return;
-    const int k = slideShow->RandomCell();
+    const int k = slideShow_->RandomCell();
     std::string chosen = group->GetPicture(static_cast<unsigned>(CellIndices()[static_cast<std::size_t>(k)])).GetSound();
     if (chosen == SMRandomSound)
         chosen = group->Count(ltSounds) > 0 ? group->GetSound(group->RandomSound()) : std::string();
-    currentPicture.SetSound(chosen);
+    currentPicture_.SetSound(chosen);
 }
 
 bool TSMSaverForm::MusicPlays() const
 {
-    return sound->MidiPlaying() || (sound->Mp3Usable() && sound->Mp3Playing());
+    return sound_->MidiPlaying() || (sound_->Mp3Usable() && sound_->Mp3Playing());
 }
 
 void TSMSaverForm::StartMusicIfIdle()
 {
     try {
-        const TSMGroup* group = source.Group();
-        if (!settings.SoundEnabled || !group || group->Count(ltMusic) == 0 || !sound->Mp3Usable() || MusicPlays())
+        const TSMGroup* group = source_.Group();
+        if (!settings_.SoundEnabled || !group || group->Count(ltMusic) == 0 || !sound_->Mp3Usable() || MusicPlays())
             return;
-        if (groupSwitchWaiting) {
+        if (groupSwitchWaiting_) {
             SetTimerOn(GroupTimer, true);
             NextGroup();
         }
@@ -338,9 +338,9 @@ void TSMSaverForm::ChangeGroupForPageDown()
 void TSMSaverForm::PictureBoxTransitionStart()
 {
     platform::PassStep("transition");
-    if (settings.ShowDescription)
+    if (settings_.ShowDescription)
         lblFilename->SetCaption(QString());
-    if (settings.ShowClock)
+    if (settings_.ShowClock)
         ClockLabel->hide();
 }
 
@@ -348,12 +348,12 @@ void TSMSaverForm::PictureBoxTransitionStop()
 {
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
-    if (settings.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture.GetDescription()), size(), settings.FontPos,
-                    settings.DescHorz);
-    ClockLabel->setVisible(settings.ShowClock);
-    if (settings.SoundEnabled && FileExists(currentPicture.GetSound()))
-        sound->PlaySound(currentPicture.GetSound());
+    if (settings_.ShowDescription)
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), settings_.FontPos,
+                    settings_.DescHorz);
+    ClockLabel->setVisible(settings_.ShowClock);
+    if (settings_.SoundEnabled && FileExists(currentPicture_.GetSound()))
+        sound_->PlaySound(currentPicture_.GetSound());
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Exiting");
 }
 
@@ -361,7 +361,7 @@ void TSMSaverForm::GroupTimerTimer()
 {
     if (MusicPlays()) {
         GroupTimer->stop();
-        groupSwitchWaiting = true;
+        groupSwitchWaiting_ = true;
     } else {
         NextGroup();
     }
@@ -370,9 +370,9 @@ void TSMSaverForm::GroupTimerTimer()
 void TSMSaverForm::MidiPlayerNotify()
 {
     platform::Trace("Entering TSMSaverForm::MidiPlayerNotify");
-    if (ignoreNextMidiNotify) {
-        ignoreNextMidiNotify = false;
-    } else if (groupSwitchWaiting) {
+    if (ignoreNextMidiNotify_) {
+        ignoreNextMidiNotify_ = false;
+    } else if (groupSwitchWaiting_) {
         SetTimerOn(GroupTimer, true);
         NextGroup();
     } else if (!Closing()) {
@@ -383,7 +383,7 @@ void TSMSaverForm::MidiPlayerNotify()
 void TSMSaverForm::PlayMusic()
 {
     StopMusic();
-    TSMGroup* group = source.Group();
+    TSMGroup* group = source_.Group();
     if (!group || group->Count(ltMusic) == 0)
         return;
     const std::string file = group->GetMusic(group->RandomMusic());
@@ -391,27 +391,27 @@ void TSMSaverForm::PlayMusic()
         return;
     const std::string extension = LowerExtension(file);
     if (extension == ".mid" || extension == ".rmi") {
-        sound->OpenMidi(file);
-        sound->SetMidiNotify(true);
-        sound->PlayMidi();
-    } else if (extension == ".mp3" && sound->Mp3Usable()) {
-        sound->OpenMp3(file);
-        sound->PlayMp3();
+        sound_->OpenMidi(file);
+        sound_->SetMidiNotify(true);
+        sound_->PlayMidi();
+    } else if (extension == ".mp3" && sound_->Mp3Usable()) {
+        sound_->OpenMp3(file);
+        sound_->PlayMp3();
     }
 }
 
 void TSMSaverForm::StopMusic()
 {
-    if (sound->Mp3Usable()) {
-        if (sound->Mp3Playing())
-            sound->StopMp3();
-        sound->CloseMp3();
+    if (sound_->Mp3Usable()) {
+        if (sound_->Mp3Playing())
+            sound_->StopMp3();
+        sound_->CloseMp3();
     }
-    if (sound->MidiPlaying()) {
-        ignoreNextMidiNotify = true;
-        sound->SetMidiNotify(false);
-        sound->StopMidi();
-        sound->CloseMidi();
+    if (sound_->MidiPlaying()) {
+        ignoreNextMidiNotify_ = true;
+        sound_->SetMidiNotify(false);
+        sound_->StopMidi();
+        sound_->CloseMidi();
         QCoreApplication::processEvents();
     }
 }
@@ -433,13 +433,13 @@ void TSMSaverForm::CentreLoadingCaption()
 
 void TSMSaverForm::FormActivate()
 {
-    activated = true;
+    activated_ = true;
     HideCursor();
-    if (passwordVerified || !slideShow->Start())
+    if (passwordVerified || !slideShow_->Start())
         return;
     WatchTerminationSignals();
     platform::PassStep("show started");
-    SetTimerOn(GroupTimer, settings.SwitchGroups);
+    SetTimerOn(GroupTimer, settings_.SwitchGroups);
     multiSwitchTimer();
 }
 
@@ -447,7 +447,7 @@ void TSMSaverForm::FormKeyHandler(int key)
 {
     platform::Trace("TSMSaverForm::FormKeyHandler: Entering");
     TBusyScope busy(*this);
-    if (slideShow->Key(key) == TSlideShow::TKeyResult::Close)
+    if (slideShow_->Key(key) == TSlideShow::TKeyResult::Close)
         close();
     platform::Trace("TSMSaverForm::FormKeyHandler: Exiting");
 }
@@ -463,18 +463,18 @@ void TSMSaverForm::FormMouseMove()
 {
     platform::Trace("TSMSaverForm::FormMouseMove: Entering");
     HideCursor();
-    if (slideShow->MouseMoveCloses(QCursor::pos() - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
+    if (slideShow_->MouseMoveCloses(QCursor::pos() - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
         close();
     platform::Trace("TSMSaverForm::FormMouseMove: Exiting");
 }
 
 void TSMSaverForm::FormClose()
 {
-    if (closed)
+    if (closed_)
         return;
-    closed = true;
+    closed_ = true;
     platform::PassStep("closing");
-    slideShow->Close();
+    slideShow_->Close();
     GroupTimer->stop();
     // Only a show that has switched has a place to remember and a picture to keep; the place is written
     // first, before anything that can keep the close waiting.
@@ -485,7 +485,7 @@ void TSMSaverForm::FormClose()
     RunGuarded([this] { WriteLastDisplayed(); }, TraceError("TSMSaverForm::FormClose"));
     ReleaseTerminationSignals();
     platform::PassStep("remembered");
-    if (settings.LastAsWP)
+    if (settings_.LastAsWP)
         SaveWallpaper();
 }
 
@@ -555,7 +555,7 @@ void TSMSaverForm::showEvent(QShowEvent* event)
     RunGuarded([this] { FormShow(); }, TraceError("TSMSaverForm::FormShow"));
     // Some window systems never activate a window that asked for it; the show starts all the same.
     QTimer::singleShot(ActivationGraceMs, this, [this] {
-        if (!activated)
+        if (!activated_)
             RunGuarded([this] { FormActivate(); }, TraceError("TSMSaverForm::FormActivate"));
     });
 }

@@ -62,16 +62,16 @@ public:
     void FormMouseBtnHandler();
     void FormClose();
 
-    int CurrentGroup() const { return source.CurrentGroup(); }
-    int LastPictureIndex() const { return slideShow->LastIndex(); }
-    const std::vector<int>& CellIndices() const { return slideShow->CellIndices(); }
-    bool Armed() const { return slideShow->Armed(); }
-    bool GroupsUsable() const { return slideShow->Usable(); }
-    bool GroupSwitchWaiting() const { return groupSwitchWaiting; }
-    bool Paused() const { return slideShow->Paused(); }
-    const TSMPicture& CurrentPicture() const { return currentPicture; }
+    int CurrentGroup() const { return source_.CurrentGroup(); }
+    int LastPictureIndex() const { return slideShow_->LastIndex(); }
+    const std::vector<int>& CellIndices() const { return slideShow_->CellIndices(); }
+    bool Armed() const { return slideShow_->Armed(); }
+    bool GroupsUsable() const { return slideShow_->Usable(); }
+    bool GroupSwitchWaiting() const { return groupSwitchWaiting_; }
+    bool Paused() const { return slideShow_->Paused(); }
+    const TSMPicture& CurrentPicture() const { return currentPicture_; }
     // True once the close was allowed (or the password accepted): nothing switches any more.
-    bool Closing() const { return slideShow->Closing() || passwordVerified; }
+    bool Closing() const { return slideShow_->Closing() || passwordVerified; }
     // Where the wallpaper is saved on close.
     static std::string WallpaperPath();
 
@@ -100,16 +100,16 @@ private:
     void CentreLoadingCaption();
     void PlaceLabels();
 
-    TSMPictureList& pictureList;
-    TSMRegistry& settings;
-    TSMSlideSource source;
-    std::unique_ptr<TSlideShow> slideShow;
-    TSMPicture currentPicture;
-    bool ignoreNextMidiNotify = false;
-    bool groupSwitchWaiting = false;
-    std::unique_ptr<TSMSoundKit> sound;
-    bool closed = false;
-    bool activated = false;
+    TSMPictureList& pictureList_;
+    TSMRegistry& settings_;
+    TSMSlideSource source_;
+    std::unique_ptr<TSlideShow> slideShow_;
+    TSMPicture currentPicture_;
+    bool ignoreNextMidiNotify_ = false;
+    bool groupSwitchWaiting_ = false;
+    std::unique_ptr<TSMSoundKit> sound_;
+    bool closed_ = false;
+    bool activated_ = false;
     // A switch has begun: the show has a place to remember when it closes.
     bool showStarted_ = false;
 };

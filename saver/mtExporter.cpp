@@ -121,10 +121,10 @@ TSMExportSettings* FillExportSettings(TSMExportSettings* block, const TSMRegistr
 
 TExporter::TExporter(const std::string& outputFile, const TSMGroup& group, const std::string& description,
                      const std::string& creator, int nameMode, const std::string& stubPath)
-    : impl(std::make_shared<TExporterImpl>(outputFile, group, stubPath, nameMode))
+    : impl_(std::make_shared<TExporterImpl>(outputFile, group, stubPath, nameMode))
 {
-    SetFieldText(impl->settings.Description, description);
-    SetFieldText(impl->settings.Creator, creator);
+    SetFieldText(impl_->settings.Description, description);
+    SetFieldText(impl_->settings.Creator, creator);
 }
 
 TExporter::~TExporter()
@@ -133,34 +133,34 @@ TExporter::~TExporter()
     wait();
 }
 
-TSMExportSettings* TExporter::GetSettings() { return &impl->settings; }
+TSMExportSettings* TExporter::GetSettings() { return &impl_->settings; }
 
-bool TExporter::Succeeded() const { return impl->succeeded; }
+bool TExporter::Succeeded() const { return impl_->succeeded; }
 
-QString TExporter::ErrorText() const { return impl->errorText; }
+QString TExporter::ErrorText() const { return impl_->errorText; }
 
 void TExporter::run()
 {
     try {
         Execute();
-        impl->succeeded = true;
+        impl_->succeeded = true;
     } catch (const std::exception& error) {
-        impl->succeeded = false;
-        impl->errorText = QString::fromStdString(error.what());
+        impl_->succeeded = false;
+        impl_->errorText = QString::fromStdString(error.what());
     }
-    emit ExportDone(impl->succeeded, impl->errorText);
+    emit ExportDone(impl_->succeeded, impl_->errorText);
 }
 
 namespace {
 
 class SaverWriter {
 public:
-    SaverWriter(platform::AtomicFile& output, std::vector<char>& buffer) : output(output), buffer(buffer)
+    SaverWriter(platform::AtomicFile& output, std::vector<char>& buffer) : output_(output), buffer_(buffer)
     {
         buffer.resize(copyPieceSize);
     }
 
-    quint64 Position() const { return output.Size(); }
+    quint64 Position() const { return output_.Size(); }
 
     void Write(const void* data, qint64 size)
     {
@@ -168,7 +168,7 @@ public:
         if (QThread::currentThread()->isInterruptionRequested())
             throw ExportFailure("The export was stopped.");
         Reserve(static_cast<quint64>(size));
-        output.Write(data, static_cast<std::size_t>(size));
+        output_.Write(data, static_cast<std::size_t>(size));
     }
 
     // Copies the whole of input; returns the number of bytes copied.
@@ -176,13 +176,13 @@ public:
     {
         quint64 copied = 0;
         for (;;) {
-            const qint64 read = input.read(buffer.data(), copyPieceSize);
+            const qint64 read = input.read(buffer_.data(), copyPieceSize);
             if (read < 0)
                 throw ExportFailure(input.fileName().toStdString() + ": cannot read: " +
                                     input.errorString().toStdString());
             if (read == 0)
                 return copied;
-            Write(buffer.data(), read);
+            Write(buffer_.data(), read);
             copied += static_cast<quint64>(read);
         }
     }
@@ -192,11 +192,11 @@ private:
     void Reserve(quint64 size) const
     {
         if (Position() + size + sizeof(TSMExportTrailer) > SMMaxSaverFileSize)
-            throw ExportFailure(output.Target() + ": the saver would be larger than 4 GB");
+            throw ExportFailure(output_.Target() + ": the saver would be larger than 4 GB");
     }
 
-    platform::AtomicFile& output;
-    std::vector<char>& buffer;
+    platform::AtomicFile& output_;
+    std::vector<char>& buffer_;
 };
 
 struct FileIdentity {
@@ -254,12 +254,12 @@ void TExporter::Execute()
 {
     // Without the stub the file could not run at all, so there is no saver to write.
     QFile stub;
-    if (!OpenPlainFile(stub, impl->stubPath))
-        throw ExportFailure("Cannot find " + impl->stubPath + ".");
-    CheckBeforeWriting(impl->outputFile, impl->stubPath, impl->group);
+    if (!OpenPlainFile(stub, impl_->stubPath))
+        throw ExportFailure("Cannot find " + impl_->stubPath + ".");
+    CheckBeforeWriting(impl_->outputFile, impl_->stubPath, impl_->group);
 
-    platform::AtomicFile output(impl->outputFile);
-    SaverWriter writer(output, impl->buffer);
+    platform::AtomicFile output(impl_->outputFile);
+    SaverWriter writer(output, impl_->buffer);
     writer.Copy(stub);
     stub.close();
 
@@ -268,16 +268,16 @@ void TExporter::Execute()
     trailer.DataStart = static_cast<std::uint32_t>(writer.Position());
 
     std::vector<TSMDirEntry> directory;
-    const unsigned count = impl->group.Count(ltPictures);
+    const unsigned count = impl_->group.Count(ltPictures);
     for (unsigned i = 0; i < count; ++i) {
-        const TSMPicture& picture = impl->group.GetPicture(i);
+        const TSMPicture& picture = impl_->group.GetPicture(i);
         QFile input;
         if (OpenPlainFile(input, picture.GetFile())) {
             TSMDirEntry entry{};
             entry.Index = i;
             entry.Offset = static_cast<std::uint32_t>(writer.Position());
             SetFieldText(entry.Extension, LowerAscii(ExtensionOf(picture.GetFile())));
-            SetFieldText(entry.Caption, CaptionFor(picture, i, impl->nameMode));
+            SetFieldText(entry.Caption, CaptionFor(picture, i, impl_->nameMode));
             // The bytes actually copied, in case the file changed since it was listed.
             entry.Size = static_cast<std::uint32_t>(writer.Copy(input));
             directory.push_back(entry);
@@ -288,8 +288,8 @@ void TExporter::Execute()
     trailer.SettingsOffset = static_cast<std::uint32_t>(writer.Position());
     TSMExportSettings settings;
     {
-        QMutexLocker locked(&lock);
-        settings = impl->settings;
+        QMutexLocker locked(&lock_);
+        settings = impl_->settings;
     }
     writer.Write(&settings, sizeof settings);
 

@@ -35,7 +35,7 @@ public:
               const std::string& creator, int nameMode, const std::string& stubPath);
     ~TExporter() override;
 
-    QMutex& Lock() { return lock; }
+    QMutex& Lock() { return lock_; }
     TSMExportSettings* GetSettings();
 
     // After the thread has ended: whether the file was written, and the reason when not.
@@ -54,6 +54,6 @@ protected:
 private:
     void Execute();
 
-    QMutex lock;
-    std::shared_ptr<TExporterImpl> impl;
+    QMutex lock_;
+    std::shared_ptr<TExporterImpl> impl_;
 };

@@ -133,13 +133,13 @@ class ConfigDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
+        SetExceptionBoxForTesting([this](const QString& message) { exceptions_ << message; });
         WriteConfig(configText);
     }
 
     void TearDown() override
     {
-        form.reset();
+        form_.reset();
         SetExceptionBoxForTesting({});
     }
 
@@ -153,49 +153,49 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>(settings, pictureList);
-        form->Prompts.InputQuery = [this](const QString& title, const QString&, QString& value) {
-            titles << title;
-            if (inputs.empty())
+        form_ = std::make_unique<TSMConfigForm>(settings_, pictureList_);
+        form_->Prompts.InputQuery = [this](const QString& title, const QString&, QString& value) {
+            titles_ << title;
+            if (inputs_.empty())
                 return false;
-            value = inputs.front();
-            inputs.pop_front();
+            value = inputs_.front();
+            inputs_.pop_front();
             return true;
         };
-        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
+        form_->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages_ << text;
+            return answer_;
         };
-        form->Prompts.BrowseFolder = [this](const QString&, QString& folder) {
-            folder = browsedFolder;
+        form_->Prompts.BrowseFolder = [this](const QString&, QString& folder) {
+            folder = browsedFolder_;
             return !folder.isEmpty();
         };
-        form->Prompts.ExecDialog = [this](QDialog& dialog) { return dialogScript ? dialogScript(dialog) : 0; };
-        form->show();
+        form_->Prompts.ExecDialog = [this](QDialog& dialog) { return dialogScript_ ? dialogScript_(dialog) : 0; };
+        form_->show();
         QApplication::processEvents();
-        return *form;
+        return *form_;
     }
 
-    std::vector<std::string> GroupPictures(unsigned group) { return configtest::GroupPictures(pictureList, group); }
+    std::vector<std::string> GroupPictures(unsigned group) { return configtest::GroupPictures(pictureList_, group); }
 
     void ShowPage(QWidget* page)
     {
-        form->pcMain->setCurrentWidget(page);
+        form_->pcMain->setCurrentWidget(page);
         QApplication::processEvents();
     }
 
-    testsupport::ScopedUserFolders folders;
+    testsupport::ScopedUserFolders folders_;
     // What the dialog edits; they outlive every dialog the test opens.
-    TSMRegistry settings;
-    TSMPictureList pictureList;
-    std::unique_ptr<TSMConfigForm> form;
-    std::deque<QString> inputs;
-    QStringList titles;
-    QStringList messages;
-    QStringList exceptions;
-    QString browsedFolder;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    std::function<int(QDialog&)> dialogScript;
+    TSMRegistry settings_;
+    TSMPictureList pictureList_;
+    std::unique_ptr<TSMConfigForm> form_;
+    std::deque<QString> inputs_;
+    QStringList titles_;
+    QStringList messages_;
+    QStringList exceptions_;
+    QString browsedFolder_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Yes;
+    std::function<int(QDialog&)> dialogScript_;
 };
 
 } // namespace configtest

@@ -34,10 +34,10 @@ bool Near(QRgb pixel, QColor colour)
 
 TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
 {
-    settings.GradientCount = 3;
-    settings.GradientColors = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
+    settings_.GradientCount = 3;
+    settings_.GradientColors = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
     // The dialog loads the settings from the registry; these reach it through there.
-    settings.Save();
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TBackgroundPage& backgroundPage = *dialog.tabColors;
     ShowPage(dialog.tabColors);
@@ -45,9 +45,9 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
 
     backgroundPage.ColPickBox->setCurrentRow(0);
     backgroundPage.ActDelColorExecute(backgroundPage.ActDelColor);
-    EXPECT_EQ(settings.GradientCount, 2);
-    EXPECT_EQ(settings.GradientColors[0], 0x22);
-    EXPECT_EQ(settings.GradientColors[1], 0x33);
+    EXPECT_EQ(settings_.GradientCount, 2);
+    EXPECT_EQ(settings_.GradientColors[0], 0x22);
+    EXPECT_EQ(settings_.GradientColors[1], 0x33);
     EXPECT_EQ(backgroundPage.ColPickBox->count(), 2);
     backgroundPage.ActAddColorExecute(backgroundPage.ActAddColor);
     EXPECT_EQ(backgroundPage.cbColor->Color(), 0x33);
@@ -55,20 +55,20 @@ TEST_F(ConfigDialog, BackgroundColoursAndFrameLimits)
     for (int i = 0; i < 10; ++i)
         backgroundPage.ActAddColorExecute(backgroundPage.ActAddColor);
     EXPECT_EQ(backgroundPage.ColPickBox->count(), 8);
-    EXPECT_EQ(settings.GradientCount, 8);
+    EXPECT_EQ(settings_.GradientCount, 8);
     backgroundPage.cbColor->PickColor(0x123456);
-    EXPECT_EQ(settings.GradientColors[7], 0x123456);
+    EXPECT_EQ(settings_.GradientColors[7], 0x123456);
 
     backgroundPage.FrameTypeBox->setCurrentIndex(2);
-    EXPECT_EQ(settings.FrameType, 2);
+    EXPECT_EQ(settings_.FrameType, 2);
     EXPECT_EQ(backgroundPage.FrameOptPages->currentWidget(), backgroundPage.RaisedFramePage);
     backgroundPage.RaisedFrameWidth->setValue(20);
     backgroundPage.RaisedFrameDepth->setValue(9);
     backgroundPage.OverlapBox->setValue(16);
     backgroundPage.RaisedFrameWidth->setValue(10);
-    EXPECT_EQ(settings.FrameWidth, 10);
-    EXPECT_EQ(settings.FrameDepth, 5);
-    EXPECT_EQ(settings.FrameOverlap, 10);
+    EXPECT_EQ(settings_.FrameWidth, 10);
+    EXPECT_EQ(settings_.FrameDepth, 5);
+    EXPECT_EQ(settings_.FrameOverlap, 10);
     EXPECT_TRUE(backgroundPage.ColorPreview->PictureLoaded());
     backgroundPage.FrameTypeBox->setCurrentIndex(0);
     EXPECT_FALSE(backgroundPage.ColorPreview->PictureLoaded());
@@ -106,12 +106,12 @@ TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameType);
-        settings.RestoreDefaults();
-        settings.FrameType = c.frameType;
-        settings.FrameWidth = 16;
-        settings.FrameDepth = 6;
-        settings.FrameOverlap = 16;
-        settings.Save();
+        settings_.RestoreDefaults();
+        settings_.FrameType = c.frameType;
+        settings_.FrameWidth = 16;
+        settings_.FrameDepth = 6;
+        settings_.FrameOverlap = 16;
+        settings_.Save();
         TSMConfigForm& dialog = Open();
         TBackgroundPage& backgroundPage = *dialog.tabColors;
         ShowPage(dialog.tabColors);
@@ -123,10 +123,10 @@ TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
         EXPECT_EQ(backgroundPage.OverlapBox->value(), 16);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(width, &enter);
-        EXPECT_EQ(settings.FrameWidth, 10);
-        EXPECT_EQ(settings.FrameDepth, c.depthAfter);
+        EXPECT_EQ(settings_.FrameWidth, 10);
+        EXPECT_EQ(settings_.FrameDepth, c.depthAfter);
         EXPECT_EQ(backgroundPage.OverlapBox->value(), c.overlapAfter);
-        EXPECT_EQ(settings.FrameOverlap, c.overlapAfter);
+        EXPECT_EQ(settings_.FrameOverlap, c.overlapAfter);
     }
 }
 
@@ -138,15 +138,15 @@ TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourC
     };
     for (const Case test : {Case{5, 4}, Case{6, 4}, Case{2, 2}}) {
         SCOPED_TRACE(test.stored);
-        settings.RestoreDefaults();
-        settings.GradDir = test.stored;
-        settings.Save();
+        settings_.RestoreDefaults();
+        settings_.GradDir = test.stored;
+        settings_.Save();
         TSMConfigForm& dialog = Open();
         TBackgroundPage& backgroundPage = *dialog.tabColors;
         ShowPage(dialog.tabColors);
-        EXPECT_EQ(settings.GradDir, test.stored);
+        EXPECT_EQ(settings_.GradDir, test.stored);
         backgroundPage.cbColor->PickColor(0x445566);
-        EXPECT_EQ(settings.GradDir, test.afterColourChange);
+        EXPECT_EQ(settings_.GradDir, test.afterColourChange);
         EXPECT_EQ(backgroundPage.rgGradDir->checkedId(), test.afterColourChange);
     }
 }

@@ -56,19 +56,19 @@ protected:
     {
         ConfigDialog::SetUp();
         for (int i = 0; i < 80; ++i)
-            fs::create_directories(tree.path() / ("folder " + std::to_string(100 + i)) / "inside");
+            fs::create_directories(tree_.path() / ("folder " + std::to_string(100 + i)) / "inside");
         platform::Registry registry;
         ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
-        registry.WriteString("StartupDirectory", (tree.path() / "folder 175").string());
+        registry.WriteString("StartupDirectory", (tree_.path() / "folder 175").string());
     }
 
     QString Current() const
     {
-        const TFileBrowser& browser = form->tabImages->Browser();
+        const TFileBrowser& browser = form_->tabImages->Browser();
         return browser.folderModel->filePath(browser.tvDirectory->currentIndex());
     }
 
-    testsupport::TempDir tree;
+    testsupport::TempDir tree_;
 };
 
 // The path of a folder of the test's tree.
@@ -90,12 +90,12 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
 
     // The user scrolls up and clicks a folder there.
     folders->setFocus();
-    const QPersistentModelIndex chosen = browser.folderModel->index(Folder(tree, 130));
+    const QPersistentModelIndex chosen = browser.folderModel->index(Folder(tree_, 130));
     for (int i = 0; i < 200 && !folders->viewport()->rect().contains(folders->visualRect(chosen)); ++i)
         folders->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(chosen).center());
-    ASSERT_EQ(Current(), Folder(tree, 130));
-    ASSERT_EQ(browser.SelectedFolder(), Folder(tree, 130));
+    ASSERT_EQ(Current(), Folder(tree_, 130));
+    ASSERT_EQ(browser.SelectedFolder(), Folder(tree_, 130));
     Settle();
     const int chosenAt = folders->visualRect(chosen).top();
 
@@ -114,13 +114,13 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
         {"folders removed above",
          [&] {
              for (int i = 100; i < 110; ++i)
-                 fs::remove_all(tree.path() / ("folder " + std::to_string(i)));
+                 fs::remove_all(tree_.path() / ("folder " + std::to_string(i)));
              WaitUntil([&] { return browser.folderModel->rowCount(parent) == 70; });
          }},
         // The folder the user chose goes: the dialog does not make its parent the chosen folder instead.
         {"chosen folder removed",
          [&] {
-             fs::remove_all(tree.path() / "folder 130");
+             fs::remove_all(tree_.path() / "folder 130");
              WaitUntil([&] { return browser.folderModel->rowCount(parent) == 69; });
          }},
     };
@@ -132,25 +132,25 @@ TEST_F(FolderTree, StaysWhereTheUserLeftIt)
         if (chosen.isValid()) {
             EXPECT_TRUE(WaitUntil([&] { return folders->visualRect(chosen).top() == chosenAt; }))
                 << folders->visualRect(chosen).top() << " instead of " << chosenAt;
-            EXPECT_EQ(Current(), Folder(tree, 130));
+            EXPECT_EQ(Current(), Folder(tree_, 130));
         } else {
             EXPECT_TRUE(WaitUntil([&] { return Current().isEmpty(); })) << "no other folder takes its place";
         }
-        EXPECT_EQ(browser.SelectedFolder(), Folder(tree, 130));
+        EXPECT_EQ(browser.SelectedFolder(), Folder(tree_, 130));
     }
 }
 
 TEST_F(FolderTree, AFolderExpandedAboveLeavesTheRowsWhereTheyStand)
 {
     for (int i = 0; i < 30; ++i)
-        fs::create_directories(tree.path() / "folder 172" / ("sub " + std::to_string(i)));
+        fs::create_directories(tree_.path() / "folder 172" / ("sub " + std::to_string(i)));
     TSMConfigForm& dialog = Open();
     TFileBrowser& browser = dialog.tabImages->Browser();
     auto* folders = browser.tvDirectory;
     const QModelIndex parent = folders->currentIndex().parent();
     ASSERT_TRUE(WaitUntil([&] { return browser.folderModel->rowCount(parent) == 80; }));
     Settle();
-    const QPersistentModelIndex above = browser.folderModel->index(Folder(tree, 172));
+    const QPersistentModelIndex above = browser.folderModel->index(Folder(tree_, 172));
     const QRect row = folders->visualRect(above);
     ASSERT_TRUE(folders->viewport()->rect().contains(row));
 
@@ -162,14 +162,14 @@ TEST_F(FolderTree, AFolderExpandedAboveLeavesTheRowsWhereTheyStand)
     EXPECT_TRUE(folders->isExpanded(above));
     EXPECT_TRUE(WaitUntil([&] { return folders->visualRect(above).top() == row.top(); }))
         << "the row the user clicked moved to " << folders->visualRect(above).top();
-    EXPECT_EQ(Current(), Folder(tree, 175));
+    EXPECT_EQ(Current(), Folder(tree_, 175));
 }
 
 TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
 {
-    fs::create_directories(tree.path() / "empty");
-    tree.write("files only/picture.jpg", "x");
-    fs::create_directories(tree.path() / "hidden only" / ".inside");
+    fs::create_directories(tree_.path() / "empty");
+    tree_.write("files only/picture.jpg", "x");
+    fs::create_directories(tree_.path() / "hidden only" / ".inside");
     TSMConfigForm& dialog = Open();
     TFileBrowser& browser = dialog.tabImages->Browser();
     struct Case {
@@ -177,10 +177,10 @@ TEST_F(FolderTree, OnlyFoldersThatHoldFoldersOfferToExpand)
         bool expandable;
     };
     const Case cases[] = {
-        {Folder(tree, 100), true},
-        {QString::fromStdString((tree.path() / "empty").string()), false},
-        {QString::fromStdString((tree.path() / "files only").string()), false},
-        {QString::fromStdString((tree.path() / "hidden only").string()), false},
+        {Folder(tree_, 100), true},
+        {QString::fromStdString((tree_.path() / "empty").string()), false},
+        {QString::fromStdString((tree_.path() / "files only").string()), false},
+        {QString::fromStdString((tree_.path() / "hidden only").string()), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
@@ -257,7 +257,7 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
         SCOPED_TRACE(goToFolder ? "go to folder" : "tree");
         if (goToFolder) {
             lists.CmdShowFolders->click();
-            pictureList.AddPicFolder(big.toStdString());
+            pictureList_.AddPicFolder(big.toStdString());
             lists.CmdShowPics->click();
             lists.CmdShowFolders->click();
         }
@@ -293,7 +293,7 @@ TEST_F(ConfigDialog, TheFileListNeverShowsOrAddsTheFolderJustLeft)
     lists.CmdShowSounds->click();
     lists.AddFileToList(big);
     EXPECT_EQ(GroupPictures(0), expected);
-    EXPECT_EQ(pictureList.GetGroup(0).Count(ltSounds), 1u);
+    EXPECT_EQ(pictureList_.GetGroup(0).Count(ltSounds), 1u);
 }
 
 TEST_F(ConfigDialog, TheStartupFolderIsSelectedAndScrolledIntoView)
@@ -344,28 +344,28 @@ TEST_F(ConfigDialog, FavouriteFoldersAreListedOnceAndRemovedByRow)
     TFileBrowser& browser = dialog.tabImages->Browser();
     const int fixedItems = browser.FavDirMenu->actions().size();
     for (const char* folder : {"/photos/a", "/photos/b", "/photos/a"}) {
-        browsedFolder = folder;
+        browsedFolder_ = folder;
         browser.AddDirItem->trigger();
     }
     ASSERT_EQ(browser.FavDirMenu->actions().size(), fixedItems + 2);
-    dialogScript = [](QDialog& dialog) {
+    dialogScript_ = [](QDialog& dialog) {
         auto* rows = dialog.findChild<QListWidget*>();
         rows->item(1)->setSelected(true);
         return static_cast<int>(QDialog::Accepted);
     };
     browser.DelDirItem->trigger();
-    EXPECT_EQ(pictureList.FavDirCount(), 1u);
-    EXPECT_EQ(pictureList.GetFavDir(0), "/photos/a");
+    EXPECT_EQ(pictureList_.FavDirCount(), 1u);
+    EXPECT_EQ(pictureList_.GetFavDir(0), "/photos/a");
     EXPECT_EQ(browser.FavDirMenu->actions().last()->text(), "/photos/a");
 
-    browsedFolder = "/photos/start";
+    browsedFolder_ = "/photos/start";
     browser.SetStartDir->trigger();
-    EXPECT_EQ(settings.StartupDirectory, "/photos/start");
+    EXPECT_EQ(settings_.StartupDirectory, "/photos/start");
 
     // An ampersand in a path is shown as it stands, not taken as a hotkey, and the entry still leads there.
     testsupport::TempDir tree;
     const QString cartoons = QString::fromStdString(tree.write("Tom & Jerry/x.jpg", "x").parent_path().string());
-    browsedFolder = cartoons;
+    browsedFolder_ = cartoons;
     browser.AddDirItem->trigger();
     QAction* entry = browser.FavDirMenu->actions().last();
     EXPECT_EQ(entry->iconText(), cartoons);

@@ -33,11 +33,11 @@ TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
     // Changing a look while both captions are off turns the descriptions on.
     descriptionsPage.sbBold->click();
     EXPECT_TRUE(descriptionsPage.cbDisplayFilename->isChecked());
-    EXPECT_TRUE(settings.ShowDescription);
-    EXPECT_EQ(settings.FontStyle, 1);
+    EXPECT_TRUE(settings_.ShowDescription);
+    EXPECT_EQ(settings_.FontStyle, 1);
     EXPECT_TRUE(descriptionsPage.FontSample->isVisible());
     descriptionsPage.cbDisplayFilename->setChecked(false);
-    EXPECT_FALSE(settings.ShowDescription);
+    EXPECT_FALSE(settings_.ShowDescription);
     EXPECT_FALSE(descriptionsPage.cbDisplayFilename->isChecked());
 
     descriptionsPage.cbDisplayFilename->setChecked(true);
@@ -45,25 +45,25 @@ TEST_F(ConfigDialog, CaptionOptionsWriteTheirFieldsAndMoveTheSample)
     descriptionsPage.sbDescBottom->click();
     descriptionsPage.sbTransparent->click();
     descriptionsPage.sbFontSize->setValue(20);
-    EXPECT_EQ(settings.DescHorz, 2);
-    EXPECT_FALSE(settings.FontPos);
-    EXPECT_EQ(settings.FontStyle, 1 | 8);
-    EXPECT_EQ(settings.FontSize, 20);
+    EXPECT_EQ(settings_.DescHorz, 2);
+    EXPECT_FALSE(settings_.FontPos);
+    EXPECT_EQ(settings_.FontStyle, 1 | 8);
+    EXPECT_EQ(settings_.FontSize, 20);
     EXPECT_EQ(descriptionsPage.FontSample->x(), descriptionsPage.SampleBack->width() - descriptionsPage.FontSample->width() - 2);
     EXPECT_EQ(descriptionsPage.FontSample->y(), descriptionsPage.SampleBack->height() - descriptionsPage.FontSample->height());
 
     descriptionsPage.shadowPosGroup->button(4)->click();
-    EXPECT_EQ(settings.FontShadowPos, 4);
+    EXPECT_EQ(settings_.FontShadowPos, 4);
     descriptionsPage.sbClockLeft->click();
-    EXPECT_EQ(settings.ClockHorz, 0);
+    EXPECT_EQ(settings_.ClockHorz, 0);
 }
 
 TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
 {
-    settings.FontName = "DejaVu Sans";
-    settings.FontStyle = 1;
-    settings.ShowDescription = true;
-    settings.ShowClock = true;
+    settings_.FontName = "DejaVu Sans";
+    settings_.FontStyle = 1;
+    settings_.ShowDescription = true;
+    settings_.ShowClock = true;
     TSMConfigForm& dialog = Open();
     TDescriptionsPage& descriptionsPage = *dialog.tabDescription;
     dialog.resize(960, 600);
@@ -103,7 +103,7 @@ TEST_F(ConfigDialog, TheDescriptionSampleShowsTheTextAndTheClockWhole)
         }
         EXPECT_FALSE(descriptionsPage.FontSample->geometry().intersects(descriptionsPage.ClockSample->geometry()));
         // Text that fits is shown at the size the slide show gives it.
-        ApplyLabelLooks(LooksOf(settings), &sizedAsOnScreen, nullptr);
+        ApplyLabelLooks(LooksOf(settings_), &sizedAsOnScreen, nullptr);
         if (c.size <= 36) {
             EXPECT_EQ(descriptionsPage.FontSample->size(), sizedAsOnScreen.size());
         }

@@ -23,7 +23,7 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     TPictureLists& lists = dialog.tabImages->Lists();
     TGroupsPage& groupsPage = *dialog.tabGroups;
     ShowPage(dialog.tabGroups);
-    TSMPictureList& list = pictureList;
+    TSMPictureList& list = pictureList_;
     TKyvCheckListBox* groups = groupsPage.GroupOptList;
     ASSERT_EQ(Rows(groups), QStringList({"Cats", "Dogs"}));
     EXPECT_TRUE(groups->Checked(0));
@@ -31,18 +31,18 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     EXPECT_EQ(Rows(groupsPage.FoldersOptList), QStringList({"/photos/one", "/photos/two"}));
 
     // Add twice with the preset name: the second is refused.
-    inputs = {"New Group", "New Group"};
+    inputs_ = {"New Group", "New Group"};
     groupsPage.CmdAddGroup->click();
     groupsPage.CmdAddGroup->click();
-    EXPECT_EQ(titles, QStringList({"Add Blank Group", "Add Blank Group"}));
-    EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
+    EXPECT_EQ(titles_, QStringList({"Add Blank Group", "Add Blank Group"}));
+    EXPECT_EQ(messages_, QStringList({"A group by that name already exists. Please try again"}));
     EXPECT_EQ(Rows(groups), QStringList({"Cats", "Dogs", "New Group"}));
     EXPECT_TRUE(groups->Checked(2));
     EXPECT_EQ(dialog.Impl().groupIndex, 2);
 
     // A copy of a group that is off is off, with the same pictures.
     groups->setCurrentRow(1);
-    inputs = {"Puppies"};
+    inputs_ = {"Puppies"};
     groupsPage.CmdCopyGroup->click();
     ASSERT_EQ(list.GroupCount(), 4u);
     EXPECT_EQ(list.GetGroup(3).GetName(), "Puppies");
@@ -50,12 +50,12 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     EXPECT_EQ(GroupPictures(3), GroupPictures(1));
 
     // Renames: the same name and an empty one do nothing, another group's name warns, a case change renames.
-    messages.clear();
+    messages_.clear();
     groups->setCurrentRow(0);
-    inputs = {"Cats", "", "Dogs", "cats"};
+    inputs_ = {"Cats", "", "Dogs", "cats"};
     for (int i = 0; i < 4; ++i)
         groupsPage.CmdRenameGroup->click();
-    EXPECT_EQ(messages, QStringList({"A group by that name already exists. Please try again"}));
+    EXPECT_EQ(messages_, QStringList({"A group by that name already exists. Please try again"}));
     EXPECT_EQ(list.GetGroup(0).GetName(), "cats");
     EXPECT_EQ(groups->item(0)->text(), "cats");
     EXPECT_TRUE(groups->Checked(0));
@@ -80,18 +80,18 @@ TEST_F(ConfigDialog, GroupsPageAddsCopiesRenamesDeletesAndMovesGroups)
     EXPECT_TRUE(list.GetGroup(0).IsOn());
 
     // Deleting asks first; "No" keeps the group.
-    messages.clear();
-    answer = QMessageBox::No;
+    messages_.clear();
+    answer_ = QMessageBox::No;
     groups->setCurrentRow(3);
     groupsPage.CmdDeleteGroup->click();
     EXPECT_EQ(list.GroupCount(), 4u);
-    answer = QMessageBox::Yes;
+    answer_ = QMessageBox::Yes;
     dialog.Impl().groupIndex = 3;
     groupsPage.CmdDeleteGroup->click();
     EXPECT_EQ(list.GroupCount(), 3u);
     EXPECT_EQ(dialog.Impl().groupIndex, 2);
     EXPECT_EQ(groups->currentRow(), 2);
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages_.size(), 2);
 
     // The Pictures page catches up with the groups when it is shown again.
     ShowPage(dialog.tabImages);
@@ -109,9 +109,9 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
     groupsPage.CmdDeleteGroup->click();
     groupsPage.GroupOptList->setCurrentRow(0);
     groupsPage.CmdDeleteGroup->click();
-    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?",
-                                     "At least one picture group is required. Operation aborted."}));
-    EXPECT_EQ(pictureList.GroupCount(), 1u);
+    EXPECT_EQ(messages_, QStringList({"Are you sure you want to delete the selected group?",
+                                      "At least one picture group is required. Operation aborted."}));
+    EXPECT_EQ(pictureList_.GroupCount(), 1u);
 
     // Walking the folder rows with the keys counts as clicking them.
     groupsPage.FoldersOptList->setCurrentRow(0);
@@ -122,7 +122,7 @@ TEST_F(ConfigDialog, TheLastGroupCannotBeDeletedAndAFolderRowDisablesTheGroupBut
     groupsPage.FoldersOptList->SetChecked(1, true);
     groupsPage.FoldersOptList->setCurrentRow(1);
     groupsPage.FoldersOptListClickCheck(groupsPage.FoldersOptList);
-    EXPECT_TRUE(pictureList.GetPicFolder(1).IsOn());
+    EXPECT_TRUE(pictureList_.GetPicFolder(1).IsOn());
 }
 
 TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
@@ -131,7 +131,7 @@ TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
     TGroupsPage& groupsPage = *dialog.tabGroups;
     ShowPage(dialog.tabGroups);
     for (QPushButton* TGroupsPage::*button : {&TGroupsPage::CmdAddGroup, &TGroupsPage::CmdCopyGroup}) {
-        inputs.push_back(button == &TGroupsPage::CmdAddGroup ? "Trips" : "Trips too");
+        inputs_.push_back(button == &TGroupsPage::CmdAddGroup ? "Trips" : "Trips too");
         (groupsPage.*button)->click();
         const int last = groupsPage.GroupOptList->count() - 1;
         EXPECT_EQ(groupsPage.GroupOptList->currentRow(), last);
@@ -140,8 +140,8 @@ TEST_F(ConfigDialog, ANewGroupIsTheChosenOne)
         EXPECT_TRUE(groupsPage.CmdDeleteGroup->isEnabled());
     }
     // The copy was made of the group just added.
-    EXPECT_EQ(pictureList.GetGroup(3).GetName(), "Trips too");
-    EXPECT_EQ(pictureList.GetGroup(3).Count(ltPictures), 0u);
+    EXPECT_EQ(pictureList_.GetGroup(3).GetName(), "Trips too");
+    EXPECT_EQ(pictureList_.GetGroup(3).Count(ltPictures), 0u);
 }
 
 } // namespace

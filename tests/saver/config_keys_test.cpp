@@ -46,10 +46,10 @@ protected:
     void SetUp() override
     {
         ConfigDialog::SetUp();
-        answer = QMessageBox::No;
+        answer_ = QMessageBox::No;
         Open();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     }
 
     // Puts the focus into the widget and presses the key there.
@@ -77,8 +77,8 @@ protected:
 
 TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 {
-    TPictureLists& lists = form->tabImages->Lists();
-    TSMConfigForm& dialog = *form;
+    TPictureLists& lists = form_->tabImages->Lists();
+    TSMConfigForm& dialog = *form_;
     struct View {
         const char* name;
         QWidget* page;
@@ -107,7 +107,7 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
             if (!key.isEmpty())
                 owners[key] << text;
         };
-        for (QWidget* widget : form->findChildren<QWidget*>()) {
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
             if (!widget->isVisible())
                 continue;
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -129,15 +129,15 @@ TEST_F(DialogKeys, NoTwoVisibleControlsShareAnAltKey)
 
 TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
 {
-    TPictureLists& lists = form->tabImages->Lists();
-    TFileBrowser& browser = form->tabImages->Browser();
-    TGroupsPage& groupsPage = *form->tabGroups;
+    TPictureLists& lists = form_->tabImages->Lists();
+    TFileBrowser& browser = form_->tabImages->Browser();
+    TGroupsPage& groupsPage = *form_->tabGroups;
     // Every tool bar action enabled, as they are with a row chosen and the finder in front.
     Select(lists.lbImageList, {1});
     browser.BrowserPages->setCurrentIndex(1);
-    form->UpdateActions();
+    form_->UpdateActions();
     const std::set<QWidget*> stops = TabStops(lists.lbImageList);
-    for (QToolBar* tools : form->findChildren<QToolBar*>())
+    for (QToolBar* tools : form_->findChildren<QToolBar*>())
         for (QAction* action : tools->actions())
             if (!action->isSeparator()) {
                 EXPECT_TRUE(stops.count(tools->widgetForAction(action))) << action->toolTip().toStdString();
@@ -145,7 +145,7 @@ TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
     for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic})
         EXPECT_TRUE(stops.count(button)) << button->text().toStdString();
 
-    ShowPage(form->tabGroups);
+    ShowPage(form_->tabGroups);
     const std::set<QWidget*> groupStops = TabStops(groupsPage.GroupOptList);
     EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.FoldersOptList)));
     EXPECT_TRUE(groupStops.count(static_cast<QWidget*>(groupsPage.CmdExport)));
@@ -153,7 +153,7 @@ TEST_F(DialogKeys, TabReachesEveryToolBarButtonAndAnExportSourceList)
 
 TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 {
-    TPictureLists& lists = form->tabImages->Lists();
+    TPictureLists& lists = form_->tabImages->Lists();
     struct Case {
         std::initializer_list<int> selected;
         QKeyCombination key;
@@ -172,7 +172,7 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
-        TSMGroup& cats = pictureList.GetGroup(0);
+        TSMGroup& cats = pictureList_.GetGroup(0);
         while (cats.Count(ltPictures) > 0)
             cats.RemoveItem(0, ltPictures);
         for (const char* name : {"a", "b", "c", "d", "e"})
@@ -180,9 +180,9 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
         lists.CmdShowSounds->click();
         lists.CmdShowPics->click();
         Select(lists.lbImageList, c.selected);
-        form->UpdateActions();
+        form_->UpdateActions();
         Press(lists.lbImageList, c.key);
-        EXPECT_EQ(PictureLetters(pictureList), c.letters);
+        EXPECT_EQ(PictureLetters(pictureList_), c.letters);
         QList<int> selected;
         for (int row = 0; row < lists.lbImageList->count(); ++row)
             if (lists.lbImageList->item(row)->isSelected())
@@ -193,7 +193,7 @@ TEST_F(DialogKeys, ListKeysMoveSelectAndRemoveTheRowsOfTheListInFocus)
 
 TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
 {
-    TFileBrowser& browser = form->tabImages->Browser();
+    TFileBrowser& browser = form_->tabImages->Browser();
     testsupport::TempDir tree;
     tree.write("x.jpg", "x");
     tree.write("y.png", "x");
@@ -201,56 +201,56 @@ TEST_F(DialogKeys, FileKeysSelectAddAndSearchInTheBrowser)
     ASSERT_TRUE(WaitUntil([&browser] { return browser.lvFileList->model()->rowCount(browser.lvFileList->rootIndex()) == 2; }));
     Press(browser.lvFileList, Qt::CTRL | Qt::Key_A);
     EXPECT_EQ(browser.SelectedFiles().size(), 2);
-    form->UpdateActions();
+    form_->UpdateActions();
     Press(browser.lvFileList, Qt::Key_Insert);
-    EXPECT_EQ(pictureList.GetGroup(0).Count(ltPictures), 7u);
+    EXPECT_EQ(pictureList_.GetGroup(0).Count(ltPictures), 7u);
 
     browser.BrowserPages->setCurrentIndex(1);
-    form->UpdateActions();
+    form_->UpdateActions();
     Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_F);
-    ASSERT_TRUE(WaitUntil([this, &browser] { return !form->Impl().fileFinder && browser.FoundFilesBox->count() == 2; }));
+    ASSERT_TRUE(WaitUntil([this, &browser] { return !form_->Impl().fileFinder && browser.FoundFilesBox->count() == 2; }));
     Press(browser.FoundFilesBox, Qt::CTRL | Qt::Key_A);
     EXPECT_EQ(browser.FoundFilesBox->selectedItems().size(), 2);
 }
 
 TEST_F(DialogKeys, SpaceTogglesTheCurrentTransitionAndDeleteRemovesAColourOrAGroup)
 {
-    TGroupsPage& groupsPage = *form->tabGroups;
-    TBackgroundPage& backgroundPage = *form->tabColors;
-    TTransitionsPage& transitionsPage = *form->tabTransition;
-    ShowPage(form->tabTransition);
+    TGroupsPage& groupsPage = *form_->tabGroups;
+    TBackgroundPage& backgroundPage = *form_->tabColors;
+    TTransitionsPage& transitionsPage = *form_->tabTransition;
+    ShowPage(form_->tabTransition);
     QTreeWidgetItem* transition = transitionsPage.tvEffects->topLevelItem(0)->child(0);
     const int bit = transition->data(0, Qt::UserRole).toInt() - 1;
-    const bool before = settings.GetTransBit(bit);
+    const bool before = settings_.GetTransBit(bit);
     transitionsPage.tvEffects->setCurrentItem(transition);
     Press(transitionsPage.tvEffects, Qt::Key_Space);
-    EXPECT_NE(settings.GetTransBit(bit), before);
+    EXPECT_NE(settings_.GetTransBit(bit), before);
     Press(transitionsPage.tvEffects, Qt::Key_Space);
-    EXPECT_EQ(settings.GetTransBit(bit), before);
+    EXPECT_EQ(settings_.GetTransBit(bit), before);
 
-    ShowPage(form->tabColors);
+    ShowPage(form_->tabColors);
     backgroundPage.ActAddColor->trigger();
-    ASSERT_EQ(settings.GradientCount, 2);
-    form->UpdateActions();
+    ASSERT_EQ(settings_.GradientCount, 2);
+    form_->UpdateActions();
     Press(backgroundPage.ColPickBox, Qt::Key_Delete);
-    EXPECT_EQ(settings.GradientCount, 1);
+    EXPECT_EQ(settings_.GradientCount, 1);
 
     // A group is deleted only once the user confirms it; here the answer is No.
-    ShowPage(form->tabGroups);
+    ShowPage(form_->tabGroups);
     groupsPage.GroupOptList->setCurrentRow(1);
     Press(groupsPage.GroupOptList, Qt::Key_Delete);
-    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected group?"}));
-    EXPECT_EQ(pictureList.GroupCount(), 2u);
+    EXPECT_EQ(messages_, QStringList({"Are you sure you want to delete the selected group?"}));
+    EXPECT_EQ(pictureList_.GroupCount(), 2u);
 }
 
 TEST_F(DialogKeys, AltDownOpensTheMenuOfAButtonWithADropDownPart)
 {
-    TPictureLists& lists = form->tabImages->Lists();
-    TFileBrowser& browser = form->tabImages->Browser();
+    TPictureLists& lists = form_->tabImages->Lists();
+    TFileBrowser& browser = form_->tabImages->Browser();
     for (QToolButton* button : {browser.CmdFavoriteDir, lists.CmdRemovePic}) {
         SCOPED_TRACE(button->menu()->title().toStdString());
         Select(lists.lbImageList, {0});
-        form->UpdateActions();
+        form_->UpdateActions();
         QMenu* menu = button->menu();
         bool opened = false;
         QObject::connect(

@@ -122,7 +122,7 @@ TEST_F(ConfigDialog, EditsApplyToEverySelectedPicture)
 {
     TSMConfigForm& dialog = Open();
     TPictureLists& lists = dialog.tabImages->Lists();
-    TSMGroup& cats = pictureList.GetGroup(0);
+    TSMGroup& cats = pictureList_.GetGroup(0);
     Select(lists.lbImageList, {0});
     lists.lbImageListClick(lists.lbImageList);
     EXPECT_EQ(lists.edDisplayText->text(), "a");
@@ -164,7 +164,7 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     TPicturesPage& picturesPage = *dialog.tabImages;
     lists.AddFileToList("/photos/Beach.jpg");
     lists.AddFileToList("/p/a.jpg");
-    TSMGroup& cats = pictureList.GetGroup(0);
+    TSMGroup& cats = pictureList_.GetGroup(0);
     ASSERT_EQ(cats.Count(ltPictures), 6u);
     EXPECT_EQ(cats.GetPicture(5).GetDescription(), "Beach");
     EXPECT_EQ(cats.GetPicture(5).GetSound(), SMRandomSound);
@@ -186,7 +186,7 @@ TEST_F(ConfigDialog, AddedFilesGetTheirNameAsDescriptionAndAreNotDoubled)
     dialog.UpdateActions();
     picturesPage.ActAdd->trigger();
     picturesPage.ActAdd->trigger();
-    EXPECT_EQ(pictureList.PicFolderCount(), 3u);
+    EXPECT_EQ(pictureList_.PicFolderCount(), 3u);
     EXPECT_EQ(lists.lbImageList->count(), 3);
 }
 
@@ -194,7 +194,7 @@ TEST_F(ConfigDialog, RemovingCopyingAndMovingBetweenGroups)
 {
     TSMConfigForm& dialog = Open();
     TPictureLists& lists = dialog.tabImages->Lists();
-    TSMPictureList& list = pictureList;
+    TSMPictureList& list = pictureList_;
     Select(lists.lbImageList, {0, 1});
     lists.ItemCopy->actions()[1]->trigger();
     EXPECT_EQ(GroupPictures(1), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg"}));
@@ -224,7 +224,7 @@ TEST_F(ConfigDialog, SortOffersTheKeysOfTheListAndSortsTheGroup)
     TSMConfigForm& dialog = Open();
     TPictureLists& lists = dialog.tabImages->Lists();
     bool descriptionOffered = true;
-    dialogScript = [&descriptionOffered](QDialog& dialog) {
+    dialogScript_ = [&descriptionOffered](QDialog& dialog) {
         auto& sort = static_cast<TSortOptsForm&>(dialog);
         descriptionOffered = !sort.ByDescription->isHidden();
         sort.Descend->setChecked(true);
@@ -249,11 +249,11 @@ TEST_F(ConfigDialog, FolderViewEditsTheSelectedFolders)
     EXPECT_TRUE(lists.SubfolderGroups->isChecked());
     EXPECT_TRUE(lists.SoundFolderBox->isEnabled());
     lists.SubfolderGroups->click();
-    EXPECT_FALSE(pictureList.GetPicFolder(1).GetSubdirGroups());
-    browsedFolder = "/music/jazz";
+    EXPECT_FALSE(pictureList_.GetPicFolder(1).GetSubdirGroups());
+    browsedFolder_ = "/music/jazz";
     lists.MusicFolderBrowse->click();
-    EXPECT_EQ(pictureList.GetPicFolder(1).GetMusicFolder(), "/music/jazz");
-    EXPECT_EQ(pictureList.GetPicFolder(0).GetMusicFolder(), "");
+    EXPECT_EQ(pictureList_.GetPicFolder(1).GetMusicFolder(), "/music/jazz");
+    EXPECT_EQ(pictureList_.GetPicFolder(0).GetMusicFolder(), "");
 }
 
 TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
@@ -294,18 +294,18 @@ TEST_F(ConfigDialog, TheEditsUnderTheListShowNothingOnceNothingIsSelected)
         EXPECT_EQ(lists.SoundFileBox->currentText(), QString());
     }
     // Emptying the edits changed no entry.
-    EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetDescription(), "a");
-    EXPECT_EQ(pictureList.GetGroup(0).GetPicture(0).GetSound(), "");
+    EXPECT_EQ(pictureList_.GetGroup(0).GetPicture(0).GetDescription(), "a");
+    EXPECT_EQ(pictureList_.GetGroup(0).GetPicture(0).GetSound(), "");
 
     lists.CmdShowFolders->click();
-    pictureList.GetPicFolder(0).SetSoundFolder("/sounds");
+    pictureList_.GetPicFolder(0).SetSoundFolder("/sounds");
     Select(lists.lbImageList, {0});
     lists.lbImageListClick(lists.lbImageList);
     ASSERT_EQ(lists.SoundFolderBox->text(), "/sounds");
     lists.ActListSelectNone->trigger();
     EXPECT_FALSE(lists.SoundFolderBox->isEnabled());
     EXPECT_EQ(lists.SoundFolderBox->text(), QString());
-    EXPECT_EQ(pictureList.GetPicFolder(0).GetSoundFolder(), "/sounds");
+    EXPECT_EQ(pictureList_.GetPicFolder(0).GetSoundFolder(), "/sounds");
 }
 
 } // namespace

@@ -80,9 +80,9 @@ TEST_F(ConfigDialog, OneGroupThatIsOffWithAFolderOpensTheFolderView)
 
 TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
 {
-    settings.UseTransitions = true;
-    settings.TransSpeed = 8;
-    settings.Save();
+    settings_.UseTransitions = true;
+    settings_.TransSpeed = 8;
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TPicturePreview& preview = dialog.tabImages->Preview();
     TPicturesPage& picturesPage = *dialog.tabImages;
@@ -92,22 +92,22 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     picturesPage.SetLastBox->setChecked(true);
     picturesPage.CmdDOFromRand->click();
     picturesPage.SoundOnBox->setChecked(true);
-    EXPECT_EQ(settings.DisplayTime, 120);
-    EXPECT_TRUE(settings.SwitchGroups);
-    EXPECT_EQ(settings.GroupSwitchTime, 15);
-    EXPECT_TRUE(settings.LastAsWP);
-    EXPECT_EQ(settings.DisplaySequence, 3);
-    EXPECT_TRUE(settings.SoundEnabled);
+    EXPECT_EQ(settings_.DisplayTime, 120);
+    EXPECT_TRUE(settings_.SwitchGroups);
+    EXPECT_EQ(settings_.GroupSwitchTime, 15);
+    EXPECT_TRUE(settings_.LastAsWP);
+    EXPECT_EQ(settings_.DisplaySequence, 3);
+    EXPECT_TRUE(settings_.SoundEnabled);
     // The transition options keep their stored values.
-    EXPECT_TRUE(settings.UseTransitions);
-    EXPECT_EQ(settings.TransSpeed, 8);
+    EXPECT_TRUE(settings_.UseTransitions);
+    EXPECT_EQ(settings_.TransSpeed, 8);
 
     // Switching the preview off forgets what it showed.
     picturesPage.cbPreview->setChecked(true);
     preview.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
     EXPECT_EQ(preview.lblSize->text(), "32 X 16");
     picturesPage.cbPreview->setChecked(false);
-    EXPECT_FALSE(settings.Preview);
+    EXPECT_FALSE(settings_.Preview);
     EXPECT_EQ(preview.lblSize->text(), "");
     EXPECT_EQ(preview.PreviewedFile(), "");
 }
@@ -139,7 +139,7 @@ TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(picturesPage.sbTime, &enter);
         EXPECT_EQ(picturesPage.sbTime->value(), c.value);
-        EXPECT_EQ(settings.DisplayTime, c.value);
+        EXPECT_EQ(settings_.DisplayTime, c.value);
         EXPECT_EQ(QToolTip::isVisible(), c.hint);
         if (c.hint) {
             EXPECT_EQ(QToolTip::text(), "Enter a number from 1 to 300.");
@@ -149,8 +149,8 @@ TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)
 
 TEST_F(ConfigDialog, ThePreviewsSizeGoesWithThePictureItDescribes)
 {
-    settings.Preview = true;
-    settings.Save();
+    settings_.Preview = true;
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TPictureLists& lists = dialog.tabImages->Lists();
     TPicturePreview& preview = dialog.tabImages->Preview();
@@ -164,7 +164,7 @@ TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)
 {
     testsupport::TempDir dir;
     const QString broken = QString::fromStdString(dir.write("broken.jpg", "not a picture").string());
-    settings.Preview = true;
+    settings_.Preview = true;
     {
         platform::Registry registry;
         ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
@@ -189,17 +189,17 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
 {
     const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("XDG_CURRENT_DESKTOP");
-    settings.Preview = true;
-    settings.Save();
+    settings_.Preview = true;
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TPicturePreview& preview = dialog.tabImages->Preview();
     preview.PreviewFile(SLIDEMERE_FIXTURES "/pictures/quad.png");
     preview.WallpaperBtn->click();
     qputenv("XDG_CURRENT_DESKTOP", desktop);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Unable to set the picture as your wallpaper\n\n"))
-        << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("no known desktop")) << "the reason follows";
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith("Unable to set the picture as your wallpaper\n\n"))
+        << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains("no known desktop")) << "the reason follows";
     const QImage saved(QString::fromStdString(platform::JoinPath(platform::WindowsFolder(), "Slidemere Wallpaper.bmp")));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QGuiApplication::primaryScreen()->size());
@@ -207,8 +207,8 @@ TEST_F(ConfigDialog, WallpaperIsWrittenAndAFailureToSetItIsReported)
 
 TEST_F(ConfigDialog, TheWallpaperButtonWorksOnlyWhileAPictureIsPreviewed)
 {
-    settings.Preview = true;
-    settings.Save();
+    settings_.Preview = true;
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TPictureLists& lists = dialog.tabImages->Lists();
     TPicturePreview& preview = dialog.tabImages->Preview();
@@ -237,7 +237,7 @@ TEST_F(ConfigDialog, TheWallpaperButtonWorksOnlyWhileAPictureIsPreviewed)
         if (!step.enabled) {
             preview.WallpaperBtn->click();
             EXPECT_FALSE(fs::exists(wallpaper)) << "an empty background became the wallpaper";
-            EXPECT_EQ(messages, QStringList());
+            EXPECT_EQ(messages_, QStringList());
         }
     }
 }

@@ -39,12 +39,12 @@ class ConfigDialogStores : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
+        SetExceptionBoxForTesting([this](const QString& message) { exceptions_ << message; });
     }
 
     void TearDown() override
     {
-        form.reset();
+        form_.reset();
         SetExceptionBoxForTesting({});
     }
 
@@ -59,22 +59,22 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>(settings, pictures);
-        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-            messages << text;
+        form_ = std::make_unique<TSMConfigForm>(settings_, pictures_);
+        form_->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages_ << text;
             return QMessageBox::Ok;
         };
-        form->show();
+        form_->show();
         QApplication::processEvents();
-        return *form;
+        return *form_;
     }
 
-    testsupport::ScopedUserFolders folders;
-    TSMRegistry settings;
-    TSMPictureList pictures;
-    std::unique_ptr<TSMConfigForm> form;
-    QStringList messages;
-    QStringList exceptions;
+    testsupport::ScopedUserFolders folders_;
+    TSMRegistry settings_;
+    TSMPictureList pictures_;
+    std::unique_ptr<TSMConfigForm> form_;
+    QStringList messages_;
+    QStringList exceptions_;
 };
 
 TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFileIsKept)
@@ -83,11 +83,11 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
     WriteConfig(damaged);
     TSMConfigForm& dialog = Open();
     const QString file = QString::fromStdString(ConfigPath().string());
-    EXPECT_EQ(messages, QStringList{"The configuration file " + file
-                                    + " could not be read: it is no valid XML (the end tag </groups> where </group> "
-                                      "belongs).\n\nThe groups shown are the defaults. When you press OK, the old "
-                                      "file is kept as "
-                                    + file + ".damaged and they are saved in its place."});
+    EXPECT_EQ(messages_, QStringList{"The configuration file " + file
+                                     + " could not be read: it is no valid XML (the end tag </groups> where </group> "
+                                       "belongs).\n\nThe groups shown are the defaults. When you press OK, the old "
+                                       "file is kept as "
+                                     + file + ".damaged and they are saved in its place."});
     dialog.CmdOk->click();
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(ConfigPath().string() + ".damaged"), damaged);
@@ -95,7 +95,7 @@ TEST_F(ConfigDialogStores, AConfigurationThatCannotBeReadIsToldWithWhereTheOldFi
 
     WriteConfig("<config/>");
     Open();
-    EXPECT_EQ(messages.size(), 1) << "a readable configuration is not mentioned";
+    EXPECT_EQ(messages_.size(), 1) << "a readable configuration is not mentioned";
 }
 
 TEST_F(ConfigDialogStores, ADamagedFileInTheStartFolderIsReplacedThereAndTheUsersFileIsLeftAlone)
@@ -111,10 +111,10 @@ TEST_F(ConfigDialogStores, ADamagedFileInTheStartFolderIsReplacedThereAndTheUser
     } startFolder(start.path());
     TSMConfigForm& dialog = Open();
     const QString file = QString::fromStdString(damaged.string());
-    EXPECT_EQ(messages, QStringList{"The configuration file " + file
-                                    + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
-                                      "groups shown are the defaults. When you press OK, the old file is kept as "
-                                    + file + ".damaged and they are saved in its place."});
+    EXPECT_EQ(messages_, QStringList{"The configuration file " + file
+                                     + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
+                                       "groups shown are the defaults. When you press OK, the old file is kept as "
+                                     + file + ".damaged and they are saved in its place."});
     dialog.CmdOk->click();
     EXPECT_TRUE(dialog.Closed());
     EXPECT_EQ(ReadFile(ConfigPath()), users) << "the file that was never read stays as it was";
@@ -138,8 +138,8 @@ TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherS
     fs::remove(ConfigPath());
     fs::create_directories(ConfigPath() / "kept");
     dialog.CmdOk->click();
-    EXPECT_EQ(exceptions, QStringList{"The configuration file could not be saved: "
-                                      + QString::fromStdString(ConfigPath().string()) + ": not a plain file"});
+    EXPECT_EQ(exceptions_, QStringList{"The configuration file could not be saved: "
+                                       + QString::fromStdString(ConfigPath().string()) + ": not a plain file"});
     EXPECT_FALSE(dialog.Closed());
     EXPECT_EQ(ReadFile(Hive()), hive) << "the registry is put back as it was";
 
@@ -187,13 +187,13 @@ protected:
         EXPECT_EQ(ReadFile(written), ReadFile(Fixture(fixture))) << fixture;
     }
 
-    testsupport::ScopedUserFolders folders;
-    const fs::path dataDir = platform::ApplicationDataFolder();
+    testsupport::ScopedUserFolders folders_;
+    const fs::path dataDir_ = platform::ApplicationDataFolder();
 };
 
 TEST_F(SavedBytes, TheStoresAndTheSaverFileOfARichConfigurationStayTheSame)
 {
-    const fs::path config = dataDir / "Slidemere" / "Slidemere.xml";
+    const fs::path config = dataDir_ / "Slidemere" / "Slidemere.xml";
     fs::create_directories(config.parent_path());
     fs::copy_file(Fixture("rich_input.xml"), config);
     {
@@ -206,13 +206,13 @@ TEST_F(SavedBytes, TheStoresAndTheSaverFileOfARichConfigurationStayTheSame)
 
     TSMRegistry settings;
     TSMPictureList pictures;
-    settings.TakeFileOptions(pictures.Load(dataDir.string(), platform::CommonApplicationDataFolder(), "/pictures"));
+    settings.TakeFileOptions(pictures.Load(dataDir_.string(), platform::CommonApplicationDataFolder(), "/pictures"));
     ASSERT_TRUE(pictures.IsLoaded());
     settings.Load();
     settings.FrameOverlap = 6;
     SaveSettingsAndPictures(settings, pictures);
     Expect(config, "rich_saved.xml");
-    Expect(dataDir / "slidemere" / "user.reg", "rich_user.reg");
+    Expect(dataDir_ / "slidemere" / "user.reg", "rich_user.reg");
 
     const testsupport::TempDir dir;
     TSMGroup group("Holiday");

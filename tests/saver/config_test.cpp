@@ -42,13 +42,13 @@ TEST_F(ConfigDialog, OkWritesTheFileAndTheRegistryAndCancelWritesNothing)
             if (registry.OpenKey(SMRegistryKey, false))
                 registry.DeleteValue("DisplayTime");
         }
-        settings.RestoreDefaults();
+        settings_.RestoreDefaults();
         TSMConfigForm& dialog = Open();
         TPicturesPage& picturesPage = *dialog.tabImages;
         TGroupsPage& groupsPage = *dialog.tabGroups;
         picturesPage.sbTime->setValue(77);
         ShowPage(dialog.tabGroups);
-        inputs = {"Birds"};
+        inputs_ = {"Birds"};
         groupsPage.CmdAddGroup->click();
         (ok ? dialog.CmdOk : dialog.CmdCancel)->click();
         EXPECT_TRUE(dialog.Closed());
@@ -72,7 +72,7 @@ TEST_F(ConfigDialog, AFailedSaveShowsTheErrorKeepsTheDialogAndLeavesTheRegistry)
     fs::remove_all(ConfigPath().parent_path());
     std::ofstream(ConfigPath().parent_path()) << "a file where the folder was";
     dialog.CmdOk->click();
-    EXPECT_EQ(exceptions.size(), 1);
+    EXPECT_EQ(exceptions_.size(), 1);
     EXPECT_FALSE(dialog.Closed());
     platform::Registry registry;
     EXPECT_FALSE(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"));
@@ -85,12 +85,12 @@ TEST_F(ConfigDialog, ARunningExportIsConfirmedBeforeTheDialogCloses)
     QObject exporter;
     dialog.Impl().exporter = &exporter;
     picturesPage.sbTime->setValue(33);
-    answer = QMessageBox::Cancel;
+    answer_ = QMessageBox::Cancel;
     dialog.CmdOk->click();
-    EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?"}));
+    EXPECT_EQ(messages_, QStringList({"Export in progress. Are you sure you want to exit?"}));
     EXPECT_FALSE(dialog.Closed());
     EXPECT_FALSE(platform::Registry().KeyExists(SMRegistryKey));
-    answer = QMessageBox::Ok;
+    answer_ = QMessageBox::Ok;
     dialog.CmdOk->click();
     EXPECT_TRUE(dialog.Closed());
     platform::Registry registry;
@@ -104,7 +104,7 @@ TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
     testsupport::TempDir support;
     const QString folder = QString::fromStdString(support.str());
     TSMConfigForm& dialog = Open();
-    settings.SupportDir = support.str() + "/";
+    settings_.SupportDir = support.str() + "/";
     bool viewerFound = true;
     QString openedFile;
     int opened = 0;
@@ -117,9 +117,9 @@ TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
     // Without the help file nothing is opened, and the user learns which file goes into which folder.
     dialog.CmdHelp->click();
     EXPECT_EQ(opened, 0);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("\"Slidemere.chm\"")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("folder " + folder + "/")) << messages[0].toStdString();
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains("\"Slidemere.chm\"")) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains("folder " + folder + "/")) << messages_[0].toStdString();
 
     support.write("Slidemere.chm", "help");
     dialog.CmdHelp->click();
@@ -128,12 +128,12 @@ TEST_F(ConfigDialog, HelpFollowsThePageAndSaysWhatIsMissing)
     ShowPage(dialog.tabSize);
     dialog.CmdHelp->click();
     EXPECT_EQ(opened, 400);
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages_.size(), 1);
 
     viewerFound = false;
     dialog.CmdHelp->click();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].contains("viewer for .chm files")) << messages[1].toStdString();
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_TRUE(messages_[1].contains("viewer for .chm files")) << messages_[1].toStdString();
 }
 
 TEST_F(ConfigDialog, EveryPageHasItsAltKey)

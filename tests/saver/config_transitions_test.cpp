@@ -27,8 +27,8 @@ using namespace configtest;
 
 TEST_F(ConfigDialog, TheTransitionSpeedIsShownAsANumber)
 {
-    settings.TransSpeed = 4;
-    settings.Save();
+    settings_.TransSpeed = 4;
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TTransitionsPage& transitionsPage = *dialog.tabTransition;
     ShowPage(dialog.tabTransition);
@@ -46,14 +46,14 @@ TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
     ASSERT_GT(category->childCount(), 1);
     EXPECT_LT(category->text(0), transitionsPage.tvEffects->topLevelItem(1)->text(0));
     auto bit = [this](const QTreeWidgetItem* node) {
-        return settings.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
+        return settings_.GetTransBit(node->data(0, Qt::UserRole).toInt() - 1);
     };
 
     transitionsPage.tvEffectsClick(category->child(0));
     EXPECT_EQ(category->checkState(0), Qt::PartiallyChecked);
     EXPECT_TRUE(bit(category->child(0)));
     EXPECT_TRUE(transitionsPage.cbTransition->isChecked());
-    EXPECT_TRUE(settings.UseTransitions);
+    EXPECT_TRUE(settings_.UseTransitions);
     // A partly checked category clicked becomes unchecked with all of its transitions.
     transitionsPage.tvEffectsClick(category);
     EXPECT_EQ(category->checkState(0), Qt::Unchecked);
@@ -67,16 +67,16 @@ TEST_F(ConfigDialog, TransitionTreeKeepsChecksAndBitsInStep)
     EXPECT_TRUE(transitionsPage.cbTransition->isChecked());
 
     transitionsPage.CmdSelNoTrans->click();
-    EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
-    EXPECT_FALSE(settings.UseTransitions);
+    EXPECT_EQ(settings_.TransBits, (std::array<std::uint8_t, 32>{}));
+    EXPECT_FALSE(settings_.UseTransitions);
     transitionsPage.CmdSelAllTrans->click();
-    EXPECT_TRUE(settings.UseTransitions);
+    EXPECT_TRUE(settings_.UseTransitions);
     for (int n = 1; n <= 202; ++n)
-        ASSERT_TRUE(settings.GetTransBit(n - 1)) << n;
-    EXPECT_FALSE(settings.GetTransBit(202));
+        ASSERT_TRUE(settings_.GetTransBit(n - 1)) << n;
+    EXPECT_FALSE(settings_.GetTransBit(202));
 
     transitionsPage.TransSpeedBar->setValue(9);
-    EXPECT_EQ(settings.TransSpeed, 9);
+    EXPECT_EQ(settings_.TransSpeed, 9);
     EXPECT_EQ(transitionsPage.FXPreview->GetTransSpeed(), 9);
 }
 
@@ -121,8 +121,8 @@ TEST_F(ConfigDialog, OnlyADoubleClickOnATransitionsTextPreviewsIt)
 
 TEST_F(ConfigDialog, TransitionTreeShowsTheStoredBits)
 {
-    settings.SetTransBit(0, true);
-    settings.Save();
+    settings_.SetTransBit(0, true);
+    settings_.Save();
     TSMConfigForm& dialog = Open();
     TTransitionsPage& transitionsPage = *dialog.tabTransition;
     ShowPage(dialog.tabTransition);

@@ -36,21 +36,21 @@ protected:
         script.start(SLIDEMERE_SCRIPTS "/make-demo",
                      {QString::fromStdString(config().string()), QString::fromStdString(pictures().string())});
         EXPECT_TRUE(script.waitForFinished(240000));
-        errors = script.readAllStandardError().toStdString();
+        errors_ = script.readAllStandardError().toStdString();
         return script.exitCode();
     }
 
-    fs::path data() const { return sandbox.path() / "data"; }
-    fs::path config() const { return sandbox.path() / "config" / "Slidemere.xml"; }
-    fs::path pictures() const { return sandbox.path() / "demo"; }
+    fs::path data() const { return sandbox_.path() / "data"; }
+    fs::path config() const { return sandbox_.path() / "config" / "Slidemere.xml"; }
+    fs::path pictures() const { return sandbox_.path() / "demo"; }
 
-    testsupport::TempDir sandbox;
-    std::string errors;
+    testsupport::TempDir sandbox_;
+    std::string errors_;
 };
 
 TEST_F(Demo, ItsPicturesLoadAndTheBoardIsGreen)
 {
-    ASSERT_EQ(MakeDemo(), 0) << errors;
+    ASSERT_EQ(MakeDemo(), 0) << errors_;
     std::ifstream in(config(), std::ios::binary);
     const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(xml.find("<picfolder pics=\"" + pictures().string() + "\" on=\"true\""), std::string::npos) << xml;
@@ -84,8 +84,8 @@ TEST_F(Demo, AnOldConfigurationWaitingToBeConvertedGetsNoDemo)
     EXPECT_EQ(MakeDemo(), 0);
     EXPECT_FALSE(fs::exists(config()));
     EXPECT_FALSE(fs::exists(pictures()));
-    EXPECT_NE(errors.find((data() / "Slidemere.cfg").string()), std::string::npos) << errors;
-    EXPECT_NE(errors.find("converter/ravelin"), std::string::npos) << errors;
+    EXPECT_NE(errors_.find((data() / "Slidemere.cfg").string()), std::string::npos) << errors_;
+    EXPECT_NE(errors_.find("converter/ravelin"), std::string::npos) << errors_;
 }
 
 } // namespace

@@ -68,7 +68,7 @@ public:
     explicit ExportGate(QObject* form) { form->installEventFilter(this); }
     ~ExportGate() override { Open(); }
 
-    void Open() { gate.release(1000); }
+    void Open() { gate_.release(1000); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -76,7 +76,7 @@ protected:
         if (event->type() == QEvent::ChildAdded)
             if (auto* exporter = watched->findChild<TExporter*>())
                 QObject::connect(exporter, &TExporter::Progress, exporter, [this] {
-                    while (!gate.tryAcquire(1, 5))
+                    while (!gate_.tryAcquire(1, 5))
                         if (QThread::currentThread()->isInterruptionRequested())
                             return;
                 }, Qt::DirectConnection);
@@ -84,36 +84,36 @@ protected:
     }
 
 private:
-    QSemaphore gate;
+    QSemaphore gate_;
 };
 
 class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetExceptionBoxForTesting([this](const QString& message) { exceptions << message; });
-        support = files.path() / "support";
-        fs::create_directories(support);
-        std::ofstream(support / "ostrel", std::ios::binary) << "#stub program\n";
+        SetExceptionBoxForTesting([this](const QString& message) { exceptions_ << message; });
+        support_ = files_.path() / "support";
+        fs::create_directories(support_);
+        std::ofstream(support_ / "ostrel", std::ios::binary) << "#stub program\n";
         WritePicture("holiday/beach.png", Qt::yellow);
         WritePicture("holiday/hill.png", Qt::green);
         WritePicture("Summer/sun.png", Qt::red);
         WritePicture("Summer/sea.png", Qt::blue);
         WritePicture("Summer/later/rain.png", Qt::gray);
-        fs::create_directories(files.path() / "Empty/sub");
+        fs::create_directories(files_.path() / "Empty/sub");
         WritePicture("Empty/sub/only.png", Qt::white);
         WriteConfig();
     }
 
     void TearDown() override
     {
-        form.reset();
+        form_.reset();
         SetExceptionBoxForTesting({});
     }
 
     void WritePicture(const std::string& relative, Qt::GlobalColor color) const
     {
-        const fs::path path = files.path() / relative;
+        const fs::path path = files_.path() / relative;
         fs::create_directories(path.parent_path());
         QImage picture(24, 16, QImage::Format_RGB32);
         picture.fill(color);
@@ -122,7 +122,7 @@ protected:
 
     void WriteConfig() const
     {
-        const std::string root = files.str();
+        const std::string root = files_.str();
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
         fs::create_directories(config.parent_path());
         std::ofstream(config, std::ios::binary)
@@ -145,23 +145,23 @@ protected:
 
     TSMConfigForm& Open()
     {
-        form = std::make_unique<TSMConfigForm>(settings, pictureList);
-        realPrompts = form->Prompts;
-        form->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
+        form_ = std::make_unique<TSMConfigForm>(settings_, pictureList_);
+        realPrompts_ = form_->Prompts;
+        form_->Prompts.Ask = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages_ << text;
+            return answer_;
         };
-        form->Prompts.ExecDialog = [this](QDialog& dialog) {
-            ++dialogsShown;
+        form_->Prompts.ExecDialog = [this](QDialog& dialog) {
+            ++dialogsShown_;
             auto* params = dynamic_cast<TExportParams*>(&dialog);
-            return params && script ? script(*params) : int(QDialog::Rejected);
+            return params && script_ ? script_(*params) : int(QDialog::Rejected);
         };
-        form->show();
+        form_->show();
         QApplication::processEvents();
-        settings.SupportDir = support.string() + "/";
-        form->pcMain->setCurrentWidget(form->tabGroups);
+        settings_.SupportDir = support_.string() + "/";
+        form_->pcMain->setCurrentWidget(form_->tabGroups);
         QApplication::processEvents();
-        return *form;
+        return *form_;
     }
 
     // Clicks "Export To Saver" with the row of the list in focus, as the user's click leaves it.
@@ -169,14 +169,14 @@ protected:
     {
         list->setCurrentRow(row);
         list->setFocus();
-        form->tabGroups->CmdExport->setEnabled(true);
-        form->tabGroups->CmdExport->click();
+        form_->tabGroups->CmdExport->setEnabled(true);
+        form_->tabGroups->CmdExport->click();
     }
 
     // Accepts the export dialog with the output file and description given.
     void AcceptWith(const fs::path& output, const QString& description = QString())
     {
-        script = [output, description](TExportParams& params) {
+        script_ = [output, description](TExportParams& params) {
             params.FileBox->setText(QString::fromStdString(output.string()));
             if (!description.isEmpty())
                 params.DescBox->setText(description);
@@ -188,33 +188,33 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (form->Impl().exporter && clock.elapsed() < 30000)
+        while (form_->Impl().exporter && clock.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
-        return !form->Impl().exporter;
+        return !form_->Impl().exporter;
     }
 
-    testsupport::ScopedUserFolders folders;
-    testsupport::TempDir files;
-    fs::path support;
-    TSMRegistry settings;
-    TSMPictureList pictureList;
-    std::unique_ptr<TSMConfigForm> form;
-    QStringList messages;
-    QStringList exceptions;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    testsupport::ScopedUserFolders folders_;
+    testsupport::TempDir files_;
+    fs::path support_;
+    TSMRegistry settings_;
+    TSMPictureList pictureList_;
+    std::unique_ptr<TSMConfigForm> form_;
+    QStringList messages_;
+    QStringList exceptions_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
     // The dialog's own message boxes, for a test that answers them as a user does.
-    TSMConfigPrompts realPrompts;
-    std::function<int(TExportParams&)> script;
-    int dialogsShown = 0;
+    TSMConfigPrompts realPrompts_;
+    std::function<int(TExportParams&)> script_;
+    int dialogsShown_ = 0;
 };
 
 TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
 {
     TSMConfigForm& dialog = Open();
-    const fs::path output = files.path() / "out/Holiday.scr";
+    const fs::path output = files_.path() / "out/Holiday.scr";
     fs::create_directories(output.parent_path());
-    script = [&](TExportParams& params) {
+    script_ = [&](TExportParams& params) {
         EXPECT_EQ(params.windowTitle(), "Create Standalone ScreenSaver");
         EXPECT_EQ(params.DescBox->text(), "The Holiday Screen Saver");
         EXPECT_EQ(params.FileBox->text(), "Holiday.scr");
@@ -238,9 +238,9 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
         return int(QDialog::Accepted);
     };
     ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
-    ASSERT_EQ(dialogsShown, 1);
+    ASSERT_EQ(dialogsShown_, 1);
     ASSERT_TRUE(WaitForExportEnd());
-    EXPECT_EQ(messages, QStringList({"The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
+    EXPECT_EQ(messages_, QStringList({"The screen saver has been saved as " + QString::fromStdString(output.string()) + "."}));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(output.string())).permission(QFile::ExeUser));
     EXPECT_EQ(FolderContents(output.parent_path()), std::vector<fs::path>({"Holiday.scr"}));
     EXPECT_FALSE(dialog.SearchAnim->isVisible());
@@ -261,8 +261,8 @@ TEST_F(ExportDialog, AGroupBecomesASaverThatTheStubReadsBack)
     EXPECT_EQ(block.UserChangeClock, 1);
     EXPECT_EQ(block.DispDesc, 1);
     EXPECT_EQ(block.UserChangeDesc, 0);
-    EXPECT_EQ(block.MPRows, settings.MPRows);
-    EXPECT_EQ(block.FontSize, settings.FontSize);
+    EXPECT_EQ(block.MPRows, settings_.MPRows);
+    EXPECT_EQ(block.FontSize, settings_.FontSize);
 }
 
 TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
@@ -282,12 +282,12 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen * 10 + c.settingsUseTransitions);
-        settings.UseTransitions = c.settingsUseTransitions;
-        settings.TransBits.fill(0);
-        settings.TransBits[0] = 0x05;
-        settings.TransBits[25] = 0x02;
-        const fs::path output = files.path() / "out.scr";
-        script = [&](TExportParams& params) {
+        settings_.UseTransitions = c.settingsUseTransitions;
+        settings_.TransBits.fill(0);
+        settings_.TransBits[0] = 0x05;
+        settings_.TransBits[25] = 0x02;
+        const fs::path output = files_.path() / "out.scr";
+        script_ = [&](TExportParams& params) {
             EXPECT_EQ(params.TransSelection->currentIndex(), c.proposed);
             if (c.chosen >= 0)
                 params.TransSelection->setCurrentIndex(c.chosen);
@@ -310,8 +310,8 @@ TEST_F(ExportDialog, TheTransitionChoiceDecidesTheBlocksTransitionBytes)
 TEST_F(ExportDialog, APictureFolderExportsOnlyItsOwnGroup)
 {
     TSMConfigForm& dialog = Open();
-    const fs::path output = files.path() / "summer.scr";
-    script = [&](TExportParams& params) {
+    const fs::path output = files_.path() / "summer.scr";
+    script_ = [&](TExportParams& params) {
         EXPECT_EQ(params.DescBox->text(), "The Summer Screen Saver");
         EXPECT_EQ(params.FileBox->text(), "Summer.scr");
         params.FileBox->setText(QString::fromStdString(output.string()));
@@ -349,7 +349,7 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
         SCOPED_TRACE(c.fileName.toStdString());
         QString description;
         QString fileName;
-        script = [&](TExportParams& params) {
+        script_ = [&](TExportParams& params) {
             description = params.DescBox->text();
             fileName = params.FileBox->text();
             return int(QDialog::Rejected);
@@ -372,7 +372,7 @@ TEST_F(ExportDialog, TheProposedNamesComeFromTheSourceAndStayInTheCurrentFolder)
         EXPECT_EQ(fileName, c.fileName);
     }
     EXPECT_EQ(dialog.Impl().exporter, nullptr);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages_.isEmpty());
 }
 
 TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
@@ -389,33 +389,33 @@ TEST_F(ExportDialog, ASourceWithoutPicturesIsRefusedAfterTheDialog)
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        messages.clear();
-        AcceptWith(files.path() / "refused.scr");
+        messages_.clear();
+        AcceptWith(files_.path() / "refused.scr");
         ExportRow(c.folder ? dialog.tabGroups->FoldersOptList : dialog.tabGroups->GroupOptList, c.row);
-        EXPECT_EQ(messages, QStringList({c.message}));
+        EXPECT_EQ(messages_, QStringList({c.message}));
         EXPECT_EQ(dialog.Impl().exporter, nullptr);
-        EXPECT_FALSE(fs::exists(files.path() / "refused.scr"));
+        EXPECT_FALSE(fs::exists(files_.path() / "refused.scr"));
     }
     // The missing picture is gone from the group itself, to be saved with the next OK.
-    EXPECT_EQ(pictureList.GetGroup(rowGone).Count(ltPictures), 0u);
+    EXPECT_EQ(pictureList_.GetGroup(rowGone).Count(ltPictures), 0u);
 }
 
 TEST_F(ExportDialog, AMissingStubIsReportedBeforeTheDialog)
 {
     TSMConfigForm& dialog = Open();
-    fs::remove(support / "ostrel");
+    fs::remove(support_ / "ostrel");
     ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
-    EXPECT_EQ(dialogsShown, 0);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Cannot find " + QString::fromStdString(support.string())));
-    EXPECT_TRUE(messages[0].endsWith(". Aborting."));
+    EXPECT_EQ(dialogsShown_, 0);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith("Cannot find " + QString::fromStdString(support_.string())));
+    EXPECT_TRUE(messages_[0].endsWith(". Aborting."));
 }
 
 TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
 {
     TSMConfigForm& dialog = Open();
     ExportGate gate(&dialog);
-    const fs::path output = files.path() / "running.scr";
+    const fs::path output = files_.path() / "running.scr";
     AcceptWith(output);
     ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
@@ -423,23 +423,23 @@ TEST_F(ExportDialog, WhileAnExportRunsOkAndCancelAskAndASecondExportIsRefused)
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
-    answer = QMessageBox::Cancel;
+    answer_ = QMessageBox::Cancel;
     dialog.CmdOk->click();
     dialog.CmdCancel->click();
     ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
-    EXPECT_EQ(messages, QStringList({"Export in progress. Are you sure you want to exit?",
-                                     "Export in progress. Are you sure you want to exit?",
-                                     "An export is in progress. Please wait until it has finished."}));
+    EXPECT_EQ(messages_, QStringList({"Export in progress. Are you sure you want to exit?",
+                                      "Export in progress. Are you sure you want to exit?",
+                                      "An export is in progress. Please wait until it has finished."}));
     EXPECT_FALSE(dialog.Closed());
-    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(dialogsShown_, 1);
 
     gate.Open();
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(dialog.SearchAnim->isVisible());
-    messages.clear();
+    messages_.clear();
     dialog.CmdCancel->click();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages_.isEmpty());
     EXPECT_TRUE(dialog.Closed());
     TLoader loader;
     loader.Load(output.string());
@@ -466,15 +466,15 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
                 registry.DeleteValue("DisplayTime");
         }
         TSMConfigForm& dialog = Open();
-        settings.DisplayTime = 77;
+        settings_.DisplayTime = 77;
         auto gate = std::make_unique<ExportGate>(&dialog);
-        const fs::path folder = files.path() / c.how;
+        const fs::path folder = files_.path() / c.how;
         fs::create_directories(folder);
         AcceptWith(folder / "left.scr");
         ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_NE(dialog.Impl().exporter, nullptr);
-        messages.clear();
-        answer = QMessageBox::Ok;
+        messages_.clear();
+        answer_ = QMessageBox::Ok;
         c.leave(dialog);
 
         // Nothing runs on once the window is closed, nothing of the file is left, and nothing else is said.
@@ -483,23 +483,23 @@ TEST_F(ExportDialog, LeavingTheDialogDuringAnExportStopsItAndLeavesNoFile)
         EXPECT_EQ(dialog.findChild<TExporter*>(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         QApplication::processEvents();
-        EXPECT_EQ(messages, QStringList({exitQuestion}));
+        EXPECT_EQ(messages_, QStringList({exitQuestion}));
         EXPECT_TRUE(FolderContents(folder).empty());
         platform::Registry registry;
         EXPECT_EQ(registry.OpenKey(SMRegistryKey, false) && registry.ValueExists("DisplayTime"), c.saved);
         gate.reset();
-        form.reset();
+        form_.reset();
     }
 }
 
 TEST_F(ExportDialog, AnExportEndingUnderTheExitQuestionWithdrawsItAndOnlyTheOutcomeIsShown)
 {
     TSMConfigForm& dialog = Open();
-    settings.DisplayTime = 66;
-    dialog.Prompts.Ask = realPrompts.Ask;
-    dialog.Prompts.CloseQuestion = realPrompts.CloseQuestion;
+    settings_.DisplayTime = 66;
+    dialog.Prompts.Ask = realPrompts_.Ask;
+    dialog.Prompts.CloseQuestion = realPrompts_.CloseQuestion;
     ExportGate gate(&dialog);
-    const fs::path output = files.path() / "real.scr";
+    const fs::path output = files_.path() / "real.scr";
     AcceptWith(output);
     ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
     ASSERT_NE(dialog.Impl().exporter, nullptr);
@@ -552,40 +552,40 @@ TEST_F(ExportDialog, AFailedExportIsReportedAndLeavesNothing)
         fs::path folder;
         bool onlyWithoutRoot;
     };
-    std::ofstream(files.path() / "plain-file") << "not a folder";
-    fs::create_directories(files.path() / "locked");
-    fs::permissions(files.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    std::ofstream(files_.path() / "plain-file") << "not a folder";
+    fs::create_directories(files_.path() / "locked");
+    fs::permissions(files_.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const Case cases[] = {
-        {"folder that does not exist", files.path() / "missing", false},
-        {"folder that is a file", files.path() / "plain-file", false},
-        {"folder without write permission", files.path() / "locked", true},
+        {"folder that does not exist", files_.path() / "missing", false},
+        {"folder that is a file", files_.path() / "plain-file", false},
+        {"folder without write permission", files_.path() / "locked", true},
     };
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.onlyWithoutRoot && geteuid() == 0)
             continue;
-        messages.clear();
+        messages_.clear();
         AcceptWith(c.folder / "failed.scr");
         ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " +
-                                           QString::fromStdString((c.folder / "failed.scr").string()) +
-                                           ": cannot create: "))
-            << messages[0].toStdString();
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_TRUE(messages_[0].startsWith("Cannot export saver: " +
+                                            QString::fromStdString((c.folder / "failed.scr").string()) +
+                                            ": cannot create: "))
+            << messages_[0].toStdString();
         if (fs::is_directory(c.folder)) {
             EXPECT_TRUE(FolderContents(c.folder).empty());
         }
         EXPECT_FALSE(fs::exists(c.folder / "failed.scr"));
     }
-    fs::permissions(files.path() / "locked", fs::perms::owner_all);
+    fs::permissions(files_.path() / "locked", fs::perms::owner_all);
 }
 
 TEST_F(ExportDialog, ExportingOntoAPictureOrTheStubIsRefusedAndLeavesThemWhole)
 {
-    const fs::path beach = files.path() / "holiday/beach.png";
-    const fs::path stub = support / "ostrel";
+    const fs::path beach = files_.path() / "holiday/beach.png";
+    const fs::path stub = support_ / "ostrel";
     const std::string beachBytes = ReadBytes(beach);
     const std::string stubBytes = ReadBytes(stub);
     struct Case {
@@ -599,18 +599,18 @@ TEST_F(ExportDialog, ExportingOntoAPictureOrTheStubIsRefusedAndLeavesThemWhole)
     TSMConfigForm& dialog = Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output.string());
-        messages.clear();
+        messages_.clear();
         AcceptWith(c.output);
         ExportRow(dialog.tabGroups->GroupOptList, rowHoliday);
         ASSERT_TRUE(WaitForExportEnd());
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("Cannot export saver: " + QString::fromStdString(c.output.string()) + ": "
-                                           + c.reason))
-            << messages[0].toStdString();
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_TRUE(messages_[0].startsWith("Cannot export saver: " + QString::fromStdString(c.output.string()) + ": "
+                                            + c.reason))
+            << messages_[0].toStdString();
     }
     EXPECT_EQ(ReadBytes(beach), beachBytes);
     EXPECT_EQ(ReadBytes(stub), stubBytes);
-    EXPECT_EQ(FolderContents(support), std::vector<fs::path>({"ostrel"}));
+    EXPECT_EQ(FolderContents(support_), std::vector<fs::path>({"ostrel"}));
 }
 
 TEST(ExportParams, ThePickerTakesAWritableFileAndRefusesAReadOnlyOne)

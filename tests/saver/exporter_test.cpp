@@ -53,21 +53,21 @@ ExportResult RunExport(TExporter& exporter)
 
 class ExporterTest : public ::testing::Test {
 protected:
-    TempDir dir;
-    fs::path stub = dir.write("support/ostrel", stubBytes);
-    fs::path output = dir.path() / "Holiday.scr";
+    TempDir dir_;
+    fs::path stub_ = dir_.write("support/ostrel", stubBytes);
+    fs::path output_ = dir_.path() / "Holiday.scr";
 
-    fs::path Picture(const std::string& name, const std::string& bytes) { return dir.write("pics/" + name, bytes); }
+    fs::path Picture(const std::string& name, const std::string& bytes) { return dir_.write("pics/" + name, bytes); }
 };
 
 TEST_F(ExporterTest, WritesStubPicturesBlockDirectoryAndTrailer)
 {
     TSMGroup group("Holiday");
     group.AddPicture(TSMPicture(Picture("a.PNG", "first picture").string(), "Beach", ""));
-    group.AddPicture(TSMPicture((dir.path() / "pics/missing.jpg").string(), "Gone", ""));
+    group.AddPicture(TSMPicture((dir_.path() / "pics/missing.jpg").string(), "Gone", ""));
     group.AddPicture(TSMPicture(Picture("c.jpeg", "third").string(), "Hill", ""));
 
-    TExporter exporter(output.string(), group, "The Holiday Screen Saver", "Me", nmDescriptions, stub.string());
+    TExporter exporter(output_.string(), group, "The Holiday Screen Saver", "Me", nmDescriptions, stub_.string());
     {
         QMutexLocker locked(&exporter.Lock());
         exporter.GetSettings()->UseTransitions = 1;
@@ -77,7 +77,7 @@ TEST_F(ExporterTest, WritesStubPicturesBlockDirectoryAndTrailer)
     const ExportResult result = RunExport(exporter);
     ASSERT_TRUE(result.succeeded) << result.error.toStdString();
 
-    const std::string file = ReadAll(output);
+    const std::string file = ReadAll(output_);
     const std::size_t dataStart = stubBytes.size();
     ASSERT_EQ(file.substr(0, dataStart), stubBytes);
     const auto trailer = RecordAt<TSMExportTrailer>(file, file.size() - 24);
@@ -107,10 +107,10 @@ TEST_F(ExporterTest, WritesStubPicturesBlockDirectoryAndTrailer)
         EXPECT_EQ(FieldText(entry.Caption), expected[i].caption);
     }
 
-    const auto permissions = fs::status(output).permissions();
+    const auto permissions = fs::status(output_).permissions();
     EXPECT_NE(permissions & fs::perms::owner_exec, fs::perms::none);
     // Only the finished file is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(ExporterTest, CaptionsAndExtensionsByNameMode)
@@ -135,9 +135,9 @@ TEST_F(ExporterTest, CaptionsAndExtensionsByNameMode)
         SCOPED_TRACE(c.file + " mode " + std::to_string(c.nameMode));
         TSMGroup group("g");
         group.AddPicture(TSMPicture(c.file, c.description, ""));
-        TExporter exporter(output.string(), group, "", "", c.nameMode, stub.string());
+        TExporter exporter(output_.string(), group, "", "", c.nameMode, stub_.string());
         ASSERT_TRUE(RunExport(exporter).succeeded);
-        const std::string file = ReadAll(output);
+        const std::string file = ReadAll(output_);
         const auto trailer = RecordAt<TSMExportTrailer>(file, file.size() - 24);
         const auto entry = RecordAt<TSMDirEntry>(file, trailer.DirectoryOffset);
         EXPECT_EQ(FieldText(entry.Caption), c.caption);
@@ -150,9 +150,9 @@ TEST_F(ExporterTest, SequentialNamesFollowTheGroupIndex)
     TSMGroup group("g");
     for (const char* name : {"a.png", "b.png", "c.png"})
         group.AddPicture(TSMPicture(Picture(name, name).string(), "", ""));
-    TExporter exporter(output.string(), group, "", "", nmSequential, stub.string());
+    TExporter exporter(output_.string(), group, "", "", nmSequential, stub_.string());
     ASSERT_TRUE(RunExport(exporter).succeeded);
-    const std::string file = ReadAll(output);
+    const std::string file = ReadAll(output_);
     const auto trailer = RecordAt<TSMExportTrailer>(file, file.size() - 24);
     for (std::uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(FieldText(RecordAt<TSMDirEntry>(file, trailer.DirectoryOffset + i * 276).Caption),
@@ -165,7 +165,7 @@ TEST_F(ExporterTest, LongTextsAreCutToTheirFieldsWithoutSplittingCharacters)
     // 126 ASCII characters and a two-byte character that would end past the field's 127 bytes.
     const std::string accented = std::string(126, 'y') + "\xC3\xA9";
     TSMGroup group("g");
-    TExporter exporter(output.string(), group, longText, accented, nmDescriptions, stub.string());
+    TExporter exporter(output_.string(), group, longText, accented, nmDescriptions, stub_.string());
     EXPECT_EQ(FieldText(exporter.GetSettings()->Description), std::string(127, 'x'));
     EXPECT_EQ(FieldText(exporter.GetSettings()->Creator), std::string(126, 'y'));
 }
@@ -217,17 +217,17 @@ TEST_F(ExporterTest, FailuresLeaveNoFileAndSayWhy)
 {
     TSMGroup group("g");
     group.AddPicture(TSMPicture(Picture("a.png", "x").string(), "", ""));
-    const fs::path existing = dir.write("Old.scr", "old saver");
+    const fs::path existing = dir_.write("Old.scr", "old saver");
     const struct {
         std::string name;
         fs::path output, stub;
         std::string expectedError;
     } cases[] = {
-        {"output folder missing", dir.path() / "nowhere/Holiday.scr", stub,
-         (dir.path() / "nowhere/Holiday.scr").string() + ": cannot create: No such file or directory"},
-        {"stub missing", output, dir.path() / "support/none", "Cannot find"},
-        {"stub is a folder", output, dir.path() / "support", "Cannot find"},
-        {"stub missing, old file kept", existing, dir.path() / "support/none", "Cannot find"},
+        {"output folder missing", dir_.path() / "nowhere/Holiday.scr", stub_,
+         (dir_.path() / "nowhere/Holiday.scr").string() + ": cannot create: No such file or directory"},
+        {"stub missing", output_, dir_.path() / "support/none", "Cannot find"},
+        {"stub is a folder", output_, dir_.path() / "support", "Cannot find"},
+        {"stub missing, old file kept", existing, dir_.path() / "support/none", "Cannot find"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,12 +250,12 @@ TEST_F(ExporterTest, AnOutputThatIsAnInputOrNoPlainFileIsRefusedBeforeAnythingIs
     TSMGroup group("g");
     group.AddPicture(TSMPicture(beach.string(), "", ""));
     group.AddPicture(TSMPicture(hill.string(), "", ""));
-    const fs::path linkToHill = dir.path() / "out/link.scr";
+    const fs::path linkToHill = dir_.path() / "out/link.scr";
     fs::create_directories(linkToHill.parent_path());
     fs::create_symlink(hill, linkToHill);
-    const fs::path pipe = dir.path() / "out/pipe.scr";
+    const fs::path pipe = dir_.path() / "out/pipe.scr";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const fs::path device = dir.path() / "out/device.scr";
+    const fs::path device = dir_.path() / "out/device.scr";
     fs::create_symlink("/dev/null", device);
     const struct {
         const char* what;
@@ -264,13 +264,13 @@ TEST_F(ExporterTest, AnOutputThatIsAnInputOrNoPlainFileIsRefusedBeforeAnythingIs
     } cases[] = {
         {"one of the pictures", beach, "this is one of the pictures of the saver"},
         {"a link to a picture", linkToHill, "this is one of the pictures of the saver"},
-        {"the stub", stub, "this is the stub program"},
+        {"the stub", stub_, "this is the stub program"},
         {"a pipe", pipe, "not a plain file"},
         {"a device", device, "not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TExporter exporter(c.output.string(), group, "", "", nmDescriptions, stub.string());
+        TExporter exporter(c.output.string(), group, "", "", nmDescriptions, stub_.string());
         const ExportResult result = RunExport(exporter);
         EXPECT_FALSE(result.succeeded);
         EXPECT_TRUE(result.error.startsWith(QString::fromStdString(c.output.string() + ": " + c.reason)))
@@ -279,33 +279,33 @@ TEST_F(ExporterTest, AnOutputThatIsAnInputOrNoPlainFileIsRefusedBeforeAnythingIs
     EXPECT_EQ(ReadAll(beach), "beach bytes");
     EXPECT_EQ(ReadAll(hill), "hill bytes");
     EXPECT_TRUE(fs::is_symlink(linkToHill));
-    EXPECT_EQ(ReadAll(stub), stubBytes);
+    EXPECT_EQ(ReadAll(stub_), stubBytes);
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(fs::is_character_file(device));
-    for (const fs::path& folder : {dir.path() / "pics", dir.path() / "out", dir.path() / "support"})
+    for (const fs::path& folder : {dir_.path() / "pics", dir_.path() / "out", dir_.path() / "support"})
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-                  folder == dir.path() / "out" ? 3 : folder == dir.path() / "pics" ? 2 : 1)
+                  folder == dir_.path() / "out" ? 3 : folder == dir_.path() / "pics" ? 2 : 1)
             << folder;
 }
 
 TEST_F(ExporterTest, ASaverTooLargeOrAFullDiskIsReportedWithItsReasonAndChangesNothing)
 {
-    const fs::path existing = dir.write("Holiday.scr", "old saver");
+    const fs::path existing = dir_.write("Holiday.scr", "old saver");
     // A sparse picture of 5 GB: refused from its size before a byte is copied.
-    const fs::path huge = dir.path() / "pics/huge.tif";
+    const fs::path huge = dir_.path() / "pics/huge.tif";
     fs::create_directories(huge.parent_path());
     std::ofstream(huge).close();
     fs::resize_file(huge, std::uintmax_t(5) << 30);
     TSMGroup tooLarge("g");
     tooLarge.AddPicture(TSMPicture(huge.string(), "", ""));
-    TExporter large(existing.string(), tooLarge, "", "", nmDescriptions, stub.string());
+    TExporter large(existing.string(), tooLarge, "", "", nmDescriptions, stub_.string());
     const ExportResult refused = RunExport(large);
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.error.toStdString(), existing.string() + ": the saver would be larger than 4 GB (5120 MB)");
 
     TSMGroup group("g");
     group.AddPicture(TSMPicture(Picture("a.png", std::string(20000, 'p')).string(), "", ""));
-    TExporter exporter(existing.string(), group, "", "", nmDescriptions, stub.string());
+    TExporter exporter(existing.string(), group, "", "", nmDescriptions, stub_.string());
     ExportResult full;
     {
         const testsupport::ScopedFileSizeLimit fullDisk(8192);
@@ -315,7 +315,7 @@ TEST_F(ExporterTest, ASaverTooLargeOrAFullDiskIsReportedWithItsReasonAndChangesN
     EXPECT_EQ(full.error.toStdString(), existing.string() + ": cannot write: File too large");
 
     EXPECT_EQ(ReadAll(existing), "old saver");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(ExporterTest, DialogSeesProgressAndTheEndOnItsOwnThreadAndFreesTheExporter)
@@ -324,7 +324,7 @@ TEST_F(ExporterTest, DialogSeesProgressAndTheEndOnItsOwnThreadAndFreesTheExporte
     for (const char* name : {"a.png", "b.png", "c.png"})
         group.AddPicture(TSMPicture(Picture(name, name).string(), "", ""));
     QPointer<TExporter> exporter =
-        new TExporter(output.string(), group, "", "", nmDescriptions, stub.string());
+        new TExporter(output_.string(), group, "", "", nmDescriptions, stub_.string());
     std::vector<std::pair<int, int>> progress;
     bool succeeded = false;
     bool onMainThread = true;
@@ -348,8 +348,8 @@ TEST_F(ExporterTest, DialogSeesProgressAndTheEndOnItsOwnThreadAndFreesTheExporte
 
 TEST_F(ExporterTest, StubIsFoundInTheSupportFolder)
 {
-    EXPECT_EQ(FindStubPath((dir.path() / "support").string()), stub.string());
-    EXPECT_EQ(FindStubPath((dir.path() / "support/").string()), stub.string());
+    EXPECT_EQ(FindStubPath((dir_.path() / "support").string()), stub_.string());
+    EXPECT_EQ(FindStubPath((dir_.path() / "support/").string()), stub_.string());
 }
 
 } // namespace

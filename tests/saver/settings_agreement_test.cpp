@@ -88,8 +88,8 @@ const std::function<std::optional<Range>(TSMConfigForm&)> NoControl = [](TSMConf
 
 class SettingsAgreement : public ::testing::Test {
 protected:
-    testsupport::ScopedUserFolders folders;
-    TSMRegistry settings;
+    testsupport::ScopedUserFolders folders_;
+    TSMRegistry settings_;
 };
 
 TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
@@ -147,7 +147,7 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
         {S::TransSpeed, &TSMRegistry::TransSpeed, Control_(ON_PAGE(tabTransition, TransSpeedBar)), {}, {}},
     };
     TSMPictureList pictures;
-    TSMConfigForm dialog(settings, pictures);
+    TSMConfigForm dialog(settings_, pictures);
     for (const Row& row : rows) {
         const TSMSetting& s = row.setting;
         SCOPED_TRACE(s.Name);
@@ -161,14 +161,14 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
             SCOPED_TRACE(value);
             const int kept = s.Clamp(value);
             EXPECT_TRUE(s.InRange(kept));
-            settings.RestoreDefaults();
-            settings.*row.field = value;
-            settings.Validate();
-            EXPECT_EQ(settings.*row.field, kept);
+            settings_.RestoreDefaults();
+            settings_.*row.field = value;
+            settings_.Validate();
+            EXPECT_EQ(settings_.*row.field, kept);
             if (row.toBlock) {
                 TSMExportSettings block = DefaultExportSettings();
                 row.toBlock(block, value);
-                const std::filesystem::path file = folders.root().path() / "saver.scr";
+                const std::filesystem::path file = folders_.root().path() / "saver.scr";
                 WriteSaverFile(file, block);
                 TLoader loader;
                 loader.Load(file.string());
@@ -184,7 +184,7 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
 
 TEST_F(SettingsAgreement, TheStubsOptionsAndItsDialogKeepTheDeclaredRanges)
 {
-    const std::filesystem::path options = folders.root().path() / "Saver.ini";
+    const std::filesystem::path options = folders_.root().path() / "Saver.ini";
     const QString optionsFile = QString::fromStdString(options.string());
     struct Case {
         const char* text;
@@ -237,9 +237,9 @@ TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListMeansInOrder)
         for (const auto& [name, value] : c.values)
             registry.WriteInteger(name, value);
         registry.CloseKey();
-        settings.RestoreDefaults();
-        settings.Load();
-        EXPECT_EQ(settings.DisplaySequence, c.expected);
+        settings_.RestoreDefaults();
+        settings_.Load();
+        EXPECT_EQ(settings_.DisplaySequence, c.expected);
     }
 }
 

@@ -168,20 +168,20 @@ protected:
         Picture("blue.png", Blue);
         Picture("white.png", White);
         Picture("yellow.png", Yellow);
-        pictures.write("broken.png", "this is no picture");
-        pictures.write("tune.mid", "MThd");
-        pictures.write("song.mp3", "ID3");
-        pictures.write("ding.wav", "RIFF");
+        pictures_.write("broken.png", "this is no picture");
+        pictures_.write("tune.mid", "MThd");
+        pictures_.write("song.mp3", "ID3");
+        pictures_.write("ding.wav", "RIFF");
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { form_.reset(); }
 
     void Picture(const std::string& name, QRgb colour)
     {
         QImage image(16, 12, QImage::Format_RGB32);
         image.fill(colour);
-        ASSERT_TRUE(image.save(QString::fromStdString((pictures.path() / name).string())));
+        ASSERT_TRUE(image.save(QString::fromStdString((pictures_.path() / name).string())));
     }
-    std::string PathOf(const std::string& name) const { return (pictures.path() / name).string(); }
+    std::string PathOf(const std::string& name) const { return (pictures_.path() / name).string(); }
 
     void Configure(const std::vector<GroupConfig>& groups)
     {
@@ -190,11 +190,11 @@ protected:
             xml += "<group name=\"" + group.name + "\" on=\"true\">\r\n<pictures>\r\n";
             for (std::size_t i = 0; i < group.pictures.size(); ++i) {
                 const std::string description = i < group.descriptions.size() ? group.descriptions[i] : "";
-                xml += "<picture file=\"" + PathOf(group.pictures[i]) + "\" sound=\"" + sound + "\">" +
+                xml += "<picture file=\"" + PathOf(group.pictures[i]) + "\" sound=\"" + sound_ + "\">" +
                        description + "</picture>\r\n";
             }
             xml += "</pictures>\r\n<sounds>";
-            if (withSounds)
+            if (withSounds_)
                 xml += "<soundfile file=\"" + PathOf("ding.wav") + "\"/>";
             xml += "</sounds>\r\n<music>";
             for (const std::string& music : group.music)
@@ -211,18 +211,18 @@ protected:
     TestForm& Start(int width = 80, int height = 60)
     {
         auto kit = std::make_unique<FakeSound>();
-        fake = kit.get();
-        form = std::make_unique<TestForm>(settings, pictureList, nullptr, std::move(kit));
-        form->PictureBox->Host().Clock = [this] { return clock += 10; };
-        form->PictureBox->Host().Sleep = [](std::uint32_t) {};
-        form->PictureBox->SetRoutineLookup([](TFXRoutineId) { return &TestWipe; });
-        form->PictureBox->Resize(width, height);
-        return *form;
+        fake_ = kit.get();
+        form_ = std::make_unique<TestForm>(settings_, pictureList_, nullptr, std::move(kit));
+        form_->PictureBox->Host().Clock = [this] { return clock_ += 10; };
+        form_->PictureBox->Host().Sleep = [](std::uint32_t) {};
+        form_->PictureBox->SetRoutineLookup([](TFXRoutineId) { return &TestWipe; });
+        form_->PictureBox->Resize(width, height);
+        return *form_;
     }
 
     QRgb CellColour(int cell) const
     {
-        const TKyvFXImage& box = *form->PictureBox;
+        const TKyvFXImage& box = *form_->PictureBox;
         const QRect r = CellRect(cell, box.GetPictureRows(), box.GetPictureCols(), box.Width(), box.Height());
         return box.Work().pixel(r.center());
     }
@@ -243,34 +243,34 @@ protected:
     {
         QTimer::singleShot(0, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages.push_back(box->text().toStdString());
+                messages_.push_back(box->text().toStdString());
                 box->accept();
             }
         });
     }
 
-    testsupport::ScopedUserFolders folders;
-    testsupport::TempDir pictures;
-    TSMRegistry settings;
-    TSMPictureList pictureList;
-    std::unique_ptr<TestForm> form;
-    FakeSound* fake = nullptr;
-    std::uint32_t clock = 0;
-    std::string sound;
-    bool withSounds = false;
-    std::vector<std::string> messages;
+    testsupport::ScopedUserFolders folders_;
+    testsupport::TempDir pictures_;
+    TSMRegistry settings_;
+    TSMPictureList pictureList_;
+    std::unique_ptr<TestForm> form_;
+    FakeSound* fake_ = nullptr;
+    std::uint32_t clock_ = 0;
+    std::string sound_;
+    bool withSounds_ = false;
+    std::vector<std::string> messages_;
 };
 
 TEST_F(SlideShowTest, InOrderGridShowsConsecutivePicturesAndGoesOnAfterTheLastCell)
 {
     Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png", "yellow.png"}, {}}});
-    settings.DisplaySequence = 1;
-    settings.MPRows = 2;
-    settings.MPCols = 2;
-    settings.ShowDescription = true;
-    settings.ShowClock = true;
+    settings_.DisplaySequence = 1;
+    settings_.MPRows = 2;
+    settings_.MPCols = 2;
+    settings_.ShowDescription = true;
+    settings_.ShowClock = true;
     TestForm& f = Start();
-    EXPECT_FALSE(settings.ShowDescription) << "a grid shows no caption";
+    EXPECT_FALSE(settings_.ShowDescription) << "a grid shows no caption";
 
     f.multiSwitchTimer();
     EXPECT_EQ(f.CellIndices(), (std::vector<int>{0, 1, 2, 3}));
@@ -291,9 +291,9 @@ TEST_F(SlideShowTest, BrokenPictureIsReportedOnceAndNeverShown)
 {
     EventCapture events;
     Configure({{"colours", {"red.png", "broken.png", "green.png"}, {}}});
-    settings.DisplaySequence = 1;
-    settings.MPRows = 1;
-    settings.MPCols = 2;
+    settings_.DisplaySequence = 1;
+    settings_.MPRows = 1;
+    settings_.MPCols = 2;
     TestForm& f = Start();
     std::vector<QRgb> shown;
     for (int i = 0; i < 4; ++i) {
@@ -314,7 +314,7 @@ TEST_F(SlideShowTest, MissingPictureIsReportedAtTheStartAndLeftOut)
 {
     EventCapture events;
     Configure({{"colours", {"red.png", "gone.png", "green.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     TestForm& f = Start();
     ASSERT_EQ(events.entries.size(), 1u);
     EXPECT_EQ(events.entries[0].eventId, SMEventFileNotFound);
@@ -329,7 +329,7 @@ TEST_F(SlideShowTest, GroupWhosePicturesAllFailGivesWayToTheOthers)
 {
     EventCapture events;
     Configure({{"bad", {"broken.png"}, {}}, {"good", {"blue.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     TestForm& f = Start();
     // The groups take turns, so the bad one comes up whichever group the show starts with.
     for (int i = 0; i < 4; ++i) {
@@ -346,7 +346,7 @@ TEST_F(SlideShowTest, NothingLoadableShowsNoPicturesConfigured)
 {
     EventCapture events;
     Configure({{"bad", {"broken.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     TestForm& f = Start();
     f.FormActivate();
     EXPECT_FALSE(f.GroupsUsable());
@@ -361,9 +361,9 @@ TEST_F(SlideShowTest, NothingLoadableShowsNoPicturesConfigured)
 TEST_F(SlideShowTest, TheCaptionAndTheClockGoWhenTheSwitchBeginsNotOnlyWithItsTransition)
 {
     Configure({{"colours", {"red.png", "green.png"}, {}, {"Red", "Green"}}});
-    settings.DisplaySequence = 1;
-    settings.ShowDescription = true;
-    settings.ShowClock = true;
+    settings_.DisplaySequence = 1;
+    settings_.ShowDescription = true;
+    settings_.ShowClock = true;
     TestForm& f = Start();
     f.multiSwitchTimer();
     EXPECT_TRUE(f.lblFilename->isVisibleTo(&f));
@@ -396,7 +396,7 @@ TEST_F(SlideShowTest, NoSwitchRunsInsideAnotherOrAfterTheClose)
 {
     TraceCapture traces;
     Configure({{"colours", {"red.png", "green.png", "blue.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     TestForm& f = Start();
     // Arrives while the first switch processes messages after its first cell.
     QTimer::singleShot(0, &f, [&] { f.multiSwitchTimer(); });
@@ -416,7 +416,7 @@ TEST_F(SlideShowTest, SwitchCutShortByTheCloseStillTracesItsExit)
 {
     TraceCapture traces;
     Configure({{"colours", {"red.png", "green.png"}, {}}});
-    settings.MPCols = 2;
+    settings_.MPCols = 2;
     TestForm& f = Start();
     // Arrives while the switch processes messages after its first cell.
     QTimer::singleShot(0, &f, [&] { f.close(); });
@@ -446,9 +446,9 @@ TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
     Configure({{"colours", {"red.png", "green.png"}, {}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.displayTime);
-        settings.DisplayTime = c.displayTime;
-        settings.GroupSwitchTime = c.groupTime;
-        settings.SwitchGroups = c.switchGroups;
+        settings_.DisplayTime = c.displayTime;
+        settings_.GroupSwitchTime = c.groupTime;
+        settings_.SwitchGroups = c.switchGroups;
         TestForm& f = Start();
         f.FormActivate();
         EXPECT_EQ(f.tmSwitch->interval(), c.switchInterval);
@@ -463,7 +463,7 @@ TEST_F(SlideShowTest, TimersNeverRunWithoutAnInterval)
 TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
 {
     Configure({{"colours", {"red.png", "green.png", "blue.png", "white.png", "yellow.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     TestForm& f = Start();
     f.FormActivate();
     EXPECT_EQ(f.LastPictureIndex(), 0);
@@ -524,15 +524,15 @@ TEST_F(SlideShowTest, MouseMovesCloseOnlyWhenArmedAndBeyondTheThreshold)
 
 TEST_F(SlideShowTest, CaptionAppearsAfterTheTransitionAndSoundPlays)
 {
-    withSounds = true;
-    sound = "&lt;Random&gt;";
+    withSounds_ = true;
+    sound_ = "&lt;Random&gt;";
     Configure({{"colours", {"red.png", "green.png"}, {}, {"Sea &amp; sky", ""}}});
-    settings.DisplaySequence = 1;
-    settings.ShowDescription = true;
-    settings.ShowClock = true;
-    settings.SoundEnabled = true;
-    settings.UseTransitions = true;
-    settings.SetTransBit(0, true);
+    settings_.DisplaySequence = 1;
+    settings_.ShowDescription = true;
+    settings_.ShowClock = true;
+    settings_.SoundEnabled = true;
+    settings_.UseTransitions = true;
+    settings_.SetTransBit(0, true);
     TestForm& f = Start();
     QString captionAtStart = "unset";
     bool clockAtStart = true;
@@ -548,7 +548,7 @@ TEST_F(SlideShowTest, CaptionAppearsAfterTheTransitionAndSoundPlays)
     EXPECT_TRUE(f.ClockLabel->isVisibleTo(&f));
     EXPECT_EQ(f.PictureBox->GetTransEffect(), fxtNone);
     EXPECT_EQ(ShownColour(), Red);
-    EXPECT_EQ(fake->Count("sound " + PathOf("ding.wav")), 1);
+    EXPECT_EQ(fake_->Count("sound " + PathOf("ding.wav")), 1);
 
     f.multiSwitchTimer();
     EXPECT_EQ(captionAtStart, "");
@@ -566,8 +566,8 @@ TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
     };
     const Case cases[] = {{10, 5}, {11, 5}, {-10, -5}, {-11, -6}};
     Configure({{"colours", {"red.png"}, {}, {"Sea"}}});
-    settings.ShowDescription = true;
-    settings.DescHorz = 1;
+    settings_.ShowDescription = true;
+    settings_.DescHorz = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
     for (const Case& c : cases) {
@@ -583,67 +583,67 @@ TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
 
 TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
 {
-    sound = "&lt;Random&gt;";
+    sound_ = "&lt;Random&gt;";
     Configure({{"colours", {"red.png"}, {}}});
-    settings.SoundEnabled = true;
+    settings_.SoundEnabled = true;
     TestForm& f = Start();
     f.multiSwitchTimer();
     EXPECT_EQ(f.CurrentPicture().GetSound(), "");
-    for (const std::string& call : fake->calls)
+    for (const std::string& call : fake_->calls)
         EXPECT_NE(call.rfind("sound ", 0), 0u) << call;
 }
 
 TEST_F(SlideShowTest, MidiMusicFollowsGroupsAndPageDownStopsItWithoutANewTune)
 {
     Configure({{"one", {"red.png"}, {"tune.mid"}}, {"two", {"green.png"}, {"tune.mid"}}});
-    settings.SoundEnabled = true;
-    settings.GroupSwitchTime = 1;
+    settings_.SoundEnabled = true;
+    settings_.GroupSwitchTime = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
-    EXPECT_EQ(fake->Count("open midi " + PathOf("tune.mid")), 1);
-    EXPECT_TRUE(fake->midiPlaying);
+    EXPECT_EQ(fake_->Count("open midi " + PathOf("tune.mid")), 1);
+    EXPECT_TRUE(fake_->midiPlaying);
 
     // The group timer waits for the tune to end; the end then changes the group.
     const int group = f.CurrentGroup();
     f.GroupTimerTimer();
     EXPECT_TRUE(f.GroupSwitchWaiting());
     EXPECT_FALSE(f.GroupTimer->isActive());
-    fake->EndMidi();
+    fake_->EndMidi();
     QCoreApplication::processEvents();
     EXPECT_NE(f.CurrentGroup(), group);
     EXPECT_TRUE(f.GroupTimer->isActive());
-    EXPECT_EQ(fake->Count("play midi"), 1);
+    EXPECT_EQ(fake_->Count("play midi"), 1);
 
     f.multiSwitchTimer();
-    EXPECT_EQ(fake->Count("play midi"), 2);
+    EXPECT_EQ(fake_->Count("play midi"), 2);
     f.FormKeyHandler(Qt::Key_PageDown);
     QCoreApplication::processEvents();
-    EXPECT_EQ(fake->Count("stop midi"), 1);
+    EXPECT_EQ(fake_->Count("stop midi"), 1);
     // The new group's music starts with that same switch, and the stopped tune's notice started none.
-    EXPECT_EQ(fake->Count("play midi"), 3);
+    EXPECT_EQ(fake_->Count("play midi"), 3);
 }
 
 TEST_F(SlideShowTest, NoMusicAtAllWithoutTheMp3Decoder)
 {
     Configure({{"one", {"red.png"}, {"tune.mid", "song.mp3"}}});
-    settings.SoundEnabled = true;
+    settings_.SoundEnabled = true;
     auto& f = Start();
-    fake->mp3Usable = false;
+    fake_->mp3Usable = false;
     f.multiSwitchTimer();
-    EXPECT_EQ(fake->Count("play midi") + fake->Count("play mp3"), 0);
-    fake->mp3Usable = true;
+    EXPECT_EQ(fake_->Count("play midi") + fake_->Count("play mp3"), 0);
+    fake_->mp3Usable = true;
     f.multiSwitchTimer();
-    EXPECT_EQ(fake->Count("play midi") + fake->Count("play mp3"), 1);
+    EXPECT_EQ(fake_->Count("play midi") + fake_->Count("play mp3"), 1);
 }
 
 TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
 {
     Configure({{"colours", {"red.png", "green.png"}, {}}});
-    settings.DisplaySequence = 1;
-    settings.LastAsWP = true;
-    settings.UseTransitions = true;
-    settings.SetTransBit(0, true);
-    settings.TransSpeed = 1;
+    settings_.DisplaySequence = 1;
+    settings_.LastAsWP = true;
+    settings_.UseTransitions = true;
+    settings_.SetTransBit(0, true);
+    settings_.TransSpeed = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
     int frames = 0;
@@ -663,7 +663,7 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
         EXPECT_EQ(saved.pixel(p) & 0xFFFFFF, expected.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
     EXPECT_EQ(saved.pixel(40, 30) & 0xFFFFFF, Green & 0xFFFFFF);
     // Without a desktop to take it the wallpaper cannot be set, and the user hears of it.
-    EXPECT_EQ(messages, (std::vector<std::string>{"Unable to set the picture as your wallpaper"}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Unable to set the picture as your wallpaper"}));
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
     EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 1);
@@ -672,10 +672,10 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
 TEST_F(SlideShowTest, FormClosedMidTransitionGoesOnlyOnceTheSwitchHasEnded)
 {
     Configure({{"colours", {"red.png", "green.png"}, {}}});
-    settings.UseTransitions = true;
-    settings.SetTransBit(0, true);
+    settings_.UseTransitions = true;
+    settings_.SetTransBit(0, true);
     Start();
-    QPointer<TestForm> f = form.release();
+    QPointer<TestForm> f = form_.release();
     f->setAttribute(Qt::WA_DeleteOnClose);
     bool aliveAtStop = false;
     f->PictureBox->Host().ShowFrame = [&](const QImage&) {
@@ -700,7 +700,7 @@ TEST_F(SlideShowTest, TracesMarkTheFormsSteps)
         TestForm& f = Start();
         f.FormShow();
         f.multiSwitchTimer();
-        form.reset();
+        form_.reset();
     }
     for (const char* line :
          {"TSMSaverForm::TSMSaverForm: Entering", "TSMSaverForm::TSMSaverForm: Exiting",
@@ -718,11 +718,11 @@ TEST_F(SlideShowTest, TracesMarkTheFormsSteps)
 TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
 {
     ASSERT_EQ(::mkfifo(PathOf("pipe.jpg").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", pictures.path() / "zero.png");
-    fs::create_symlink("/dev/null", pictures.path() / "null.bmp");
+    fs::create_symlink("/dev/zero", pictures_.path() / "zero.png");
+    fs::create_symlink("/dev/null", pictures_.path() / "null.bmp");
     EventCapture events;
     Configure({{"colours", {"red.png", "pipe.jpg", "zero.png", "null.bmp", "green.png"}, {}}});
-    settings.DisplaySequence = 1;
+    settings_.DisplaySequence = 1;
     EXPECT_EQ(ShownOverSwitches(Start(), 4), (std::vector<QRgb>{Red, Green, Red, Green}));
     std::vector<std::string> reported;
     for (const platform::EventLogEntry& entry : events.entries) {
@@ -736,12 +736,12 @@ TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
 // they are shrunk into like any other, between the others.
 TEST_F(SlideShowTest, PhotographsAboveOneHundredMegapixelsShowWhenShrunkIntoTheirCell)
 {
-    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
-    pictures.write("medium format.jpg", testsupport::FlatJpeg(11648, 8736, 76, 85, 255)); // red
+    pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    pictures_.write("medium format.jpg", testsupport::FlatJpeg(11648, 8736, 76, 85, 255)); // red
     EventCapture events;
     Configure({{"photographs", {"phone.jpg", "green.png", "medium format.jpg"}, {}}});
-    settings.DisplaySequence = 1;
-    settings.StretchType = fxShrinkStretch;
+    settings_.DisplaySequence = 1;
+    settings_.StretchType = fxShrinkStretch;
     const std::vector<QRgb> shown = ShownOverSwitches(Start(), 3);
     ASSERT_EQ(shown.size(), 3u);
     const QRgb expected[] = {Blue, Green, Red};

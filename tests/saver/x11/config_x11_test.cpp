@@ -69,7 +69,7 @@ protected:
     {
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "xdotool is not installed: no key can be pressed";
-        const fs::path picture = pictures.write("beach.png", ReadBytes(SLIDEMERE_PICTURE));
+        const fs::path picture = pictures_.write("beach.png", ReadBytes(SLIDEMERE_PICTURE));
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
         fs::create_directories(config.parent_path());
         std::ofstream(config, std::ios::binary)
@@ -80,24 +80,24 @@ protected:
 
     void TearDown() override
     {
-        if (dialog.state() != QProcess::NotRunning) {
-            dialog.kill();
-            dialog.waitForFinished(3000);
+        if (dialog_.state() != QProcess::NotRunning) {
+            dialog_.kill();
+            dialog_.waitForFinished(3000);
         }
     }
 
-    testsupport::TempDir pictures;
-    testsupport::TempDir workingFolder;
-    QProcess dialog;
+    testsupport::TempDir pictures_;
+    testsupport::TempDir workingFolder_;
+    QProcess dialog_;
 };
 
 // Nothing but the build itself tells the program where the stub is: no support folder is configured.
 TEST_F(ConfigX11, ExportToSaverFindsTheBuiltStubAndWritesASaver)
 {
-    dialog.setWorkingDirectory(QString::fromStdString(workingFolder.str()));
-    dialog.setProcessChannelMode(QProcess::ForwardedChannels);
-    dialog.start(SLIDEMERE_PROGRAM, {"/c"});
-    ASSERT_TRUE(dialog.waitForStarted(5000));
+    dialog_.setWorkingDirectory(QString::fromStdString(workingFolder_.str()));
+    dialog_.setProcessChannelMode(QProcess::ForwardedChannels);
+    dialog_.start(SLIDEMERE_PROGRAM, {"/c"});
+    ASSERT_TRUE(dialog_.waitForStarted(5000));
     const QString settings = WaitForWindow("^Slidemere Settings");
     ASSERT_FALSE(settings.isEmpty());
 
@@ -108,7 +108,7 @@ TEST_F(ConfigX11, ExportToSaverFindsTheBuiltStubAndWritesASaver)
     // The proposed file is Holiday.scr in the current folder.
     PressKeys(exportDialog, {"Return"});
 
-    const fs::path saver = workingFolder.path() / "Holiday.scr";
+    const fs::path saver = workingFolder_.path() / "Holiday.scr";
     const QString outcome = WaitForWindow("^Slidemere$");
     ASSERT_FALSE(outcome.isEmpty());
     ASSERT_TRUE(fs::exists(saver));
@@ -128,8 +128,8 @@ TEST_F(ConfigX11, ExportToSaverFindsTheBuiltStubAndWritesASaver)
 
     PressKeys(outcome, {"Return"});
     PressKeys(settings, {"Escape"});
-    EXPECT_TRUE(WaitFor([this] { return dialog.state() == QProcess::NotRunning; }, 5000));
-    EXPECT_EQ(dialog.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([this] { return dialog_.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(dialog_.exitCode(), 0);
 }
 
 } // namespace

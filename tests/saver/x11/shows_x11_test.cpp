@@ -100,18 +100,18 @@ class ShowsX11 : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (saver && saver->state() != QProcess::NotRunning) {
-            saver->kill();
-            saver->waitForFinished(kPatience);
+        if (saver_ && saver_->state() != QProcess::NotRunning) {
+            saver_->kill();
+            saver_->waitForFinished(kPatience);
         }
     }
 
     void Start(const fs::path& program, const QStringList& arguments)
     {
-        saver = std::make_unique<QProcess>();
-        saver->setProcessChannelMode(QProcess::ForwardedChannels);
-        saver->start(QString::fromStdString(program.string()), arguments);
-        ASSERT_TRUE(saver->waitForStarted(kPatience));
+        saver_ = std::make_unique<QProcess>();
+        saver_->setProcessChannelMode(QProcess::ForwardedChannels);
+        saver_->start(QString::fromStdString(program.string()), arguments);
+        ASSERT_TRUE(saver_->waitForStarted(kPatience));
     }
 
     // An exported saver of the pictures, the caption at the bottom and the clock at the top, both in the
@@ -119,7 +119,7 @@ protected:
     fs::path ExportOstrel(const std::vector<saverfiles::Picture>& pictures, bool labels, const std::string& options)
     {
         const fs::path file = saverfiles::ExportSaver(
-            folder, "Test Saver.scr", pictures,
+            folder_, "Test Saver.scr", pictures,
             [labels](TSMExportSettings& block) {
                 block = DefaultExportSettings();
                 std::strcpy(block.FontName, "DejaVu Sans");
@@ -134,7 +134,7 @@ protected:
             },
             OSTREL_PROGRAM);
         fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-        std::ofstream(folder.path() / "Test Saver.ini") << "[Settings]\nDisplayTime=1\n" << options;
+        std::ofstream(folder_.path() / "Test Saver.ini") << "[Settings]\nDisplayTime=1\n" << options;
         return file;
     }
 
@@ -155,7 +155,7 @@ protected:
             + "\" style=\"8\" shadow=\"0\" shadow_color=\"0\" shadow_size=\"0\" shadow_type=\"0\" />\r\n"
               "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
         for (const auto& [name, description] : pictures)
-            xml += "<picture file=\"" + (folder.path() / name).string() + "\" sound=\"\">" + description
+            xml += "<picture file=\"" + (folder_.path() / name).string() + "\" sound=\"\">" + description
                 + "</picture>\r\n";
         xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
@@ -172,14 +172,14 @@ protected:
                 const char colour = CentreColour(GrabScreen());
                 if (colour != '.' && (shown.empty() || shown.back() != colour))
                     shown += colour;
-                return shown.size() >= count || saver->state() != QProcess::Running;
+                return shown.size() >= count || saver_->state() != QProcess::Running;
             },
             kPatience * 2);
         return shown;
     }
 
-    testsupport::TempDir folder;
-    std::unique_ptr<QProcess> saver;
+    testsupport::TempDir folder_;
+    std::unique_ptr<QProcess> saver_;
 };
 
 TEST_F(ShowsX11, TheExportedSaverHidesTheCaptionAndTheClockOverAnEmptyCell)
@@ -216,15 +216,15 @@ TEST_F(ShowsX11, AStoredOrderOutsideTheListShowsThePicturesInOrder)
                                "DisplayOrder=4\n"),
                   {"/s"});
         } else {
-            WritePicture(folder.path() / "1.png", Qt::red);
-            WritePicture(folder.path() / "2.png", Qt::green);
-            WritePicture(folder.path() / "3.png", Qt::blue);
+            WritePicture(folder_.path() / "1.png", Qt::red);
+            WritePicture(folder_.path() / "2.png", Qt::green);
+            WritePicture(folder_.path() / "3.png", Qt::blue);
             ConfigureSlidemere({{"1.png", ""}, {"2.png", ""}, {"3.png", ""}}, false, 4);
             Start(SLIDEMERE_PROGRAM, {"/s"});
         }
         EXPECT_EQ(ColoursShown(6), "RGBRGB");
-        saver->kill();
-        saver->waitForFinished(kPatience);
+        saver_->kill();
+        saver_->waitForFinished(kPatience);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(ShowsX11, ACaptionWiderThanTheScreenIsWrappedInsideIt)
         if (exported) {
             Start(ExportOstrel({{"a.png", Qt::red, kLongCaption}}, true, "DisplayOrder=1\n"), {"/s"});
         } else {
-            WritePicture(folder.path() / "a.png", Qt::red);
+            WritePicture(folder_.path() / "a.png", Qt::red);
             ConfigureSlidemere({{"a.png", kLongCaption}}, true, 1);
             Start(SLIDEMERE_PROGRAM, {"/s"});
         }
@@ -252,8 +252,8 @@ TEST_F(ShowsX11, ACaptionWiderThanTheScreenIsWrappedInsideIt)
         const auto [first, last] = LabelRows(screen, LowerHalf(screen));
         EXPECT_GT(last - first, 45);
         EXPECT_LT(last, screen.height() - 1) << "the caption runs off the bottom";
-        saver->kill();
-        saver->waitForFinished(kPatience);
+        saver_->kill();
+        saver_->waitForFinished(kPatience);
     }
 }
 

@@ -66,14 +66,14 @@ void EndsWithin(QProcess& saver, const QString& program, int signalNumber)
 
 class SignalsX11 : public ::testing::TestWithParam<int> {
 protected:
-    testsupport::TempDir pictures;
+    testsupport::TempDir pictures_;
 };
 
 TEST_P(SignalsX11, SlidemereEndsAndSavesItsPlace)
 {
     QImage red(200, 150, QImage::Format_RGB32);
     red.fill(Qt::red);
-    ASSERT_TRUE(red.save(QString::fromStdString((pictures.path() / "red.png").string())));
+    ASSERT_TRUE(red.save(QString::fromStdString((pictures_.path() / "red.png").string())));
     const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
     fs::create_directories(config.parent_path());
     std::ofstream(config, std::ios::binary)
@@ -81,7 +81,7 @@ TEST_P(SignalsX11, SlidemereEndsAndSavesItsPlace)
            "<display_options preview=\"false\" time=\"60\" sequence=\"1\" switch_groups=\"false\" group_time=\"0\" "
            "use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n</global_options>\r\n<groups>\r\n"
            "<group name=\"red\" on=\"true\">\r\n<pictures>\r\n<picture file=\""
-        << (pictures.path() / "red.png").string() << "\" sound=\"\" />\r\n</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
+        << (pictures_.path() / "red.png").string() << "\" sound=\"\" />\r\n</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
     {
         platform::Registry registry;
         ASSERT_TRUE(registry.OpenKey("Software\\Corvane\\Slidemere", true));
@@ -97,16 +97,16 @@ TEST_P(SignalsX11, SlidemereEndsAndSavesItsPlace)
 
 TEST_P(SignalsX11, ExportedSaverEndsAndSavesItsPlace)
 {
-    const fs::path saverFile = saverfiles::ExportSaver(pictures, "Red.scr", {{"red.png", Qt::red, "Red"}},
-                                                       [](TSMExportSettings& block) {
-                                                           block.StretchType = 3;
-                                                           block.StretchPercent = 100;
-                                                       },
-                                                       OSTREL_PROGRAM);
+    const fs::path saverFile = saverfiles::ExportSaver(pictures_, "Red.scr", {{"red.png", Qt::red, "Red"}},
+                                                        [](TSMExportSettings& block) {
+                                                            block.StretchType = 3;
+                                                            block.StretchPercent = 100;
+                                                        },
+                                                        OSTREL_PROGRAM);
     fs::permissions(saverFile, fs::perms::owner_all, fs::perm_options::add);
     QProcess saver;
     EndsWithin(saver, QString::fromStdString(saverFile.string()), GetParam());
-    EXPECT_NE(saverfiles::ReadAll(pictures.path() / "Red.ini").find("LastDisplayed=0"), std::string::npos);
+    EXPECT_NE(saverfiles::ReadAll(pictures_.path() / "Red.ini").find("LastDisplayed=0"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsX11, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -152,17 +152,17 @@ protected:
         QImage red(200, 150, QImage::Format_RGB32);
         red.fill(Qt::red);
         for (const char* name : {"red.png", "first/red.png", "second/red.png"}) {
-            fs::create_directories((pictures.path() / name).parent_path());
-            ASSERT_TRUE(red.save(QString::fromStdString((pictures.path() / name).string())));
+            fs::create_directories((pictures_.path() / name).parent_path());
+            ASSERT_TRUE(red.save(QString::fromStdString((pictures_.path() / name).string())));
         }
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
         fs::create_directories(config.parent_path());
         std::ofstream(config, std::ios::binary)
             << "<?xml version=\"1.0\" ?>\r\n<config>\r\n<groups>\r\n<group name=\"red\" on=\"true\">\r\n<pictures>\r\n"
-               "<picture file=\"" << (pictures.path() / "red.png").string() << "\" sound=\"\" />\r\n</pictures>\r\n"
+               "<picture file=\"" << (pictures_.path() / "red.png").string() << "\" sound=\"\" />\r\n</pictures>\r\n"
                "</group>\r\n</groups>\r\n<picfolders>\r\n"
-               "<picfolder pics=\"" << (pictures.path() / "first").string() << "\" on=\"true\" subdir_groups=\"no\" />\r\n"
-               "<picfolder pics=\"" << (pictures.path() / "second").string() << "\" on=\"true\" subdir_groups=\"no\" />\r\n"
+               "<picfolder pics=\"" << (pictures_.path() / "first").string() << "\" on=\"true\" subdir_groups=\"no\" />\r\n"
+               "<picfolder pics=\"" << (pictures_.path() / "second").string() << "\" on=\"true\" subdir_groups=\"no\" />\r\n"
                "</picfolders>\r\n</config>\r\n";
         platform::Registry registry;
         ASSERT_TRUE(registry.OpenKey("Software\\Corvane\\Slidemere", true));
@@ -190,8 +190,8 @@ protected:
     }
     static std::map<std::string, std::string> NoDesktop() { return {{"XDG_CURRENT_DESKTOP", ""}}; }
 
-    testsupport::ScopedUserFolders folders;
-    testsupport::TempDir pictures;
+    testsupport::ScopedUserFolders folders_;
+    testsupport::TempDir pictures_;
 };
 
 TEST_F(SlidemereStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStartedIsRemembered)
@@ -238,19 +238,19 @@ class ExportedSaverStepsX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saverFile = saverfiles::ExportSaver(folder, "Red.scr", {{"red.png", Qt::red, "Red"}},
-                                            [](TSMExportSettings& block) {
-                                                block.UseTransitions = 1;
-                                                std::memset(block.TransBits, 0xFF, sizeof block.TransBits);
-                                            },
-                                            OSTREL_PROGRAM);
-        fs::permissions(saverFile, fs::perms::owner_all, fs::perm_options::add);
+        saverFile_ = saverfiles::ExportSaver(folder_, "Red.scr", {{"red.png", Qt::red, "Red"}},
+                                             [](TSMExportSettings& block) {
+                                                 block.UseTransitions = 1;
+                                                 std::memset(block.TransBits, 0xFF, sizeof block.TransBits);
+                                             },
+                                             OSTREL_PROGRAM);
+        fs::permissions(saverFile_, fs::perms::owner_all, fs::perm_options::add);
     }
-    fs::path Options() const { return folder.path() / "Red.ini"; }
+    fs::path Options() const { return folder_.path() / "Red.ini"; }
 
-    testsupport::ScopedUserFolders folders;
-    testsupport::TempDir folder;
-    fs::path saverFile;
+    testsupport::ScopedUserFolders folders_;
+    testsupport::TempDir folder_;
+    fs::path saverFile_;
 };
 
 TEST_F(ExportedSaverStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStartedIsRemembered)
@@ -265,7 +265,7 @@ TEST_F(ExportedSaverStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStarte
         const int signalNumber = kSignals[i % std::size(kSignals)];
         SCOPED_TRACE(RunAt(c) + ", signal " + std::to_string(signalNumber));
         fs::remove(Options());
-        GatedProgram saver(saverFile.string(), {"/s"});
+        GatedProgram saver(saverFile_.string(), {"/s"});
         SignalAt(saver, c, signalNumber);
         if (c.remembered)
             EXPECT_NE(saverfiles::ReadAll(Options()).find("LastDisplayed=0"), std::string::npos);
@@ -279,7 +279,7 @@ TEST_F(ExportedSaverStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStarte
 TEST_F(ExportedSaverStepsX11, AnOptionsFileThatIsAPipeHoldsNothingUp)
 {
     ASSERT_EQ(::mkfifo(Options().c_str(), 0600), 0);
-    GatedProgram saver(saverFile.string(), {"/s"});
+    GatedProgram saver(saverFile_.string(), {"/s"});
     SignalAt(saver, {"transition", 1, true}, SIGTERM);
     EXPECT_TRUE(fs::is_fifo(Options()));
 }

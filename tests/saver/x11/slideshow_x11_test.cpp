@@ -63,14 +63,14 @@ class SlideShowX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WritePicture(pictures.path() / "1 red.png", Qt::red);
-        pictures.write("2 broken.png", "not a picture at all");
+        WritePicture(pictures_.path() / "1 red.png", Qt::red);
+        pictures_.write("2 broken.png", "not a picture at all");
         // Named like pictures, but a FIFO would block a reader, /dev/zero never ends and /dev/null is a device.
-        ASSERT_EQ(::mkfifo((pictures.path() / "2 pipe.jpg").c_str(), 0600), 0);
-        fs::create_symlink("/dev/zero", pictures.path() / "2 zero.png");
-        fs::create_symlink("/dev/null", pictures.path() / "2 null.bmp");
-        WritePicture(pictures.path() / "3 green.bmp", Qt::green);
-        WritePicture(pictures.path() / "4 blue.png", Qt::blue);
+        ASSERT_EQ(::mkfifo((pictures_.path() / "2 pipe.jpg").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", pictures_.path() / "2 zero.png");
+        fs::create_symlink("/dev/null", pictures_.path() / "2 null.bmp");
+        WritePicture(pictures_.path() / "3 green.bmp", Qt::green);
+        WritePicture(pictures_.path() / "4 blue.png", Qt::blue);
         WriteConfig(
             {"1 red.png", "2 broken.png", "2 pipe.jpg", "2 zero.png", "2 null.bmp", "3 green.bmp", "4 blue.png"});
     }
@@ -84,14 +84,14 @@ protected:
                           + layout
                           + "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
         for (const std::string& name : names)
-            xml += "<picture file=\"" + (pictures.path() / name).string() + "\" sound=\"\" />\r\n";
+            xml += "<picture file=\"" + (pictures_.path() / name).string() + "\" sound=\"\" />\r\n";
         xml += "</pictures>\r\n</group>\r\n</groups>\r\n</config>\r\n";
         const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
         fs::create_directories(config.parent_path());
         std::ofstream(config, std::ios::binary) << xml;
     }
 
-    testsupport::TempDir pictures;
+    testsupport::TempDir pictures_;
 };
 
 void StartShow(QProcess& saver)
@@ -166,7 +166,7 @@ TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
 // program never holds it whole (432 MB).
 TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
 {
-    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
     WriteConfig({"phone.jpg", "3 green.bmp"},
                 "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
                 "cols=\"1\" />\r\n");
@@ -185,7 +185,7 @@ TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
 // as it is larger than the screen: only what the screen shows of it is read and held.
 TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsAtItsOwnSize)
 {
-    pictures.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
+    pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
     const char* layouts[] = {
         "<layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
         "cols=\"1\" />\r\n",
