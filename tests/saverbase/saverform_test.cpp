@@ -22,7 +22,7 @@ public:
     using TSaverForm::cursorReferencePoint;
     using TSaverForm::mouseThreshold;
     using TSaverForm::OnApplicationStateChanged;
-    using TSaverForm::passwordDelay;
+    using TSaverForm::passwordDelay_;
     using TSaverForm::passwordDialogShowing;
     using TSaverForm::passwordVerified;
     using TSaverForm::ClosingForTermination;
@@ -93,7 +93,7 @@ TEST_F(SaverFormTest, ReadsDelayAndThresholdFromTheStore)
         SCOPED_TRACE(c.name);
         WriteScreenSaverValue(c.write);
         ProbeForm form;
-        EXPECT_EQ(form.passwordDelay, c.delay);
+        EXPECT_EQ(form.passwordDelay_, c.delay);
         EXPECT_EQ(form.mouseThreshold, c.threshold);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(SaverFormTest, CloseQueryAsksOnlyOnceTheDelayHasPassed)
         verifier.answer = c.answer;
         fakeNow = c.startTick;
         ProbeForm form;
-        form.passwordDelay = c.delay;
+        form.passwordDelay_ = c.delay;
         fakeNow = c.startTick + c.elapsed;
         EXPECT_EQ(form.CloseQuery(), c.allowed);
         EXPECT_EQ(verifier.calls, c.asks ? 1 : 0);
