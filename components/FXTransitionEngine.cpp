@@ -148,7 +148,7 @@ void FXSnapshot(QImage& snapshot, const QImage& source)
 
 void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QRect& from)
 {
-    if (FTarget != &target)
+    if (target_ != &target)
         Run();
     const bool within = &target == &source;
     if (!CopiesRows(target, source)) {
@@ -165,31 +165,31 @@ void TFXRowCopies::Add(QImage& target, QPoint to, const QImage& source, const QR
         FXCopyRect(target, copy->To, target, src);
         return;
     }
-    FTarget = &target;
+    target_ = &target;
     // A move within the target points into the target's own pixels, which bits() first makes unshared.
     const uchar* const first =
         within ? target.bits() + src.y() * target.bytesPerLine() : source.constScanLine(src.y());
-    FCopies.push_back({copy->To.x(), copy->To.y(), src.width(), src.height(),
+    copies_.push_back({copy->To.x(), copy->To.y(), src.width(), src.height(),
                        first + static_cast<std::ptrdiff_t>(src.x()) * 4, source.bytesPerLine(), within});
 }
 
 void TFXRowCopies::Run()
 {
-    if (FCopies.empty() || FTarget == nullptr) {
-        FCopies.clear();
+    if (copies_.empty() || target_ == nullptr) {
+        copies_.clear();
         return;
     }
-    int top = FCopies.front().Y;
+    int top = copies_.front().Y;
     int bottom = top;
-    for (const TCopy& c : FCopies) {
+    for (const TCopy& c : copies_) {
         top = std::min(top, c.Y);
         bottom = std::max(bottom, c.Y + c.Height);
     }
-    uchar* const pixels = FTarget->bits();
-    const qsizetype stride = FTarget->bytesPerLine();
+    uchar* const pixels = target_->bits();
+    const qsizetype stride = target_->bytesPerLine();
     for (int y = top; y < bottom; ++y) {
         uchar* const row = pixels + y * stride;
-        for (const TCopy& c : FCopies) {
+        for (const TCopy& c : copies_) {
             const int line = y - c.Y;
             const auto bytes = static_cast<std::size_t>(c.Width) * 4;
             // Whole rows follow each other in memory, which the processor foresees on its own.
@@ -206,23 +206,23 @@ void TFXRowCopies::Run()
                 CopyBytes(out, in, bytes);
         }
     }
-    FCopies.clear();
+    copies_.clear();
 }
 
 TFXTransitionRun::TFXTransitionRun(const TFXHost& host, QImage& work, const QImage& curr, QImage& prev,
                                    int transEffect, int transSpeed, bool processMessages, const bool& cancelled,
                                    TFXGenerator& generator, TFXScratch* scratch)
-    : Work(work), Curr(curr), Prev(prev), Generator(generator), FHost(host),
-      FOwnScratch(scratch == nullptr ? std::make_unique<TFXScratch>() : nullptr),
-      FScratch(scratch == nullptr ? *FOwnScratch : *scratch), FTransEffect(transEffect),
-      FTransSpeed(transSpeed), FProcessMessages(processMessages), FCancelled(cancelled)
+    : Work(work), Curr(curr), Prev(prev), Generator(generator), host_(host),
+      ownScratch_(scratch == nullptr ? std::make_unique<TFXScratch>() : nullptr),
+      scratch_(scratch == nullptr ? *ownScratch_ : *scratch), transEffect_(transEffect),
+      transSpeed_(transSpeed), processMessages_(processMessages), cancelled_(cancelled)
 {
 }
 
 void TFXTransitionRun::RestartClock()
 {
-    FStartTime = FHost.Clock();
-    FFrameTime = FStartTime;
+    startTime_ = host_.Clock();
+    frameTime_ = startTime_;
 }
 
 std::int64_t TFXTransitionRun::Progress(double ratePerSecond) const
@@ -237,34 +237,34 @@ constexpr std::uint32_t FramePeriodMs = 10;
 
 void TFXTransitionRun::Flip()
 {
-    ++FFrames;
-    FHost.ShowFrame(Work);
-    if (FProcessMessages && FHost.ProcessMessages)
-        FHost.ProcessMessages();
-    const std::uint32_t spent = FHost.Clock() - FFrameTime;
-    FHost.Sleep(spent < FramePeriodMs ? FramePeriodMs - spent : 1);
-    FFrameTime = FHost.Clock();
+    ++frames_;
+    host_.ShowFrame(Work);
+    if (processMessages_ && host_.ProcessMessages)
+        host_.ProcessMessages();
+    const std::uint32_t spent = host_.Clock() - frameTime_;
+    host_.Sleep(spent < FramePeriodMs ? FramePeriodMs - spent : 1);
+    frameTime_ = host_.Clock();
 }
 
 void TFXTransitionRun::HoldUntilElapsed(std::uint32_t ms)
 {
-    while (!FCancelled && Elapsed() < ms) {
-        if (FProcessMessages && FHost.ProcessMessages)
-            FHost.ProcessMessages();
+    while (!cancelled_ && Elapsed() < ms) {
+        if (processMessages_ && host_.ProcessMessages)
+            host_.ProcessMessages();
         // Sleeping no further than the end keeps the hold from overshooting by a frame period, and no
         // longer than a period keeps input flowing.
-        FHost.Sleep(std::min(ms - Elapsed(), FramePeriodMs));
-        const std::uint32_t before = FFrameTime;
-        FFrameTime = FHost.Clock();
+        host_.Sleep(std::min(ms - Elapsed(), FramePeriodMs));
+        const std::uint32_t before = frameTime_;
+        frameTime_ = host_.Clock();
         // A clock that stands still ends the hold rather than keeping the frame forever.
-        if (FFrameTime == before)
+        if (frameTime_ == before)
             return;
     }
 }
 
 void TFXTransitionRun::ShowWork()
 {
-    FHost.ShowFrame(Work);
+    host_.ShowFrame(Work);
 }
 
 void TFXTransitionRun::DupCurrToWork(const QRect& r)
@@ -289,7 +289,7 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup)
 }
 
 TSlideTransition::TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push)
-    : FWipe(wipe), FSlideIn(slideIn), FSlideOut(slideOut), FPush(push)
+    : wipe_(wipe), slideIn_(slideIn), slideOut_(slideOut), push_(push)
 {
 }
 
@@ -301,34 +301,34 @@ TSlideTransition::TSlideTransition(TFXManner manner)
 
 void TSlideTransition::SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage)
 {
-    FWork = &work;
-    FNew = &newImage;
-    FOld = &oldImage;
+    work_ = &work;
+    new_ = &newImage;
+    old_ = &oldImage;
 }
 
 void TSlideTransition::DrawFrame(const QRect& oldDest, const QRect& oldSource, const QRect& newDest,
                                  const QRect& newSource, const QRect& reveal)
 {
-    if (FWork == nullptr)
+    if (work_ == nullptr)
         return;
-    if (FSlideOut || FPush)
-        Copy(oldDest, *FOld, oldSource);
-    if (FSlideIn || FPush)
-        Copy(newDest, *FNew, newSource);
-    if (FWipe || FSlideOut)
-        Copy(reveal, *FNew, reveal);
+    if (slideOut_ || push_)
+        Copy(oldDest, *old_, oldSource);
+    if (slideIn_ || push_)
+        Copy(newDest, *new_, newSource);
+    if (wipe_ || slideOut_)
+        Copy(reveal, *new_, reveal);
 }
 
 void TSlideTransition::EndFrame()
 {
-    FFrame.Run();
-    FGathering = false;
+    frame_.Run();
+    gathering_ = false;
 }
 
 void TSlideTransition::Copy(const QRect& to, const QImage& source, const QRect& from)
 {
-    if (FGathering)
-        FFrame.Add(*FWork, to.topLeft(), source, from);
+    if (gathering_)
+        frame_.Add(*work_, to.topLeft(), source, from);
     else
-        FXCopyRect(*FWork, to.topLeft(), source, from);
+        FXCopyRect(*work_, to.topLeft(), source, from);
 }

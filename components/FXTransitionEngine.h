@@ -62,8 +62,8 @@ private:
         qsizetype SourceStride;
         bool Within; // the source is the target, in the same rows
     };
-    QImage* FTarget = nullptr;
-    std::vector<TCopy> FCopies;
+    QImage* target_ = nullptr;
+    std::vector<TCopy> copies_;
 };
 
 // The rectangle with exclusive right and bottom edges (l, t, r, b); empty when r <= l or b <= t.
@@ -88,17 +88,17 @@ public:
 
     int Width() const { return Work.width(); }
     int Height() const { return Work.height(); }
-    TFXScratch& Scratch() { return FScratch; }
-    int TransEffect() const { return FTransEffect; }
-    int TransSpeed() const { return FTransSpeed; }
-    bool Cancelled() const { return FCancelled; }
+    TFXScratch& Scratch() { return scratch_; }
+    int TransEffect() const { return transEffect_; }
+    int TransSpeed() const { return transSpeed_; }
+    bool Cancelled() const { return cancelled_; }
 
-    std::uint32_t StartTime() const { return FStartTime; }
-    std::uint32_t FrameTime() const { return FFrameTime; }
+    std::uint32_t StartTime() const { return startTime_; }
+    std::uint32_t FrameTime() const { return frameTime_; }
     // Restarts the run's time, so that a routine's set-up does not count.
     void RestartClock();
     // Milliseconds from the start to the latest frame; a wrap of the clock does not disturb it.
-    std::uint32_t Elapsed() const { return FFrameTime - FStartTime; }
+    std::uint32_t Elapsed() const { return frameTime_ - startTime_; }
     // Elapsed x rate / 1000, truncated toward zero: the whole units a routine has reached.
     std::int64_t Progress(double ratePerSecond) const;
 
@@ -113,19 +113,19 @@ public:
     // Copies rectangle r of Curr into the same rectangle of Work.
     void DupCurrToWork(const QRect& r);
 
-    int Frames() const { return FFrames; }
+    int Frames() const { return frames_; }
 
 private:
-    const TFXHost& FHost;
-    std::unique_ptr<TFXScratch> FOwnScratch;
-    TFXScratch& FScratch;
-    int FTransEffect;
-    int FTransSpeed;
-    bool FProcessMessages;
-    const bool& FCancelled;
-    std::uint32_t FStartTime = 0;
-    std::uint32_t FFrameTime = 0;
-    int FFrames = 0;
+    const TFXHost& host_;
+    std::unique_ptr<TFXScratch> ownScratch_;
+    TFXScratch& scratch_;
+    int transEffect_;
+    int transSpeed_;
+    bool processMessages_;
+    const bool& cancelled_;
+    std::uint32_t startTime_ = 0;
+    std::uint32_t frameTime_ = 0;
+    int frames_ = 0;
 };
 
 using TFXRoutine = void (*)(TFXTransitionRun& run, const TFXRoutineArgs& args);
@@ -151,19 +151,19 @@ public:
                    const QRect& reveal);
     // Between BeginFrame and EndFrame the copies of every DrawFrame are gathered, and EndFrame makes them
     // row by row; outside, DrawFrame copies at once.
-    void BeginFrame() { FGathering = true; }
+    void BeginFrame() { gathering_ = true; }
     void EndFrame();
 
 private:
     void Copy(const QRect& to, const QImage& source, const QRect& from);
 
-    bool FWipe;
-    bool FSlideIn;
-    bool FSlideOut;
-    bool FPush;
-    QImage* FWork = nullptr;
-    const QImage* FNew = nullptr;
-    const QImage* FOld = nullptr;
-    bool FGathering = false;
-    TFXRowCopies FFrame;
+    bool wipe_;
+    bool slideIn_;
+    bool slideOut_;
+    bool push_;
+    QImage* work_ = nullptr;
+    const QImage* new_ = nullptr;
+    const QImage* old_ = nullptr;
+    bool gathering_ = false;
+    TFXRowCopies frame_;
 };

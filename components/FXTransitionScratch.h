@@ -17,11 +17,11 @@ public:
     T& Get()
     {
         const std::type_index kind(typeid(T));
-        for (const auto& slot : FSlots)
+        for (const auto& slot : slots_)
             if (slot->Kind == kind)
                 return static_cast<TSlot<T>&>(*slot).Value;
-        FSlots.push_back(std::make_unique<TSlot<T>>());
-        return static_cast<TSlot<T>&>(*FSlots.back()).Value;
+        slots_.push_back(std::make_unique<TSlot<T>>());
+        return static_cast<TSlot<T>&>(*slots_.back()).Value;
     }
 
 private:
@@ -36,5 +36,5 @@ private:
         T Value{};
     };
 
-    std::vector<std::unique_ptr<TSlotBase>> FSlots;
+    std::vector<std::unique_ptr<TSlotBase>> slots_;
 };

@@ -24,17 +24,17 @@ QString withoutZoneName(const QString& format)
 
 } // namespace
 
-TKyv3DClockLabel::TKyv3DClockLabel(QWidget* owner) : TKyvCustom3DLabel(owner), m_timer(new QTimer(this))
+TKyv3DClockLabel::TKyv3DClockLabel(QWidget* owner) : TKyvCustom3DLabel(owner), timer_(new QTimer(this))
 {
-    connect(m_timer, &QTimer::timeout, this, &TKyv3DClockLabel::TimerFunc);
-    m_timer->setInterval(kFirstInterval);
-    m_timer->start();
+    connect(timer_, &QTimer::timeout, this, &TKyv3DClockLabel::TimerFunc);
+    timer_->setInterval(kFirstInterval);
+    timer_->start();
     TimerFunc();
 }
 
 TKyv3DClockLabel::~TKyv3DClockLabel()
 {
-    delete m_timer;
+    delete timer_;
 }
 
 QString TKyv3DClockLabel::TimeText(const QTime& time, const QLocale& locale)
@@ -47,7 +47,7 @@ void TKyv3DClockLabel::TimerFunc()
     const QString text = TimeText(CurrentTime());
     if (text == Caption())
         return;
-    if (m_timer->interval() != kTickInterval)
-        m_timer->setInterval(kTickInterval);
+    if (timer_->interval() != kTickInterval)
+        timer_->setInterval(kTickInterval);
     SetCaption(text);
 }

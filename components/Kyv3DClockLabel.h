@@ -18,7 +18,7 @@ public:
     // One tick: shows the time when its text changed, then ticks once a second.
     void TimerFunc();
 
-    const QTimer* Timer() const { return m_timer; }
+    const QTimer* Timer() const { return timer_; }
 
     // The time in the locale's long time format, without a time-zone name.
     static QString TimeText(const QTime& time, const QLocale& locale = QLocale());
@@ -27,5 +27,5 @@ protected:
     virtual QTime CurrentTime() const { return QTime::currentTime(); }
 
 private:
-    QTimer* m_timer;
+    QTimer* timer_;
 };

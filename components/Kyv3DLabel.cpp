@@ -49,52 +49,52 @@ TKyvCustom3DLabel::TKyvCustom3DLabel(QWidget* owner) : QWidget(owner)
 
 void TKyvCustom3DLabel::SetCaption(const QString& caption)
 {
-    if (caption == m_caption)
+    if (caption == caption_)
         return;
-    m_caption = caption;
+    caption_ = caption;
     UpdateAccelerator();
     TextChanged();
 }
 
 void TKyvCustom3DLabel::SetAlignment(TAlignment value)
 {
-    if (value == m_alignment)
+    if (value == alignment_)
         return;
-    m_alignment = value;
+    alignment_ = value;
     update();
 }
 
 void TKyvCustom3DLabel::SetAutoSize(bool value)
 {
-    if (value == m_autoSize)
+    if (value == autoSize_)
         return;
-    m_autoSize = value;
+    autoSize_ = value;
     AdjustBounds();
 }
 
 void TKyvCustom3DLabel::SetLayout(TTextLayout value)
 {
-    if (value == m_layout)
+    if (value == layout_)
         return;
-    m_layout = value;
+    layout_ = value;
     update();
     AdjustBounds();
 }
 
 void TKyvCustom3DLabel::SetWordWrap(bool value)
 {
-    if (value == m_wordWrap)
+    if (value == wordWrap_)
         return;
-    m_wordWrap = value;
+    wordWrap_ = value;
     update();
     AdjustBounds();
 }
 
 void TKyvCustom3DLabel::SetShowAccelChar(bool value)
 {
-    if (value == m_showAccelChar)
+    if (value == showAccelChar_)
         return;
-    m_showAccelChar = value;
+    showAccelChar_ = value;
     UpdateAccelerator();
     update();
 }
@@ -102,24 +102,24 @@ void TKyvCustom3DLabel::SetShowAccelChar(bool value)
 void TKyvCustom3DLabel::SetFocusControl(QWidget* value)
 {
     // A QPointer forgets the control when it is destroyed, which is the removal notice.
-    m_focusControl = value;
+    focusControl_ = value;
     UpdateAccelerator();
 }
 
 void TKyvCustom3DLabel::SetTransparent(bool value)
 {
-    if (value == m_transparent)
+    if (value == transparent_)
         return;
-    m_transparent = value;
+    transparent_ = value;
     setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
 }
 
 void TKyvCustom3DLabel::SetColor(platform::TColor value)
 {
-    if (value == m_color)
+    if (value == color_)
         return;
-    m_color = value;
+    color_ = value;
     update();
 }
 
@@ -133,44 +133,44 @@ void TKyvCustom3DLabel::SetFont(const QFont& value)
 
 void TKyvCustom3DLabel::SetFontColor(platform::TColor value)
 {
-    if (value == m_fontColor)
+    if (value == fontColor_)
         return;
-    m_fontColor = value;
+    fontColor_ = value;
     update();
 }
 
 void TKyvCustom3DLabel::SetDepthColor(platform::TColor value)
 {
-    if (value == m_depthColor)
+    if (value == depthColor_)
         return;
-    m_depthColor = value;
+    depthColor_ = value;
     update();
 }
 
 void TKyvCustom3DLabel::SetDepthSize(int value)
 {
     value = std::clamp(value, -kMaxDepthSize, kMaxDepthSize);
-    if (value == m_depthSize)
+    if (value == depthSize_)
         return;
-    m_depthSize = value;
+    depthSize_ = value;
     update();
     AdjustBounds();
 }
 
 void TKyvCustom3DLabel::SetDepthDir(TKyv3DDirection value)
 {
-    if (value == m_depthDir)
+    if (value == depthDir_)
         return;
-    m_depthDir = value;
+    depthDir_ = value;
     update();
     AdjustBounds();
 }
 
 void TKyvCustom3DLabel::SetDepthType(TKyv3DType value)
 {
-    if (value == m_depthType)
+    if (value == depthType_)
         return;
-    m_depthType = value;
+    depthType_ = value;
     update();
 }
 
@@ -184,20 +184,20 @@ void TKyvCustom3DLabel::TextChanged()
 
 void TKyvCustom3DLabel::UpdateAccelerator()
 {
-    if (m_acceleratorId != 0) {
-        releaseShortcut(m_acceleratorId);
-        m_acceleratorId = 0;
+    if (acceleratorId_ != 0) {
+        releaseShortcut(acceleratorId_);
+        acceleratorId_ = 0;
     }
-    if (!m_focusControl || !m_showAccelChar)
+    if (!focusControl_ || !showAccelChar_)
         return;
     const QKeySequence accelerator = QKeySequence::mnemonic(GetLabelText());
     if (!accelerator.isEmpty())
-        m_acceleratorId = grabShortcut(accelerator);
+        acceleratorId_ = grabShortcut(accelerator);
 }
 
 unsigned TKyvCustom3DLabel::AlignmentFlag() const
 {
-    switch (m_alignment) {
+    switch (alignment_) {
     case taRightJustify: return DT_RIGHT;
     case taCenter: return DT_CENTER;
     default: return DT_LEFT;
@@ -208,9 +208,9 @@ bool TKyvCustom3DLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::Shortcut) {
         auto* shortcut = static_cast<QShortcutEvent*>(event);
-        if (shortcut->shortcutId() == m_acceleratorId && m_acceleratorId != 0) {
-            QWidget* control = m_focusControl;
-            if (control && isEnabled() && m_showAccelChar && control->isEnabled() && control->isVisible()
+        if (shortcut->shortcutId() == acceleratorId_ && acceleratorId_ != 0) {
+            QWidget* control = focusControl_;
+            if (control && isEnabled() && showAccelChar_ && control->isEnabled() && control->isVisible()
                 && control->focusPolicy() != Qt::NoFocus)
                 control->setFocus(Qt::ShortcutFocusReason);
             return true;
@@ -227,7 +227,7 @@ bool TKyvCustom3DLabel::Heard(Signal signal) const
 
 void TKyvCustom3DLabel::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    pressed_ = event->button() == Qt::LeftButton;
     const bool heard = Heard(&TKyvCustom3DLabel::OnMouseDown) || Heard(&TKyvCustom3DLabel::OnClick);
     emit OnMouseDown(event);
     event->setAccepted(heard);
@@ -242,8 +242,8 @@ void TKyvCustom3DLabel::mouseMoveEvent(QMouseEvent* event)
 
 void TKyvCustom3DLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool clicked = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
     const bool heard = Heard(&TKyvCustom3DLabel::OnMouseUp) || Heard(&TKyvCustom3DLabel::OnClick);
     emit OnMouseUp(event);
     if (clicked)
@@ -270,19 +270,19 @@ void TKyvCustom3DLabel::changeEvent(QEvent* event)
 void TKyvCustom3DLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    m_canvas = &painter;
-    if (!m_transparent)
-        painter.fillRect(rect(), platform::toQColor(m_color));
-    const unsigned flags = DT_EXPANDTABS | (m_wordWrap ? DT_WORDBREAK : 0u) | AlignmentFlag();
+    canvas_ = &painter;
+    if (!transparent_)
+        painter.fillRect(rect(), platform::toQColor(color_));
+    const unsigned flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u) | AlignmentFlag();
     QRect drawRect = rect();
-    if (m_layout != tlTop) {
+    if (layout_ != tlTop) {
         QRect measured = drawRect;
         DoDrawText(measured, flags | DT_CALCRECT);
         const int room = height() - bottomEdge(measured);
-        drawRect.translate(0, m_layout == tlBottom ? room : room >> 1);
+        drawRect.translate(0, layout_ == tlBottom ? room : room >> 1);
     }
     DoDrawText(drawRect, flags);
-    m_canvas = nullptr;
+    canvas_ = nullptr;
 }
 
 QRect TKyvCustom3DLabel::DrawOrMeasure(const QString& text, const QRect& rect, unsigned flags, const QColor& color)
@@ -310,10 +310,10 @@ QRect TKyvCustom3DLabel::DrawOrMeasure(const QString& text, const QRect& rect, u
                                                               measureFlags, text);
         return QRect(rect.topLeft(), QSize(bounds.width(), bounds.height()));
     }
-    if (m_canvas) {
-        m_canvas->setFont(font());
-        m_canvas->setPen(color);
-        m_canvas->drawText(rect, qtFlags, text);
+    if (canvas_) {
+        canvas_->setFont(font());
+        canvas_->setPen(color);
+        canvas_->drawText(rect, qtFlags, text);
     }
     return rect;
 }
@@ -321,15 +321,15 @@ QRect TKyvCustom3DLabel::DrawOrMeasure(const QString& text, const QRect& rect, u
 void TKyvCustom3DLabel::DoDrawText(QRect& rect, unsigned flags)
 {
     QString text = GetLabelText();
-    if ((flags & DT_CALCRECT) && (text.isEmpty() || (m_showAccelChar && text == QLatin1String("&"))))
+    if ((flags & DT_CALCRECT) && (text.isEmpty() || (showAccelChar_ && text == QLatin1String("&"))))
         text += QLatin1Char(' ');
-    if (!m_showAccelChar)
+    if (!showAccelChar_)
         flags |= DT_NOPREFIX;
     // Right-to-left reading mirrors the side a label's text clings to; centred text stays centred.
     if (layoutDirection() == Qt::RightToLeft && !(flags & DT_CENTER))
         flags = (flags & DT_RIGHT) ? (flags & ~DT_RIGHT) : (flags | DT_RIGHT);
 
-    if (!isEnabled() && m_depthSize == 0) {
+    if (!isEnabled() && depthSize_ == 0) {
         // Engraved look of a disabled plain label.
         DrawOrMeasure(text, rect.translated(1, 1), flags, platform::toQColor(platform::clBtnHighlight));
         rect = DrawOrMeasure(text, rect, flags, platform::toQColor(platform::clBtnShadow));
@@ -337,18 +337,18 @@ void TKyvCustom3DLabel::DoDrawText(QRect& rect, unsigned flags)
     }
 
     // An unknown direction (a bad settings value) draws no depth at all.
-    const bool hasDirection = knownDirection(m_depthDir);
-    const int depth = hasDirection ? m_depthSize : 0;
-    if (hasDirection && makesRoomLeft(m_depthDir))
+    const bool hasDirection = knownDirection(depthDir_);
+    const int depth = hasDirection ? depthSize_ : 0;
+    if (hasDirection && makesRoomLeft(depthDir_))
         rect.setLeft(rect.left() + depth);
-    if (hasDirection && makesRoomTop(m_depthDir))
+    if (hasDirection && makesRoomTop(depthDir_))
         rect.setTop(rect.top() + depth);
     QRect first = rect;
 
     if (depth >= 1) {
-        const DepthStep unit = kDepthSteps[m_depthDir];
-        const int step = m_depthType == dtBlock ? 1 : depth;
-        const QColor depthColor = platform::toQColor(m_depthColor);
+        const DepthStep unit = kDepthSteps[depthDir_];
+        const int step = depthType_ == dtBlock ? 1 : depth;
+        const QColor depthColor = platform::toQColor(depthColor_);
         QRect r = first.translated(unit.dx * depth, unit.dy * depth);
         bool firstCopy = true;
         for (int counter = depth - 1; counter >= 0; counter -= step) {
@@ -361,7 +361,7 @@ void TKyvCustom3DLabel::DoDrawText(QRect& rect, unsigned flags)
         }
     }
 
-    const QColor faceColor = platform::toQColor(isEnabled() ? m_fontColor : platform::clBtnShadow);
+    const QColor faceColor = platform::toQColor(isEnabled() ? fontColor_ : platform::clBtnShadow);
     rect = DrawOrMeasure(text, rect, flags, faceColor);
     if (depth != 0)
         rect = rect.united(first);
@@ -369,11 +369,11 @@ void TKyvCustom3DLabel::DoDrawText(QRect& rect, unsigned flags)
 
 void TKyvCustom3DLabel::AdjustBounds()
 {
-    if (!m_autoSize)
+    if (!autoSize_)
         return;
     QRect r = rect();
-    DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? DT_WORDBREAK : 0u));
-    TAlignment alignment = m_alignment;
+    DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : 0u));
+    TAlignment alignment = alignment_;
     if (layoutDirection() == Qt::RightToLeft && alignment != taCenter)
         alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
     int x = geometry().x();

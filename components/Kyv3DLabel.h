@@ -33,40 +33,40 @@ public:
 
     explicit TKyvCustom3DLabel(QWidget* owner = nullptr);
 
-    QString Caption() const { return m_caption; }
+    QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
 
-    TAlignment Alignment() const { return m_alignment; }
+    TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment value);
-    bool AutoSize() const { return m_autoSize; }
+    bool AutoSize() const { return autoSize_; }
     virtual void SetAutoSize(bool value);
-    TTextLayout Layout() const { return m_layout; }
+    TTextLayout Layout() const { return layout_; }
     void SetLayout(TTextLayout value);
-    bool WordWrap() const { return m_wordWrap; }
+    bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
-    bool ShowAccelChar() const { return m_showAccelChar; }
+    bool ShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool value);
-    QWidget* FocusControl() const { return m_focusControl; }
+    QWidget* FocusControl() const { return focusControl_; }
     void SetFocusControl(QWidget* value);
-    bool Transparent() const { return m_transparent; }
+    bool Transparent() const { return transparent_; }
     void SetTransparent(bool value);
 
     // Background colour of an opaque label.
-    platform::TColor Color() const { return m_color; }
+    platform::TColor Color() const { return color_; }
     void SetColor(platform::TColor value);
     // The face text's font and colour; a family name that cannot name a font falls back to the default family.
     QFont Font() const { return font(); }
     void SetFont(const QFont& value);
-    platform::TColor FontColor() const { return m_fontColor; }
+    platform::TColor FontColor() const { return fontColor_; }
     void SetFontColor(platform::TColor value);
 
-    platform::TColor DepthColor() const { return m_depthColor; }
+    platform::TColor DepthColor() const { return depthColor_; }
     void SetDepthColor(platform::TColor value);
-    int DepthSize() const { return m_depthSize; }
+    int DepthSize() const { return depthSize_; }
     void SetDepthSize(int value);
-    TKyv3DDirection DepthDir() const { return m_depthDir; }
+    TKyv3DDirection DepthDir() const { return depthDir_; }
     void SetDepthDir(TKyv3DDirection value);
-    TKyv3DType DepthType() const { return m_depthType; }
+    TKyv3DType DepthType() const { return depthType_; }
     void SetDepthType(TKyv3DType value);
 
     // Sizes the label to its text once a form has set it up.
@@ -91,7 +91,7 @@ signals:
     void OnMouseUp(QMouseEvent* event);
 
 protected:
-    virtual QString GetLabelText() const { return m_caption; }
+    virtual QString GetLabelText() const { return caption_; }
     virtual void AdjustBounds();
     // Draws the caption into rect, or with DT_CALCRECT only measures it: rect's right and bottom
     // edges then move to the extent of the face and the deepest copy.
@@ -115,23 +115,23 @@ private:
     // Draws or measures one copy of the text; returns the rectangle as the drawing leaves it.
     QRect DrawOrMeasure(const QString& text, const QRect& rect, unsigned flags, const QColor& color);
 
-    QString m_caption;
-    TAlignment m_alignment = taLeftJustify;
-    bool m_autoSize = true;
-    TTextLayout m_layout = tlTop;
-    bool m_wordWrap = false;
-    bool m_showAccelChar = true;
-    QPointer<QWidget> m_focusControl;
-    bool m_transparent = false;
-    platform::TColor m_color = platform::clBtnFace;
-    platform::TColor m_fontColor = platform::clWindowText;
-    platform::TColor m_depthColor = platform::clBtnHighlight;
-    int m_depthSize = 1;
-    TKyv3DDirection m_depthDir = dirLeftTop;
-    TKyv3DType m_depthType = dtShadow;
-    int m_acceleratorId = 0;
-    bool m_pressed = false;
-    QPainter* m_canvas = nullptr;
+    QString caption_;
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = true;
+    TTextLayout layout_ = tlTop;
+    bool wordWrap_ = false;
+    bool showAccelChar_ = true;
+    QPointer<QWidget> focusControl_;
+    bool transparent_ = false;
+    platform::TColor color_ = platform::clBtnFace;
+    platform::TColor fontColor_ = platform::clWindowText;
+    platform::TColor depthColor_ = platform::clBtnHighlight;
+    int depthSize_ = 1;
+    TKyv3DDirection depthDir_ = dirLeftTop;
+    TKyv3DType depthType_ = dtShadow;
+    int acceleratorId_ = 0;
+    bool pressed_ = false;
+    QPainter* canvas_ = nullptr;
 };
 
 // The published 3D label.

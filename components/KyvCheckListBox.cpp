@@ -26,7 +26,7 @@ int TKyvCheckListBox::CheckBoxWidth() const
 
 void TKyvCheckListBox::MakeCheckable(int first, int last)
 {
-    m_settingChecks = true;
+    settingChecks_ = true;
     for (int row = first; row <= last; ++row) {
         QListWidgetItem* entry = item(row);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
@@ -34,7 +34,7 @@ void TKyvCheckListBox::MakeCheckable(int first, int last)
             entry->setCheckState(Qt::Unchecked);
         entry->setData(kSeenCheckRole, entry->checkState() == Qt::Checked);
     }
-    m_settingChecks = false;
+    settingChecks_ = false;
 }
 
 bool TKyvCheckListBox::Checked(int index) const
@@ -48,21 +48,21 @@ void TKyvCheckListBox::SetChecked(int index, bool value)
     QListWidgetItem* entry = item(index);
     if (!entry)
         return;
-    m_settingChecks = true;
+    settingChecks_ = true;
     entry->setCheckState(value ? Qt::Checked : Qt::Unchecked);
     entry->setData(kSeenCheckRole, value);
-    m_settingChecks = false;
+    settingChecks_ = false;
 }
 
 void TKyvCheckListBox::ItemChanged(QListWidgetItem* entry)
 {
-    if (m_settingChecks)
+    if (settingChecks_)
         return;
     const bool checked = entry->checkState() == Qt::Checked;
     if (entry->data(kSeenCheckRole).toBool() == checked)
         return;
-    m_settingChecks = true;
+    settingChecks_ = true;
     entry->setData(kSeenCheckRole, checked);
-    m_settingChecks = false;
+    settingChecks_ = false;
     emit OnClickCheck(row(entry));
 }

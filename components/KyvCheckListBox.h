@@ -22,5 +22,5 @@ private:
     void MakeCheckable(int first, int last);
     void ItemChanged(QListWidgetItem* item);
 
-    bool m_settingChecks = false;
+    bool settingChecks_ = false;
 };

@@ -25,17 +25,17 @@ TKyvDropListBox::TKyvDropListBox(QWidget* owner) : TKyvListBox(owner)
 
 void TKyvDropListBox::SetAcceptFiles(bool value)
 {
-    if (value == m_acceptFiles)
+    if (value == acceptFiles_)
         return;
-    m_acceptFiles = value;
+    acceptFiles_ = value;
     setAcceptDrops(value);
     viewport()->setAcceptDrops(value);
 }
 
 void TKyvDropListBox::SetFileMask(const QString& value)
 {
-    if (value != m_fileMask)
-        m_fileMask = value;
+    if (value != fileMask_)
+        fileMask_ = value;
 }
 
 void TKyvDropListBox::DoOnDroppingFile(const QString& fileName, bool& accept)
@@ -53,7 +53,7 @@ bool TKyvDropListBox::MatchesMask(const QString& path) const
 {
     const QString name = QFileInfo(path).fileName();
     // Every mask is tried, from the last to the first; an empty piece between two separators is skipped.
-    const QStringList masks = m_fileMask.split(QLatin1Char(';'));
+    const QStringList masks = fileMask_.split(QLatin1Char(';'));
     for (auto mask = masks.crbegin(); mask != masks.crend(); ++mask) {
         const QString trimmed = mask->trimmed();
         if (!trimmed.isEmpty() && WildcardMatch(name, trimmed))
@@ -73,7 +73,7 @@ void TKyvDropListBox::AddFile(const QString& path, bool announce)
 void TKyvDropListBox::WMDropFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (m_fileMask.isEmpty()) {
+        if (fileMask_.isEmpty()) {
             AddFile(path, false);
             continue;
         }
@@ -92,7 +92,7 @@ void TKyvDropListBox::dragEnterEvent(QDragEnterEvent* event)
         TKyvListBox::dragEnterEvent(event);
         return;
     }
-    if (m_acceptFiles)
+    if (acceptFiles_)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -104,7 +104,7 @@ void TKyvDropListBox::dragMoveEvent(QDragMoveEvent* event)
         TKyvListBox::dragMoveEvent(event);
         return;
     }
-    if (m_acceptFiles)
+    if (acceptFiles_)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -116,7 +116,7 @@ void TKyvDropListBox::dropEvent(QDropEvent* event)
         TKyvListBox::dropEvent(event);
         return;
     }
-    if (!m_acceptFiles) {
+    if (!acceptFiles_) {
         event->ignore();
         return;
     }

@@ -10,10 +10,10 @@ class TKyvDropListBox : public TKyvListBox {
 public:
     explicit TKyvDropListBox(QWidget* owner = nullptr);
 
-    bool AcceptFiles() const { return m_acceptFiles; }
+    bool AcceptFiles() const { return acceptFiles_; }
     void SetAcceptFiles(bool value);
     // Wildcard masks separated by semicolons; empty takes every file.
-    QString FileMask() const { return m_fileMask; }
+    QString FileMask() const { return fileMask_; }
     void SetFileMask(const QString& value);
 
     // Takes the dropped local files, in the order given.
@@ -37,6 +37,6 @@ private:
     bool MatchesMask(const QString& path) const;
     void AddFile(const QString& path, bool announce);
 
-    bool m_acceptFiles = true;
-    QString m_fileMask;
+    bool acceptFiles_ = true;
+    QString fileMask_;
 };

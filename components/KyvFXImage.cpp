@@ -61,7 +61,7 @@ void TKyvFXImage::resizeEvent(QResizeEvent* event)
 
 void TKyvFXImage::mousePressEvent(QMouseEvent* event)
 {
-    FPressed = event->button() == Qt::LeftButton;
+    pressed_ = event->button() == Qt::LeftButton;
     const QPoint at = event->position().toPoint();
     Guarded("mousePressEvent", [&] {
         if (OnMouseDown)
@@ -72,8 +72,8 @@ void TKyvFXImage::mousePressEvent(QMouseEvent* event)
 void TKyvFXImage::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(at);
-    FPressed = false;
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(at);
+    pressed_ = false;
     Guarded("mouseReleaseEvent", [&] {
         if (click && OnClick)
             OnClick(*this);

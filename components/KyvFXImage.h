@@ -32,5 +32,5 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool FPressed = false;
+    bool pressed_ = false;
 };

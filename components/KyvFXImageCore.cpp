@@ -37,24 +37,24 @@ QImage NewImage(QSize size)
 // clears the mark on every way out.
 class TKyvFXImageCore::TChangeScope {
 public:
-    explicit TChangeScope(TKyvFXImageCore& image) : FImage(image) { FImage.FChanging = true; }
-    ~TChangeScope() { FImage.FChanging = false; }
+    explicit TChangeScope(TKyvFXImageCore& image) : image_(image) { image_.changing_ = true; }
+    ~TChangeScope() { image_.changing_ = false; }
     TChangeScope(const TChangeScope&) = delete;
     TChangeScope& operator=(const TChangeScope&) = delete;
 
 private:
-    TKyvFXImageCore& FImage;
+    TKyvFXImageCore& image_;
 };
 
 // One shown change: TransInProgress from just before the start event until just after the stop event,
 // which fires exactly once however the change ends.
 class TKyvFXImageCore::TShowScope {
 public:
-    explicit TShowScope(TKyvFXImageCore& image) : FImage(image)
+    explicit TShowScope(TKyvFXImageCore& image) : image_(image)
     {
-        FImage.FTransInProgress = true;
+        image_.transInProgress_ = true;
         try {
-            FImage.DoTransitionStart();
+            image_.DoTransitionStart();
         } catch (...) {
             StopQuietly();
             throw;
@@ -62,7 +62,7 @@ public:
     }
     ~TShowScope()
     {
-        if (!FStopped)
+        if (!stopped_)
             StopQuietly();
     }
     TShowScope(const TShowScope&) = delete;
@@ -70,89 +70,89 @@ public:
 
     void Finish()
     {
-        FStopped = true;
+        stopped_ = true;
         try {
-            FImage.DoTransitionStop();
+            image_.DoTransitionStop();
         } catch (...) {
-            FImage.FTransInProgress = false;
+            image_.transInProgress_ = false;
             throw;
         }
-        FImage.FTransInProgress = false;
+        image_.transInProgress_ = false;
     }
 
 private:
     // On the way out of a failure the first error is the one that reaches the caller.
     void StopQuietly() noexcept
     {
-        FStopped = true;
+        stopped_ = true;
         try {
-            FImage.DoTransitionStop();
+            image_.DoTransitionStop();
         } catch (...) {
         }
-        FImage.FTransInProgress = false;
+        image_.transInProgress_ = false;
     }
 
-    TKyvFXImageCore& FImage;
-    bool FStopped = false;
+    TKyvFXImageCore& image_;
+    bool stopped_ = false;
 };
 
 TKyvFXImageCore::TKyvFXImageCore(TKyvFXImage* owner, QObject* gradientOwner)
-    : FHost(DefaultFXHost()), FRoutineLookup(&RoutineFor), FGradient(std::make_unique<TKyvGradient>(gradientOwner)),
-      FFrame(std::make_unique<TKyvFrame>(owner)), FPictureList(std::make_unique<TKyvFXPictureList>(this)),
-      FGenerator(platform::NewSeed() | 1u)
+    : host_(DefaultFXHost()), routineLookup_(&RoutineFor), gradient_(std::make_unique<TKyvGradient>(gradientOwner)),
+      frame_(std::make_unique<TKyvFrame>(owner)), pictureList_(std::make_unique<TKyvFXPictureList>(this)),
+      generator_(platform::NewSeed() | 1u)
 {
-    FFrame->SetOnChange([this](void* sender) { PictureChanged(sender); });
-    FGradient->SetOnChange([this](void* sender) { PictureChanged(sender); });
-    FGradient->GetColors().AddColor(platform::clBtnFace);
-    FPictureList->Add();
-    FPictureList->OnChange = [this](TKyvFXPictureList& sender) { PictureChanged(&sender); };
+    frame_->SetOnChange([this](void* sender) { PictureChanged(sender); });
+    gradient_->SetOnChange([this](void* sender) { PictureChanged(sender); });
+    gradient_->GetColors().AddColor(platform::clBtnFace);
+    pictureList_->Add();
+    pictureList_->OnChange = [this](TKyvFXPictureList& sender) { PictureChanged(&sender); };
     Resize(105, 105);
 }
 
 TKyvFXImageCore::~TKyvFXImageCore()
 {
     // The parts report changes to this object; silence them before they go.
-    FPictureList->OnChange = nullptr;
-    FFrame->SetOnChange(nullptr);
-    FGradient->SetOnChange(nullptr);
+    pictureList_->OnChange = nullptr;
+    frame_->SetOnChange(nullptr);
+    gradient_->SetOnChange(nullptr);
 }
 
 bool TKyvFXImageCore::Resize(int width, int height)
 {
     const QSize size(std::max(width, 0), std::max(height, 0));
-    if (FTransInProgress) {
-        FPendingSize = size;
+    if (transInProgress_) {
+        pendingSize_ = size;
         return false;
     }
-    FPendingSize.reset();
-    if (size == FSize)
+    pendingSize_.reset();
+    if (size == size_)
         return true;
     SetSize(size);
-    if (FChanging) // the change in progress renders for the new size itself
+    if (changing_) // the change in progress renders for the new size itself
         return true;
     if (PictureLoaded())
-        LoadBitmap(FWork);
+        LoadBitmap(work_);
     else
-        FillBackground(FWork);
+        FillBackground(work_);
     Invalidate();
     return true;
 }
 
 void TKyvFXImageCore::SetSize(QSize size)
 {
-    FSize = size;
+    size_ = size;
     // Keep what is shown where it still fits, so a change that follows starts from the old view.
     QImage work = NewImage(size);
-    if (!work.isNull() && !FWork.isNull())
-        FXCopyRect(work, QPoint(0, 0), FWork, FWork.rect());
-    FWork = work;
+    if (!work.isNull() && !work_.isNull())
+        FXCopyRect(work, QPoint(0, 0), work_, work_.rect());
+    work_ = work;
 }
 
 void TKyvFXImageCore::ApplyPendingSize()
 {
-    if (!FPendingSize)
+    if (!pendingSize_)
         return;
-    const QSize size = *FPendingSize;
+    const QSize size = *pendingSize_;
     Resize(size.width(), size.height());
     if (OnSizeChanged)
         OnSizeChanged(Width(), Height());
@@ -162,13 +162,13 @@ void TKyvFXImageCore::SetOption(int index, bool value)
 {
     switch (index) {
     case 0:
-        FAutoSize = value;
+        autoSize_ = value;
         break;
     case 1:
-        FKeepAspect = value;
+        keepAspect_ = value;
         break;
     case 2:
-        FProcessMessages = value;
+        processMessages_ = value;
         return;
     default:
         return;
@@ -178,13 +178,13 @@ void TKyvFXImageCore::SetOption(int index, bool value)
 
 platform::TColor TKyvFXImageCore::GetColor() const
 {
-    const auto& colors = FGradient->GetColors();
+    const auto& colors = gradient_->GetColors();
     return colors.Count() > 0 ? colors.GetColor(0) : platform::clBtnFace;
 }
 
 void TKyvFXImageCore::SetColor(platform::TColor value)
 {
-    auto& colors = FGradient->GetColors();
+    auto& colors = gradient_->GetColors();
     if (colors.Count() > 0) {
         if (colors.GetColor(0) == value)
             return;
@@ -197,84 +197,84 @@ void TKyvFXImageCore::SetColor(platform::TColor value)
 
 const QImage& TKyvFXImageCore::GetPicture()
 {
-    if (FPictureList->Count() == 0)
-        FPictureList->Add();
-    return FPictureList->GetPicture(0);
+    if (pictureList_->Count() == 0)
+        pictureList_->Add();
+    return pictureList_->GetPicture(0);
 }
 
 void TKyvFXImageCore::SetPicture(const QImage& value)
 {
-    if (FPictureList->Count() == 0)
-        FPictureList->Add();
-    FPictureList->SetPicture(0, value);
+    if (pictureList_->Count() == 0)
+        pictureList_->Add();
+    pictureList_->SetPicture(0, value);
 }
 
 void TKyvFXImageCore::SetPosition(TKyvFXImagePosition value)
 {
-    if (value == FPosition)
+    if (value == position_)
         return;
-    FPosition = value;
+    position_ = value;
     ReRenderIfLoaded();
 }
 
 void TKyvFXImageCore::SetStretch(TKyvFXImageStretch value)
 {
-    if (value == FStretch)
+    if (value == stretch_)
         return;
-    FStretch = value;
+    stretch_ = value;
     ReRenderIfLoaded();
 }
 
 void TKyvFXImageCore::SetStretchPercent(int value)
 {
-    if (value == FStretchPercent)
+    if (value == stretchPercent_)
         return;
-    FStretchPercent = std::clamp(value, 1, 100);
+    stretchPercent_ = std::clamp(value, 1, 100);
     ReRenderIfLoaded();
 }
 
 void TKyvFXImageCore::SetStretchFilter(TKyvFXStretchFilter value)
 {
-    if (value == FStretchFilter)
+    if (value == stretchFilter_)
         return;
-    FStretchFilter = value;
+    stretchFilter_ = value;
     ReRenderIfLoaded();
 }
 
 void TKyvFXImageCore::SetStretchRadius(float value)
 {
-    if (value == FStretchRadius || value < 0)
+    if (value == stretchRadius_ || value < 0)
         return;
-    FStretchRadius = value;
+    stretchRadius_ = value;
     ReRenderIfLoaded();
 }
 
 void TKyvFXImageCore::SetTransSpeed(int value)
 {
-    if (value != FTransSpeed)
-        FTransSpeed = std::clamp(value, 1, 10);
+    if (value != transSpeed_)
+        transSpeed_ = std::clamp(value, 1, 10);
 }
 
 void TKyvFXImageCore::SetFrameOverlap(int value)
 {
-    if (value == FFrameOverlap || value < 0)
+    if (value == frameOverlap_ || value < 0)
         return;
-    FFrameOverlap = value;
+    frameOverlap_ = value;
     PictureChanged(this);
 }
 
 void TKyvFXImageCore::SetPictureGrid(int index, int value)
 {
-    int& stored = index == 0 ? FPictureRows : FPictureCols;
+    int& stored = index == 0 ? pictureRows_ : pictureCols_;
     if ((index != 0 && index != 1) || value < 1 || value == stored)
         return;
     stored = value;
-    const int cells = FPictureRows * FPictureCols;
+    const int cells = pictureRows_ * pictureCols_;
     BeginUpdate();
-    while (FPictureList->Count() > cells)
-        FPictureList->Delete(FPictureList->Count() - 1);
-    while (FPictureList->Count() < cells)
-        FPictureList->Add();
+    while (pictureList_->Count() > cells)
+        pictureList_->Delete(pictureList_->Count() - 1);
+    while (pictureList_->Count() < cells)
+        pictureList_->Add();
     EndUpdate();
 }
 
@@ -286,16 +286,16 @@ void TKyvFXImageCore::ReRenderIfLoaded()
 
 void TKyvFXImageCore::EndUpdate()
 {
-    if (--FUpdateCount <= 0) {
-        FUpdateCount = 0;
+    if (--updateCount_ <= 0) {
+        updateCount_ = 0;
         PictureChanged(this);
     }
 }
 
 bool TKyvFXImageCore::PictureLoaded() const
 {
-    for (int i = 0; i < FPictureList->Count(); ++i) {
-        const QSize size = FPictureList->Items(i).Size();
+    for (int i = 0; i < pictureList_->Count(); ++i) {
+        const QSize size = pictureList_->Items(i).Size();
         if (size.width() > 0 && size.height() > 0)
             return true;
     }
@@ -304,32 +304,32 @@ bool TKyvFXImageCore::PictureLoaded() const
 
 void TKyvFXImageCore::PictureChanged(void*)
 {
-    if (FChanging || FUpdateCount != 0)
+    if (changing_ || updateCount_ != 0)
         return;
     try {
         TChangeScope changing(*this);
-        FCancelled = false;
+        cancelled_ = false;
         const bool loaded = PictureLoaded();
 
-        if (FAutoSize && FPictureRows == 1 && FPictureCols == 1 && loaded) {
+        if (autoSize_ && pictureRows_ == 1 && pictureCols_ == 1 && loaded) {
             // An empty first item has no size to give; shrinking to nothing would hide the other items.
-            const QSize size = FPictureList->Items(0).Size();
-            if (!size.isEmpty() && size != FSize && Resize(size.width(), size.height()) && OnSizeChanged)
+            const QSize size = pictureList_->Items(0).Size();
+            if (!size.isEmpty() && size != size_ && Resize(size.width(), size.height()) && OnSizeChanged)
                 OnSizeChanged(Width(), Height());
         }
 
-        if (loaded && FTransEffect != fxtNone) {
-            InitBitmap(FCurr);
-            InitBitmap(FPrev);
-            LoadBitmap(FCurr);
+        if (loaded && transEffect_ != fxtNone) {
+            InitBitmap(curr_);
+            InitBitmap(prev_);
+            LoadBitmap(curr_);
             DoTransition();
         } else if (loaded) {
             TShowScope showing(*this);
-            LoadBitmap(FWork);
+            LoadBitmap(work_);
             Invalidate();
             showing.Finish();
         } else {
-            FillBackground(FWork);
+            FillBackground(work_);
             Invalidate();
         }
     } catch (...) {
@@ -347,10 +347,10 @@ void TKyvFXImageCore::DoTransition()
 {
     TShowScope showing(*this);
     // The screen must show the old view before the first frame replaces it.
-    FHost.ShowFrame(FWork);
-    TFXTransitionRun run(FHost, FWork, FCurr, FPrev, FTransEffect, FTransSpeed, FProcessMessages, FCancelled,
-                         FGenerator, &FScratch);
-    RunTransition(run, FRoutineLookup);
+    host_.ShowFrame(work_);
+    TFXTransitionRun run(host_, work_, curr_, prev_, transEffect_, transSpeed_, processMessages_, cancelled_,
+                         generator_, &scratch_);
+    RunTransition(run, routineLookup_);
     showing.Finish();
 }
 
@@ -368,11 +368,11 @@ void TKyvFXImageCore::DoTransitionStop()
 
 void TKyvFXImageCore::SaveToFile(const QString& fileName)
 {
-    if (FUpdateCount > 0) {
-        FUpdateCount = 1;
+    if (updateCount_ > 0) {
+        updateCount_ = 1;
         EndUpdate();
     }
-    const QImage picture = FWork.convertToFormat(QImage::Format_RGB888);
+    const QImage picture = work_.convertToFormat(QImage::Format_RGB888);
     if (picture.isNull())
         throw std::runtime_error(fileName.toStdString() + ": cannot save the picture");
     platform::SaveImageFile(picture, fileName.toStdString(), "BMP");
@@ -380,23 +380,23 @@ void TKyvFXImageCore::SaveToFile(const QString& fileName)
 
 void TKyvFXImageCore::DupCurrToWork(const QRect& r)
 {
-    FXCopyRect(FWork, r.topLeft(), FCurr, r);
+    FXCopyRect(work_, r.topLeft(), curr_, r);
 }
 
 void TKyvFXImageCore::Paint(QPainter& painter, const QRect& clip)
 {
-    const bool wasDrawing = FDrawing;
-    FDrawing = true;
+    const bool wasDrawing = drawing_;
+    drawing_ = true;
     try {
-        while (FUpdateCount != 0)
+        while (updateCount_ != 0)
             EndUpdate();
     } catch (...) {
-        FDrawing = wasDrawing;
+        drawing_ = wasDrawing;
         throw;
     }
-    if (!FWork.isNull())
-        painter.drawImage(clip.topLeft(), FWork, clip);
-    FDrawing = wasDrawing;
+    if (!work_.isNull())
+        painter.drawImage(clip.topLeft(), work_, clip);
+    drawing_ = wasDrawing;
 }
 
 void TKyvFXImageCore::Invalidate()
@@ -409,25 +409,25 @@ void TKyvFXImageCore::FillBackground(QImage& bitmap) const
 {
     if (bitmap.isNull())
         return;
-    FGradient->Paint(bitmap, gdi::bounds(bitmap));
+    gradient_->Paint(bitmap, gdi::bounds(bitmap));
 }
 
 void TKyvFXImageCore::InitBitmap(QImage& bitmap) const
 {
-    if (bitmap.size() == FSize && bitmap.format() == WorkFormat)
+    if (bitmap.size() == size_ && bitmap.format() == WorkFormat)
         return;
-    bitmap = NewImage(FSize);
+    bitmap = NewImage(size_);
 }
 
 QRect TKyvFXImageCore::DestRect(const QRect& cell, int index)
 {
-    if (index < 0 || index >= FPictureList->Count() || !FPictureList->Items(index).HasGraphic())
+    if (index < 0 || index >= pictureList_->Count() || !pictureList_->Items(index).HasGraphic())
         return QRect(0, 0, 0, 0);
-    const auto& item = FPictureList->Items(index);
+    const auto& item = pictureList_->Items(index);
     if (item.Cut())
         return CutDest(*item.Cut(), Layout().ForCell(cell));
-    const TFXPlacement placement{FStretch, FStretchPercent, FKeepAspect, FPosition};
-    return PlacePicture(cell, item.Size(), placement, FGenerator);
+    const TFXPlacement placement{stretch_, stretchPercent_, keepAspect_, position_};
+    return PlacePicture(cell, item.Size(), placement, generator_);
 }
 
 void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
@@ -435,42 +435,42 @@ void TKyvFXImageCore::LoadBitmap(QImage& bitmap)
     FillBackground(bitmap);
     if (bitmap.isNull())
         return;
-    const bool framed = FFrame->GetEnabled();
+    const bool framed = frame_->GetEnabled();
     const TFXImageLayout layout = Layout();
-    for (int i = 0; i < FPictureList->Count(); ++i) {
-        const auto& item = FPictureList->Items(i);
+    for (int i = 0; i < pictureList_->Count(); ++i) {
+        const auto& item = pictureList_->Items(i);
         if (!item.HasGraphic())
             continue;
-        const QRect cell = CellRect(i, FPictureRows, FPictureCols, Width(), Height());
+        const QRect cell = CellRect(i, pictureRows_, pictureCols_, Width(), Height());
         QRect dest;
         if (item.Cut()) {
             dest = DrawPictureCut(bitmap, *item.Cut(), layout.ForCell(cell));
         } else {
             dest = DestRect(cell, i);
-            const QRect target = framed ? InsetForFrame(dest, FFrame->GetFrameWidth(), FFrameOverlap) : dest;
+            const QRect target = framed ? InsetForFrame(dest, frame_->GetFrameWidth(), frameOverlap_) : dest;
             DrawPicture(bitmap, item.Picture(), target);
         }
         if (framed)
-            FFrame->Paint(bitmap, gdi::Rect::fromQRect(dest));
+            frame_->Paint(bitmap, gdi::Rect::fromQRect(dest));
     }
 }
 
 TFXImageLayout TKyvFXImageCore::Layout() const
 {
     TFXImageLayout layout;
-    layout.Area = FSize;
-    layout.Rows = FPictureRows;
-    layout.Cols = FPictureCols;
-    layout.Style.Placement = {FStretch, FStretchPercent, FKeepAspect, FPosition};
-    layout.Style.Framed = FFrame->GetEnabled();
-    layout.Style.FrameWidth = FFrame->GetFrameWidth();
-    layout.Style.FrameOverlap = FFrameOverlap;
-    layout.Style.Filter = FStretchFilter;
-    layout.Style.Radius = FStretchRadius;
+    layout.Area = size_;
+    layout.Rows = pictureRows_;
+    layout.Cols = pictureCols_;
+    layout.Style.Placement = {stretch_, stretchPercent_, keepAspect_, position_};
+    layout.Style.Framed = frame_->GetEnabled();
+    layout.Style.FrameWidth = frame_->GetFrameWidth();
+    layout.Style.FrameOverlap = frameOverlap_;
+    layout.Style.Filter = stretchFilter_;
+    layout.Style.Radius = stretchRadius_;
     return layout;
 }
 
 void TKyvFXImageCore::DrawPicture(QImage& bitmap, const QImage& picture, const QRect& target)
 {
-    DrawFXPicture(bitmap, picture, target, FStretchFilter, FStretchRadius);
+    DrawFXPicture(bitmap, picture, target, stretchFilter_, stretchRadius_);
 }

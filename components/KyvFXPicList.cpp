@@ -8,35 +8,35 @@
 
 void TKyvFXPictureItem::SetPicture(const QImage& picture)
 {
-    FPicture = picture;
-    FCut.reset();
-    FCollection->Update(this);
+    picture_ = picture;
+    cut_.reset();
+    collection_->Update(this);
 }
 
 void TKyvFXPictureItem::SetCut(std::shared_ptr<const TFXPictureCut> cut)
 {
-    FPicture = QImage();
-    FCut = std::move(cut);
-    FCollection->Update(this);
+    picture_ = QImage();
+    cut_ = std::move(cut);
+    collection_->Update(this);
 }
 
 QSize TKyvFXPictureItem::Size() const
 {
-    return FCut ? FCut->FullSize : FPicture.size();
+    return cut_ ? cut_->FullSize : picture_.size();
 }
 
 void TKyvFXPictureItem::Assign(const TKyvFXPictureItem* source)
 {
-    FPicture = source != nullptr ? source->FPicture : QImage();
-    FCut = source != nullptr ? source->FCut : nullptr;
-    FCollection->Update(this);
+    picture_ = source != nullptr ? source->picture_ : QImage();
+    cut_ = source != nullptr ? source->cut_ : nullptr;
+    collection_->Update(this);
 }
 
 TKyvFXPictureItem& TKyvFXPictureList::Add()
 {
-    FItems.push_back(std::unique_ptr<TKyvFXPictureItem>(new TKyvFXPictureItem(*this)));
+    items_.push_back(std::unique_ptr<TKyvFXPictureItem>(new TKyvFXPictureItem(*this)));
     Changed();
-    return *FItems.back();
+    return *items_.back();
 }
 
 TKyvFXPictureItem& TKyvFXPictureList::AddPicture(const QImage& picture)
@@ -58,7 +58,7 @@ TKyvFXPictureItem& TKyvFXPictureList::Items(int index)
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return *FItems[static_cast<std::size_t>(index)];
+    return *items_[static_cast<std::size_t>(index)];
 }
 
 const TKyvFXPictureItem& TKyvFXPictureList::Items(int index) const
@@ -69,15 +69,15 @@ const TKyvFXPictureItem& TKyvFXPictureList::Items(int index) const
 void TKyvFXPictureList::Delete(int index)
 {
     Items(index);
-    FItems.erase(FItems.begin() + index);
+    items_.erase(items_.begin() + index);
     Changed();
 }
 
 void TKyvFXPictureList::Clear()
 {
-    if (FItems.empty())
+    if (items_.empty())
         return;
-    FItems.clear();
+    items_.clear();
     Changed();
 }
 
@@ -87,28 +87,28 @@ void TKyvFXPictureList::Assign(const TKyvFXPictureList& source)
         return;
     // Copy first, so a list assigned from itself through an alias or a failing copy leaves this one intact.
     std::vector<std::pair<QImage, std::shared_ptr<const TFXPictureCut>>> pictures;
-    pictures.reserve(source.FItems.size());
-    for (const auto& item : source.FItems)
+    pictures.reserve(source.items_.size());
+    for (const auto& item : source.items_)
         pictures.emplace_back(item->Picture(), item->Cut());
     BeginUpdate();
-    FItems.clear();
+    items_.clear();
     for (auto& [picture, cut] : pictures) {
-        FItems.push_back(std::unique_ptr<TKyvFXPictureItem>(new TKyvFXPictureItem(*this)));
-        FItems.back()->FPicture = picture;
-        FItems.back()->FCut = std::move(cut);
+        items_.push_back(std::unique_ptr<TKyvFXPictureItem>(new TKyvFXPictureItem(*this)));
+        items_.back()->picture_ = picture;
+        items_.back()->cut_ = std::move(cut);
     }
     EndUpdate();
 }
 
 void TKyvFXPictureList::EndUpdate()
 {
-    if (FUpdateCount > 0)
-        --FUpdateCount;
+    if (updateCount_ > 0)
+        --updateCount_;
     Changed();
 }
 
 void TKyvFXPictureList::Update(TKyvFXPictureItem*)
 {
-    if (FUpdateCount == 0 && OnChange)
+    if (updateCount_ == 0 && OnChange)
         OnChange(*this);
 }

@@ -16,35 +16,35 @@ struct TFXPictureCut;
 class TKyvFXPictureItem : boost::noncopyable {
 public:
     // The whole picture; null for an empty item and for one that holds a cut.
-    const QImage& Picture() const { return FPicture; }
+    const QImage& Picture() const { return picture_; }
     void SetPicture(const QImage& picture);
     // The cut the item holds instead of a whole picture, or null.
-    const std::shared_ptr<const TFXPictureCut>& Cut() const { return FCut; }
+    const std::shared_ptr<const TFXPictureCut>& Cut() const { return cut_; }
     void SetCut(std::shared_ptr<const TFXPictureCut> cut);
     // The picture's own size, also when only a cut of it is held; the layout goes by it.
     QSize Size() const;
     // Copies the picture of `source`; a null source empties this item. Reports a change either way.
     void Assign(const TKyvFXPictureItem* source);
-    bool HasGraphic() const { return !FPicture.isNull() || FCut != nullptr; }
-    TKyvFXPictureList& Collection() const { return *FCollection; }
+    bool HasGraphic() const { return !picture_.isNull() || cut_ != nullptr; }
+    TKyvFXPictureList& Collection() const { return *collection_; }
 
 private:
     friend class TKyvFXPictureList;
-    explicit TKyvFXPictureItem(TKyvFXPictureList& collection) : FCollection(&collection) {}
+    explicit TKyvFXPictureItem(TKyvFXPictureList& collection) : collection_(&collection) {}
 
-    TKyvFXPictureList* FCollection;
-    QImage FPicture;
-    std::shared_ptr<const TFXPictureCut> FCut;
+    TKyvFXPictureList* collection_;
+    QImage picture_;
+    std::shared_ptr<const TFXPictureCut> cut_;
 };
 
 // The pictures of one FX image, one item per grid cell in row-major order. Adding, deleting, clearing and
 // changing an item fire OnChange once, or once at the outermost EndUpdate when inside an update bracket.
 class TKyvFXPictureList : boost::noncopyable {
 public:
-    explicit TKyvFXPictureList(TKyvFXImageCore* owner = nullptr) : FOwner(owner) {}
+    explicit TKyvFXPictureList(TKyvFXImageCore* owner = nullptr) : owner_(owner) {}
 
-    TKyvFXImageCore* Owner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
+    TKyvFXImageCore* Owner() const { return owner_; }
+    int Count() const { return static_cast<int>(items_.size()); }
 
     // Appends an empty item.
     TKyvFXPictureItem& Add();
@@ -62,9 +62,9 @@ public:
     // Makes this list hold copies of the source's pictures (and cuts), in order, with one change notice.
     void Assign(const TKyvFXPictureList& source);
 
-    void BeginUpdate() { ++FUpdateCount; }
+    void BeginUpdate() { ++updateCount_; }
     void EndUpdate();
-    bool Updating() const { return FUpdateCount > 0; }
+    bool Updating() const { return updateCount_ > 0; }
     // The list's update step: fires OnChange unless inside an update bracket.
     void Update(TKyvFXPictureItem* item);
 
@@ -73,7 +73,7 @@ public:
 private:
     void Changed() { Update(nullptr); }
 
-    TKyvFXImageCore* FOwner;
-    std::vector<std::unique_ptr<TKyvFXPictureItem>> FItems;
-    int FUpdateCount = 0;
+    TKyvFXImageCore* owner_;
+    std::vector<std::unique_ptr<TKyvFXPictureItem>> items_;
+    int updateCount_ = 0;
 };

@@ -17,36 +17,36 @@ constexpr int kKindRole = Qt::UserRole;
 
 class FontItemDelegate : public QStyledItemDelegate {
 public:
-    explicit FontItemDelegate(TKyvFontComboBox* box) : QStyledItemDelegate(box), m_box(box) {}
+    explicit FontItemDelegate(TKyvFontComboBox* box) : QStyledItemDelegate(box), box_(box) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
-        m_box->DrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
+        box_->DrawItem(*painter, index.row(), option.rect, option.state & QStyle::State_Selected);
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + m_box->TextIndent(),
-                     m_box->ItemHeight());
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + box_->TextIndent(),
+                     box_->ItemHeight());
     }
 
 private:
-    TKyvFontComboBox* m_box;
+    TKyvFontComboBox* box_;
 };
 
 } // namespace
 
 TKyvFontComboBox::TKyvFontComboBox(QWidget* owner)
-    : QComboBox(owner), m_fontOptions(std::make_unique<TKyvFontOptions>()),
-      m_glyphBitmaps(std::make_unique<TKyvFontGlyphs>())
+    : QComboBox(owner), fontOptions_(std::make_unique<TKyvFontOptions>()),
+      glyphBitmaps_(std::make_unique<TKyvFontGlyphs>())
 {
-    m_fontOptions->OnChange = [this] { FontOptionsChanged(); };
-    m_textIndent = 2 * kMargin + m_glyphBitmaps->GlyphSize().width();
+    fontOptions_->OnChange = [this] { FontOptionsChanged(); };
+    textIndent_ = 2 * kMargin + glyphBitmaps_->GlyphSize().width();
     setEditable(false);
     setItemDelegate(new FontItemDelegate(this));
-    m_created = true;
+    created_ = true;
     ResetItemHeight();
 }
 
@@ -85,23 +85,23 @@ void TKyvFontComboBox::SetFontName(const QString& value)
 
 void TKyvFontComboBox::SetGlyphs(TKyvGlyphTypes value)
 {
-    if (value == m_glyphs)
+    if (value == glyphs_)
         return;
-    m_glyphs = value;
-    m_showGlyphs = value != TKyvGlyphTypes();
-    m_textIndent = kMargin;
-    if (m_showGlyphs)
-        m_textIndent += m_glyphBitmaps->GlyphSize().width() + kMargin;
+    glyphs_ = value;
+    showGlyphs_ = value != TKyvGlyphTypes();
+    textIndent_ = kMargin;
+    if (showGlyphs_)
+        textIndent_ += glyphBitmaps_->GlyphSize().width() + kMargin;
     update();
     view()->viewport()->update();
 }
 
 void TKyvFontComboBox::SetHideSymbolFonts(bool value)
 {
-    if (value == m_hideSymbolFonts)
+    if (value == hideSymbolFonts_)
         return;
-    m_hideSymbolFonts = value;
-    if (m_useFont) {
+    hideSymbolFonts_ = value;
+    if (useFont_) {
         update();
         view()->viewport()->update();
     }
@@ -109,9 +109,9 @@ void TKyvFontComboBox::SetHideSymbolFonts(bool value)
 
 void TKyvFontComboBox::SetUseFont(bool value)
 {
-    if (value == m_useFont)
+    if (value == useFont_)
         return;
-    m_useFont = value;
+    useFont_ = value;
     update();
     view()->viewport()->update();
 }
@@ -120,17 +120,17 @@ void TKyvFontComboBox::ResetItemHeight()
 {
     const QFontMetrics metrics(font());
     const int textHeight = metrics.height() + metrics.leading();
-    m_itemHeight = std::max(textHeight, m_glyphBitmaps->GlyphSize().height()) + 2 * kMargin;
+    itemHeight_ = std::max(textHeight, glyphBitmaps_->GlyphSize().height()) + 2 * kMargin;
     FontOptionsChanged();
 }
 
 void TKyvFontComboBox::FontOptionsChanged()
 {
-    if (!m_created)
+    if (!created_)
         return;
     const QString remembered = FontName();
     QList<TKyvFontEntry> fonts;
-    m_fontOptions->FillFontList(fonts);
+    fontOptions_->FillFontList(fonts);
     const QSignalBlocker quiet(this);
     clear();
     for (const TKyvFontEntry& entry : fonts)
@@ -151,16 +151,16 @@ void TKyvFontComboBox::DrawItem(QPainter& painter, int index, const QRect& rect,
 {
     painter.fillRect(rect, palette().brush(selected ? QPalette::Highlight : QPalette::Base));
     const int kind = ItemKind(index);
-    if (m_showGlyphs) {
-        if (const QPixmap* glyph = m_glyphBitmaps->GlyphFor(kind, m_glyphs))
+    if (showGlyphs_) {
+        if (const QPixmap* glyph = glyphBitmaps_->GlyphFor(kind, glyphs_))
             painter.drawPixmap(rect.left() + kMargin, rect.top() + (rect.height() - glyph->height()) / 2, *glyph);
     }
     QFont face = font();
-    if (m_useFont && (!m_hideSymbolFonts || (kind & kNotSymbolFont)))
+    if (useFont_ && (!hideSymbolFonts_ || (kind & kNotSymbolFont)))
         face.setFamilies({itemText(index)});
     painter.setFont(face);
     painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect textRect(rect.left() + m_textIndent, rect.top(), std::max(0, rect.width() - m_textIndent),
+    const QRect textRect(rect.left() + textIndent_, rect.top(), std::max(0, rect.width() - textIndent_),
                          rect.height());
     const int alignment = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     painter.drawText(textRect, alignment | Qt::AlignVCenter | Qt::TextSingleLine, itemText(index));

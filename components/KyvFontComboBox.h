@@ -17,23 +17,23 @@ public:
     explicit TKyvFontComboBox(QWidget* owner = nullptr);
     ~TKyvFontComboBox() override;
 
-    TKyvFontOptions& FontOptions() { return *m_fontOptions; }
-    const TKyvFontOptions& FontOptions() const { return *m_fontOptions; }
+    TKyvFontOptions& FontOptions() { return *fontOptions_; }
+    const TKyvFontOptions& FontOptions() const { return *fontOptions_; }
 
     // The selected family; a family that is not installed stays listed and selected under its own name,
     // drawn with the family fontconfig puts in its place.
     QString FontName() const;
     void SetFontName(const QString& value);
 
-    TKyvGlyphTypes Glyphs() const { return m_glyphs; }
+    TKyvGlyphTypes Glyphs() const { return glyphs_; }
     void SetGlyphs(TKyvGlyphTypes value);
-    bool HideSymbolFonts() const { return m_hideSymbolFonts; }
+    bool HideSymbolFonts() const { return hideSymbolFonts_; }
     void SetHideSymbolFonts(bool value);
-    bool UseFont() const { return m_useFont; }
+    bool UseFont() const { return useFont_; }
     void SetUseFont(bool value);
 
-    int TextIndent() const { return m_textIndent; }
-    int ItemHeight() const { return m_itemHeight; }
+    int TextIndent() const { return textIndent_; }
+    int ItemHeight() const { return itemHeight_; }
     // The kind word of an item.
     int ItemKind(int index) const;
 
@@ -53,13 +53,13 @@ protected:
 private:
     int AddStandIn(const QString& name);
 
-    std::unique_ptr<TKyvFontOptions> m_fontOptions;
-    std::unique_ptr<TKyvFontGlyphs> m_glyphBitmaps;
-    TKyvGlyphTypes m_glyphs = kAllGlyphTypes;
-    bool m_hideSymbolFonts = true;
-    bool m_useFont = false;
-    bool m_showGlyphs = true;
-    int m_textIndent = 0;
-    int m_itemHeight = 0;
-    bool m_created = false;
+    std::unique_ptr<TKyvFontOptions> fontOptions_;
+    std::unique_ptr<TKyvFontGlyphs> glyphBitmaps_;
+    TKyvGlyphTypes glyphs_ = kAllGlyphTypes;
+    bool hideSymbolFonts_ = true;
+    bool useFont_ = false;
+    bool showGlyphs_ = true;
+    int textIndent_ = 0;
+    int itemHeight_ = 0;
+    bool created_ = false;
 };

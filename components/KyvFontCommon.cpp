@@ -105,77 +105,77 @@ void TKyvFontOptions::Changed()
 
 void TKyvFontOptions::SetCharset(TKyvFontCharSet value)
 {
-    if (value == m_charset)
+    if (value == charset_)
         return;
-    m_charset = value;
+    charset_ = value;
     Changed();
 }
 
 void TKyvFontOptions::SetDevice(TFontDialogDevice value)
 {
-    if (value == m_device)
+    if (value == device_)
         return;
-    m_device = value;
+    device_ = value;
     Changed();
 }
 
 void TKyvFontOptions::SetExcludeSymbolFonts(bool value)
 {
-    if (value == m_excludeSymbolFonts)
+    if (value == excludeSymbolFonts_)
         return;
-    m_excludeSymbolFonts = value;
+    excludeSymbolFonts_ = value;
     Changed();
 }
 
 void TKyvFontOptions::SetFamilies(TKyvFamilies value)
 {
-    if (value == m_families)
+    if (value == families_)
         return;
-    m_families = value;
-    if (m_filterFamilies)
+    families_ = value;
+    if (filterFamilies_)
         Changed();
 }
 
 void TKyvFontOptions::SetFilterFamilies(bool value)
 {
-    if (value == m_filterFamilies)
+    if (value == filterFamilies_)
         return;
-    m_filterFamilies = value;
+    filterFamilies_ = value;
     Changed();
 }
 
 void TKyvFontOptions::SetPitch(TKyvPitch value)
 {
-    if (value == m_pitch)
+    if (value == pitch_)
         return;
-    m_pitch = value;
+    pitch_ = value;
     Changed();
 }
 
 void TKyvFontOptions::FillFontList(QList<TKyvFontEntry>& list) const
 {
     list.clear();
-    const QFontDatabase::WritingSystem system = writingSystemFor(m_charset);
+    const QFontDatabase::WritingSystem system = writingSystemFor(charset_);
     const QStringList families = QFontDatabase::families(system);
     // Printing renders with the same installed families, so the printer knows no fonts of its own
     // and a list of both devices holds each family once.
-    const int passes = m_device == fdBoth ? 2 : 1;
+    const int passes = device_ == fdBoth ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (const QString& family : families) {
             const QString name = plainFamilyName(family);
             if (QFontDatabase::isPrivateFamily(family) || containsName(list, name))
                 continue;
-            const bool symbol = m_charset == fcsSYMBOL || isSymbolFamily(family);
-            if (symbol && m_excludeSymbolFonts)
+            const bool symbol = charset_ == fcsSYMBOL || isSymbolFamily(family);
+            if (symbol && excludeSymbolFonts_)
                 continue;
-            if (m_filterFamilies) {
+            if (filterFamilies_) {
                 const int klass = familyClass(family);
-                if (klass != 0 && !(m_families & TKyvFamily(klass)))
+                if (klass != 0 && !(families_ & TKyvFamily(klass)))
                     continue;
             }
-            if (m_pitch != fpAny) {
+            if (pitch_ != fpAny) {
                 const int pitchBit = QFontDatabase::isFixedPitch(family) ? 0 : 1;
-                if (pitchBit != static_cast<int>(m_pitch))
+                if (pitchBit != static_cast<int>(pitch_))
                     continue;
             }
             list.append({name, fontType(family) | (symbol ? 0 : kNotSymbolFont)});
@@ -189,18 +189,18 @@ void TKyvFontOptions::FillFontList(QList<TKyvFontEntry>& list) const
 TKyvFontGlyphs::TKyvFontGlyphs()
 {
     initComponentResources();
-    m_trueType.load(QStringLiteral(":/components/TTSYMBOL"), "PNG");
-    m_raster.load(QStringLiteral(":/components/RASTERSYMBOL"), "PNG");
-    m_device.load(QStringLiteral(":/components/DEVICESYMBOL"), "PNG");
+    trueType_.load(QStringLiteral(":/components/TTSYMBOL"), "PNG");
+    raster_.load(QStringLiteral(":/components/RASTERSYMBOL"), "PNG");
+    device_.load(QStringLiteral(":/components/DEVICESYMBOL"), "PNG");
 }
 
 const QPixmap* TKyvFontGlyphs::GlyphFor(int kind, TKyvGlyphTypes glyphs) const
 {
     if ((kind & TRUETYPE_FONTTYPE) && (glyphs & gtTrueType))
-        return &m_trueType;
+        return &trueType_;
     if ((kind & RASTER_FONTTYPE) && (glyphs & gtRaster))
-        return &m_raster;
+        return &raster_;
     if ((kind & DEVICE_FONTTYPE) && (glyphs & gtDevice))
-        return &m_device;
+        return &device_;
     return nullptr;
 }

@@ -52,17 +52,17 @@ class TKyvFontOptions {
 public:
     std::function<void()> OnChange;
 
-    TKyvFontCharSet Charset() const { return m_charset; }
+    TKyvFontCharSet Charset() const { return charset_; }
     void SetCharset(TKyvFontCharSet value);
-    TFontDialogDevice Device() const { return m_device; }
+    TFontDialogDevice Device() const { return device_; }
     void SetDevice(TFontDialogDevice value);
-    bool ExcludeSymbolFonts() const { return m_excludeSymbolFonts; }
+    bool ExcludeSymbolFonts() const { return excludeSymbolFonts_; }
     void SetExcludeSymbolFonts(bool value);
-    TKyvFamilies Families() const { return m_families; }
+    TKyvFamilies Families() const { return families_; }
     void SetFamilies(TKyvFamilies value);
-    bool FilterFamilies() const { return m_filterFamilies; }
+    bool FilterFamilies() const { return filterFamilies_; }
     void SetFilterFamilies(bool value);
-    TKyvPitch Pitch() const { return m_pitch; }
+    TKyvPitch Pitch() const { return pitch_; }
     void SetPitch(TKyvPitch value);
 
     // The families that pass the filter, each once, sorted by name without regard to case.
@@ -71,12 +71,12 @@ public:
 private:
     void Changed();
 
-    TKyvFontCharSet m_charset = fcsDEFAULT;
-    TFontDialogDevice m_device = fdScreen;
-    bool m_excludeSymbolFonts = false;
-    TKyvFamilies m_families = kAllFamilies;
-    bool m_filterFamilies = false;
-    TKyvPitch m_pitch = fpAny;
+    TKyvFontCharSet charset_ = fcsDEFAULT;
+    TFontDialogDevice device_ = fdScreen;
+    bool excludeSymbolFonts_ = false;
+    TKyvFamilies families_ = kAllFamilies;
+    bool filterFamilies_ = false;
+    TKyvPitch pitch_ = fpAny;
 };
 
 // The three 12 x 12 pictures that tell a font's kind: "TTSYMBOL", "RASTERSYMBOL" and "DEVICESYMBOL".
@@ -86,10 +86,10 @@ public:
 
     // The glyph for a kind word among the kinds in glyphs, or nullptr for none.
     const QPixmap* GlyphFor(int kind, TKyvGlyphTypes glyphs) const;
-    QSize GlyphSize() const { return m_trueType.size(); }
+    QSize GlyphSize() const { return trueType_.size(); }
 
 private:
-    QPixmap m_trueType;
-    QPixmap m_raster;
-    QPixmap m_device;
+    QPixmap trueType_;
+    QPixmap raster_;
+    QPixmap device_;
 };

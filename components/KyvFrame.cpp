@@ -84,62 +84,62 @@ struct Edges {
 
 } // namespace
 
-TKyvFrame::TKyvFrame(TKyvFXImage* Owner) : FImpl(std::make_unique<TKyvFrameImpl>()) { FImpl->owner = Owner; }
+TKyvFrame::TKyvFrame(TKyvFXImage* Owner) : impl_(std::make_unique<TKyvFrameImpl>()) { impl_->owner = Owner; }
 
 TKyvFrame::~TKyvFrame() = default;
 
-TKyvFXImage* TKyvFrame::GetOwner() const { return FImpl->owner; }
+TKyvFXImage* TKyvFrame::GetOwner() const { return impl_->owner; }
 
 void TKyvFrame::Changed()
 {
-    if (FImpl->onChange)
-        FImpl->onChange(this);
+    if (impl_->onChange)
+        impl_->onChange(this);
 }
 
-int TKyvFrame::GetDepth() const { return FImpl->depth; }
+int TKyvFrame::GetDepth() const { return impl_->depth; }
 void TKyvFrame::SetDepth(int Value)
 {
-    if (StoreIfChanged(FImpl->depth, Value))
+    if (StoreIfChanged(impl_->depth, Value))
         Changed();
 }
-bool TKyvFrame::GetEnabled() const { return FImpl->enabled; }
+bool TKyvFrame::GetEnabled() const { return impl_->enabled; }
 void TKyvFrame::SetEnabled(bool Value)
 {
-    if (StoreIfChanged(FImpl->enabled, Value))
+    if (StoreIfChanged(impl_->enabled, Value))
         Changed();
 }
-int TKyvFrame::GetFrameWidth() const { return FImpl->frameWidth; }
+int TKyvFrame::GetFrameWidth() const { return impl_->frameWidth; }
 void TKyvFrame::SetFrameWidth(int Value)
 {
-    if (StoreIfChanged(FImpl->frameWidth, Value))
+    if (StoreIfChanged(impl_->frameWidth, Value))
         Changed();
 }
-TColor TKyvFrame::GetColor() const { return FImpl->color; }
+TColor TKyvFrame::GetColor() const { return impl_->color; }
 void TKyvFrame::SetColor(TColor Value)
 {
-    if (StoreIfChanged(FImpl->color, Value))
+    if (StoreIfChanged(impl_->color, Value))
         Changed();
 }
-TColor TKyvFrame::GetHighlight() const { return FImpl->highlight; }
+TColor TKyvFrame::GetHighlight() const { return impl_->highlight; }
 void TKyvFrame::SetHighlight(TColor Value)
 {
-    if (StoreIfChanged(FImpl->highlight, Value))
+    if (StoreIfChanged(impl_->highlight, Value))
         Changed();
 }
-TColor TKyvFrame::GetShadow() const { return FImpl->shadow; }
+TColor TKyvFrame::GetShadow() const { return impl_->shadow; }
 void TKyvFrame::SetShadow(TColor Value)
 {
-    if (StoreIfChanged(FImpl->shadow, Value))
+    if (StoreIfChanged(impl_->shadow, Value))
         Changed();
 }
-TKyvFrameType TKyvFrame::GetType() const { return FImpl->type; }
+TKyvFrameType TKyvFrame::GetType() const { return impl_->type; }
 void TKyvFrame::SetType(TKyvFrameType Value)
 {
-    if (StoreIfChanged(FImpl->type, Value))
+    if (StoreIfChanged(impl_->type, Value))
         Changed();
 }
-const TNotifyEvent& TKyvFrame::GetOnChange() const { return FImpl->onChange; }
-void TKyvFrame::SetOnChange(TNotifyEvent Value) { FImpl->onChange = std::move(Value); }
+const TNotifyEvent& TKyvFrame::GetOnChange() const { return impl_->onChange; }
+void TKyvFrame::SetOnChange(TNotifyEvent Value) { impl_->onChange = std::move(Value); }
 
 void TKyvFrame::Assign(const TKyvFrame& Source)
 {
@@ -147,21 +147,21 @@ void TKyvFrame::Assign(const TKyvFrame& Source)
         Changed();
         return;
     }
-    FImpl->depth = Source.FImpl->depth;
-    FImpl->enabled = Source.FImpl->enabled;
-    FImpl->frameWidth = Source.FImpl->frameWidth;
-    FImpl->color = Source.FImpl->color;
-    FImpl->highlight = Source.FImpl->highlight;
-    FImpl->shadow = Source.FImpl->shadow;
-    FImpl->type = Source.FImpl->type;
+    impl_->depth = Source.impl_->depth;
+    impl_->enabled = Source.impl_->enabled;
+    impl_->frameWidth = Source.impl_->frameWidth;
+    impl_->color = Source.impl_->color;
+    impl_->highlight = Source.impl_->highlight;
+    impl_->shadow = Source.impl_->shadow;
+    impl_->type = Source.impl_->type;
     Changed();
 }
 
 void TKyvFrame::Paint(QImage& Canvas, const gdi::Rect& Rect) const
 {
-    if (!FImpl->enabled || Canvas.isNull() || Rect.isEmpty())
+    if (!impl_->enabled || Canvas.isNull() || Rect.isEmpty())
         return;
-    switch (FImpl->type) {
+    switch (impl_->type) {
     case ftSolid: PaintSolid(Canvas, Rect); break;
     case ftRaised: PaintRaised(Canvas, Rect); break;
     case ftRaised2: PaintRaised2(Canvas, Rect); break;
@@ -171,8 +171,8 @@ void TKyvFrame::Paint(QImage& Canvas, const gdi::Rect& Rect) const
 void TKyvFrame::PaintSolid(QImage& Canvas, const gdi::Rect& Rect) const
 {
     // A pen never draws thinner than one pixel.
-    const int fw = std::max(1, FImpl->frameWidth);
-    const QRgb color = platform::toQColor(FImpl->color).rgb();
+    const int fw = std::max(1, impl_->frameWidth);
+    const QRgb color = platform::toQColor(impl_->color).rgb();
     const gdi::Rect bands[] = {
         {Rect.left, Rect.top, Rect.right, Rect.top + fw},
         {Rect.left, Rect.bottom - fw, Rect.right, Rect.bottom},
@@ -186,14 +186,14 @@ void TKyvFrame::PaintSolid(QImage& Canvas, const gdi::Rect& Rect) const
 void TKyvFrame::PaintRaised(QImage& Canvas, const gdi::Rect& Rect) const
 {
     PaintSolid(Canvas, Rect);
-    const int D = FImpl->depth;
+    const int D = impl_->depth;
     if (D <= 0)
         return;
     const auto [L, T, R, B] = Edges::of(Rect);
-    const int FW = FImpl->frameWidth;
-    const Channels color = Channels::of(FImpl->color);
-    const Channels shadow = Channels::of(FImpl->shadow);
-    const Channels highlight = Channels::of(FImpl->highlight);
+    const int FW = impl_->frameWidth;
+    const Channels color = Channels::of(impl_->color);
+    const Channels shadow = Channels::of(impl_->shadow);
+    const Channels highlight = Channels::of(impl_->highlight);
 
     for (int i = 0; i < D; ++i) {
         const QRgb shade = shadowShade(color, shadow, i, D);
@@ -226,21 +226,21 @@ void TKyvFrame::PaintRaised(QImage& Canvas, const gdi::Rect& Rect) const
 void TKyvFrame::PaintRaised2(QImage& Canvas, const gdi::Rect& Rect) const
 {
     PaintSolid(Canvas, Rect);
-    const int D = FImpl->depth;
+    const int D = impl_->depth;
     if (D <= 0)
         return;
     const auto [L, T, R, B] = Edges::of(Rect);
-    const int FW = FImpl->frameWidth;
-    const Channels color = Channels::of(FImpl->color);
+    const int FW = impl_->frameWidth;
+    const Channels color = Channels::of(impl_->color);
 
     for (int i = 0; i < D; ++i) {
-        const QRgb shade = highlightShade(color, Channels::of(FImpl->highlight), i, D);
+        const QRgb shade = highlightShade(color, Channels::of(impl_->highlight), i, D);
         const std::array<QPoint, 5> ring{QPoint(L + i, B - i), QPoint(L + i, T + i), QPoint(R - i, T + i),
                                          QPoint(R - i, B - i), QPoint(L + i, B - i)};
         gdi::drawPolyline(Canvas, ring, shade, Rect);
     }
     for (int j = 0; j < D; ++j) {
-        const QRgb shade = shadowShade(color, Channels::of(FImpl->shadow), j, D);
+        const QRgb shade = shadowShade(color, Channels::of(impl_->shadow), j, D);
         const std::array<QPoint, 5> ring{QPoint(L + FW - j, B - FW + j), QPoint(L + FW - j, T + FW - j),
                                          QPoint(R - FW + j, T + FW - j), QPoint(R - FW + j, B - FW + j),
                                          QPoint(L + FW - j, B - FW + j)};

@@ -54,5 +54,5 @@ private:
     void PaintRaised(QImage& Canvas, const gdi::Rect& Rect) const;
     void PaintRaised2(QImage& Canvas, const gdi::Rect& Rect) const;
 
-    std::unique_ptr<TKyvFrameImpl> FImpl;
+    std::unique_ptr<TKyvFrameImpl> impl_;
 };

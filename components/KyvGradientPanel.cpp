@@ -45,9 +45,9 @@ void bevel(QImage& canvas, gdi::Rect& r, TPanelBevel kind, int width)
 } // namespace
 
 TKyvCustomGradientPanel::TKyvCustomGradientPanel(QWidget* Owner)
-    : QWidget(Owner), FGradient(std::make_unique<TKyvGradient>(this))
+    : QWidget(Owner), gradient_(std::make_unique<TKyvGradient>(this))
 {
-    FGradient->SetOnChange([this](void*) { GradientChanged(); });
+    gradient_->SetOnChange([this](void*) { GradientChanged(); });
 }
 
 TKyvCustomGradientPanel::~TKyvCustomGradientPanel() = default;
@@ -56,22 +56,22 @@ void TKyvCustomGradientPanel::GradientChanged() { update(); }
 
 void TKyvCustomGradientPanel::SetDefaultColor(TColor Value)
 {
-    if (FDefaultColor == Value)
+    if (defaultColor_ == Value)
         return;
-    FDefaultColor = Value;
-    if (FGradient->GetColors().Count() == 0)
+    defaultColor_ = Value;
+    if (gradient_->GetColors().Count() == 0)
         update();
 }
 
 TColor TKyvCustomGradientPanel::GetColor() const
 {
-    const TKyvGradientColorList& colors = FGradient->GetColors();
-    return colors.Count() > 0 ? colors.GetColor(0) : FDefaultColor;
+    const TKyvGradientColorList& colors = gradient_->GetColors();
+    return colors.Count() > 0 ? colors.GetColor(0) : defaultColor_;
 }
 
 void TKyvCustomGradientPanel::SetColor(TColor Value)
 {
-    TKyvGradientColorList& colors = FGradient->GetColors();
+    TKyvGradientColorList& colors = gradient_->GetColors();
     if (colors.Count() > 0) {
         if (colors.GetColor(0) == Value)
             return;
@@ -84,62 +84,62 @@ void TKyvCustomGradientPanel::SetColor(TColor Value)
 
 void TKyvCustomGradientPanel::SetBevelOuter(TPanelBevel Value)
 {
-    if (StoreIfChanged(FBevelOuter, Value))
+    if (StoreIfChanged(bevelOuter_, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetBevelInner(TPanelBevel Value)
 {
-    if (StoreIfChanged(FBevelInner, Value))
+    if (StoreIfChanged(bevelInner_, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetBevelWidth(int Value)
 {
-    if (StoreIfChanged(FBevelWidth, std::max(1, Value)))
+    if (StoreIfChanged(bevelWidth_, std::max(1, Value)))
         update();
 }
 void TKyvCustomGradientPanel::SetBorderWidth(int Value)
 {
-    if (StoreIfChanged(FBorderWidth, std::max(0, Value)))
+    if (StoreIfChanged(borderWidth_, std::max(0, Value)))
         update();
 }
 void TKyvCustomGradientPanel::SetAlignment(TAlignment Value)
 {
-    if (StoreIfChanged(FAlignment, Value))
+    if (StoreIfChanged(alignment_, Value))
         update();
 }
 void TKyvCustomGradientPanel::SetCaption(const QString& Value)
 {
-    if (StoreIfChanged(FCaption, Value))
+    if (StoreIfChanged(caption_, Value))
         update();
 }
 
 void TKyvCustomGradientPanel::PaintBorder(QImage& Canvas, gdi::Rect& r) const
 {
-    bevel(Canvas, r, FBevelOuter, FBevelWidth);
-    frame3D(Canvas, r, GetColor(), GetColor(), FBorderWidth);
-    bevel(Canvas, r, FBevelInner, FBevelWidth);
+    bevel(Canvas, r, bevelOuter_, bevelWidth_);
+    frame3D(Canvas, r, GetColor(), GetColor(), borderWidth_);
+    bevel(Canvas, r, bevelInner_, bevelWidth_);
 }
 
 void TKyvCustomGradientPanel::PaintBackground(QImage& Canvas, gdi::Rect& r) const
 {
-    if (FGradient->GetColors().Count() > 0)
-        FGradient->Paint(Canvas, r);
+    if (gradient_->GetColors().Count() > 0)
+        gradient_->Paint(Canvas, r);
     else
-        gdi::fillRect(Canvas, r, rgbOf(FDefaultColor));
+        gdi::fillRect(Canvas, r, rgbOf(defaultColor_));
 }
 
 void TKyvCustomGradientPanel::PaintCaption(QImage& Canvas, gdi::Rect& r) const
 {
-    if (FCaption.isEmpty())
+    if (caption_.isEmpty())
         return;
     const QFontMetrics metrics(font());
     const int h = metrics.height();
     r.top = (r.top + r.bottom - h) / 2;
     r.bottom = r.top + h;
     Qt::Alignment horizontal = Qt::AlignHCenter;
-    if (FAlignment == taLeftJustify)
+    if (alignment_ == taLeftJustify)
         horizontal = Qt::AlignLeft;
-    else if (FAlignment == taRightJustify)
+    else if (alignment_ == taRightJustify)
         horizontal = Qt::AlignRight;
     QPainter painter(&Canvas);
     painter.setFont(font());
@@ -147,7 +147,7 @@ void TKyvCustomGradientPanel::PaintCaption(QImage& Canvas, gdi::Rect& r) const
     const QRect box(r.left, r.top, std::max(0, r.width()), std::max(0, r.height()));
     painter.drawText(box, static_cast<int>(QStyle::visualAlignment(layoutDirection(), horizontal | Qt::AlignVCenter)) |
                               Qt::TextExpandTabs,
-                     FCaption);
+                     caption_);
 }
 
 void TKyvCustomGradientPanel::Paint(QImage& Canvas) const
@@ -163,7 +163,7 @@ QImage TKyvCustomGradientPanel::Render() const
     QImage canvas(size(), QImage::Format_RGB32);
     if (canvas.isNull())
         return canvas;
-    canvas.fill(rgbOf(FDefaultColor));
+    canvas.fill(rgbOf(defaultColor_));
     Paint(canvas);
     return canvas;
 }

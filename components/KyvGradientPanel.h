@@ -16,25 +16,25 @@ public:
     explicit TKyvCustomGradientPanel(QWidget* Owner = nullptr);
     ~TKyvCustomGradientPanel() override;
 
-    TKyvGradient& GetGradient() const { return *FGradient; }
-    void SetGradient(const TKyvGradient& Value) { FGradient->Assign(Value); }
-    platform::TColor GetDefaultColor() const { return FDefaultColor; }
+    TKyvGradient& GetGradient() const { return *gradient_; }
+    void SetGradient(const TKyvGradient& Value) { gradient_->Assign(Value); }
+    platform::TColor GetDefaultColor() const { return defaultColor_; }
     void SetDefaultColor(platform::TColor Value);
     // The gradient's first colour, or DefaultColor when it has none.
     platform::TColor GetColor() const;
     void SetColor(platform::TColor Value);
 
-    TPanelBevel GetBevelOuter() const { return FBevelOuter; }
+    TPanelBevel GetBevelOuter() const { return bevelOuter_; }
     void SetBevelOuter(TPanelBevel Value);
-    TPanelBevel GetBevelInner() const { return FBevelInner; }
+    TPanelBevel GetBevelInner() const { return bevelInner_; }
     void SetBevelInner(TPanelBevel Value);
-    int GetBevelWidth() const { return FBevelWidth; }
+    int GetBevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int Value);
-    int GetBorderWidth() const { return FBorderWidth; }
+    int GetBorderWidth() const { return borderWidth_; }
     void SetBorderWidth(int Value);
-    TAlignment GetAlignment() const { return FAlignment; }
+    TAlignment GetAlignment() const { return alignment_; }
     void SetAlignment(TAlignment Value);
-    QString GetCaption() const { return FCaption; }
+    QString GetCaption() const { return caption_; }
     void SetCaption(const QString& Value);
 
     // Renders the whole panel as it appears on screen.
@@ -51,14 +51,14 @@ protected:
 private:
     void GradientChanged();
 
-    std::unique_ptr<TKyvGradient> FGradient;
-    platform::TColor FDefaultColor = platform::clBtnFace;
-    TPanelBevel FBevelOuter = bvRaised;
-    TPanelBevel FBevelInner = bvNone;
-    int FBevelWidth = 1;
-    int FBorderWidth = 0;
-    TAlignment FAlignment = taCenter;
-    QString FCaption;
+    std::unique_ptr<TKyvGradient> gradient_;
+    platform::TColor defaultColor_ = platform::clBtnFace;
+    TPanelBevel bevelOuter_ = bvRaised;
+    TPanelBevel bevelInner_ = bvNone;
+    int bevelWidth_ = 1;
+    int borderWidth_ = 0;
+    TAlignment alignment_ = taCenter;
+    QString caption_;
 };
 
 // The gradient panel as placed on forms.

@@ -8,35 +8,35 @@ using platform::TColor;
 
 // ---- colour item ----
 
-TKyvGradientColorItem::TKyvGradientColorItem(TKyvGradientColorList* Collection) : FCollection(Collection)
+TKyvGradientColorItem::TKyvGradientColorItem(TKyvGradientColorList* Collection) : collection_(Collection)
 {
-    FCollection->Insert(this);
+    collection_->Insert(this);
     Changed();
 }
 
 void TKyvGradientColorItem::SetValue(TColor Value)
 {
-    if (FValue == Value)
+    if (value_ == Value)
         return;
-    FValue = Value;
+    value_ = Value;
     Changed();
 }
 
 void TKyvGradientColorItem::Assign(const TKyvGradientColorItem& Source)
 {
-    SetValue(Source.FValue);
+    SetValue(Source.value_);
     Changed();
 }
 
-void TKyvGradientColorItem::Changed() { FCollection->Changed(); }
+void TKyvGradientColorItem::Changed() { collection_->Changed(); }
 
 // ---- colour list ----
 
-TKyvGradientColorList::TKyvGradientColorList(QObject* Owner) : FOwner(Owner) {}
+TKyvGradientColorList::TKyvGradientColorList(QObject* Owner) : owner_(Owner) {}
 
 void TKyvGradientColorList::Insert(TKyvGradientColorItem* Item)
 {
-    FItems.emplace_back(Item);
+    items_.emplace_back(Item);
     Changed();
 }
 
@@ -53,19 +53,19 @@ TKyvGradientColorItem* TKyvGradientColorList::GetItem(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-    return FItems[static_cast<std::size_t>(Index)].get();
+    return items_[static_cast<std::size_t>(Index)].get();
 }
 
 void TKyvGradientColorList::Delete(int Index)
 {
     GetItem(Index);
-    FItems.erase(FItems.begin() + Index);
+    items_.erase(items_.begin() + Index);
     Changed();
 }
 
 void TKyvGradientColorList::Clear()
 {
-    FItems.clear();
+    items_.clear();
     Changed();
 }
 
@@ -76,7 +76,7 @@ void TKyvGradientColorList::SetColor(int Index, TColor Value) { GetItem(Index)->
 void TKyvGradientColorList::Assign(const TKyvGradientColorList& Source)
 {
     std::vector<TColor> colors;
-    for (const auto& item : Source.FItems)
+    for (const auto& item : Source.items_)
         colors.push_back(item->GetValue());
     BeginUpdate();
     Clear();
@@ -85,20 +85,20 @@ void TKyvGradientColorList::Assign(const TKyvGradientColorList& Source)
     EndUpdate();
 }
 
-void TKyvGradientColorList::BeginUpdate() { ++FUpdateCount; }
+void TKyvGradientColorList::BeginUpdate() { ++updateCount_; }
 
 void TKyvGradientColorList::EndUpdate()
 {
-    if (FUpdateCount == 0)
+    if (updateCount_ == 0)
         return;
-    if (--FUpdateCount == 0)
+    if (--updateCount_ == 0)
         Changed();
 }
 
 void TKyvGradientColorList::Changed()
 {
-    if (FUpdateCount == 0 && FOnChange)
-        FOnChange(this);
+    if (updateCount_ == 0 && onChange_)
+        onChange_(this);
 }
 
 // ---- gradient ----
@@ -226,37 +226,37 @@ void paintLinear(QImage& canvas, const std::vector<QRgb>& colors, const gdi::Rec
 
 } // namespace
 
-TKyvGradient::TKyvGradient(QObject* Owner) : FOwner(Owner), FColors(std::make_unique<TKyvGradientColorList>(Owner)) {}
+TKyvGradient::TKyvGradient(QObject* Owner) : owner_(Owner), colors_(std::make_unique<TKyvGradientColorList>(Owner)) {}
 
 TKyvGradient::~TKyvGradient() = default;
 
 void TKyvGradient::SetDirection(TKyvGradientType Value)
 {
-    if (FDirection == Value)
+    if (direction_ == Value)
         return;
-    FDirection = Value;
-    if (FOnChange)
-        FOnChange(this);
+    direction_ = Value;
+    if (onChange_)
+        onChange_(this);
 }
 
 void TKyvGradient::SetOnChange(TNotifyEvent Value)
 {
-    FOnChange = std::move(Value);
-    FColors->SetOnChange(FOnChange);
+    onChange_ = std::move(Value);
+    colors_->SetOnChange(onChange_);
 }
 
 void TKyvGradient::Assign(const TKyvGradient& Source)
 {
-    FDirection = Source.FDirection;
-    FColors->Assign(*Source.FColors);
+    direction_ = Source.direction_;
+    colors_->Assign(*Source.colors_);
 }
 
 void TKyvGradient::AssignTo(TKyvGradient& Dest) const { Dest.Assign(*this); }
 
 void TKyvGradient::Paint(QImage& Canvas, const gdi::Rect& Rect) const
 {
-    const int n = FColors->Count();
-    if (Canvas.isNull() || Rect.isEmpty() || FColors->Updating() || n == 0)
+    const int n = colors_->Count();
+    if (Canvas.isNull() || Rect.isEmpty() || colors_->Updating() || n == 0)
         return;
     if (Canvas.format() != QImage::Format_RGB32 && Canvas.format() != QImage::Format_ARGB32 &&
         Canvas.format() != QImage::Format_ARGB32_Premultiplied)
@@ -264,8 +264,8 @@ void TKyvGradient::Paint(QImage& Canvas, const gdi::Rect& Rect) const
     std::vector<QRgb> colors;
     colors.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        colors.push_back(plain(FColors->GetColor(i)));
-    const TKyvGradientType direction = n < 2 ? gtNone : FDirection;
+        colors.push_back(plain(colors_->GetColor(i)));
+    const TKyvGradientType direction = n < 2 ? gtNone : direction_;
     const gdi::Rect clip = gdi::bounds(Canvas);
     const int L = Rect.left;
     const int T = Rect.top;

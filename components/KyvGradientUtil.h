@@ -26,7 +26,7 @@ public:
     TKyvGradientColorItem(const TKyvGradientColorItem&) = delete;
     TKyvGradientColorItem& operator=(const TKyvGradientColorItem&) = delete;
 
-    platform::TColor GetValue() const { return FValue; }
+    platform::TColor GetValue() const { return value_; }
     void SetValue(platform::TColor Value);
     // Copies the value through the writer and reports a change in any case.
     void Assign(const TKyvGradientColorItem& Source);
@@ -37,8 +37,8 @@ private:
     explicit TKyvGradientColorItem(TKyvGradientColorList* Collection);
     void Changed();
 
-    TKyvGradientColorList* FCollection;
-    platform::TColor FValue = 0;
+    TKyvGradientColorList* collection_;
+    platform::TColor value_ = 0;
 };
 
 // The colours of a gradient. OnChange fires after every add, delete, clear and item change, except between
@@ -49,8 +49,8 @@ public:
     TKyvGradientColorList(const TKyvGradientColorList&) = delete;
     TKyvGradientColorList& operator=(const TKyvGradientColorList&) = delete;
 
-    QObject* GetOwner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
+    QObject* GetOwner() const { return owner_; }
+    int Count() const { return static_cast<int>(items_.size()); }
     TKyvGradientColorItem* Add();
     TKyvGradientColorItem* AddColor(platform::TColor Value);
     void Delete(int Index);
@@ -63,20 +63,20 @@ public:
 
     void BeginUpdate();
     void EndUpdate();
-    bool Updating() const { return FUpdateCount > 0; }
+    bool Updating() const { return updateCount_ > 0; }
 
-    const TNotifyEvent& GetOnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    const TNotifyEvent& GetOnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent Value) { onChange_ = std::move(Value); }
 
 private:
     friend class TKyvGradientColorItem;
     void Insert(TKyvGradientColorItem* Item);
     void Changed();
 
-    QObject* FOwner;
-    std::vector<std::unique_ptr<TKyvGradientColorItem>> FItems;
-    int FUpdateCount = 0;
-    TNotifyEvent FOnChange;
+    QObject* owner_;
+    std::vector<std::unique_ptr<TKyvGradientColorItem>> items_;
+    int updateCount_ = 0;
+    TNotifyEvent onChange_;
 };
 
 // A background of one or more colours, painted in one of seven ways.
@@ -92,18 +92,18 @@ public:
     // Paints on Rect of Canvas (clipped to the canvas); an empty colour list or one being updated paints nothing.
     virtual void Paint(QImage& Canvas, const gdi::Rect& Rect) const;
 
-    QObject* GetOwner() const { return FOwner; }
-    TKyvGradientColorList& GetColors() const { return *FColors; }
-    void SetColors(const TKyvGradientColorList& Value) { FColors->Assign(Value); }
-    TKyvGradientType GetDirection() const { return FDirection; }
+    QObject* GetOwner() const { return owner_; }
+    TKyvGradientColorList& GetColors() const { return *colors_; }
+    void SetColors(const TKyvGradientColorList& Value) { colors_->Assign(Value); }
+    TKyvGradientType GetDirection() const { return direction_; }
     void SetDirection(TKyvGradientType Value);
-    const TNotifyEvent& GetOnChange() const { return FOnChange; }
+    const TNotifyEvent& GetOnChange() const { return onChange_; }
     // Installs the handler on the colour list too.
     void SetOnChange(TNotifyEvent Value);
 
 private:
-    QObject* FOwner;
-    std::unique_ptr<TKyvGradientColorList> FColors;
-    TKyvGradientType FDirection = gtHorizontal;
-    TNotifyEvent FOnChange;
+    QObject* owner_;
+    std::unique_ptr<TKyvGradientColorList> colors_;
+    TKyvGradientType direction_ = gtHorizontal;
+    TNotifyEvent onChange_;
 };

@@ -12,7 +12,7 @@ TKyvCustomListBox::TKyvCustomListBox(QWidget* owner) : QListWidget(owner)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     QAbstractItemModel* items = model();
-    m_modelConnections = {
+    modelConnections_ = {
         connect(items, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex&, int first, int last) { ItemsInserted(first, last); }),
         connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -29,7 +29,7 @@ TKyvCustomListBox::TKyvCustomListBox(QWidget* owner) : QListWidget(owner)
 
 TKyvCustomListBox::~TKyvCustomListBox()
 {
-    for (const QMetaObject::Connection& connection : m_modelConnections)
+    for (const QMetaObject::Connection& connection : modelConnections_)
         disconnect(connection);
 }
 
@@ -60,7 +60,7 @@ int TKyvCustomListBox::WidestNow() const
 
 void TKyvCustomListBox::SetExtent(int extent)
 {
-    m_extent = std::max(0, extent);
+    extent_ = std::max(0, extent);
     updateGeometries();
 }
 
@@ -69,7 +69,7 @@ void TKyvCustomListBox::updateGeometries()
     QListWidget::updateGeometries();
     // The list's own idea of its width gives way to the extent of the widest item seen.
     QScrollBar* bar = horizontalScrollBar();
-    bar->setRange(0, std::max(0, m_extent - ClientWidth()));
+    bar->setRange(0, std::max(0, extent_ - ClientWidth()));
     bar->setPageStep(ClientWidth());
 }
 
@@ -79,10 +79,10 @@ void TKyvCustomListBox::changeEvent(QEvent* event)
     if (event->type() != QEvent::FontChange)
         return;
     // Widths measured in the old font no longer say what fits.
-    m_widest = WidestNow();
-    m_margin = ExtentMarginNow();
-    if (m_useScrollBar)
-        SetExtent(m_widest + m_margin);
+    widest_ = WidestNow();
+    margin_ = ExtentMarginNow();
+    if (useScrollBar_)
+        SetExtent(widest_ + margin_);
 }
 
 void TKyvCustomListBox::ItemsInserted(int first, int last)
@@ -91,38 +91,38 @@ void TKyvCustomListBox::ItemsInserted(int first, int last)
         if (!item(row))
             continue;
         const int textWidth = TextWidth(item(row)->text());
-        m_margin = ExtentMarginNow();
-        if (textWidth > m_widest) {
-            m_widest = textWidth;
-            if (m_useScrollBar)
-                SetExtent(textWidth + m_margin);
+        margin_ = ExtentMarginNow();
+        if (textWidth > widest_) {
+            widest_ = textWidth;
+            if (useScrollBar_)
+                SetExtent(textWidth + margin_);
         }
     }
 }
 
 void TKyvCustomListBox::ItemsAboutToGo(int first, int last)
 {
-    m_widestGoing = false;
+    widestGoing_ = false;
     for (int row = first; row <= last; ++row) {
-        m_margin = ExtentMarginNow();
-        if (TextWidth(item(row)->text()) == m_widest)
-            m_widestGoing = true;
+        margin_ = ExtentMarginNow();
+        if (TextWidth(item(row)->text()) == widest_)
+            widestGoing_ = true;
     }
 }
 
 void TKyvCustomListBox::ItemsGone()
 {
-    if (!m_widestGoing)
+    if (!widestGoing_)
         return;
-    m_widestGoing = false;
-    m_widest = WidestNow();
-    if (m_useScrollBar)
-        SetExtent(m_widest + m_margin);
+    widestGoing_ = false;
+    widest_ = WidestNow();
+    if (useScrollBar_)
+        SetExtent(widest_ + margin_);
 }
 
 void TKyvCustomListBox::ItemsEmptied()
 {
-    m_widest = 0;
+    widest_ = 0;
     SetExtent(0);
 }
 
@@ -134,10 +134,10 @@ void TKyvCustomListBox::ItemsEdited(int first, int last)
 
 void TKyvCustomListBox::SetUseScrollBar(bool value)
 {
-    if (value == m_useScrollBar)
+    if (value == useScrollBar_)
         return;
-    m_useScrollBar = value;
-    SetExtent(value ? m_widest + m_margin : 0);
+    useScrollBar_ = value;
+    SetExtent(value ? widest_ + margin_ : 0);
 }
 
 bool TKyvCustomListBox::IsMultiSelect() const

@@ -11,7 +11,7 @@ public:
     explicit TKyvCustomListBox(QWidget* owner = nullptr);
     ~TKyvCustomListBox() override;
 
-    bool UseScrollBar() const { return m_useScrollBar; }
+    bool UseScrollBar() const { return useScrollBar_; }
     void SetUseScrollBar(bool value);
 
     void SelectAll();
@@ -22,7 +22,7 @@ public:
     virtual QString ItemHintText(int index) const;
 
     // The width the list scrolls over horizontally; 0 keeps the list from scrolling sideways.
-    int HorizontalExtent() const { return m_extent; }
+    int HorizontalExtent() const { return extent_; }
     // The hint a hint request at a viewport point finds: empty for none. area gets the rectangle the
     // answer holds for (empty when no item is there, so every move asks again).
     QString ItemHint(const QPoint& position, QRect* area = nullptr) const;
@@ -51,12 +51,12 @@ private:
     void ItemsEdited(int first, int last);
 
     // The model outlives this part of the object: the base class deletes it and it signals meanwhile.
-    QList<QMetaObject::Connection> m_modelConnections;
-    bool m_useScrollBar = true;
-    int m_widest = 0;
-    int m_margin = 0;
-    int m_extent = 0;
-    bool m_widestGoing = false;
+    QList<QMetaObject::Connection> modelConnections_;
+    bool useScrollBar_ = true;
+    int widest_ = 0;
+    int margin_ = 0;
+    int extent_ = 0;
+    bool widestGoing_ = false;
 };
 
 // The published list box.

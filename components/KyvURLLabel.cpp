@@ -16,10 +16,10 @@ TKyvURLLabel::TKyvURLLabel(QWidget* owner) : QLabel(owner)
 
 void TKyvURLLabel::SetURL(const QString& value)
 {
-    if (value == m_url)
+    if (value == url_)
         return;
-    m_url = value;
-    if (m_url.isEmpty())
+    url_ = value;
+    if (url_.isEmpty())
         unsetCursor();
     else
         setCursor(Qt::PointingHandCursor);
@@ -27,25 +27,25 @@ void TKyvURLLabel::SetURL(const QString& value)
 
 void TKyvURLLabel::SetMouseOverColor(platform::TColor value)
 {
-    if (value == m_mouseOverColor)
+    if (value == mouseOverColor_)
         return;
-    if (m_fontColor == m_mouseOverColor)
+    if (fontColor_ == mouseOverColor_)
         SetFontColor(value);
-    m_mouseOverColor = value;
+    mouseOverColor_ = value;
 }
 
 void TKyvURLLabel::SetTextColor(platform::TColor value)
 {
-    if (value == m_textColor)
+    if (value == textColor_)
         return;
-    if (m_fontColor == m_textColor)
+    if (fontColor_ == textColor_)
         SetFontColor(value);
-    m_textColor = value;
+    textColor_ = value;
 }
 
 void TKyvURLLabel::SetFontColor(platform::TColor value)
 {
-    m_fontColor = value;
+    fontColor_ = value;
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, platform::toQColor(value));
     setPalette(colours);
@@ -54,34 +54,34 @@ void TKyvURLLabel::SetFontColor(platform::TColor value)
 void TKyvURLLabel::Click()
 {
     emit OnClick();
-    if (!m_url.isEmpty())
+    if (!url_.isEmpty())
         // Addresses typed without a scheme ("www.example.org") are web addresses, as the system's shell takes them.
-        QDesktopServices::openUrl(QUrl::fromUserInput(m_url));
+        QDesktopServices::openUrl(QUrl::fromUserInput(url_));
 }
 
 void TKyvURLLabel::enterEvent(QEnterEvent* event)
 {
-    if (!m_url.isEmpty())
-        SetFontColor(m_mouseOverColor);
+    if (!url_.isEmpty())
+        SetFontColor(mouseOverColor_);
     QLabel::enterEvent(event);
 }
 
 void TKyvURLLabel::leaveEvent(QEvent* event)
 {
-    SetFontColor(m_textColor);
+    SetFontColor(textColor_);
     QLabel::leaveEvent(event);
 }
 
 void TKyvURLLabel::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
 void TKyvURLLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool clicked = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (clicked)
         Click();

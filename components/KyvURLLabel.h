@@ -12,15 +12,15 @@ class TKyvURLLabel : public QLabel {
 public:
     explicit TKyvURLLabel(QWidget* owner = nullptr);
 
-    QString URL() const { return m_url; }
+    QString URL() const { return url_; }
     void SetURL(const QString& value);
-    platform::TColor MouseOverColor() const { return m_mouseOverColor; }
+    platform::TColor MouseOverColor() const { return mouseOverColor_; }
     void SetMouseOverColor(platform::TColor value);
-    platform::TColor TextColor() const { return m_textColor; }
+    platform::TColor TextColor() const { return textColor_; }
     void SetTextColor(platform::TColor value);
 
     // The colour the text is drawn in now.
-    platform::TColor FontColor() const { return m_fontColor; }
+    platform::TColor FontColor() const { return fontColor_; }
     void SetFontColor(platform::TColor value);
 
     // The label's click: OnClick first, then the URL is opened when there is one.
@@ -36,9 +36,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString m_url;
-    platform::TColor m_mouseOverColor = platform::clRed;
-    platform::TColor m_textColor = platform::clBlue;
-    platform::TColor m_fontColor = platform::clWindowText;
-    bool m_pressed = false;
+    QString url_;
+    platform::TColor mouseOverColor_ = platform::clRed;
+    platform::TColor textColor_ = platform::clBlue;
+    platform::TColor fontColor_ = platform::clWindowText;
+    bool pressed_ = false;
 };

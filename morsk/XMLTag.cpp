@@ -9,18 +9,18 @@ XMLTagImpl::~XMLTagImpl()
     // Releasing the children one level at a time keeps a deeply nested tree from using one
     // nested destructor call per level of the stack.
     XMLTagList pending;
-    pending.swap(children);
+    pending.swap(children_);
     while (!pending.empty()) {
         XMLTagPtr tag = std::move(pending.back());
         pending.pop_back();
         XMLTagImpl& child = *tag->impl_;
         if (tag.use_count() == 1 && tag->impl_.use_count() == 1) {
-            for (XMLTagPtr& grandChild : child.children)
+            for (XMLTagPtr& grandChild : child.children_)
                 pending.push_back(std::move(grandChild));
-            child.children.clear();
+            child.children_.clear();
         } else {
             // Someone still holds the child: it must not point at a parent that is gone.
-            child.parent = nullptr;
+            child.parent_ = nullptr;
         }
     }
 }
@@ -29,8 +29,8 @@ XMLTagPtr XMLTagImpl::makeElement(std::string_view name, const AttributeList& at
 {
     auto tag = std::make_shared<XMLTag>();
     XMLTagImpl& impl = *tag->impl_;
-    impl.markup = TagMarkup::packed(name, attributes);
-    impl.data = data;
+    impl.markup_ = TagMarkup::packed(name, attributes);
+    impl.data_ = data;
     return tag;
 }
 
@@ -38,9 +38,9 @@ XMLTagPtr XMLTagImpl::makeTextNode(std::string_view text, void* data)
 {
     auto tag = std::make_shared<XMLTag>();
     XMLTagImpl& impl = *tag->impl_;
-    impl.markup = TagMarkup::textNode();
-    impl.text.assign(text);
-    impl.data = data;
+    impl.markup_ = TagMarkup::textNode();
+    impl.text_.assign(text);
+    impl.data_ = data;
     return tag;
 }
 
@@ -48,116 +48,116 @@ XMLTag::XMLTag() : impl_(std::make_shared<XMLTagImpl>()) {}
 
 XMLTag::XMLTag(const std::string& name, void* data) : impl_(std::make_shared<XMLTagImpl>())
 {
-    impl_->markup = TagMarkup::packed(name, AttributeList());
-    impl_->data = data;
+    impl_->markup_ = TagMarkup::packed(name, AttributeList());
+    impl_->data_ = data;
 }
 
 std::string XMLTag::name() const
 {
-    return std::string(impl_->markup.name());
+    return std::string(impl_->markup_.name());
 }
 
 void XMLTag::setName(const std::string& name)
 {
-    impl_->markup.setName(name);
+    impl_->markup_.setName(name);
 }
 
 std::string XMLTag::text() const
 {
-    if (impl_->text.empty()) {
-        for (const XMLTagPtr& child : impl_->children)
+    if (impl_->text_.empty()) {
+        for (const XMLTagPtr& child : impl_->children_)
             if (child->isTextNode())
-                impl_->text.assign(child->text());
+                impl_->text_.assign(child->text());
     }
-    return std::string(impl_->text.view());
+    return std::string(impl_->text_.view());
 }
 
 void XMLTag::setText(const std::string& text)
 {
-    impl_->text.assign(text);
-    if (impl_->markup.name().empty())
+    impl_->text_.assign(text);
+    if (impl_->markup_.name().empty())
         return;
     if (text.empty()) {
         // Clearing removes the element text itself, so that text() stays empty and the element
         // is written without it.
-        XMLTagList& children = impl_->children;
+        XMLTagList& children = impl_->children_;
         children.erase(std::remove_if(children.begin(), children.end(),
                                       [](const XMLTagPtr& child) { return child->isTextNode(); }),
                        children.end());
         return;
     }
-    for (const XMLTagPtr& child : impl_->children) {
+    for (const XMLTagPtr& child : impl_->children_) {
         if (child->isTextNode()) {
             child->setText(text);
             return;
         }
     }
-    addChild(XMLTagImpl::makeTextNode(text, impl_->data));
+    addChild(XMLTagImpl::makeTextNode(text, impl_->data_));
 }
 
 std::string XMLTag::attribute(const std::string& name) const
 {
     std::string_view value;
-    if (impl_->markup.findAttribute(name, value))
+    if (impl_->markup_.findAttribute(name, value))
         return std::string(value);
     return std::string();
 }
 
 void XMLTag::setAttribute(const std::string& name, const std::string& value)
 {
-    impl_->markup.setAttribute(name, value);
+    impl_->markup_.setAttribute(name, value);
 }
 
 void XMLTag::setAttributes(const AttributeList& attributes)
 {
-    impl_->markup.setAttributes(attributes);
+    impl_->markup_.setAttributes(attributes);
 }
 
 XMLTag::attribute_iterator XMLTag::attributesBegin() const
 {
-    return impl_->markup.attributeList().cbegin();
+    return impl_->markup_.attributeList().cbegin();
 }
 
 XMLTag::attribute_iterator XMLTag::attributesEnd() const
 {
-    return impl_->markup.attributeList().cend();
+    return impl_->markup_.attributeList().cend();
 }
 
 bool XMLTag::attributesEmpty() const
 {
-    return impl_->markup.attributesEmpty();
+    return impl_->markup_.attributesEmpty();
 }
 
 void XMLTag::addChild(const XMLTagPtr& child)
 {
-    child->impl_->parent = this;
-    child->impl_->data = impl_->data;
-    impl_->children.push_back(child);
+    child->impl_->parent_ = this;
+    child->impl_->data_ = impl_->data_;
+    impl_->children_.push_back(child);
 }
 
 XMLTag::child_iterator XMLTag::childrenBegin() const
 {
-    return impl_->children.cbegin();
+    return impl_->children_.cbegin();
 }
 
 XMLTag::child_iterator XMLTag::childrenEnd() const
 {
-    return impl_->children.cend();
+    return impl_->children_.cend();
 }
 
 bool XMLTag::childrenEmpty() const
 {
-    return impl_->children.empty();
+    return impl_->children_.empty();
 }
 
 XMLTag* XMLTag::parent() const
 {
-    return impl_->parent;
+    return impl_->parent_;
 }
 
 void* XMLTag::data() const
 {
-    return impl_->data;
+    return impl_->data_;
 }
 
 void XMLTag::setData(void* data)
@@ -166,15 +166,15 @@ void XMLTag::setData(void* data)
     while (!pending.empty()) {
         XMLTagImpl* tag = pending.back();
         pending.pop_back();
-        tag->data = data;
-        for (const XMLTagPtr& child : tag->children)
+        tag->data_ = data;
+        for (const XMLTagPtr& child : tag->children_)
             pending.push_back(child->impl_.get());
     }
 }
 
 bool XMLTag::isTextNode() const
 {
-    return impl_->markup.name().empty() && impl_->markup.firstAttributeIsTextMarker();
+    return impl_->markup_.name().empty() && impl_->markup_.firstAttributeIsTextMarker();
 }
 
 } // namespace morsk

@@ -19,11 +19,11 @@ public:
     // A nameless tag with the text-node marker that holds one run of element text.
     static XMLTagPtr makeTextNode(std::string_view text, void* data);
 
-    XMLTag* parent = nullptr;
-    void* data = nullptr;
-    TagMarkup markup;
-    TagText text;
-    XMLTagList children;
+    XMLTag* parent_ = nullptr;
+    void* data_ = nullptr;
+    TagMarkup markup_;
+    TagText text_;
+    XMLTagList children_;
 };
 
 } // namespace morsk

@@ -33,7 +33,7 @@ void XMLTree::startElement(const std::string& name, const AttributeList& attribu
 
 void XMLTree::endElement(const std::string& name)
 {
-    if (impl_->current && impl_->current->impl_->markup.name() == name)
+    if (impl_->current && impl_->current->impl_->markup_.name() == name)
         impl_->current = impl_->current->parent();
 }
 

@@ -61,61 +61,61 @@ void write(xml_ofstream& out, const char* text)
 
 class xmlobufImpl {
 public:
-    std::streambuf* target = nullptr;
-    bool escape = false;
+    std::streambuf* target_ = nullptr;
+    bool escape_ = false;
 
     // One character as it goes to the file; false when the target refused it.
     bool put(char c) const
     {
         if (c == '\n')
-            return target->sputn("\r\n", 2) == 2;
-        if (const char* replacement = escape ? escapeFor(c) : nullptr) {
+            return target_->sputn("\r\n", 2) == 2;
+        if (const char* replacement = escape_ ? escapeFor(c) : nullptr) {
             const auto length = static_cast<std::streamsize>(std::strlen(replacement));
-            return target->sputn(replacement, length) == length;
+            return target_->sputn(replacement, length) == length;
         }
-        return target->sputc(c) != std::streambuf::traits_type::eof();
+        return target_->sputc(c) != std::streambuf::traits_type::eof();
     }
 };
 
 xmlobuf::xmlobuf(std::streambuf* target) : impl_(std::make_shared<xmlobufImpl>())
 {
-    impl_->target = target;
+    impl_->target_ = target;
 }
 
 xmlobuf::~xmlobuf() = default;
 
 void xmlobuf::setEscape(bool on)
 {
-    impl_->escape = on;
+    impl_->escape_ = on;
 }
 
 bool xmlobuf::escape() const
 {
-    return impl_->escape;
+    return impl_->escape_;
 }
 
 xmlobuf::int_type xmlobuf::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return traits_type::not_eof(c);
-    if (!impl_->target || !impl_->put(traits_type::to_char_type(c)))
+    if (!impl_->target_ || !impl_->put(traits_type::to_char_type(c)))
         return traits_type::eof();
     return c;
 }
 
 std::streamsize xmlobuf::xsputn(const char* s, std::streamsize count)
 {
-    if (!impl_->target)
+    if (!impl_->target_)
         return 0;
     // Plain runs go to the target in one call; only line feeds and escaped characters are
     // written one at a time.
-    const std::uint8_t stopBits = impl_->escape ? (LineFeed | Escapable) : LineFeed;
+    const std::uint8_t stopBits = impl_->escape_ ? (LineFeed | Escapable) : LineFeed;
     std::streamsize runStart = 0;
     for (std::streamsize i = 0; i < count; ++i) {
         if (!(outputClasses[static_cast<unsigned char>(s[i])] & stopBits))
             continue;
         const std::streamsize runLength = i - runStart;
-        const std::streamsize written = impl_->target->sputn(s + runStart, runLength);
+        const std::streamsize written = impl_->target_->sputn(s + runStart, runLength);
         if (written != runLength)
             return runStart + (written > 0 ? written : 0);
         if (!impl_->put(s[i]))
@@ -123,13 +123,13 @@ std::streamsize xmlobuf::xsputn(const char* s, std::streamsize count)
         runStart = i + 1;
     }
     const std::streamsize runLength = count - runStart;
-    const std::streamsize written = impl_->target->sputn(s + runStart, runLength);
+    const std::streamsize written = impl_->target_->sputn(s + runStart, runLength);
     return runStart + (written > 0 ? written : 0);
 }
 
 int xmlobuf::sync()
 {
-    return impl_->target ? impl_->target->pubsync() : 0;
+    return impl_->target_ ? impl_->target_->pubsync() : 0;
 }
 
 xml_ofstream_base::xml_ofstream_base() : filter_(new xmlobuf(&file_)) {}
@@ -198,8 +198,8 @@ bool XMLWriter::writeStart(xml_ofstream& out, const XMLTag& tag)
     }
     const XMLTagImpl& impl = *tag.impl_;
     out.put('<');
-    morsk::write(out, impl.markup.name());
-    impl.markup.forEachAttribute([&out](std::string_view name, std::string_view value) {
+    morsk::write(out, impl.markup_.name());
+    impl.markup_.forEachAttribute([&out](std::string_view name, std::string_view value) {
         out.put(' ');
         morsk::write(out, name);
         morsk::write(out, "=\"");
@@ -209,7 +209,7 @@ bool XMLWriter::writeStart(xml_ofstream& out, const XMLTag& tag)
         }
         out.put('"');
     });
-    if (impl.children.empty() && tag.text().empty()) {
+    if (impl.children_.empty() && tag.text().empty()) {
         morsk::write(out, " />\n");
         return false;
     }
@@ -229,13 +229,13 @@ void XMLWriter::write(xml_ofstream& out, const XMLTag& root)
         open.push_back({&root, 0});
     while (!open.empty()) {
         const XMLTagImpl& impl = *open.back().tag->impl_;
-        if (open.back().nextChild < impl.children.size()) {
-            const XMLTag* child = impl.children[open.back().nextChild++].get();
+        if (open.back().nextChild < impl.children_.size()) {
+            const XMLTag* child = impl.children_[open.back().nextChild++].get();
             if (writeStart(out, *child))
                 open.push_back({child, 0});
         } else {
             morsk::write(out, "</");
-            morsk::write(out, impl.markup.name());
+            morsk::write(out, impl.markup_.name());
             morsk::write(out, ">\n");
             open.pop_back();
         }

@@ -113,22 +113,22 @@ void ReportMissing(const std::string& path)
 } // namespace
 
 struct TSMGroup::TSMGroupImpl {
-    TSMGroupImpl(std::string groupName, bool groupOn) : name(std::move(groupName)), on(groupOn) {}
+    TSMGroupImpl(std::string groupName, bool groupOn) : name_(std::move(groupName)), on_(groupOn) {}
 
-    std::string name;
-    bool on;
-    TPictDList pictures;
-    TStrList sounds;
-    TStrList music;
+    std::string name_;
+    bool on_;
+    TPictDList pictures_;
+    TStrList sounds_;
+    TStrList music_;
     // Pools are made by the first draw of their list and rebuilt when the list's length has changed.
-    std::optional<IndexPool> picturePool;
-    std::optional<IndexPool> soundPool;
-    std::optional<IndexPool> musicPool;
+    std::optional<IndexPool> picturePool_;
+    std::optional<IndexPool> soundPool_;
+    std::optional<IndexPool> musicPool_;
     // The paths of each list, built by its first add so that filling a large group stays linear; dropped by
     // every removal and rebuilt by the next add.
-    std::optional<std::unordered_set<std::string>> pictureFiles;
-    std::optional<std::unordered_set<std::string>> soundFiles;
-    std::optional<std::unordered_set<std::string>> musicFiles;
+    std::optional<std::unordered_set<std::string>> pictureFiles_;
+    std::optional<std::unordered_set<std::string>> soundFiles_;
+    std::optional<std::unordered_set<std::string>> musicFiles_;
 
     template <typename List>
     unsigned Draw(const List& list, std::optional<IndexPool>& pool)
@@ -146,13 +146,13 @@ struct TSMGroup::TSMGroupImpl {
 
     std::unordered_set<std::string>& PictureFiles()
     {
-        if (!pictureFiles) {
-            pictureFiles.emplace();
-            pictureFiles->reserve(pictures.size());
-            for (const TSMPicture& picture : pictures)
-                pictureFiles->insert(picture.GetFile());
+        if (!pictureFiles_) {
+            pictureFiles_.emplace();
+            pictureFiles_->reserve(pictures_.size());
+            for (const TSMPicture& picture : pictures_)
+                pictureFiles_->insert(picture.GetFile());
         }
-        return *pictureFiles;
+        return *pictureFiles_;
     }
 
     static bool AddUnique(TStrList& list, std::optional<std::unordered_set<std::string>>& index, const std::string& path)
@@ -172,44 +172,44 @@ TSMGroup::TSMGroup(const std::string& name) : TSMGroup(name, true) {}
 
 TSMGroup::TSMGroup(const std::string& name, bool on) : impl_(std::make_shared<TSMGroupImpl>(name, on)) {}
 
-TSMGroup::TSMGroup(const TSMGroup& other) : impl_(std::make_shared<TSMGroupImpl>(other.impl_->name, other.impl_->on))
+TSMGroup::TSMGroup(const TSMGroup& other) : impl_(std::make_shared<TSMGroupImpl>(other.impl_->name_, other.impl_->on_))
 {
-    impl_->pictures = other.impl_->pictures;
-    impl_->sounds = other.impl_->sounds;
-    impl_->music = other.impl_->music;
+    impl_->pictures_ = other.impl_->pictures_;
+    impl_->sounds_ = other.impl_->sounds_;
+    impl_->music_ = other.impl_->music_;
 }
 
 TSMGroup::~TSMGroup() = default;
 
 const std::string& TSMGroup::GetName() const
 {
-    return impl_->name;
+    return impl_->name_;
 }
 
 void TSMGroup::SetName(const std::string& name)
 {
-    impl_->name = name;
+    impl_->name_ = name;
 }
 
 bool TSMGroup::IsOn() const
 {
-    return impl_->on;
+    return impl_->on_;
 }
 
 void TSMGroup::SetOn(bool on)
 {
-    impl_->on = on;
+    impl_->on_ = on;
 }
 
 unsigned TSMGroup::Count(TSMListType kind) const
 {
     switch (kind) {
     case ltPictures:
-        return static_cast<unsigned>(impl_->pictures.size());
+        return static_cast<unsigned>(impl_->pictures_.size());
     case ltSounds:
-        return static_cast<unsigned>(impl_->sounds.size());
+        return static_cast<unsigned>(impl_->sounds_.size());
     case ltMusic:
-        return static_cast<unsigned>(impl_->music.size());
+        return static_cast<unsigned>(impl_->music_.size());
     default:
         return 0;
     }
@@ -232,15 +232,15 @@ void TSMGroup::FillStrings(TStrList* target, TSMListType kind) const
     target->clear();
     switch (kind) {
     case ltPictures:
-        target->reserve(impl_->pictures.size());
-        for (const TSMPicture& picture : impl_->pictures)
+        target->reserve(impl_->pictures_.size());
+        for (const TSMPicture& picture : impl_->pictures_)
             target->push_back(picture.GetFile());
         break;
     case ltSounds:
-        *target = impl_->sounds;
+        *target = impl_->sounds_;
         break;
     case ltMusic:
-        *target = impl_->music;
+        *target = impl_->music_;
         break;
     default:
         break;
@@ -253,16 +253,16 @@ void TSMGroup::RemoveItem(unsigned index, TSMListType kind)
         throw XSMOutOfRange();
     switch (kind) {
     case ltPictures:
-        impl_->pictures.erase(impl_->pictures.begin() + index);
-        impl_->pictureFiles.reset();
+        impl_->pictures_.erase(impl_->pictures_.begin() + index);
+        impl_->pictureFiles_.reset();
         break;
     case ltSounds:
-        impl_->sounds.erase(impl_->sounds.begin() + index);
-        impl_->soundFiles.reset();
+        impl_->sounds_.erase(impl_->sounds_.begin() + index);
+        impl_->soundFiles_.reset();
         break;
     default:
-        impl_->music.erase(impl_->music.begin() + index);
-        impl_->musicFiles.reset();
+        impl_->music_.erase(impl_->music_.begin() + index);
+        impl_->musicFiles_.reset();
         break;
     }
 }
@@ -273,11 +273,11 @@ bool TSMGroup::MoveItem(unsigned from, unsigned to, TSMListType kind)
         return false;
     switch (kind) {
     case ltPictures:
-        return MoveEntry(impl_->pictures, from, to);
+        return MoveEntry(impl_->pictures_, from, to);
     case ltSounds:
-        return MoveEntry(impl_->sounds, from, to);
+        return MoveEntry(impl_->sounds_, from, to);
     default:
-        return MoveEntry(impl_->music, from, to);
+        return MoveEntry(impl_->music_, from, to);
     }
 }
 
@@ -287,13 +287,13 @@ void TSMGroup::Sort(TSMListType kind, bool ascending, TSMSortKey key)
         if (key > skDescription)
             return;
         SortByKey(
-            impl_->pictures, [&](const TSMPicture& picture) { return PictureKey(picture, key); },
+            impl_->pictures_, [&](const TSMPicture& picture) { return PictureKey(picture, key); },
             [&](const std::string& a, const std::string& b) { return FoldedBefore(a, b, ascending); });
         return;
     }
     if (kind != ltSounds && kind != ltMusic)
         return;
-    TStrList& list = kind == ltSounds ? impl_->sounds : impl_->music;
+    TStrList& list = kind == ltSounds ? impl_->sounds_ : impl_->music_;
     if (key == skFileName) {
         SortByKey(
             list, [](const std::string& path) { return FileNamePart(path); },
@@ -310,7 +310,7 @@ bool TSMGroup::AddPicture(const TSMPicture& picture)
 {
     if (!impl_->PictureFiles().insert(picture.GetFile()).second)
         return false;
-    impl_->pictures.push_back(picture);
+    impl_->pictures_.push_back(picture);
     return true;
 }
 
@@ -328,19 +328,19 @@ auto& EntryAt(List& list, unsigned index)
 
 bool TSMGroup::AddSound(const std::string& path)
 {
-    return TSMGroupImpl::AddUnique(impl_->sounds, impl_->soundFiles, path);
+    return TSMGroupImpl::AddUnique(impl_->sounds_, impl_->soundFiles_, path);
 }
 
 bool TSMGroup::AddMusic(const std::string& path)
 {
-    return TSMGroupImpl::AddUnique(impl_->music, impl_->musicFiles, path);
+    return TSMGroupImpl::AddUnique(impl_->music_, impl_->musicFiles_, path);
 }
 
 void TSMGroup::AppendNewPicture(TSMPicture picture)
 {
-    if (impl_->pictureFiles)
-        impl_->pictureFiles->insert(picture.GetFile());
-    impl_->pictures.push_back(std::move(picture));
+    if (impl_->pictureFiles_)
+        impl_->pictureFiles_->insert(picture.GetFile());
+    impl_->pictures_.push_back(std::move(picture));
 }
 
 void TSMGroup::AppendNewPath(TSMListType kind, std::string path)
@@ -351,54 +351,54 @@ void TSMGroup::AppendNewPath(TSMListType kind, std::string path)
         list.push_back(std::move(path));
     };
     if (kind == ltSounds)
-        append(impl_->sounds, impl_->soundFiles);
+        append(impl_->sounds_, impl_->soundFiles_);
     else if (kind == ltMusic)
-        append(impl_->music, impl_->musicFiles);
+        append(impl_->music_, impl_->musicFiles_);
 }
 
 TSMPicture& TSMGroup::GetPicture(unsigned index)
 {
-    return EntryAt(impl_->pictures, index);
+    return EntryAt(impl_->pictures_, index);
 }
 
 const TSMPicture& TSMGroup::GetPicture(unsigned index) const
 {
-    return EntryAt(impl_->pictures, index);
+    return EntryAt(impl_->pictures_, index);
 }
 
 std::string& TSMGroup::GetSound(unsigned index)
 {
-    return EntryAt(impl_->sounds, index);
+    return EntryAt(impl_->sounds_, index);
 }
 
 const std::string& TSMGroup::GetSound(unsigned index) const
 {
-    return EntryAt(impl_->sounds, index);
+    return EntryAt(impl_->sounds_, index);
 }
 
 std::string& TSMGroup::GetMusic(unsigned index)
 {
-    return EntryAt(impl_->music, index);
+    return EntryAt(impl_->music_, index);
 }
 
 const std::string& TSMGroup::GetMusic(unsigned index) const
 {
-    return EntryAt(impl_->music, index);
+    return EntryAt(impl_->music_, index);
 }
 
 unsigned TSMGroup::RandomPicture()
 {
-    return impl_->Draw(impl_->pictures, impl_->picturePool);
+    return impl_->Draw(impl_->pictures_, impl_->picturePool_);
 }
 
 unsigned TSMGroup::RandomSound()
 {
-    return impl_->Draw(impl_->sounds, impl_->soundPool);
+    return impl_->Draw(impl_->sounds_, impl_->soundPool_);
 }
 
 unsigned TSMGroup::RandomMusic()
 {
-    return impl_->Draw(impl_->music, impl_->musicPool);
+    return impl_->Draw(impl_->music_, impl_->musicPool_);
 }
 
 namespace {
@@ -418,8 +418,8 @@ bool RemoveMissingFiles(TStrList& list)
 
 void TSMGroup::Validate()
 {
-    const std::size_t before = impl_->pictures.size();
-    std::erase_if(impl_->pictures, [](TSMPicture& picture) {
+    const std::size_t before = impl_->pictures_.size();
+    std::erase_if(impl_->pictures_, [](TSMPicture& picture) {
         if (!picture.HasFile()) {
             ReportMissing(picture.GetFile());
             return true;
@@ -430,12 +430,12 @@ void TSMGroup::Validate()
         }
         return false;
     });
-    if (impl_->pictures.size() != before)
-        impl_->pictureFiles.reset();
-    if (RemoveMissingFiles(impl_->sounds))
-        impl_->soundFiles.reset();
-    if (RemoveMissingFiles(impl_->music))
-        impl_->musicFiles.reset();
+    if (impl_->pictures_.size() != before)
+        impl_->pictureFiles_.reset();
+    if (RemoveMissingFiles(impl_->sounds_))
+        impl_->soundFiles_.reset();
+    if (RemoveMissingFiles(impl_->music_))
+        impl_->musicFiles_.reset();
 }
 
 void TSMGroup::ReadXML(const morsk::XMLTag& tag)
@@ -446,17 +446,17 @@ void TSMGroup::ReadXML(const morsk::XMLTag& tag)
     smxml::ForEachChild(tag, [&](const morsk::XMLTag& child) {
         const std::string name = child.name();
         if (name == "pictures") {
-            ReserveForCount(child, impl->pictures);
+            ReserveForCount(child, impl->pictures_);
             smxml::ForEachChild(child, [&](const morsk::XMLTag& entry) {
                 if (entry.name() != "picture")
                     return;
-                impl->pictures.emplace_back();
-                impl->pictures.back().ReadXML(entry);
+                impl->pictures_.emplace_back();
+                impl->pictures_.back().ReadXML(entry);
             });
         } else if (name == "sounds") {
-            ReadFileList(child, impl->sounds, "soundfile");
+            ReadFileList(child, impl->sounds_, "soundfile");
         } else if (name == "music") {
-            ReadFileList(child, impl->music, "musicfile");
+            ReadFileList(child, impl->music_, "musicfile");
         }
     });
     impl_ = std::move(impl);
@@ -465,14 +465,14 @@ void TSMGroup::ReadXML(const morsk::XMLTag& tag)
 void TSMGroup::WriteXML(morsk::XMLTag& tag) const
 {
     tag.setName("group");
-    tag.setAttribute("name", impl_->name);
-    tag.setAttribute("on", impl_->on ? "true" : "false");
-    if (!impl_->pictures.empty()) {
+    tag.setAttribute("name", impl_->name_);
+    tag.setAttribute("on", impl_->on_ ? "true" : "false");
+    if (!impl_->pictures_.empty()) {
         morsk::XMLTag& pictures = smxml::AddChild(tag, "pictures");
-        pictures.setAttribute("count", std::to_string(impl_->pictures.size()));
-        for (const TSMPicture& picture : impl_->pictures)
+        pictures.setAttribute("count", std::to_string(impl_->pictures_.size()));
+        for (const TSMPicture& picture : impl_->pictures_)
             picture.WriteXML(smxml::AddChild(pictures, "picture"));
     }
-    WriteFileList(tag, impl_->sounds, "sounds", "soundfile");
-    WriteFileList(tag, impl_->music, "music", "musicfile");
+    WriteFileList(tag, impl_->sounds_, "sounds", "soundfile");
+    WriteFileList(tag, impl_->music_, "music", "musicfile");
 }

@@ -36,14 +36,14 @@ std::uint32_t TSaverForm::TickCount()
 TSaverForm::TSaverForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
-    startTick = TickCount();
-    previousScreenSaverState = platform::SetScreenSaverRunning(true);
+    startTick_ = TickCount();
+    previousScreenSaverState_ = platform::SetScreenSaverRunning(true);
     setGeometry(screen()->geometry());
     setWindowState(Qt::WindowFullScreen);
     HideCursor();
     try {
         const platform::ScreenSaverSettings settings = platform::ReadScreenSaverSettings();
-        passwordDelay = settings.passwordDelay;
+        passwordDelay_ = settings.passwordDelay;
         mouseThreshold = settings.mouseThreshold;
     } catch (const std::exception&) {
         // Unreadable settings leave the defaults: the saver runs without a delay or a threshold.
@@ -88,8 +88,8 @@ TSaverForm::~TSaverForm()
 
 bool TSaverForm::CloseQuery()
 {
-    const std::int64_t elapsed = static_cast<std::uint32_t>(TickCount() - startTick);
-    if (elapsed < std::int64_t{passwordDelay} * 1000 || passwordVerified || GetPlatform() == Platform::NT)
+    const std::int64_t elapsed = static_cast<std::uint32_t>(TickCount() - startTick_);
+    if (elapsed < std::int64_t{passwordDelay_} * 1000 || passwordVerified || GetPlatform() == Platform::NT)
         return true;
     if (passwordDialogShowing)
         return false;
@@ -157,21 +157,21 @@ void TSaverForm::closeEvent(QCloseEvent* event)
     }
     event->setAccepted(allowed);
     // Deleting the form now would pull it from under a switch or transition still on the stack.
-    if (allowed && busyDepth > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+    if (allowed && busyDepth_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
         setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteWhenIdle = true;
+        deleteWhenIdle_ = true;
     }
 }
 
 TSaverForm::TBusyScope::TBusyScope(TSaverForm& form) : form_(form)
 {
-    ++form_.busyDepth;
+    ++form_.busyDepth_;
 }
 
 TSaverForm::TBusyScope::~TBusyScope()
 {
-    if (--form_.busyDepth == 0 && form_.deleteWhenIdle) {
-        form_.deleteWhenIdle = false;
+    if (--form_.busyDepth_ == 0 && form_.deleteWhenIdle_) {
+        form_.deleteWhenIdle_ = false;
         form_.deleteLater();
     }
 }

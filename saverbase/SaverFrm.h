@@ -53,16 +53,16 @@ protected:
     // Hides the cursor, except while the password dialog needs it.
     void HideCursor();
 
-    std::uint32_t startTick = 0;
+    std::uint32_t startTick_ = 0;
     // Where the cursor stood when the form was shown or a password was last refused; mouse movement
     // is measured from here.
     QPoint cursorReferencePoint;
     bool passwordDialogShowing = false;
     // Set once the password was accepted; the form is closing from then on.
     bool passwordVerified = false;
-    int passwordDelay = 0;  // seconds
+    int passwordDelay_ = 0;  // seconds
     int mouseThreshold = 0; // pixels
-    bool previousScreenSaverState = false;
+    bool previousScreenSaverState_ = false;
 
 private:
     void CloseOnDeactivation();
@@ -71,7 +71,7 @@ private:
     platform::TerminationSignals* terminationSignals_ = nullptr;
     bool closingForTermination_ = false;
 
-    int busyDepth = 0;
-    bool deleteWhenIdle = false;
+    int busyDepth_ = 0;
+    bool deleteWhenIdle_ = false;
     bool AskPassword();
 };

@@ -26,7 +26,7 @@ const char* const tagProperty = "Tag";
 } // namespace
 
 TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QString& optionsFile)
-    : QDialog(owner), FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
+    : QDialog(owner), options_(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
     setWindowTitle(QStringLiteral("Settings"));
     // A fixed pixel size, so the laid-out dialog keeps its proportions whatever the desktop's font scale.
@@ -36,32 +36,32 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     BuildControls();
 
     if (saverFile.empty())
-        FLoader.Load();
+        loader_.Load();
     else
-        FLoader.Load(saverFile);
+        loader_.Load(saverFile);
     QStringList names;
-    FLoader.GetNames(names);
+    loader_.GetNames(names);
     PListBox->addItems(names);
-    ApplyPictureBox(*PicPreview, FLoader.Settings(), OstrelLooks, false);
+    ApplyPictureBox(*PicPreview, loader_.Settings(), OstrelLooks, false);
 
-    const TSMExportSettings& snapshot = FLoader.Settings();
-    TakeSnapshotDefaults(FOptions, snapshot);
-    FOptions.Load();
+    const TSMExportSettings& snapshot = loader_.Settings();
+    TakeSnapshotDefaults(options_, snapshot);
+    options_.Load();
 
     // The spin box keeps the value in its range; the options follow what it shows.
-    DisplayTimeBox->setValue(FOptions.DisplayTime);
-    FOptions.DisplayTime = DisplayTimeBox->value();
+    DisplayTimeBox->setValue(options_.DisplayTime);
+    options_.DisplayTime = DisplayTimeBox->value();
 
     DescDisplayBox->setVisible(snapshot.UserChangeDesc != 0);
     ClockDisplayBox->setVisible(snapshot.UserChangeClock != 0);
-    EnforceSnapshot(FOptions, snapshot);
-    DescDisplayBox->setChecked(FOptions.DisplayDescription);
-    ClockDisplayBox->setChecked(FOptions.DisplayClock);
-    TransEnableBox->setChecked(FOptions.UseTransitions);
+    EnforceSnapshot(options_, snapshot);
+    DescDisplayBox->setChecked(options_.DisplayDescription);
+    ClockDisplayBox->setChecked(options_.DisplayClock);
+    TransEnableBox->setChecked(options_.UseTransitions);
 
     // An order no button stands for leaves the random button down, as the form was laid out.
     for (QToolButton* button : DisplayOrderBox->findChildren<QToolButton*>()) {
-        if (button->property(tagProperty).toInt() == FOptions.DisplayOrder) {
+        if (button->property(tagProperty).toInt() == options_.DisplayOrder) {
             PutDown(button);
             break;
         }
@@ -168,7 +168,7 @@ void TConfigForm::PListBoxClick()
     const int index = PListBox->currentRow();
     if (index < 0 || !PListBox->currentItem() || !PListBox->currentItem()->isSelected())
         return;
-    RunGuarded([&] { FLoader.LoadPicture(index, PicPreview->GetPictureList().Items(0)); });
+    RunGuarded([&] { loader_.LoadPicture(index, PicPreview->GetPictureList().Items(0)); });
 }
 
 void TConfigForm::PutDown(QToolButton* down)
@@ -183,22 +183,22 @@ void TConfigForm::SpeedButton1Click(QToolButton* sender)
     // A click on the button that is down raises it, so all four may be up.
     const bool down = sender->isChecked();
     PutDown(down ? sender : nullptr);
-    FOptions.DisplayOrder = sender->property(tagProperty).toInt();
+    options_.DisplayOrder = sender->property(tagProperty).toInt();
 }
 
-void TConfigForm::DescDisplayBoxClick() { FOptions.DisplayDescription = DescDisplayBox->isChecked(); }
+void TConfigForm::DescDisplayBoxClick() { options_.DisplayDescription = DescDisplayBox->isChecked(); }
 
-void TConfigForm::ClockDisplayBoxClick() { FOptions.DisplayClock = ClockDisplayBox->isChecked(); }
+void TConfigForm::ClockDisplayBoxClick() { options_.DisplayClock = ClockDisplayBox->isChecked(); }
 
-void TConfigForm::TransEnableBoxClick() { FOptions.UseTransitions = TransEnableBox->isChecked(); }
+void TConfigForm::TransEnableBoxClick() { options_.UseTransitions = TransEnableBox->isChecked(); }
 
-void TConfigForm::DisplayTimeBoxChange(int value) { FOptions.DisplayTime = value; }
+void TConfigForm::DisplayTimeBoxChange(int value) { options_.DisplayTime = value; }
 
 void TConfigForm::CmdOkClick(QPushButton* sender)
 {
     if (sender->property(tagProperty).toInt() == okTag) {
         // A failed save leaves the dialog open, so the user can still leave with Cancel.
-        if (RunGuarded([this] { FOptions.Save(); }))
+        if (RunGuarded([this] { options_.Save(); }))
             accept();
     } else {
         reject();
@@ -207,6 +207,6 @@ void TConfigForm::CmdOkClick(QPushButton* sender)
 
 void TConfigForm::CmdAboutClick()
 {
-    TAboutForm about(this, FLoader.GetDescription(), FLoader.GetCreator());
+    TAboutForm about(this, loader_.GetDescription(), loader_.GetCreator());
     about.exec();
 }

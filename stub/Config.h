@@ -42,14 +42,14 @@ public:
     QPushButton* CmdCancel = nullptr;
     QPushButton* CmdAbout = nullptr;
 
-    const TSaverOptions& Options() const { return FOptions; }
-    const TLoader& Loader() const { return FLoader; }
+    const TSaverOptions& Options() const { return options_; }
+    const TLoader& Loader() const { return loader_; }
 
 private:
     void BuildControls();
     QToolButton* AddOrderButton(int order, const QString& caption, const QString& hint);
     void PutDown(QToolButton* down);
 
-    TLoader FLoader;
-    TSaverOptions FOptions;
+    TLoader loader_;
+    TSaverOptions options_;
 };

@@ -26,128 +26,128 @@ const TSlideShowRules OstrelRules{true, true, false, true};
 TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const QString& optionsFile,
                              std::uint32_t seed)
     : TSaverForm(owner),
-      FPicViewer(new TKyvFXImage(this)),
-      FLoadLabel(new QLabel(QStringLiteral("Loading..."), this)),
-      FDescLabel(new TKyv3DLabel(this)),
-      FClockLabel(new TKyv3DClockLabel(this)),
-      FOptions(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
+      picViewer_(new TKyvFXImage(this)),
+      loadLabel_(new QLabel(QStringLiteral("Loading..."), this)),
+      descLabel_(new TKyv3DLabel(this)),
+      clockLabel_(new TKyv3DClockLabel(this)),
+      options_(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
     platform::PassStep("form");
     BuildComponents();
     if (saverFile.empty())
-        FLoader.Load();
+        loader_.Load();
     else
-        FLoader.Load(saverFile);
-    ApplyPictureBox(*FPicViewer, FLoader.Settings(), OstrelLooks, true);
-    ApplyLabelLooks(FLoader.Settings(), FDescLabel, FClockLabel);
-    FDescLabel->Loaded();
+        loader_.Load(saverFile);
+    ApplyPictureBox(*picViewer_, loader_.Settings(), OstrelLooks, true);
+    ApplyLabelLooks(loader_.Settings(), descLabel_, clockLabel_);
+    descLabel_->Loaded();
     // The clock is placed by the width of its text.
-    FClockLabel->TimerFunc();
-    FClockLabel->Loaded();
+    clockLabel_->TimerFunc();
+    clockLabel_->Loaded();
     PlaceLabels();
 
-    const TSMExportSettings& snapshot = FLoader.Settings();
-    TakeSnapshotDefaults(FOptions, snapshot);
-    FOptions.Load();
+    const TSMExportSettings& snapshot = loader_.Settings();
+    TakeSnapshotDefaults(options_, snapshot);
+    options_.Load();
     platform::PassStep("options");
     if (snapshot.UseTransitions == 0)
-        FOptions.UseTransitions = false;
-    EnforceSnapshot(FOptions, snapshot);
+        options_.UseTransitions = false;
+    EnforceSnapshot(options_, snapshot);
 
     if (seed == 0)
         seed = platform::NewSeed();
-    FSource = std::make_unique<TSaverFileSource>(FLoader, seed);
-    FSlideShow = std::make_unique<TSlideShow>(*FSource, *FPicViewer, OstrelRules, platform::DeriveSeed(seed, 2));
-    FSlideShow->OnSwitchStart = [this] { HideLabels(); };
-    FSlideShow->OnLoaded = [this] {
+    source_ = std::make_unique<TSaverFileSource>(loader_, seed);
+    slideShow_ = std::make_unique<TSlideShow>(*source_, *picViewer_, OstrelRules, platform::DeriveSeed(seed, 2));
+    slideShow_->OnSwitchStart = [this] { HideLabels(); };
+    slideShow_->OnLoaded = [this] {
         platform::PassStep("loaded");
-        FLoadLabel->hide();
+        loadLabel_->hide();
     };
-    connect(&FSlideShow->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
-    FSlideShow->Setup(ShowOptions());
-    FOptions.UseTransitions = FSlideShow->UseTransitions();
+    connect(&slideShow_->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
+    slideShow_->Setup(ShowOptions());
+    options_.UseTransitions = slideShow_->UseTransitions();
 }
 
 TExpSaverForm::~TExpSaverForm()
 {
-    FSlideShow->Close();
+    slideShow_->Close();
 }
 
 void TExpSaverForm::BuildComponents()
 {
     setFont(QFont(QStringLiteral("Arial")));
 
-    FPicViewer->SetPosition(fxCentered);
-    FPicViewer->SetStretch(fxShrinkStretch);
-    FPicViewer->SetProcessMessages(true);
-    FPicViewer->GetGradient().GetColors().Clear();
-    FPicViewer->GetGradient().GetColors().AddColor(platform::clBtnFace);
-    if (FPicViewer->GetPictureList().Count() == 0)
-        FPicViewer->GetPictureList().Add();
-    FPicViewer->OnMouseDown = [this](TKyvFXImage&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    picViewer_->SetPosition(fxCentered);
+    picViewer_->SetStretch(fxShrinkStretch);
+    picViewer_->SetProcessMessages(true);
+    picViewer_->GetGradient().GetColors().Clear();
+    picViewer_->GetGradient().GetColors().AddColor(platform::clBtnFace);
+    if (picViewer_->GetPictureList().Count() == 0)
+        picViewer_->GetPictureList().Add();
+    picViewer_->OnMouseDown = [this](TKyvFXImage&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         FormMouseBtnHandler();
     };
-    FPicViewer->OnMouseUp = FPicViewer->OnMouseDown;
-    FPicViewer->OnMouseMove = [this](TKyvFXImage&, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+    picViewer_->OnMouseUp = picViewer_->OnMouseDown;
+    picViewer_->OnMouseMove = [this](TKyvFXImage&, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
         FormMouseMove(QCursor::pos());
     };
-    FPicViewer->OnTransitionStart = [this](TKyvFXImageCore&) { PicViewerTransitionStart(); };
-    FPicViewer->OnTransitionStop = [this](TKyvFXImageCore&) { PicViewerTransitionStop(); };
+    picViewer_->OnTransitionStart = [this](TKyvFXImageCore&) { PicViewerTransitionStart(); };
+    picViewer_->OnTransitionStop = [this](TKyvFXImageCore&) { PicViewerTransitionStop(); };
 
-    FLoadLabel->setAlignment(Qt::AlignCenter);
+    loadLabel_->setAlignment(Qt::AlignCenter);
     QFont loadFont(QStringLiteral("Arial"));
     loadFont.setPixelSize(24);
     loadFont.setBold(true);
     loadFont.setItalic(true);
-    FLoadLabel->setFont(loadFont);
-    FLoadLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    FLoadLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    loadLabel_->setFont(loadFont);
+    loadLabel_->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    loadLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    FDescLabel->SetAlignment(taCenter);
-    FDescLabel->SetShowAccelChar(false);
-    FDescLabel->hide();
-    FDescLabel->SetDepthColor(platform::clBtnHighlight);
-    FDescLabel->SetDepthSize(1);
-    FClockLabel->SetDepthColor(platform::clBtnHighlight);
-    FClockLabel->SetDepthSize(1);
-    FClockLabel->hide();
-    for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(FDescLabel),
-                                     static_cast<TKyvCustom3DLabel*>(FClockLabel)}) {
+    descLabel_->SetAlignment(taCenter);
+    descLabel_->SetShowAccelChar(false);
+    descLabel_->hide();
+    descLabel_->SetDepthColor(platform::clBtnHighlight);
+    descLabel_->SetDepthSize(1);
+    clockLabel_->SetDepthColor(platform::clBtnHighlight);
+    clockLabel_->SetDepthSize(1);
+    clockLabel_->hide();
+    for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(descLabel_),
+                                     static_cast<TKyvCustom3DLabel*>(clockLabel_)}) {
         connect(label, &TKyvCustom3DLabel::OnMouseDown, this, [this] { FormMouseBtnHandler(); });
         connect(label, &TKyvCustom3DLabel::OnMouseUp, this, [this] { FormMouseBtnHandler(); });
         connect(label, &TKyvCustom3DLabel::OnMouseMove, this, [this] { FormMouseMove(QCursor::pos()); });
         label->setMouseTracking(true);
     }
     setMouseTracking(true);
-    FPicViewer->setGeometry(rect());
-    FLoadLabel->setGeometry(rect());
+    picViewer_->setGeometry(rect());
+    loadLabel_->setGeometry(rect());
 }
 
 TSlideShowOptions TExpSaverForm::ShowOptions() const
 {
-    const TSMExportSettings& snapshot = FLoader.Settings();
+    const TSMExportSettings& snapshot = loader_.Settings();
     TSlideShowOptions options;
-    options.DisplayTime = FOptions.DisplayTime;
-    options.DisplayOrder = FOptions.DisplayOrder;
-    options.LastDisplayed = FOptions.LastDisplayed;
-    options.ShowCaption = FOptions.DisplayDescription;
-    options.UseTransitions = FOptions.UseTransitions;
+    options.DisplayTime = options_.DisplayTime;
+    options.DisplayOrder = options_.DisplayOrder;
+    options.LastDisplayed = options_.LastDisplayed;
+    options.ShowCaption = options_.DisplayDescription;
+    options.UseTransitions = options_.UseTransitions;
     std::copy(std::begin(snapshot.TransBits), std::end(snapshot.TransBits), options.TransBits.begin());
     return options;
 }
 
 void TExpSaverForm::PlaceLabels()
 {
-    const TSMExportSettings& snapshot = FLoader.Settings();
-    PlaceLabel(*FDescLabel, size(), snapshot.FontPos != 0, snapshot.DescHorz);
-    PlaceLabel(*FClockLabel, size(), snapshot.ClockPos != 0, snapshot.ClockHorz);
+    const TSMExportSettings& snapshot = loader_.Settings();
+    PlaceLabel(*descLabel_, size(), snapshot.FontPos != 0, snapshot.DescHorz);
+    PlaceLabel(*clockLabel_, size(), snapshot.ClockPos != 0, snapshot.ClockHorz);
 }
 
 void TExpSaverForm::resizeEvent(QResizeEvent* event)
 {
     TSaverForm::resizeEvent(event);
-    FPicViewer->setGeometry(rect());
-    FLoadLabel->setGeometry(rect());
+    picViewer_->setGeometry(rect());
+    loadLabel_->setGeometry(rect());
     PlaceLabels();
 }
 
@@ -176,7 +176,7 @@ void TExpSaverForm::FormShow()
 void TExpSaverForm::FormActivate()
 {
     HideCursor();
-    if (passwordVerified || !FSlideShow->Start())
+    if (passwordVerified || !slideShow_->Start())
         return;
     WatchTerminationSignals();
     platform::PassStep("show started");
@@ -188,7 +188,7 @@ void TExpSaverForm::SwitchTimerTimer()
     showStarted_ = true;
     HideCursor();
     TBusyScope busy(*this);
-    RunGuarded([this] { FSlideShow->Switch(); });
+    RunGuarded([this] { slideShow_->Switch(); });
 }
 
 void TExpSaverForm::PicViewerTransitionStart()
@@ -199,25 +199,25 @@ void TExpSaverForm::PicViewerTransitionStart()
 
 void TExpSaverForm::HideLabels()
 {
-    FDescLabel->hide();
-    FClockLabel->hide();
+    descLabel_->hide();
+    clockLabel_->hide();
 }
 
 void TExpSaverForm::PicViewerTransitionStop()
 {
-    FPicViewer->SetTransEffect(fxtNone);
-    if (FOptions.DisplayDescription && FSlideShow->CellIndices().size() == 1)
-        ShowCaption(*FDescLabel, QString::fromStdString(FSlideShow->Caption()), size(), FLoader.Settings().FontPos != 0,
-                    FLoader.Settings().DescHorz);
-    FClockLabel->setVisible(FOptions.DisplayClock);
-    FClockLabel->raise();
+    picViewer_->SetTransEffect(fxtNone);
+    if (options_.DisplayDescription && slideShow_->CellIndices().size() == 1)
+        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Settings().FontPos != 0,
+                    loader_.Settings().DescHorz);
+    clockLabel_->setVisible(options_.DisplayClock);
+    clockLabel_->raise();
 }
 
 void TExpSaverForm::FormKeyDown(int key)
 {
     TBusyScope busy(*this);
     RunGuarded([this, key] {
-        if (FSlideShow->Key(key) == TSlideShow::TKeyResult::Close)
+        if (slideShow_->Key(key) == TSlideShow::TKeyResult::Close)
             close();
     });
 }
@@ -225,7 +225,7 @@ void TExpSaverForm::FormKeyDown(int key)
 void TExpSaverForm::FormMouseMove(const QPoint& globalPosition)
 {
     HideCursor();
-    if (FSlideShow->MouseMoveCloses(globalPosition - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
+    if (slideShow_->MouseMoveCloses(globalPosition - cursorReferencePoint, mouseThreshold, passwordDialogShowing))
         close();
 }
 
@@ -241,21 +241,21 @@ void TExpSaverForm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(event->gl
 
 void TExpSaverForm::closeEvent(QCloseEvent* event)
 {
-    if (FClosing) {
+    if (closing_) {
         event->accept();
         return;
     }
     TSaverForm::closeEvent(event);
     if (!event->isAccepted())
         return;
-    FClosing = true;
+    closing_ = true;
     platform::PassStep("closing");
-    FSlideShow->Close();
+    slideShow_->Close();
     // Only a show that has switched has a place to remember. A saver in a folder the user cannot write to still
     // closes quietly.
     if (showStarted_) {
-        FOptions.LastDisplayed = FSlideShow->LastIndex();
-        RunGuarded([this] { FOptions.SaveLastDisplayed(); }, DropError());
+        options_.LastDisplayed = slideShow_->LastIndex();
+        RunGuarded([this] { options_.SaveLastDisplayed(); }, DropError());
     }
     ReleaseTerminationSignals();
     platform::PassStep("remembered");

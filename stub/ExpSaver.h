@@ -36,15 +36,15 @@ public:
     void FormMouseBtnHandler();
 
     // For tests: the components and the state the switches leave.
-    TKyvFXImage* PicViewer() const { return FPicViewer; }
-    TKyv3DLabel* DescLabel() const { return FDescLabel; }
-    TKyv3DClockLabel* ClockLabel() const { return FClockLabel; }
-    QLabel* LoadLabel() const { return FLoadLabel; }
-    QTimer* SwitchTimer() const { return &FSlideShow->SwitchTimer(); }
-    const TSaverOptions& Options() const { return FOptions; }
-    const TLoader& Loader() const { return FLoader; }
-    int CurrentIndex() const { return FSlideShow->LastIndex(); }
-    bool Paused() const { return FSlideShow->Paused(); }
+    TKyvFXImage* PicViewer() const { return picViewer_; }
+    TKyv3DLabel* DescLabel() const { return descLabel_; }
+    TKyv3DClockLabel* ClockLabel() const { return clockLabel_; }
+    QLabel* LoadLabel() const { return loadLabel_; }
+    QTimer* SwitchTimer() const { return &slideShow_->SwitchTimer(); }
+    const TSaverOptions& Options() const { return options_; }
+    const TLoader& Loader() const { return loader_; }
+    int CurrentIndex() const { return slideShow_->LastIndex(); }
+    bool Paused() const { return slideShow_->Paused(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -62,16 +62,16 @@ private:
     void HideLabels();
     TSlideShowOptions ShowOptions() const;
 
-    TKyvFXImage* FPicViewer;
-    QLabel* FLoadLabel;
-    TKyv3DLabel* FDescLabel;
-    TKyv3DClockLabel* FClockLabel;
+    TKyvFXImage* picViewer_;
+    QLabel* loadLabel_;
+    TKyv3DLabel* descLabel_;
+    TKyv3DClockLabel* clockLabel_;
 
-    TLoader FLoader;
-    TSaverOptions FOptions;
-    std::unique_ptr<TSaverFileSource> FSource;
-    std::unique_ptr<TSlideShow> FSlideShow;
-    bool FClosing = false;
+    TLoader loader_;
+    TSaverOptions options_;
+    std::unique_ptr<TSaverFileSource> source_;
+    std::unique_ptr<TSlideShow> slideShow_;
+    bool closing_ = false;
     // A switch has begun: the show has a place to remember when it closes.
     bool showStarted_ = false;
 };

@@ -71,9 +71,9 @@ TLoader::TLoader() { Clear(); }
 
 void TLoader::Clear()
 {
-    FSettings = DefaultExportSettings();
-    FTrailer = TSMExportTrailer{};
-    FDirectory.clear();
+    settings_ = DefaultExportSettings();
+    trailer_ = TSMExportTrailer{};
+    directory_.clear();
 }
 
 void TLoader::Load() { Load(ownProgramFile); }
@@ -81,7 +81,7 @@ void TLoader::Load() { Load(ownProgramFile); }
 void TLoader::Load(const std::string& saverFile)
 {
     Clear();
-    FFileName = saverFile;
+    fileName_ = saverFile;
     std::ifstream file(saverFile, std::ios::binary);
     if (!file)
         return;
@@ -98,11 +98,11 @@ void TLoader::Load(const std::string& saverFile)
     TSMExportSettings settings;
     if (!Inside(trailer.SettingsOffset, sizeof settings, dataEnd) || !ReadAt(file, trailer.SettingsOffset, settings))
         return;
-    FTrailer = trailer;
-    FSettings = settings;
-    FSettings.FontName[sizeof FSettings.FontName - 1] = '\0';
-    FSettings.Description[sizeof FSettings.Description - 1] = '\0';
-    FSettings.Creator[sizeof FSettings.Creator - 1] = '\0';
+    trailer_ = trailer;
+    settings_ = settings;
+    settings_.FontName[sizeof settings_.FontName - 1] = '\0';
+    settings_.Description[sizeof settings_.Description - 1] = '\0';
+    settings_.Creator[sizeof settings_.Creator - 1] = '\0';
     // A directory that is not there leaves the saver without pictures; its settings still hold.
     if (trailer.DirectoryOffset > dataEnd)
         return;
@@ -110,7 +110,7 @@ void TLoader::Load(const std::string& saverFile)
     // A count larger than the entries present reads those present; a huge count reserves nothing for them.
     const std::uint64_t present = (dataEnd - trailer.DirectoryOffset) / sizeof(TSMDirEntry);
     const std::uint64_t count = std::min<std::uint64_t>(trailer.Count, present);
-    FDirectory.reserve(count);
+    directory_.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         TSMDirEntry entry;
         if (!ReadAt(file, trailer.DirectoryOffset + i * sizeof entry, entry))
@@ -120,13 +120,13 @@ void TLoader::Load(const std::string& saverFile)
         // Texts end inside their fields whatever the file says.
         entry.Extension[sizeof entry.Extension - 1] = '\0';
         entry.Caption[sizeof entry.Caption - 1] = '\0';
-        FDirectory.push_back(entry);
+        directory_.push_back(entry);
     }
 }
 
 void TLoader::GetNames(QStringList& strings) const
 {
-    for (const TSMDirEntry& entry : FDirectory)
+    for (const TSMDirEntry& entry : directory_)
         strings << QString::fromStdString(FieldText(entry.Caption));
 }
 
@@ -134,12 +134,12 @@ QString TLoader::GetName(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    return QString::fromStdString(FieldText(FDirectory[static_cast<std::size_t>(index)].Caption));
+    return QString::fromStdString(FieldText(directory_[static_cast<std::size_t>(index)].Caption));
 }
 
-QString TLoader::GetDescription() const { return QString::fromStdString(FieldText(FSettings.Description)); }
+QString TLoader::GetDescription() const { return QString::fromStdString(FieldText(settings_.Description)); }
 
-QString TLoader::GetCreator() const { return QString::fromStdString(FieldText(FSettings.Creator)); }
+QString TLoader::GetCreator() const { return QString::fromStdString(FieldText(settings_.Creator)); }
 
 bool TLoader::KnownExtension(const std::string& extension)
 {
@@ -176,12 +176,12 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const platfo
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
-    const TSMDirEntry& entry = FDirectory[static_cast<std::size_t>(index)];
+    const TSMDirEntry& entry = directory_[static_cast<std::size_t>(index)];
     const std::string extension = FieldText(entry.Extension);
     // No reader: the cell stays empty rather than showing the picture before.
     if (!KnownExtension(extension))
         return QImage();
-    const std::optional<QByteArray> bytes = ReadEntry(FFileName, entry);
+    const std::optional<QByteArray> bytes = ReadEntry(fileName_, entry);
     if (!bytes)
         return std::nullopt;
     return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target, part);

@@ -24,12 +24,12 @@ public:
     // Reads the given saver file; LoadPicture reads from the same file afterwards.
     void Load(const std::string& saverFile);
 
-    int Count() const { return static_cast<int>(FDirectory.size()); }
+    int Count() const { return static_cast<int>(directory_.size()); }
     void GetNames(QStringList& strings) const;
     QString GetName(int index) const;
     QString GetDescription() const;
     QString GetCreator() const;
-    const TSMExportSettings& Settings() const { return FSettings; }
+    const TSMExportSettings& Settings() const { return settings_; }
 
     // The picture of an entry, decoded by its extension, no smaller than target in both directions when
     // target is valid, and only the part that `part` chooses when it is given. A null image when the index
@@ -48,10 +48,10 @@ private:
     // The entry's picture; nothing when the index is out of range or the file cannot be read.
     std::optional<QImage> DecodeEntry(int index, QSize target, const platform::PicturePart& part) const;
 
-    std::string FFileName;
-    TSMExportSettings FSettings;
-    TSMExportTrailer FTrailer;
-    std::vector<TSMDirEntry> FDirectory;
+    std::string fileName_;
+    TSMExportSettings settings_;
+    TSMExportTrailer trailer_;
+    std::vector<TSMDirEntry> directory_;
 };
 
 // The snapshot a saver without appended data runs with.

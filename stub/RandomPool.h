@@ -23,5 +23,5 @@ public:
     std::uint32_t Count() const;
 
 private:
-    std::shared_ptr<TRandomPoolImpl> FImpl;
+    std::shared_ptr<TRandomPoolImpl> impl_;
 };

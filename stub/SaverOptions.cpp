@@ -31,7 +31,7 @@ bool ReadBool(const QSettings* file, const QString& key, bool readDefault)
 
 TSaverOptions::TSaverOptions() : TSaverOptions(OptionsFileNameFor(OwnFileName())) {}
 
-TSaverOptions::TSaverOptions(QString fileName) : FFileName(std::move(fileName)) {}
+TSaverOptions::TSaverOptions(QString fileName) : fileName_(std::move(fileName)) {}
 
 QString TSaverOptions::OwnFileName()
 {
@@ -54,7 +54,7 @@ void TSaverOptions::Load()
     // A file that is no regular file, or cannot be read, is as good as none: every key takes its default.
     std::unique_ptr<platform::IniFileSnapshot> snapshot;
     try {
-        snapshot = std::make_unique<platform::IniFileSnapshot>(FFileName);
+        snapshot = std::make_unique<platform::IniFileSnapshot>(fileName_);
     } catch (const platform::FileError&) {
     }
     const QSettings* file = snapshot ? &snapshot->Settings() : nullptr;
@@ -68,7 +68,7 @@ void TSaverOptions::Load()
 
 void TSaverOptions::Save() const
 {
-    platform::IniFileUpdate update(FFileName);
+    platform::IniFileUpdate update(fileName_);
     QSettings& file = update.Settings();
     file.setValue(section + QStringLiteral("DisplayTime"), DisplayTime);
     file.setValue(section + QStringLiteral("DisplayDescription"), DisplayDescription ? 1 : 0);
@@ -80,7 +80,7 @@ void TSaverOptions::Save() const
 
 void TSaverOptions::SaveLastDisplayed() const
 {
-    platform::IniFileUpdate update(FFileName);
+    platform::IniFileUpdate update(fileName_);
     QSettings& file = update.Settings();
     file.setValue(section + QStringLiteral("LastDisplayed"), LastDisplayed);
     update.Commit();

@@ -26,7 +26,7 @@ public:
     // Writes "LastDisplayed" alone; std::runtime_error when the file cannot be written.
     void SaveLastDisplayed() const;
 
-    const QString& FileName() const { return FFileName; }
+    const QString& FileName() const { return fileName_; }
 
     // The saver file's name with its extension changed to ".ini" (added when the name has none).
     static QString OptionsFileNameFor(const QString& saverFile);
@@ -34,7 +34,7 @@ public:
     static QString OwnFileName();
 
 private:
-    QString FFileName;
+    QString fileName_;
 };
 
 // The snapshot's display switches become the options' read defaults.

@@ -13,13 +13,13 @@ public:
     // Shows the new picture over `area`, copying only what earlier frames have not shown.
     void Show(TFXTransitionRun& run, const QRegion& area)
     {
-        for (const QRect& added : area.subtracted(FShown))
+        for (const QRect& added : area.subtracted(shown_))
             run.DupCurrToWork(added);
-        FShown = area;
+        shown_ = area;
     }
 
 private:
-    QRegion FShown;
+    QRegion shown_;
 };
 
 // The union of `rects`, which may overlap.

@@ -27,36 +27,36 @@ QImage Pattern(int w, int h, std::uint32_t seed)
 // only while it sleeps, keeping every frame of the change.
 class TRecordedImage {
 public:
-    TRecordedImage(int effect, const QImage& first, const QImage& second) : FSecond(second)
+    TRecordedImage(int effect, const QImage& first, const QImage& second) : second_(second)
     {
-        FImage.Host().Clock = [this] { return FNow; };
-        FImage.Host().Sleep = [this](std::uint32_t ms) { FNow += ms; };
-        FImage.Host().ShowFrame = [this](const QImage& frame) { Frames.push_back(frame.copy()); };
-        FImage.Host().ProcessMessages = [this] {
-            if (DuringFrame && ++FProcessed == 3)
+        image_.Host().Clock = [this] { return now_; };
+        image_.Host().Sleep = [this](std::uint32_t ms) { now_ += ms; };
+        image_.Host().ShowFrame = [this](const QImage& frame) { Frames.push_back(frame.copy()); };
+        image_.Host().ProcessMessages = [this] {
+            if (DuringFrame && ++processed_ == 3)
                 DuringFrame();
         };
-        FImage.SetProcessMessages(true);
-        FImage.Resize(first.width(), first.height());
-        FImage.SetPicture(first);
-        FImage.SetTransEffect(static_cast<TFXTransition>(effect));
-        FImage.Generator().seed(static_cast<std::uint32_t>(effect));
+        image_.SetProcessMessages(true);
+        image_.Resize(first.width(), first.height());
+        image_.SetPicture(first);
+        image_.SetTransEffect(static_cast<TFXTransition>(effect));
+        image_.Generator().seed(static_cast<std::uint32_t>(effect));
     }
 
     void Change()
     {
         Frames.clear();
-        FImage.SetPicture(FSecond);
+        image_.SetPicture(second_);
     }
 
     std::vector<QImage> Frames;
     std::function<void()> DuringFrame; // runs while the image processes messages in its third frame
 
 private:
-    TKyvFXImageCore FImage;
-    QImage FSecond;
-    std::uint32_t FNow = 5000;
-    int FProcessed = 0;
+    TKyvFXImageCore image_;
+    QImage second_;
+    std::uint32_t now_ = 5000;
+    int processed_ = 0;
 };
 
 std::vector<QImage> RunAlone(int effect, const QImage& first, const QImage& second)

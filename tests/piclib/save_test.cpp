@@ -84,7 +84,7 @@ protected:
         return SavedValues(settings_);
     }
 
-    testsupport::ScopedUserFolders folders;
+    testsupport::ScopedUserFolders folders_;
     TSMRegistry settings_;
 };
 

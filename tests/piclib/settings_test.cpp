@@ -18,7 +18,7 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    Settings() { settings.RestoreDefaults(); }
+    Settings() { settings_.RestoreDefaults(); }
 
     void UseHive(const std::string& fixture) const
     {
@@ -33,78 +33,78 @@ protected:
         return registry;
     }
 
-    testsupport::ScopedUserFolders folders;
-    TSMRegistry settings;
+    testsupport::ScopedUserFolders folders_;
+    TSMRegistry settings_;
 };
 
 TEST_F(Settings, DefaultsOfAFirstStart)
 {
-    settings.Load(); // no key at all
-    EXPECT_FALSE(settings.Preview);
-    EXPECT_EQ(settings.DisplayTime, 10);
-    EXPECT_EQ(settings.DisplaySequence, 0);
-    EXPECT_EQ(settings.GradientCount, 1);
-    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{}));
-    EXPECT_EQ(settings.FontName, "Arial");
-    EXPECT_EQ(settings.FontSize, 12);
-    EXPECT_EQ(settings.FontColor, 0xFFFFFF);
-    EXPECT_TRUE(settings.FontPos);
-    EXPECT_FALSE(settings.ClockPos);
-    EXPECT_EQ(settings.DescHorz, 1);
-    EXPECT_EQ(settings.FontShadowColor, 0x808080);
-    EXPECT_EQ(settings.FrameWidth, 12);
-    EXPECT_EQ(settings.FrameDepth, 6);
-    EXPECT_EQ(settings.StretchMethod, 7);
-    EXPECT_EQ(settings.StretchPercent, 100);
-    EXPECT_EQ(settings.PicturePosition, 4);
-    EXPECT_EQ(settings.MPRows, 1);
-    EXPECT_EQ(settings.TransSpeed, 5);
-    EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
-    EXPECT_EQ(settings.LastDisplayed, -1);
-    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
-    EXPECT_EQ(settings.StartupDirectory, platform::ProgramFolder() + "/");
+    settings_.Load(); // no key at all
+    EXPECT_FALSE(settings_.Preview);
+    EXPECT_EQ(settings_.DisplayTime, 10);
+    EXPECT_EQ(settings_.DisplaySequence, 0);
+    EXPECT_EQ(settings_.GradientCount, 1);
+    EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{}));
+    EXPECT_EQ(settings_.FontName, "Arial");
+    EXPECT_EQ(settings_.FontSize, 12);
+    EXPECT_EQ(settings_.FontColor, 0xFFFFFF);
+    EXPECT_TRUE(settings_.FontPos);
+    EXPECT_FALSE(settings_.ClockPos);
+    EXPECT_EQ(settings_.DescHorz, 1);
+    EXPECT_EQ(settings_.FontShadowColor, 0x808080);
+    EXPECT_EQ(settings_.FrameWidth, 12);
+    EXPECT_EQ(settings_.FrameDepth, 6);
+    EXPECT_EQ(settings_.StretchMethod, 7);
+    EXPECT_EQ(settings_.StretchPercent, 100);
+    EXPECT_EQ(settings_.PicturePosition, 4);
+    EXPECT_EQ(settings_.MPRows, 1);
+    EXPECT_EQ(settings_.TransSpeed, 5);
+    EXPECT_EQ(settings_.TransBits, (std::array<std::uint8_t, 32>{}));
+    EXPECT_EQ(settings_.LastDisplayed, -1);
+    EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
+    EXPECT_EQ(settings_.StartupDirectory, platform::ProgramFolder() + "/");
 }
 
 TEST_F(Settings, WithoutAKeyNothingIsValidated)
 {
-    settings.DisplayTime = 0;
-    settings.Load();
-    EXPECT_EQ(settings.DisplayTime, 0);
+    settings_.DisplayTime = 0;
+    settings_.Load();
+    EXPECT_EQ(settings_.DisplayTime, 0);
 }
 
 TEST_F(Settings, EarlierVersionsKeysAndValueNames)
 {
     UseHive("legacy_tessilopro.reg");
-    settings.Load();
-    EXPECT_EQ(settings.DisplaySequence, 3);
-    EXPECT_EQ(settings.DisplayTime, 1);
-    EXPECT_TRUE(settings.ShowDescription);
-    EXPECT_EQ(settings.FontStyle, 5);
-    EXPECT_EQ(settings.GradientColors[0], 0x102030);
-    EXPECT_EQ(settings.GradientColors[1], 0x405060);
-    EXPECT_EQ(settings.GradientCount, 2);
-    EXPECT_EQ(settings.GradDir, 0);
-    EXPECT_EQ(settings.StretchType, 3);
-    EXPECT_EQ(settings.SupportDir, "/opt/tessilo/");
-    EXPECT_EQ(settings.FontName, "DejaVu Sans");
-    EXPECT_EQ(settings.TransBits[0], 0xFF);
-    EXPECT_EQ(settings.TransBits[1], 0x01);
-    EXPECT_EQ(settings.TransBits[2], 0);
-    EXPECT_EQ(settings.FontColor, 0xFFFFFF);
+    settings_.Load();
+    EXPECT_EQ(settings_.DisplaySequence, 3);
+    EXPECT_EQ(settings_.DisplayTime, 1);
+    EXPECT_TRUE(settings_.ShowDescription);
+    EXPECT_EQ(settings_.FontStyle, 5);
+    EXPECT_EQ(settings_.GradientColors[0], 0x102030);
+    EXPECT_EQ(settings_.GradientColors[1], 0x405060);
+    EXPECT_EQ(settings_.GradientCount, 2);
+    EXPECT_EQ(settings_.GradDir, 0);
+    EXPECT_EQ(settings_.StretchType, 3);
+    EXPECT_EQ(settings_.SupportDir, "/opt/tessilo/");
+    EXPECT_EQ(settings_.FontName, "DejaVu Sans");
+    EXPECT_EQ(settings_.TransBits[0], 0xFF);
+    EXPECT_EQ(settings_.TransBits[1], 0x01);
+    EXPECT_EQ(settings_.TransBits[2], 0);
+    EXPECT_EQ(settings_.FontColor, 0xFFFFFF);
 
-    settings.RestoreDefaults();
+    settings_.RestoreDefaults();
     UseHive("legacy_tessilo.reg");
-    settings.Load();
-    EXPECT_EQ(settings.DisplaySequence, 0);
-    EXPECT_EQ(settings.GradientCount, 8);
-    EXPECT_EQ(settings.GradientColors[0], 1);
-    EXPECT_EQ(settings.GradientColors[1], 2);
-    EXPECT_EQ(settings.GradientColors[2], 0);
-    EXPECT_EQ(settings.StretchType, 2);
-    EXPECT_EQ(settings.MPRows, 1);
-    EXPECT_EQ(settings.MPCols, smsettings::MaxGridSize);
-    EXPECT_EQ(settings.PicturePosition, 4);
-    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+    settings_.Load();
+    EXPECT_EQ(settings_.DisplaySequence, 0);
+    EXPECT_EQ(settings_.GradientCount, 8);
+    EXPECT_EQ(settings_.GradientColors[0], 1);
+    EXPECT_EQ(settings_.GradientColors[1], 2);
+    EXPECT_EQ(settings_.GradientColors[2], 0);
+    EXPECT_EQ(settings_.StretchType, 2);
+    EXPECT_EQ(settings_.MPRows, 1);
+    EXPECT_EQ(settings_.MPCols, smsettings::MaxGridSize);
+    EXPECT_EQ(settings_.PicturePosition, 4);
+    EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
 }
 
 TEST_F(Settings, TheCurrentKeyWinsAndKeepsWhatItLacks)
@@ -113,28 +113,28 @@ TEST_F(Settings, TheCurrentKeyWinsAndKeepsWhatItLacks)
     platform::Registry registry;
     Key(registry).WriteInteger("LastDisplayed", 12);
     registry.WriteInteger("LastGroup", 3);
-    settings.FontName = "from the file";
-    settings.Load();
-    EXPECT_EQ(settings.LastDisplayed, 12);
-    EXPECT_EQ(settings.DisplaySequence, 0);
-    EXPECT_EQ(settings.FontName, "from the file");
+    settings_.FontName = "from the file";
+    settings_.Load();
+    EXPECT_EQ(settings_.LastDisplayed, 12);
+    EXPECT_EQ(settings_.DisplaySequence, 0);
+    EXPECT_EQ(settings_.FontName, "from the file");
 }
 
 TEST_F(Settings, ShortBinaryValuesReplaceOnlyTheirFirstBytes)
 {
-    settings.GradientColors = {0x11223344, 0x55667788, 9, 9, 9, 9, 9, 9};
-    settings.TransBits.fill(0xEE);
+    settings_.GradientColors = {0x11223344, 0x55667788, 9, 9, 9, 9, 9, 9};
+    settings_.TransBits.fill(0xEE);
     platform::Registry registry;
     Key(registry).WriteInteger("GradientCount", 2);
     const unsigned char colours[] = {0x01, 0x00, 0x00, 0x00, 0x02, 0x00};
     registry.WriteBinaryData("GradientColors", colours, sizeof colours);
     const unsigned char bits[] = {0x01, 0x02};
     registry.WriteBinaryData("TransBits", bits, sizeof bits);
-    settings.Load();
-    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 0x55660002, 9, 9, 9, 9, 9, 9}));
-    EXPECT_EQ(settings.TransBits[0], 0x01);
-    EXPECT_EQ(settings.TransBits[1], 0x02);
-    EXPECT_EQ(settings.TransBits[2], 0xEE);
+    settings_.Load();
+    EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{1, 0x55660002, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(settings_.TransBits[0], 0x01);
+    EXPECT_EQ(settings_.TransBits[1], 0x02);
+    EXPECT_EQ(settings_.TransBits[2], 0xEE);
 }
 
 TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
@@ -157,7 +157,7 @@ TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
     const fs::path hive = fs::path(std::getenv("XDG_CONFIG_HOME")) / "slidemere" / "user.reg";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        settings.RestoreDefaults();
+        settings_.RestoreDefaults();
         fs::remove_all(hive.parent_path());
         platform::Registry registry;
         Key(registry).WriteInteger("DisplayTime", 0);
@@ -166,21 +166,21 @@ TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
         registry.WriteInteger("MPRows", 3);
         registry.WriteString("FontName", "DejaVu Sans");
         c.write(registry);
-        settings.Load();
-        EXPECT_TRUE(settings.ShowClock);
-        EXPECT_EQ(settings.MPRows, 3) << "the values after it are read";
-        EXPECT_EQ(settings.GradientCount, 2);
-        EXPECT_EQ(settings.DisplayTime, 1) << "validated all the same";
-        EXPECT_EQ(settings.FontSize, smsettings::FontSize.Default);
-        EXPECT_FALSE(settings.ShowDescription);
-        EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{}));
-        EXPECT_EQ(settings.TransBits, (std::array<std::uint8_t, 32>{}));
+        settings_.Load();
+        EXPECT_TRUE(settings_.ShowClock);
+        EXPECT_EQ(settings_.MPRows, 3) << "the values after it are read";
+        EXPECT_EQ(settings_.GradientCount, 2);
+        EXPECT_EQ(settings_.DisplayTime, 1) << "validated all the same";
+        EXPECT_EQ(settings_.FontSize, smsettings::FontSize.Default);
+        EXPECT_FALSE(settings_.ShowDescription);
+        EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{}));
+        EXPECT_EQ(settings_.TransBits, (std::array<std::uint8_t, 32>{}));
 
         // What was not understood is not replaced by the default it left in its place...
         const platform::ValueType stored = registry.GetDataType(c.name);
         const int size = registry.GetDataSize(c.name);
-        settings.MPCols = 2;
-        settings.Save();
+        settings_.MPCols = 2;
+        settings_.Save();
         EXPECT_EQ(registry.GetDataType(c.name), stored);
         EXPECT_EQ(registry.GetDataSize(c.name), size);
         EXPECT_EQ(registry.ReadInteger("MPCols"), 2);
@@ -188,15 +188,15 @@ TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
     }
 
     // ...but by a value the user chose.
-    settings.Load();
-    settings.TransBits[3] = 0x10;
-    settings.Save();
+    settings_.Load();
+    settings_.TransBits[3] = 0x10;
+    settings_.Save();
     platform::Registry registry;
     Key(registry);
     EXPECT_EQ(registry.GetDataType("TransBits"), platform::ValueType::Binary);
-    settings.RestoreDefaults();
-    settings.Load();
-    EXPECT_TRUE(settings.GetTransBit(28));
+    settings_.RestoreDefaults();
+    settings_.Load();
+    EXPECT_TRUE(settings_.GetTransBit(28));
 }
 
 TEST_F(Settings, ValidatePutsValuesInTheirRanges)
@@ -234,31 +234,31 @@ TEST_F(Settings, ValidatePutsValuesInTheirRanges)
         {&TSMRegistry::FrameType, INT_MIN, false, 0},
     };
     for (const Case& c : cases) {
-        settings.RestoreDefaults();
-        settings.SwitchGroups = c.switchGroups;
-        settings.*c.field = c.value;
-        settings.Validate();
-        EXPECT_EQ(settings.*c.field, c.expected) << c.value;
+        settings_.RestoreDefaults();
+        settings_.SwitchGroups = c.switchGroups;
+        settings_.*c.field = c.value;
+        settings_.Validate();
+        EXPECT_EQ(settings_.*c.field, c.expected) << c.value;
     }
 }
 
 TEST_F(Settings, SaveWritesEveryValueWithItsTypeAndLoadReadsThemBack)
 {
-    settings.Preview = true;
-    settings.DisplayTime = 42;
-    settings.DisplaySequence = 2;
-    settings.GradientCount = 3;
-    settings.GradientColors = {1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8};
-    settings.FontName = "Caf\xc3\xa9";
-    settings.FontStyle = 0xFF;
-    settings.FontShadowPos = 3;
-    settings.StretchType = 1;
-    settings.MPCols = 4;
-    settings.SetTransBit(201, true);
-    settings.StartupDirectory = "/photos/";
-    settings.SupportDir = "/not/saved/";
-    settings.LastDisplayed = 99;
-    settings.Save();
+    settings_.Preview = true;
+    settings_.DisplayTime = 42;
+    settings_.DisplaySequence = 2;
+    settings_.GradientCount = 3;
+    settings_.GradientColors = {1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8};
+    settings_.FontName = "Caf\xc3\xa9";
+    settings_.FontStyle = 0xFF;
+    settings_.FontShadowPos = 3;
+    settings_.StretchType = 1;
+    settings_.MPCols = 4;
+    settings_.SetTransBit(201, true);
+    settings_.StartupDirectory = "/photos/";
+    settings_.SupportDir = "/not/saved/";
+    settings_.LastDisplayed = 99;
+    settings_.Save();
 
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
@@ -291,40 +291,40 @@ TEST_F(Settings, SaveWritesEveryValueWithItsTypeAndLoadReadsThemBack)
         last = at;
     }
 
-    settings.RestoreDefaults();
-    settings.Load();
-    EXPECT_TRUE(settings.Preview);
-    EXPECT_EQ(settings.DisplayTime, 42);
-    EXPECT_EQ(settings.DisplaySequence, 2);
-    EXPECT_EQ(settings.GradientCount, 3);
-    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8}));
-    EXPECT_EQ(settings.FontName, "Caf\xc3\xa9");
-    EXPECT_EQ(settings.FontStyle, 0xFF);
-    EXPECT_EQ(settings.FontShadowPos, 3);
-    EXPECT_EQ(settings.StretchType, 1);
-    EXPECT_EQ(settings.MPCols, 4);
-    EXPECT_TRUE(settings.GetTransBit(201));
-    EXPECT_EQ(settings.StartupDirectory, "/photos/");
-    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
-    EXPECT_EQ(settings.LastDisplayed, -1);
+    settings_.RestoreDefaults();
+    settings_.Load();
+    EXPECT_TRUE(settings_.Preview);
+    EXPECT_EQ(settings_.DisplayTime, 42);
+    EXPECT_EQ(settings_.DisplaySequence, 2);
+    EXPECT_EQ(settings_.GradientCount, 3);
+    EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{1, 2, 0x7FFFFFFF, -1, 5, 6, 7, 8}));
+    EXPECT_EQ(settings_.FontName, "Caf\xc3\xa9");
+    EXPECT_EQ(settings_.FontStyle, 0xFF);
+    EXPECT_EQ(settings_.FontShadowPos, 3);
+    EXPECT_EQ(settings_.StretchType, 1);
+    EXPECT_EQ(settings_.MPCols, 4);
+    EXPECT_TRUE(settings_.GetTransBit(201));
+    EXPECT_EQ(settings_.StartupDirectory, "/photos/");
+    EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
+    EXPECT_EQ(settings_.LastDisplayed, -1);
 }
 
 TEST_F(Settings, TransitionBits)
 {
-    settings.SetTransBit(0, true);
-    EXPECT_EQ(settings.TransBits[0], 0x01);
-    settings.SetTransBit(201, true);
-    EXPECT_EQ(settings.TransBits[25], 0x02);
-    EXPECT_TRUE(settings.GetTransBit(201));
-    EXPECT_FALSE(settings.GetTransBit(200));
-    settings.SetTransBit(0, false);
-    EXPECT_EQ(settings.TransBits[0], 0);
-    settings.SetTransBit(256, true);
-    settings.SetTransBit(-1, true);
-    EXPECT_FALSE(settings.GetTransBit(256));
-    EXPECT_FALSE(settings.GetTransBit(-1));
+    settings_.SetTransBit(0, true);
+    EXPECT_EQ(settings_.TransBits[0], 0x01);
+    settings_.SetTransBit(201, true);
+    EXPECT_EQ(settings_.TransBits[25], 0x02);
+    EXPECT_TRUE(settings_.GetTransBit(201));
+    EXPECT_FALSE(settings_.GetTransBit(200));
+    settings_.SetTransBit(0, false);
+    EXPECT_EQ(settings_.TransBits[0], 0);
+    settings_.SetTransBit(256, true);
+    settings_.SetTransBit(-1, true);
+    EXPECT_FALSE(settings_.GetTransBit(256));
+    EXPECT_FALSE(settings_.GetTransBit(-1));
     int set = 0;
-    for (std::uint8_t byte : settings.TransBits)
+    for (std::uint8_t byte : settings_.TransBits)
         set += __builtin_popcount(byte);
     EXPECT_EQ(set, 1);
 }
@@ -382,54 +382,54 @@ TEST_F(Settings, GlobalOptionsElementSetsTheFields)
     const std::size_t start = xml.find("<global_options>");
     const std::size_t end = xml.find("</global_options>") + std::string("</global_options>").size();
     Document doc(xml.substr(start, end - start));
-    settings.ReadXML(doc.root());
-    EXPECT_EQ(settings.SupportDir, "/opt/slidemere/");
-    EXPECT_EQ(settings.StartupDirectory, "/photos");
-    EXPECT_TRUE(settings.Preview);
-    EXPECT_EQ(settings.DisplayTime, 7);
-    EXPECT_EQ(settings.DisplaySequence, 2);
-    EXPECT_TRUE(settings.SwitchGroups);
-    EXPECT_EQ(settings.GroupSwitchTime, 1); // validated: group switching is on
-    EXPECT_TRUE(settings.SoundEnabled);
-    EXPECT_FALSE(settings.LastAsWP);
-    EXPECT_TRUE(settings.ShowDescription);
-    EXPECT_FALSE(settings.FontPos);
-    EXPECT_EQ(settings.DescHorz, 2);
-    EXPECT_TRUE(settings.ShowClock);
-    EXPECT_TRUE(settings.ClockPos);
-    EXPECT_EQ(settings.ClockHorz, 0);
-    EXPECT_EQ(settings.FontName, "DejaVu Sans");
-    EXPECT_EQ(settings.FontSize, 20);
-    EXPECT_EQ(settings.FontColor, 255);
-    EXPECT_EQ(settings.FontStyle, 5);
-    EXPECT_EQ(settings.FontShadowPos, 3);
-    EXPECT_EQ(settings.FontShadowColor, 16711680);
-    EXPECT_EQ(settings.FontShadowSize, 4);
-    EXPECT_EQ(settings.Font3DType, 1);
-    EXPECT_EQ(settings.GradDir, 2);
-    EXPECT_EQ(settings.GradientCount, 3);
-    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(settings.FrameType, 2);
-    EXPECT_EQ(settings.FrameWidth, 10);
-    EXPECT_EQ(settings.FrameDepth, 4);
-    EXPECT_EQ(settings.FrameColor, 65280);
-    EXPECT_EQ(settings.FrameOverlap, 3);
-    EXPECT_EQ(settings.StretchType, 3);
-    EXPECT_TRUE(settings.Proportional);
-    EXPECT_EQ(settings.StretchPercent, 90);
-    EXPECT_EQ(settings.PicturePosition, 6);
-    EXPECT_EQ(settings.MPRows, 2);
-    EXPECT_EQ(settings.MPCols, 3);
-    EXPECT_TRUE(settings.UseTransitions);
-    EXPECT_EQ(settings.TransSpeed, 7);
-    EXPECT_EQ(settings.TransBits[0], 1);
-    EXPECT_EQ(settings.TransBits[1], 2);
-    EXPECT_EQ(settings.TransBits[31], 2);
-    EXPECT_EQ(settings.LastDisplayed, 41);
+    settings_.ReadXML(doc.root());
+    EXPECT_EQ(settings_.SupportDir, "/opt/slidemere/");
+    EXPECT_EQ(settings_.StartupDirectory, "/photos");
+    EXPECT_TRUE(settings_.Preview);
+    EXPECT_EQ(settings_.DisplayTime, 7);
+    EXPECT_EQ(settings_.DisplaySequence, 2);
+    EXPECT_TRUE(settings_.SwitchGroups);
+    EXPECT_EQ(settings_.GroupSwitchTime, 1); // validated: group switching is on
+    EXPECT_TRUE(settings_.SoundEnabled);
+    EXPECT_FALSE(settings_.LastAsWP);
+    EXPECT_TRUE(settings_.ShowDescription);
+    EXPECT_FALSE(settings_.FontPos);
+    EXPECT_EQ(settings_.DescHorz, 2);
+    EXPECT_TRUE(settings_.ShowClock);
+    EXPECT_TRUE(settings_.ClockPos);
+    EXPECT_EQ(settings_.ClockHorz, 0);
+    EXPECT_EQ(settings_.FontName, "DejaVu Sans");
+    EXPECT_EQ(settings_.FontSize, 20);
+    EXPECT_EQ(settings_.FontColor, 255);
+    EXPECT_EQ(settings_.FontStyle, 5);
+    EXPECT_EQ(settings_.FontShadowPos, 3);
+    EXPECT_EQ(settings_.FontShadowColor, 16711680);
+    EXPECT_EQ(settings_.FontShadowSize, 4);
+    EXPECT_EQ(settings_.Font3DType, 1);
+    EXPECT_EQ(settings_.GradDir, 2);
+    EXPECT_EQ(settings_.GradientCount, 3);
+    EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{1, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(settings_.FrameType, 2);
+    EXPECT_EQ(settings_.FrameWidth, 10);
+    EXPECT_EQ(settings_.FrameDepth, 4);
+    EXPECT_EQ(settings_.FrameColor, 65280);
+    EXPECT_EQ(settings_.FrameOverlap, 3);
+    EXPECT_EQ(settings_.StretchType, 3);
+    EXPECT_TRUE(settings_.Proportional);
+    EXPECT_EQ(settings_.StretchPercent, 90);
+    EXPECT_EQ(settings_.PicturePosition, 6);
+    EXPECT_EQ(settings_.MPRows, 2);
+    EXPECT_EQ(settings_.MPCols, 3);
+    EXPECT_TRUE(settings_.UseTransitions);
+    EXPECT_EQ(settings_.TransSpeed, 7);
+    EXPECT_EQ(settings_.TransBits[0], 1);
+    EXPECT_EQ(settings_.TransBits[1], 2);
+    EXPECT_EQ(settings_.TransBits[31], 2);
+    EXPECT_EQ(settings_.LastDisplayed, 41);
 
     Document other("<options><display_options time=\"1\"/></options>");
-    settings.ReadXML(other.root());
-    EXPECT_EQ(settings.DisplayTime, 7);
+    settings_.ReadXML(other.root());
+    EXPECT_EQ(settings_.DisplayTime, 7);
 }
 
 TEST_F(Settings, GlobalOptionsNumbersAreStrict)
@@ -451,22 +451,22 @@ TEST_F(Settings, GlobalOptionsNumbersAreStrict)
         {"<layout stretch_type=\"0\" stretch_pct=\"5\" position=\"0\" rows=\"1\" cols=\"99999999999\"/>", false},
     };
     for (const Case& c : cases) {
-        settings.RestoreDefaults();
+        settings_.RestoreDefaults();
         Document doc(std::string("<global_options>") + c.xml + "</global_options>");
         if (c.reads)
-            EXPECT_NO_THROW(settings.ReadXML(doc.root())) << c.xml;
+            EXPECT_NO_THROW(settings_.ReadXML(doc.root())) << c.xml;
         else
-            EXPECT_ANY_THROW(settings.ReadXML(doc.root())) << c.xml;
+            EXPECT_ANY_THROW(settings_.ReadXML(doc.root())) << c.xml;
     }
 
     // A failure keeps what was read before it, brought into range.
-    settings.RestoreDefaults();
+    settings_.RestoreDefaults();
     Document partial("<global_options><layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"5\" "
                      "position=\"0\" rows=\"0\" cols=\"x\"/></global_options>");
-    EXPECT_ANY_THROW(settings.ReadXML(partial.root()));
-    EXPECT_TRUE(settings.Proportional);
-    EXPECT_EQ(settings.MPRows, 1);
-    EXPECT_EQ(settings.MPCols, 1);
+    EXPECT_ANY_THROW(settings_.ReadXML(partial.root()));
+    EXPECT_TRUE(settings_.Proportional);
+    EXPECT_EQ(settings_.MPRows, 1);
+    EXPECT_EQ(settings_.MPCols, 1);
 }
 
 TEST_F(Settings, TransitionListAndGradientValues)
@@ -481,10 +481,10 @@ TEST_F(Settings, TransitionListAndGradientValues)
     for (const Case& c : cases) {
         Document doc(std::string("<global_options><transitions on=\"false\" speed=\"5\" transitions=\"") + c.transitions
                      + "\"/></global_options>");
-        settings.ReadXML(doc.root());
-        EXPECT_EQ(settings.TransBits[0], c.first) << c.transitions;
-        EXPECT_EQ(settings.TransBits[1], c.second) << c.transitions;
-        EXPECT_EQ(settings.TransBits[31], c.last) << c.transitions;
+        settings_.ReadXML(doc.root());
+        EXPECT_EQ(settings_.TransBits[0], c.first) << c.transitions;
+        EXPECT_EQ(settings_.TransBits[1], c.second) << c.transitions;
+        EXPECT_EQ(settings_.TransBits[31], c.last) << c.transitions;
     }
     std::string many;
     for (int i = 0; i < 40; ++i)
@@ -494,12 +494,12 @@ TEST_F(Settings, TransitionListAndGradientValues)
                    "<color rgb=\"1\"/><color rgb=\"2\"/><color rgb=\"3\"/><color rgb=\"4\"/><color rgb=\"5\"/>"
                    "<color rgb=\"6\"/><color rgb=\"7\"/><color rgb=\"8\"/><color rgb=\"9\"/></gradient>"
                    "<support_dir/></global_options>");
-    settings.ReadXML(doc.root());
-    EXPECT_EQ(settings.TransBits[31], 31);
-    EXPECT_EQ(settings.GradientCount, 8);
-    EXPECT_EQ(settings.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(settings.GradDir, 0);
-    EXPECT_EQ(settings.SupportDir, platform::ProgramFolder() + "/");
+    settings_.ReadXML(doc.root());
+    EXPECT_EQ(settings_.TransBits[31], 31);
+    EXPECT_EQ(settings_.GradientCount, 8);
+    EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(settings_.GradDir, 0);
+    EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
 }
 
 } // namespace

@@ -21,14 +21,14 @@ protected:
     std::vector<int> GradientColours()
     {
         std::vector<int> colours;
-        const auto& list = image.GetGradient().GetColors();
+        const auto& list = image_.GetGradient().GetColors();
         for (int i = 0; i < list.Count(); ++i)
             colours.push_back(static_cast<int>(list.GetColor(i)));
         return colours;
     }
 
-    TSMRegistry settings;
-    TKyvFXImageCore image;
+    TSMRegistry settings_;
+    TKyvFXImageCore image_;
 };
 
 TEST_F(DisplayLooks, GradientTakesExactlyTheCountedColoursAndTheDirection)
@@ -51,11 +51,11 @@ TEST_F(DisplayLooks, GradientTakesExactlyTheCountedColoursAndTheDirection)
     looks.GradDir = gtVertical;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        image.GetGradient().GetColors().AddColor(0x123456);
+        image_.GetGradient().GetColors().AddColor(0x123456);
         looks.GradientCount = c.count;
-        ApplyGradient(image, looks);
+        ApplyGradient(image_, looks);
         EXPECT_EQ(GradientColours(), c.expected);
-        EXPECT_EQ(image.GetGradient().GetDirection(), gtVertical);
+        EXPECT_EQ(image_.GetGradient().GetDirection(), gtVertical);
     }
 }
 
@@ -81,12 +81,12 @@ TEST_F(DisplayLooks, FrameSetsWhatItsTypeUsesAndOnlySlidemereOverlapsThePictures
             frame.SetDepth(2);
             frame.SetFrameWidth(3);
             frame.SetColor(0x010101);
-            settings.FrameType = c.frameType;
-            settings.FrameDepth = 9;
-            settings.FrameWidth = 17;
-            settings.FrameColor = Blue;
-            settings.FrameOverlap = 4;
-            ApplyFrame(fresh, LooksOf(settings), *rules);
+            settings_.FrameType = c.frameType;
+            settings_.FrameDepth = 9;
+            settings_.FrameWidth = 17;
+            settings_.FrameColor = Blue;
+            settings_.FrameOverlap = 4;
+            ApplyFrame(fresh, LooksOf(settings_), *rules);
             EXPECT_EQ(frame.GetEnabled(), c.enabled);
             EXPECT_EQ(fresh.GetFrameOverlap(), rules->FrameOverlap ? 4 : 0);
             if (c.enabled) {
@@ -101,60 +101,60 @@ TEST_F(DisplayLooks, FrameSetsWhatItsTypeUsesAndOnlySlidemereOverlapsThePictures
 
 TEST_F(DisplayLooks, StretchCopiesEveryPlacementSettingInItsRange)
 {
-    settings.Proportional = true;
-    settings.StretchType = fxShrinkStretch;
-    settings.StretchPercent = 150;
-    settings.PicturePosition = fxBottomRight;
-    settings.StretchMethod = filtLanczos;
-    image.SetOption(1, false);
-    ApplyStretch(image, LooksOf(settings));
-    EXPECT_TRUE(image.GetKeepAspect());
-    EXPECT_EQ(image.GetStretch(), fxShrinkStretch);
-    EXPECT_EQ(image.GetStretchPercent(), 100);
-    EXPECT_EQ(image.GetPosition(), fxBottomRight);
-    EXPECT_EQ(image.GetStretchFilter(), filtLanczos);
+    settings_.Proportional = true;
+    settings_.StretchType = fxShrinkStretch;
+    settings_.StretchPercent = 150;
+    settings_.PicturePosition = fxBottomRight;
+    settings_.StretchMethod = filtLanczos;
+    image_.SetOption(1, false);
+    ApplyStretch(image_, LooksOf(settings_));
+    EXPECT_TRUE(image_.GetKeepAspect());
+    EXPECT_EQ(image_.GetStretch(), fxShrinkStretch);
+    EXPECT_EQ(image_.GetStretchPercent(), 100);
+    EXPECT_EQ(image_.GetPosition(), fxBottomRight);
+    EXPECT_EQ(image_.GetStretchFilter(), filtLanczos);
 
-    settings.Proportional = false;
-    settings.StretchPercent = 40;
-    ApplyStretch(image, LooksOf(settings));
-    EXPECT_FALSE(image.GetKeepAspect());
-    EXPECT_EQ(image.GetStretchPercent(), 40);
+    settings_.Proportional = false;
+    settings_.StretchPercent = 40;
+    ApplyStretch(image_, LooksOf(settings_));
+    EXPECT_FALSE(image_.GetKeepAspect());
+    EXPECT_EQ(image_.GetStretchPercent(), 40);
 }
 
 TEST_F(DisplayLooks, AppliersRenderOnceAtTheEnd)
 {
-    image.Resize(20, 20);
-    image.SetPicture(QImage(4, 4, QImage::Format_RGB32));
+    image_.Resize(20, 20);
+    image_.SetPicture(QImage(4, 4, QImage::Format_RGB32));
     int shown = 0;
-    image.OnTransitionStop = [&](TKyvFXImageCore&) { ++shown; };
-    settings.FrameType = 2;
-    ApplyFrame(image, LooksOf(settings), SlidemereLooks);
+    image_.OnTransitionStop = [&](TKyvFXImageCore&) { ++shown; };
+    settings_.FrameType = 2;
+    ApplyFrame(image_, LooksOf(settings_), SlidemereLooks);
     EXPECT_EQ(shown, 1);
-    settings.StretchType = fxStretchOnly;
-    settings.PicturePosition = fxTopRight;
-    ApplyStretch(image, LooksOf(settings));
+    settings_.StretchType = fxStretchOnly;
+    settings_.PicturePosition = fxTopRight;
+    ApplyStretch(image_, LooksOf(settings_));
     EXPECT_EQ(shown, 2);
-    settings.MPRows = 2;
-    settings.GradientCount = 2;
-    ApplyPictureBox(image, LooksOf(settings), SlidemereLooks, true);
+    settings_.MPRows = 2;
+    settings_.GradientCount = 2;
+    ApplyPictureBox(image_, LooksOf(settings_), SlidemereLooks, true);
     EXPECT_EQ(shown, 3);
-    EXPECT_EQ(image.GetPictureRows(), 2);
+    EXPECT_EQ(image_.GetPictureRows(), 2);
 }
 
 TEST_F(DisplayLooks, LabelLooksFollowTheSettings)
 {
     TKyv3DLabel description;
     TKyv3DLabel clock;
-    settings.FontName = "DejaVu Sans";
-    settings.FontSize = 18;
-    settings.FontColor = 0x0000FF;
-    settings.FontStyle = fsBold | fsUnderline | fsTransparent;
-    settings.GradientColors[0] = 0x112233;
-    settings.FontShadowColor = 0x445566;
-    settings.FontShadowSize = 8;
-    settings.Font3DType = 1;
-    settings.FontShadowPos = 3;
-    ApplyLabelLooks(LooksOf(settings), &description, &clock);
+    settings_.FontName = "DejaVu Sans";
+    settings_.FontSize = 18;
+    settings_.FontColor = 0x0000FF;
+    settings_.FontStyle = fsBold | fsUnderline | fsTransparent;
+    settings_.GradientColors[0] = 0x112233;
+    settings_.FontShadowColor = 0x445566;
+    settings_.FontShadowSize = 8;
+    settings_.Font3DType = 1;
+    settings_.FontShadowPos = 3;
+    ApplyLabelLooks(LooksOf(settings_), &description, &clock);
     for (TKyvCustom3DLabel* label : {static_cast<TKyvCustom3DLabel*>(&description), static_cast<TKyvCustom3DLabel*>(&clock)}) {
         EXPECT_EQ(label->Font().family(), "DejaVu Sans");
         EXPECT_EQ(label->Font().pointSize(), 18);
@@ -170,16 +170,16 @@ TEST_F(DisplayLooks, LabelLooksFollowTheSettings)
         EXPECT_EQ(label->DepthDir(), dirRightBottom);
     }
 
-    settings.FontShadowPos = 0;
-    settings.FontStyle = fsItalic;
-    ApplyLabelLooks(LooksOf(settings), &description, &clock);
+    settings_.FontShadowPos = 0;
+    settings_.FontStyle = fsItalic;
+    ApplyLabelLooks(LooksOf(settings_), &description, &clock);
     EXPECT_EQ(description.DepthSize(), 0);
     EXPECT_EQ(clock.DepthSize(), 0);
     EXPECT_EQ(clock.DepthDir(), dirRightBottom);
     EXPECT_TRUE(clock.Font().italic());
     EXPECT_FALSE(clock.Transparent());
-    ApplyLabelLooks(LooksOf(settings), nullptr, &clock);
-    ApplyLabelLooks(LooksOf(settings), &description, nullptr);
+    ApplyLabelLooks(LooksOf(settings_), nullptr, &clock);
+    ApplyLabelLooks(LooksOf(settings_), &description, nullptr);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ public:
     using TSaverForm::cursorReferencePoint;
     using TSaverForm::mouseThreshold;
     using TSaverForm::OnApplicationStateChanged;
-    using TSaverForm::passwordDelay;
+    using TSaverForm::passwordDelay_;
     using TSaverForm::passwordDialogShowing;
     using TSaverForm::passwordVerified;
     using TSaverForm::ClosingForTermination;
@@ -53,8 +53,8 @@ protected:
         fakeNow = 1000;
         TSaverForm::SetTickSourceForTesting([] { return fakeNow; });
         platform::SetPlatformFamilyForTesting(platform::PlatformFamily::Other);
-        platform::SetPasswordVerifier(&verifier);
-        SetExceptionBoxForTesting([this](const QString& message) { boxes << message; });
+        platform::SetPasswordVerifier(&verifier_);
+        SetExceptionBoxForTesting([this](const QString& message) { boxes_ << message; });
     }
     void TearDown() override
     {
@@ -64,9 +64,9 @@ protected:
         SetExceptionBoxForTesting({});
     }
 
-    testsupport::ScopedUserFolders folders;
-    VerifierDouble verifier;
-    QStringList boxes;
+    testsupport::ScopedUserFolders folders_;
+    VerifierDouble verifier_;
+    QStringList boxes_;
 };
 
 void WriteScreenSaverValue(const std::function<void(platform::Registry&)>& write)
@@ -93,7 +93,7 @@ TEST_F(SaverFormTest, ReadsDelayAndThresholdFromTheStore)
         SCOPED_TRACE(c.name);
         WriteScreenSaverValue(c.write);
         ProbeForm form;
-        EXPECT_EQ(form.passwordDelay, c.delay);
+        EXPECT_EQ(form.passwordDelay_, c.delay);
         EXPECT_EQ(form.mouseThreshold, c.threshold);
     }
 }
@@ -125,15 +125,15 @@ TEST_F(SaverFormTest, CloseQueryAsksOnlyOnceTheDelayHasPassed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::SetPlatformFamilyForTesting(c.family);
-        platform::SetPasswordVerifier(c.hasVerifier ? &verifier : nullptr);
-        verifier.calls = 0;
-        verifier.answer = c.answer;
+        platform::SetPasswordVerifier(c.hasVerifier ? &verifier_ : nullptr);
+        verifier_.calls = 0;
+        verifier_.answer = c.answer;
         fakeNow = c.startTick;
         ProbeForm form;
-        form.passwordDelay = c.delay;
+        form.passwordDelay_ = c.delay;
         fakeNow = c.startTick + c.elapsed;
         EXPECT_EQ(form.CloseQuery(), c.allowed);
-        EXPECT_EQ(verifier.calls, c.asks ? 1 : 0);
+        EXPECT_EQ(verifier_.calls, c.asks ? 1 : 0);
         EXPECT_EQ(form.passwordVerified, c.asks && c.answer);
         EXPECT_FALSE(form.passwordDialogShowing);
         EXPECT_EQ(form.cursor().shape(), Qt::BlankCursor);
@@ -144,7 +144,7 @@ TEST_F(SaverFormTest, CloseQueryAsksOnlyOnceTheDelayHasPassed)
 // password is asked for, and a box open meanwhile does not keep the program waiting.
 TEST_F(SaverFormTest, ARequestToEndClosesTheStartedShowWithoutAPasswordOrABoxToWaitOn)
 {
-    verifier.answer = false; // a password check would refuse the close
+    verifier_.answer = false; // a password check would refuse the close
     ProbeForm form;
     form.show();
     form.WatchTerminationSignals();
@@ -155,8 +155,8 @@ TEST_F(SaverFormTest, ARequestToEndClosesTheStartedShowWithoutAPasswordOrABoxToW
     box.exec();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ClosingForTermination());
-    EXPECT_EQ(verifier.calls, 0);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(verifier_.calls, 0);
+    EXPECT_TRUE(boxes_.isEmpty());
     // The request ended every loop; a short run of the application's own one lets later loops run again.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -165,11 +165,11 @@ TEST_F(SaverFormTest, ARequestToEndClosesTheStartedShowWithoutAPasswordOrABoxToW
 TEST_F(SaverFormTest, AcceptedPasswordStaysAccepted)
 {
     ProbeForm form;
-    verifier.answer = true;
+    verifier_.answer = true;
     ASSERT_TRUE(form.CloseQuery());
-    verifier.answer = false;
+    verifier_.answer = false;
     EXPECT_TRUE(form.CloseQuery());
-    EXPECT_EQ(verifier.calls, 1);
+    EXPECT_EQ(verifier_.calls, 1);
 }
 
 TEST_F(SaverFormTest, RefusedPasswordRenewsTheCursorReferencePoint)
@@ -188,8 +188,8 @@ TEST_F(SaverFormTest, PasswordDialogHoldsOffClosing)
     ProbeForm form;
     form.show();
     std::optional<bool> nestedAnswer;
-    verifier.answer = true;
-    verifier.whileAsking = [&] {
+    verifier_.answer = true;
+    verifier_.whileAsking = [&] {
         EXPECT_TRUE(form.passwordDialogShowing);
         EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
         nestedAnswer = form.CloseQuery();
@@ -199,7 +199,7 @@ TEST_F(SaverFormTest, PasswordDialogHoldsOffClosing)
         EXPECT_TRUE(form.isVisible());
     };
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(verifier.calls, 1);
+    EXPECT_EQ(verifier_.calls, 1);
     EXPECT_EQ(nestedAnswer, false);
     EXPECT_FALSE(form.isVisible());
 }
@@ -234,11 +234,11 @@ TEST_F(SaverFormTest, RefusedCloseKeepsTheFormAndAFailingCheckIsReported)
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
 
-    verifier.whileAsking = [] { throw std::runtime_error("password check failed"); };
+    verifier_.whileAsking = [] { throw std::runtime_error("password check failed"); };
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.passwordDialogShowing);
-    EXPECT_EQ(boxes, QStringList{"password check failed"});
+    EXPECT_EQ(boxes_, QStringList{"password check failed"});
 }
 
 TEST_F(SaverFormTest, CoversTheScreenOnTopWithoutCursor)

@@ -18,9 +18,9 @@ using namespace saverfiles;
 
 class ConfigTest : public ::testing::Test {
 protected:
-    testsupport::ScopedUserFolders folders;
-    const testsupport::TempDir& dir = folders.root();
-    fs::path saver = ExportSaver(dir, "Saver.scr", {{"a.png", Qt::red, "A"}, {"b.png", Qt::green, "B"}},
+    testsupport::ScopedUserFolders folders_;
+    const testsupport::TempDir& dir_ = folders_.root();
+    fs::path saver_ = ExportSaver(dir_, "Saver.scr", {{"a.png", Qt::red, "A"}, {"b.png", Qt::green, "B"}},
                                  [](TSMExportSettings& block) {
                                      block.DispDesc = 1;
                                      block.UserChangeDesc = 0;
@@ -28,11 +28,11 @@ protected:
                                      block.UserChangeClock = 1;
                                      block.UseTransitions = 1;
                                  });
-    fs::path iniPath = dir.path() / "Saver.ini";
+    fs::path iniPath_ = dir_.path() / "Saver.ini";
 
     std::unique_ptr<TConfigForm> Form()
     {
-        return std::make_unique<TConfigForm>(nullptr, saver.string(), QString::fromStdString(iniPath.string()));
+        return std::make_unique<TConfigForm>(nullptr, saver_.string(), QString::fromStdString(iniPath_.string()));
     }
 };
 
@@ -46,7 +46,7 @@ QToolButton* OrderButton(const TConfigForm& form, int order)
 
 TEST_F(ConfigTest, ShowsWhatTheSnapshotLetsTheUserChange)
 {
-    WriteAll(iniPath, "[Settings]\nDisplayDescription=0\nDisplayClock=1\nDisplayOrder=2\nDisplayTime=500\n");
+    WriteAll(iniPath_, "[Settings]\nDisplayDescription=0\nDisplayClock=1\nDisplayOrder=2\nDisplayTime=500\n");
     auto form = Form();
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->PListBox->count(), 2);
@@ -74,12 +74,12 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
         {"[Settings]\nDisplayOrder=7\n", 1}, // no button of its own: every order but 0 is in order
     };
     for (const auto& c : cases) {
-        WriteAll(iniPath, c.file);
+        WriteAll(iniPath_, c.file);
         auto form = Form();
         for (int order = 0; order < 4; ++order)
             EXPECT_EQ(OrderButton(*form, order)->isChecked(), order == c.down) << c.file << order;
     }
-    WriteAll(iniPath, "[Settings]\n");
+    WriteAll(iniPath_, "[Settings]\n");
     auto form = Form();
     OrderButton(*form, 0)->click();
     for (int order = 0; order < 4; ++order)
@@ -89,13 +89,13 @@ TEST_F(ConfigTest, TheStoredOrderPutsItsButtonDown)
 
 TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)
 {
-    WriteAll(iniPath, "[Settings]\nLastDisplayed=4\n");
+    WriteAll(iniPath_, "[Settings]\nLastDisplayed=4\n");
     {
         auto form = Form();
         form->DisplayTimeBox->setValue(20);
         form->CmdCancel->click();
     }
-    EXPECT_EQ(ReadAll(iniPath), "[Settings]\nLastDisplayed=4\n");
+    EXPECT_EQ(ReadAll(iniPath_), "[Settings]\nLastDisplayed=4\n");
 
     auto form = Form();
     form->DisplayTimeBox->setValue(0);
@@ -104,13 +104,13 @@ TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)
     form->ClockDisplayBox->click();
     OrderButton(*form, 3)->click();
     form->CmdOk->click();
-    TSaverOptions written(QString::fromStdString(iniPath.string()));
+    TSaverOptions written(QString::fromStdString(iniPath_.string()));
     written.Load();
     EXPECT_EQ(written.DisplayTime, 25);
     EXPECT_EQ(written.DisplayOrder, 3);
     EXPECT_TRUE(written.DisplayClock) << "the snapshot left it off and the click turned it on";
     EXPECT_EQ(written.LastDisplayed, 4);
-    const std::string text = ReadAll(iniPath);
+    const std::string text = ReadAll(iniPath_);
     for (const char* key : {"DisplayTime=", "DisplayDescription=", "DisplayClock=", "DisplayOrder=", "UseTransitions="})
         EXPECT_NE(text.find(key), std::string::npos) << key;
 }

@@ -17,20 +17,20 @@ const std::vector<Picture> threePictures = {{"a.png", Qt::red, "A"}, {"b.png", Q
 
 class ExpSaverTest : public ::testing::Test {
 protected:
-    ScopedUserFolders folders;
-    const testsupport::TempDir& dir = folders.root();
+    ScopedUserFolders folders_;
+    const testsupport::TempDir& dir_ = folders_.root();
 
-    fs::path saver;
-    QString ini() const { return QString::fromStdString((dir.path() / "Saver.ini").string()); }
+    fs::path saver_;
+    QString ini() const { return QString::fromStdString((dir_.path() / "Saver.ini").string()); }
 
     void Export(const std::function<void(TSMExportSettings&)>& fill, const std::vector<Picture>& pictures = threePictures)
     {
-        saver = ExportSaver(dir, "Saver.scr", pictures, fill);
+        saver_ = ExportSaver(dir_, "Saver.scr", pictures, fill);
     }
-    void Options(const std::string& text) { WriteAll(dir.path() / "Saver.ini", "[Settings]\n" + text); }
+    void Options(const std::string& text) { WriteAll(dir_.path() / "Saver.ini", "[Settings]\n" + text); }
     std::unique_ptr<TExpSaverForm> Form()
     {
-        return std::make_unique<TExpSaverForm>(nullptr, saver.string(), ini(), 1765000000u);
+        return std::make_unique<TExpSaverForm>(nullptr, saver_.string(), ini(), 1765000000u);
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(ExpSaverTest, ClosingStoresTheLastPictureAndOrderTwoResumesThere)
         form->SwitchTimerTimer();
         form->SwitchTimerTimer();
         form->FormKeyDown(Qt::Key_PageDown);
-        EXPECT_NE(ReadAll(dir.path() / "Saver.ini").find("LastDisplayed=1"), std::string::npos);
+        EXPECT_NE(ReadAll(dir_.path() / "Saver.ini").find("LastDisplayed=1"), std::string::npos);
     }
     Options("DisplayOrder=2\nLastDisplayed=1\n");
     auto form = Form();
@@ -152,7 +152,7 @@ TEST_F(ExpSaverTest, UndecodablePictureLeavesItsCellEmptyAndTheShowGoesOn)
 
 TEST_F(ExpSaverTest, WithoutPicturesTheTimerNeverStarts)
 {
-    saver = dir.write("stub", "#stub\n");
+    saver_ = dir_.write("stub", "#stub\n");
     auto form = Form();
     form->FormActivate();
     form->FormKeyDown(Qt::Key_Right);

@@ -21,11 +21,11 @@ bool SamePixels(const QImage& a, const QImage& b)
 
 class LoaderTest : public ::testing::Test {
 protected:
-    TempDir dir;
-    const std::vector<Picture> pictures = {
+    TempDir dir_;
+    const std::vector<Picture> pictures_ = {
         {"red.png", Qt::red, "Red Rock"}, {"blue.bmp", Qt::blue, ""}, {"green.ppm", Qt::green, "Meadow"}};
 
-    fs::path Saver() { return ExportSaver(dir, "Saver.scr", pictures); }
+    fs::path Saver() { return ExportSaver(dir_, "Saver.scr", pictures_); }
 };
 
 TEST_F(LoaderTest, ReadsBackWhatTheExporterWrote)
@@ -37,7 +37,7 @@ TEST_F(LoaderTest, ReadsBackWhatTheExporterWrote)
     settings.FrameType = 3;
     settings.MPRows = 2;
     TSMExportSettings written{};
-    const fs::path saver = ExportSaver(dir, "Saver.scr", pictures, [&](TSMExportSettings& block) {
+    const fs::path saver = ExportSaver(dir_, "Saver.scr", pictures_, [&](TSMExportSettings& block) {
         FillExportSettings(&block, settings);
         block.UseTransitions = 1;
         block.TransBits[0] = 0x05;
@@ -58,14 +58,14 @@ TEST_F(LoaderTest, ReadsBackWhatTheExporterWrote)
     EXPECT_EQ(loader.GetCreator(), "Someone");
     EXPECT_EQ(std::memcmp(&loader.Settings(), &written, 294), 0);
     for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(pictures[std::size_t(i)].fileName);
-        EXPECT_TRUE(SamePixels(loader.LoadPictureImage(i), MakePicture(pictures[std::size_t(i)].color)));
+        SCOPED_TRACE(pictures_[std::size_t(i)].fileName);
+        EXPECT_TRUE(SamePixels(loader.LoadPictureImage(i), MakePicture(pictures_[std::size_t(i)].color)));
     }
 }
 
 TEST_F(LoaderTest, StubWithoutDataKeepsTheDefaults)
 {
-    const fs::path stub = dir.write("ostrel", std::string(4000, '\x7f'));
+    const fs::path stub = dir_.write("ostrel", std::string(4000, '\x7f'));
     TLoader loader;
     loader.Load(stub.string());
     EXPECT_EQ(loader.Count(), 0);
@@ -130,7 +130,7 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedCleanly)
         SCOPED_TRACE(c.name);
         std::string bytes = good;
         c.damage(bytes);
-        const fs::path file = dir.path() / "damaged.scr";
+        const fs::path file = dir_.path() / "damaged.scr";
         WriteAll(file, bytes);
         TLoader loader;
         loader.Load(file.string());
@@ -140,7 +140,7 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedCleanly)
             EXPECT_FALSE(loader.LoadPictureImage(i).isNull());
     }
     TLoader missing;
-    missing.Load((dir.path() / "none.scr").string());
+    missing.Load((dir_.path() / "none.scr").string());
     EXPECT_EQ(missing.Count(), 0);
 }
 
@@ -155,10 +155,10 @@ TEST_F(LoaderTest, TextsNeverRunPastTheirFields)
     std::memset(block.Description, 'd', sizeof block.Description);
     std::memset(block.Creator, 'c', sizeof block.Creator);
     PutRecord(bytes, trailer.SettingsOffset, block);
-    WriteAll(dir.path() / "long.scr", bytes);
+    WriteAll(dir_.path() / "long.scr", bytes);
 
     TLoader loader;
-    loader.Load((dir.path() / "long.scr").string());
+    loader.Load((dir_.path() / "long.scr").string());
     EXPECT_EQ(loader.GetName(0), QString(255, 'a'));
     EXPECT_EQ(loader.GetDescription(), QString(127, 'd'));
     EXPECT_EQ(loader.GetCreator(), QString(127, 'c'));
@@ -166,7 +166,7 @@ TEST_F(LoaderTest, TextsNeverRunPastTheirFields)
 
 TEST_F(LoaderTest, PicturesByExtension)
 {
-    const fs::path saver = ExportSaver(dir, "Mixed.scr", {{"upper.JPG", Qt::red, ""}, {"sound.wav", Qt::red, ""}});
+    const fs::path saver = ExportSaver(dir_, "Mixed.scr", {{"upper.JPG", Qt::red, ""}, {"sound.wav", Qt::red, ""}});
     // The exporter writes lower case; an entry written in upper case matches no reader.
     std::string bytes = ReadAll(saver);
     const TSMExportTrailer trailer = TrailerOf(bytes);
@@ -193,22 +193,22 @@ TEST_F(LoaderTest, PicturesByExtension)
 TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
 {
     // A picture that the exporter copies as it is, but that no reader can decode.
-    const fs::path bad = dir.write("pictures/bad.png", "\x89PNG but not really");
+    const fs::path bad = dir_.write("pictures/bad.png", "\x89PNG but not really");
     TSMGroup group("g");
     group.AddPicture(TSMPicture(bad.string(), "", ""));
-    const fs::path stub = dir.write("support/ostrel", "#stub\n");
-    TExporter exporter((dir.path() / "Bad.scr").string(), group, "", "", nmDescriptions, stub.string());
+    const fs::path stub = dir_.write("support/ostrel", "#stub\n");
+    TExporter exporter((dir_.path() / "Bad.scr").string(), group, "", "", nmDescriptions, stub.string());
     exporter.start();
     exporter.wait();
     TLoader loader;
-    loader.Load((dir.path() / "Bad.scr").string());
+    loader.Load((dir_.path() / "Bad.scr").string());
     ASSERT_EQ(loader.Count(), 1);
     EXPECT_THROW(loader.LoadPictureImage(0), platform::PictureLoadError);
 }
 
 TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
 {
-    const fs::path saver = ExportSaver(dir, "Looks.scr", {{"a.png", Qt::red, ""}}, [](TSMExportSettings& block) {
+    const fs::path saver = ExportSaver(dir_, "Looks.scr", {{"a.png", Qt::red, ""}}, [](TSMExportSettings& block) {
         block.GradDir = 2;
         block.GradientCount = 12;
         for (int i = 0; i < 8; ++i)
