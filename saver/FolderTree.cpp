@@ -44,10 +44,12 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent)
 void TFolderTree::setModel(QAbstractItemModel* model)
 {
     QTreeView::setModel(model);
+    // Connected after the view's own handlers, so the rows are laid out anew when these run: the view is
+    // put back before anything can be drawn or asked where a row stands.
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, [this] { RestoreLater(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { RestoreLater(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { RestoreLater(); });
+        connect(model, signal, this, [this] { Restore(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Restore(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { Restore(); });
 }
 
 void TFolderTree::ChooseFolder(const QModelIndex& folder)
@@ -131,10 +133,11 @@ void TFolderTree::Restore()
         setCurrentIndex(current);
         restoring_ = false;
     }
+    if (topRow_.isValid() && indexAt(QPoint(1, 1)) != topRow_)
+        scrollTo(topRow_, QAbstractItemView::PositionAtTop);
+    // The dialog's choice moves the tree only when the rows filled in above push it out of view.
     if (inView_.isValid()) {
         scrollTo(inView_);
         KeepTopRow();
-    } else if (topRow_.isValid() && indexAt(QPoint(1, 1)) != topRow_) {
-        scrollTo(topRow_, QAbstractItemView::PositionAtTop);
     }
 }
