@@ -162,31 +162,15 @@ TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
     EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
 }
 
-// A 12000x9000 photograph from a phone, shrunk to fit the screen, shows between the others, and the
-// program never holds it whole (432 MB).
-TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsShrunkToTheScreen)
-{
-    pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
-    WriteConfig({"phone.jpg", "3 green.bmp"},
-                "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
-                "cols=\"1\" />\r\n");
-    QProcess saver;
-    StartShow(saver);
-
-    EXPECT_EQ(ShownInTurn(saver, 3), "BGB");
-    const long peak = PeakResidentKilobytes(saver.processId());
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 12000L * 9000 * 4 / 1024);
-    saver.kill();
-    saver.waitForFinished(kPatience);
-}
-
-// The same photograph at its own size, as the settings show pictures unless told otherwise, and not stretched
-// as it is larger than the screen: only what the screen shows of it is read and held.
-TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsAtItsOwnSize)
+// A 12000x9000 photograph from a phone shows between the others and the program never holds it whole
+// (432 MB): shrunk to fit the screen, or at its own size, as the settings show pictures unless told
+// otherwise, and not stretched as it is larger than the screen, where only what the screen shows is read.
+TEST_F(SlideShowX11, APhotographAboveOneHundredMegapixelsShowsWithoutBeingHeldWhole)
 {
     pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
     const char* layouts[] = {
+        "<layout stretch_type=\"3\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
+        "cols=\"1\" />\r\n",
         "<layout stretch_type=\"0\" proportional=\"true\" stretch_pct=\"100\" position=\"4\" rows=\"1\" "
         "cols=\"1\" />\r\n",
         "<layout stretch_type=\"2\" proportional=\"true\" stretch_pct=\"100\" position=\"5\" rows=\"1\" "
