@@ -163,13 +163,13 @@ private:
     bool readMergedTransparency()
     {
         std::uint32_t length = in_.u32be();
-        ByteReader section(in_.take(length), length);
+        ByteReader section = in_.takeReader(length);
         if (section.remaining() < 4)
             return false;
         std::uint32_t layerInfoLength = section.u32be();
         if (layerInfoLength > section.remaining())
             return layerInfoLength >= 2 && section.remaining() >= 2 && section.s16be() < 0;
-        ByteReader layerInfo(section.take(layerInfoLength), layerInfoLength);
+        ByteReader layerInfo = section.takeReader(layerInfoLength);
         if (layerInfo.remaining() >= 2 && layerInfo.s16be() < 0)
             return true;
         if (section.remaining() < 4)
@@ -259,7 +259,7 @@ private:
     void locatePackedRows()
     {
         std::uint64_t tableRows = std::uint64_t(h_.height) * std::uint64_t(h_.channels);
-        ByteReader table(in_.take(tableRows * 2), std::size_t(tableRows * 2));
+        ByteReader table = in_.takeReader(tableRows * 2);
         std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
         std::uint64_t total = 0;
         for (int c = 0; c < used_; ++c) {
