@@ -50,6 +50,13 @@ InterlacedReducer::InterlacedReducer(int width, int height, int factor, RowAlpha
         narrowSums_.assign(sums, 0);
 }
 
+InterlacedReducer InterlacedReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha)
+{
+    if (held.part.isNull())
+        return InterlacedReducer(width, height, held.factor, alpha);
+    return InterlacedReducer(width, height, held.part, alpha);
+}
+
 void InterlacedReducer::addRow(int y, int left, int step, int count)
 {
     if (y < 0 || y >= height_ || left < 0 || step < 1 || count < 0

@@ -78,7 +78,7 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes), target_(input.targetSize) {}
+    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes) {}
 
     QImage read()
     {
@@ -90,10 +90,8 @@ public:
         used_ = channelsUsed();
         // Refused as too large before the file is asked whether it holds the picture's rows.
         const QSize stored(int(h_.width), int(h_.height));
-        part_ = input_.Part(stored);
-        factor_ = RowReducer::FactorFor(stored, target_);
-        const QSize held = part_.isNull() ? RowReducer::ReducedSize(stored, factor_) : part_.size();
-        CheckDimensions(held.width(), held.height());
+        held_ = HeldSize::For(input_, stored);
+        held_.check(stored);
         int compression = in_.u16be();
         if (compression == 0)
             locateRawRows();
@@ -284,8 +282,7 @@ private:
     {
         const int width = int(h_.width), height = int(h_.height);
         const RowAlpha alpha = transparent_ ? RowAlpha::Straight : RowAlpha::None;
-        RowReducer rows = part_.isNull() ? RowReducer(width, height, factor_, alpha)
-                                         : RowReducer(width, height, part_, alpha);
+        RowReducer rows = RowReducer::Holding(width, height, held_, alpha);
         if (h_.depth == 16 || h_.depth == 32)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
@@ -391,12 +388,10 @@ private:
 
     const PictureInput& input_;
     ByteReader in_;
-    QSize target_;
-    QRect part_;
     Header h_{};
     bool transparent_ = false;
     int used_ = 0;
-    int factor_ = 1;
+    HeldSize held_;
     std::vector<QRgb> palette_;
     const std::uint8_t* rawRows_ = nullptr;
     const std::uint8_t* packedRows_ = nullptr;

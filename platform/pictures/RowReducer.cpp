@@ -35,6 +35,21 @@ QRgb ClampedToAlpha(QRgb pixel)
 
 } // namespace
 
+HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
+{
+    const bool swaps = SwapsSides(orientation);
+    HeldSize held;
+    held.part = input.Part(swaps ? stored.transposed() : stored);
+    held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    return held;
+}
+
+void HeldSize::check(QSize stored) const
+{
+    const QSize size = part.isNull() ? RowReducer::ReducedSize(stored, factor) : part.size();
+    CheckDimensions(size.width(), size.height());
+}
+
 int RowReducer::FactorFor(QSize picture, QSize target)
 {
     if (!target.isValid() || target.isEmpty())
@@ -65,6 +80,13 @@ RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha,
 {
     // Rows are written in place only where they are kept whole.
     scratch_.resize(std::size_t(width));
+}
+
+RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
+{
+    if (held.part.isNull())
+        return RowReducer(width, height, held.factor, alpha, orientation);
+    return RowReducer(width, height, held.part, alpha, orientation);
 }
 
 bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
