@@ -19,6 +19,13 @@ namespace platform::pictures {
 // How the rows given to a RowReducer carry transparency.
 enum class RowAlpha { None, Straight, Premultiplied };
 
+// The format of a picture made of such rows: ARGB32 when they carry alpha, else RGB32.
+QImage::Format HeldFormat(RowAlpha alpha);
+
+// The rectangle of a picture stored at width x height (sides within the pixel limit) that shows as `part`
+// once it is turned upright by orientation; throws unless the part is not empty and within the picture.
+QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
+
 // How much of a picture a reader holds: the whole of it shrunk by factor, or only a part of the upright
 // picture at its own size.
 struct HeldSize {
