@@ -203,7 +203,6 @@ void ReadPalette(ByteReader table, Layout& l)
         l.palette[std::size_t(i)] = qRgb(data[i * entry + 2], data[i * entry + 1], data[i * entry]);
 }
 
-ByteReader Take(ByteReader& in, std::uint64_t count) { return ByteReader(in.take(count), std::size_t(count)); }
 
 class PixelDecoder {
 public:
@@ -341,7 +340,7 @@ QImage ReadBmp(const PictureInput& input)
     bool offsetHolds = fileHeader && pixelOffset > in.position();
     if (offsetHolds)
         table = std::min<std::uint64_t>(pixelOffset - in.position(), in.remaining());
-    ReadPalette(Take(in, table), layout);
+    ReadPalette(in.takeReader(table), layout);
     if (offsetHolds)
         in.seek(pixelOffset);
     return PixelDecoder(layout, in).decode();
@@ -350,7 +349,7 @@ QImage ReadBmp(const PictureInput& input)
 Dib ReadDib(ByteReader header, ByteReader pixels)
 {
     Layout layout = HeaderReader(header, true).read("not a bitmap");
-    ReadPalette(Take(header, header.remaining()), layout);
+    ReadPalette(header.takeReader(header.remaining()), layout);
     return Dib{PixelDecoder(layout, pixels).decode(), !layout.topDown && !layout.wholePicture()};
 }
 
@@ -366,7 +365,7 @@ QImage ReadIconBitmap(ByteReader block)
     CheckDimensions(layout.width, layout.height);
     if (layout.bits == 32 && layout.compression == kRgb)
         layout.alpha = Mask::Of(0xff000000u);
-    ReadPalette(Take(block, layout.declaredColours() * std::uint64_t(layout.entryBytes())), layout);
+    ReadPalette(block.takeReader(layout.declaredColours() * std::uint64_t(layout.entryBytes())), layout);
     const std::size_t colours = block.position();
     QImage image = PixelDecoder(layout, block).decode();
     if (image.hasAlphaChannel())
@@ -399,7 +398,7 @@ Dib ReadPackedDib(ByteReader block)
     // and the table is whatever comes before them.
     if (pixels != 0 && pixels <= block.remaining())
         table = (block.remaining() - pixels) / entry * entry;
-    ReadPalette(Take(block, table), layout);
+    ReadPalette(block.takeReader(table), layout);
     return Dib{PixelDecoder(layout, block).decode(), !layout.topDown && !layout.wholePicture()};
 }
 

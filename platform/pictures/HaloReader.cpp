@@ -19,7 +19,7 @@ constexpr std::size_t kPaletteHeader = 40;
 void UnpackRow(ByteReader& in, std::uint8_t* out, int width)
 {
     std::uint16_t length = in.u16le();
-    ByteReader row(in.take(length), length);
+    ByteReader row = in.takeReader(length);
     int x = 0;
     while (!row.atEnd()) {
         std::uint8_t code = row.u8();

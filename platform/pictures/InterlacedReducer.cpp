@@ -9,31 +9,18 @@ namespace {
 
 constexpr int kNarrowestFactor = 16; // 16 x 16 x 255 still fits 16 bits
 
-QImage::Format FormatFor(RowAlpha alpha)
-{
-    return alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32;
-}
-
 QImage ReducedPicture(int width, int height, int factor, RowAlpha alpha)
 {
     CheckStoredDimensions(width, height);
     const QSize reduced = RowReducer::ReducedSize(QSize(width, height), factor);
-    return NewImage(reduced.width(), reduced.height(), FormatFor(alpha));
-}
-
-QRect Window(int width, int height, const QRect& part)
-{
-    CheckStoredDimensions(width, height);
-    if (part.isEmpty() || !QRect(0, 0, width, height).contains(part))
-        Fail("the part to keep is not within the picture");
-    return part;
+    return NewImage(reduced.width(), reduced.height(), HeldFormat(alpha));
 }
 
 } // namespace
 
 InterlacedReducer::InterlacedReducer(int width, int height, const QRect& part, RowAlpha alpha)
-    : width_(width), height_(height), factor_(1), alpha_(alpha), window_(Window(width, height, part)),
-      reduced_(NewImage(window_.width(), window_.height(), FormatFor(alpha)))
+    : width_(width), height_(height), factor_(1), alpha_(alpha), window_(StoredPart(width, height, part)),
+      reduced_(NewImage(window_.width(), window_.height(), HeldFormat(alpha)))
 {
     row_.resize(std::size_t(width));
 }
@@ -48,6 +35,13 @@ InterlacedReducer::InterlacedReducer(int width, int height, int factor, RowAlpha
         wideSums_.assign(sums, 0);
     else if (factor_ > 1)
         narrowSums_.assign(sums, 0);
+}
+
+InterlacedReducer InterlacedReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha)
+{
+    if (held.part.isNull())
+        return InterlacedReducer(width, height, held.factor, alpha);
+    return InterlacedReducer(width, height, held.part, alpha);
 }
 
 void InterlacedReducer::addRow(int y, int left, int step, int count)

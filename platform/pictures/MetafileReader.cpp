@@ -87,7 +87,7 @@ private:
             if (words - 3 > in_.remaining() / 2)
                 Fail("truncated metafile");
             std::uint64_t paramBytes = (std::uint64_t(words) - 3) * 2;
-            ByteReader params(in_.take(paramBytes), std::size_t(paramBytes));
+            ByteReader params = in_.takeReader(paramBytes);
             record(canvas, function, params);
         }
     }
@@ -117,7 +117,7 @@ private:
             std::uint16_t function = in_.u16le();
             if (function == 0 || words < 3 || words > in_.remaining() / 2 + 3)
                 break;
-            ByteReader params(in_.take((std::uint64_t(words) - 3) * 2), std::size_t((words - 3) * 2));
+            ByteReader params = in_.takeReader((std::uint64_t(words) - 3) * 2);
             if ((function == 0x020B || function == 0x020C) && params.size() >= 4) {
                 double y = params.s16le(), x = params.s16le();
                 (function == 0x020B ? org : ext) = QPointF(x, y);
@@ -430,7 +430,7 @@ public:
         std::uint32_t size = in_.u32le();
         if (type != 1 || size < 88 || size > in_.size())
             Fail("not an enhanced metafile");
-        ByteReader header(in_.take(size - 8), size - 8);
+        ByteReader header = in_.takeReader(size - 8);
         QRectF bounds = Rect(header);
         QRectF frame = Rect(header); // hundredths of a millimetre
         header.skip(4 + 4 + 4 + 4);

@@ -45,7 +45,7 @@ std::optional<Block> NextBlock(ByteReader& in)
         Fail("damaged block header");
     std::uint16_t id = in.u16le();
     std::uint32_t length = in.u32le();
-    return Block{id, ByteReader(in.take(length), length)};
+    return Block{id, in.takeReader(length)};
 }
 
 // A block's fixed fields sit in a chunk that begins with its own length, so later versions can add
@@ -55,7 +55,7 @@ ByteReader Chunk(ByteReader& body)
     std::uint32_t length = body.u32le();
     if (length < 4)
         Fail("damaged chunk length");
-    return ByteReader(body.take(length - 4), length - 4);
+    return body.takeReader(length - 4);
 }
 
 struct Attributes {
@@ -248,20 +248,15 @@ private:
         if (a_.compression == kRle) {
             if (size / 127 > body.remaining())
                 Fail("truncated data");
-            return Channel{bitmapType, channelType, kRle, size, Take(body, body.remaining())};
+            return Channel{bitmapType, channelType, kRle, size, body.takeReader(body.remaining())};
         }
         if (a_.compression == kLz77) {
-            ByteReader stored = Take(body, compressedSize);
+            ByteReader stored = body.takeReader(compressedSize);
             if (size > std::uint64_t(compressedSize) * 1032 + 64)
                 Fail("damaged compressed channel");
             return Channel{bitmapType, channelType, kLz77, size, stored};
         }
-        return Channel{bitmapType, channelType, kNone, size, Take(body, size)};
-    }
-
-    static ByteReader Take(ByteReader& in, std::uint64_t count)
-    {
-        return ByteReader(in.take(count), std::size_t(count));
+        return Channel{bitmapType, channelType, kNone, size, body.takeReader(size)};
     }
 
     std::vector<Channel> readChannels(ByteReader& body, std::uint64_t pixels)

@@ -78,7 +78,7 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes), target_(input.targetSize) {}
+    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes) {}
 
     QImage read()
     {
@@ -90,10 +90,8 @@ public:
         used_ = channelsUsed();
         // Refused as too large before the file is asked whether it holds the picture's rows.
         const QSize stored(int(h_.width), int(h_.height));
-        part_ = input_.Part(stored);
-        factor_ = RowReducer::FactorFor(stored, target_);
-        const QSize held = part_.isNull() ? RowReducer::ReducedSize(stored, factor_) : part_.size();
-        CheckDimensions(held.width(), held.height());
+        held_ = HeldSize::For(input_, stored);
+        held_.check(stored);
         int compression = in_.u16be();
         if (compression == 0)
             locateRawRows();
@@ -163,13 +161,13 @@ private:
     bool readMergedTransparency()
     {
         std::uint32_t length = in_.u32be();
-        ByteReader section(in_.take(length), length);
+        ByteReader section = in_.takeReader(length);
         if (section.remaining() < 4)
             return false;
         std::uint32_t layerInfoLength = section.u32be();
         if (layerInfoLength > section.remaining())
             return layerInfoLength >= 2 && section.remaining() >= 2 && section.s16be() < 0;
-        ByteReader layerInfo(section.take(layerInfoLength), layerInfoLength);
+        ByteReader layerInfo = section.takeReader(layerInfoLength);
         if (layerInfo.remaining() >= 2 && layerInfo.s16be() < 0)
             return true;
         if (section.remaining() < 4)
@@ -259,7 +257,7 @@ private:
     void locatePackedRows()
     {
         std::uint64_t tableRows = std::uint64_t(h_.height) * std::uint64_t(h_.channels);
-        ByteReader table(in_.take(tableRows * 2), std::size_t(tableRows * 2));
+        ByteReader table = in_.takeReader(tableRows * 2);
         std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
         std::uint64_t total = 0;
         for (int c = 0; c < used_; ++c) {
@@ -284,8 +282,7 @@ private:
     {
         const int width = int(h_.width), height = int(h_.height);
         const RowAlpha alpha = transparent_ ? RowAlpha::Straight : RowAlpha::None;
-        RowReducer rows = part_.isNull() ? RowReducer(width, height, factor_, alpha)
-                                         : RowReducer(width, height, part_, alpha);
+        RowReducer rows = RowReducer::Holding(width, height, held_, alpha);
         if (h_.depth == 16 || h_.depth == 32)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
@@ -391,12 +388,10 @@ private:
 
     const PictureInput& input_;
     ByteReader in_;
-    QSize target_;
-    QRect part_;
     Header h_{};
     bool transparent_ = false;
     int used_ = 0;
-    int factor_ = 1;
+    HeldSize held_;
     std::vector<QRgb> palette_;
     const std::uint8_t* rawRows_ = nullptr;
     const std::uint8_t* packedRows_ = nullptr;

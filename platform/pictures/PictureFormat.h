@@ -108,6 +108,8 @@ public:
         pos_ += std::size_t(count);
         return start;
     }
+    // The next count bytes, checked, as a reader of their own.
+    ByteReader takeReader(std::uint64_t count) { return ByteReader(take(count), std::size_t(count)); }
 
     std::uint8_t u8() { return *take(1); }
     std::int8_t s8() { return std::int8_t(u8()); }

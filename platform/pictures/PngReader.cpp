@@ -174,16 +174,13 @@ QImage ReadPng(const PictureInput& input)
         Fail("unsupported PNG layout");
 
     const QSize stored{int(width), int(height)};
-    const QRect part = input.Part(stored);
-    const int factor = RowReducer::FactorFor(stored, input.targetSize);
+    const HeldSize held = HeldSize::For(input, stored);
     const RowAlpha rowAlpha = alpha ? RowAlpha::Straight : RowAlpha::None;
     if (png_get_interlace_type(decoder.png(), decoder.info()) == PNG_INTERLACE_ADAM7) {
-        InterlacedReducer reducer = part.isNull() ? InterlacedReducer(stored.width(), stored.height(), factor, rowAlpha)
-                                                  : InterlacedReducer(stored.width(), stored.height(), part, rowAlpha);
+        InterlacedReducer reducer = InterlacedReducer::Holding(stored.width(), stored.height(), held, rowAlpha);
         return ReadInterlacedRows(decoder, stored.width(), stored.height(), reducer);
     }
-    RowReducer rows = part.isNull() ? RowReducer(stored.width(), stored.height(), factor, rowAlpha)
-                                    : RowReducer(stored.width(), stored.height(), part, rowAlpha);
+    RowReducer rows = RowReducer::Holding(stored.width(), stored.height(), held, rowAlpha);
     ReadRows(decoder, rows, int(height));
     return rows.take();
 }

@@ -86,7 +86,7 @@ void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::ve
                  double* out)
 {
     std::uint16_t length = in.u16be();
-    ByteReader block(in.take(length), length);
+    ByteReader block = in.takeReader(length);
     int size = format.sampleBytes();
     bytes.resize(std::size_t(width) * std::size_t(size));
     if (format.type == kFloat) {
@@ -145,7 +145,7 @@ QImage ReadRla(const PictureInput& input)
     CheckDimensions(width, height);
 
     in.seek(kHeaderSize);
-    ByteReader table(in.take(std::uint64_t(height) * 4), std::size_t(height) * 4);
+    ByteReader table = in.takeReader(std::uint64_t(height) * 4);
     for (std::int64_t row = 0; row < height; ++row)
         if (table.u32be() >= in.size())
             Fail("scan line outside the file");

@@ -11,18 +11,7 @@ OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, i
 {
     CheckStoredDimensions(width, height);
     const QSize reduced = RowReducer::ReducedSize(QSize(width, height), factor);
-    return OrientedRows(reduced.width(), reduced.height(), orientation,
-                        alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-}
-
-QRect StoredWindow(int width, int height, const QRect& part, int orientation)
-{
-    CheckStoredDimensions(width, height);
-    const QSize stored(width, height);
-    const QRect upright(QPoint(0, 0), SwapsSides(orientation) ? stored.transposed() : stored);
-    if (part.isEmpty() || !upright.contains(part))
-        Fail("the part to keep is not within the picture");
-    return StoredRect(part, stored, orientation);
+    return OrientedRows(reduced.width(), reduced.height(), orientation, HeldFormat(alpha));
 }
 
 // A premultiplied colour above its alpha has no straight colour; it is taken at its alpha (white at full
@@ -34,6 +23,36 @@ QRgb ClampedToAlpha(QRgb pixel)
 }
 
 } // namespace
+
+QImage::Format HeldFormat(RowAlpha alpha)
+{
+    return alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+}
+
+QRect StoredPart(int width, int height, const QRect& part, int orientation)
+{
+    CheckStoredDimensions(width, height);
+    const QSize stored(width, height);
+    const QRect upright(QPoint(0, 0), SwapsSides(orientation) ? stored.transposed() : stored);
+    if (part.isEmpty() || !upright.contains(part))
+        Fail("the part to keep is not within the picture");
+    return StoredRect(part, stored, orientation);
+}
+
+HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
+{
+    const bool swaps = SwapsSides(orientation);
+    HeldSize held;
+    held.part = input.Part(swaps ? stored.transposed() : stored);
+    held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    return held;
+}
+
+void HeldSize::check(QSize stored) const
+{
+    const QSize size = part.isNull() ? RowReducer::ReducedSize(stored, factor) : part.size();
+    CheckDimensions(size.width(), size.height());
+}
 
 int RowReducer::FactorFor(QSize picture, QSize target)
 {
@@ -59,12 +78,18 @@ RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int or
 
 RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation)
     : width_(width), height_(height), factor_(1), reducedWidth_(width), alpha_(alpha),
-      window_(StoredWindow(width, height, part, orientation)),
-      reduced_(window_.width(), window_.height(), orientation,
-               alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32)
+      window_(StoredPart(width, height, part, orientation)),
+      reduced_(window_.width(), window_.height(), orientation, HeldFormat(alpha))
 {
     // Rows are written in place only where they are kept whole.
     scratch_.resize(std::size_t(width));
+}
+
+RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
+{
+    if (held.part.isNull())
+        return RowReducer(width, height, held.factor, alpha, orientation);
+    return RowReducer(width, height, held.part, alpha, orientation);
 }
 
 bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include "platform/pictures/OrientedRows.h"
+#include "platform/pictures/PictureFormat.h"
 
 // Where the PNG, TIFF and Photoshop readers put a picture's rows. A picture that is only going to be shown
 // smaller is shrunk on the way in by averaging whole blocks of pixels, so the reader never holds it at full
@@ -17,6 +18,26 @@ namespace platform::pictures {
 
 // How the rows given to a RowReducer carry transparency.
 enum class RowAlpha { None, Straight, Premultiplied };
+
+// The format of a picture made of such rows: ARGB32 when they carry alpha, else RGB32.
+QImage::Format HeldFormat(RowAlpha alpha);
+
+// The rectangle of a picture stored at width x height (sides within the pixel limit) that shows as `part`
+// once it is turned upright by orientation; throws unless the part is not empty and within the picture.
+QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
+
+// How much of a picture a reader holds: the whole of it shrunk by factor, or only a part of the upright
+// picture at its own size.
+struct HeldSize {
+    int factor = 1;
+    QRect part; // null for the whole picture
+
+    // The caller's part of the picture stored at `stored` once it is upright, and the factor by which the
+    // whole still covers the target; orientation as OrientedRows takes it.
+    static HeldSize For(const PictureInput& input, QSize stored, int orientation = 1);
+    // Throws unless what is held of the picture stored at `stored` is within the pixel limit.
+    void check(QSize stored) const;
+};
 
 class RowReducer {
 public:
@@ -33,6 +54,8 @@ public:
     RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation = 1);
     // Only the rectangle `part` of the upright picture (not empty, within it) kept, at the picture's own size.
     RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1);
+    // The one of the two above that holds what held says.
+    static RowReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation = 1);
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
     // alpha must be opaque.

@@ -105,7 +105,7 @@ private:
         in_.seek(kHeaderSize + (rows + index) * 4);
         const std::uint32_t length = in_.u32be();
         in_.seek(start);
-        ByteReader row(in_.take(length), length);
+        ByteReader row = in_.takeReader(length);
         std::fill(out, out + width_, 0);
         unpackRow(row, out);
     }

@@ -664,24 +664,12 @@ void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& si
     }
 }
 
-// What a picture is read into: shrunk by factor, or only the upright part when there is one.
-struct HeldSize {
-    int factor = 1;
-    QRect part;
-
-    RowReducer reducer(const Layout& layout, RowAlpha alpha) const
-    {
-        if (!part.isNull())
-            return RowReducer(int(layout.width), int(layout.height), part, alpha, layout.orientation);
-        return RowReducer(int(layout.width), int(layout.height), factor, alpha, layout.orientation);
-    }
-};
-
 QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const Layout& layout, const HeldSize& held)
 {
     CheckStoredParts(file, layout, layout.planesRead());
     RowConverter converter(file.get(), layout);
-    RowReducer rows = held.reducer(layout, converter.alpha());
+    RowReducer rows = RowReducer::Holding(int(layout.width), int(layout.height), held, converter.alpha(),
+                                          layout.orientation);
     RowSink sink = [&](const std::uint8_t* const* planes) {
         if (rows.keepsNextRow())
             converter.convert(planes, rows.nextRow());
@@ -738,7 +726,8 @@ QImage ReadRgbaInterface(const TiffFile& file, const Layout& layout, const HeldS
     // Rows in the order they are stored; the orientation is applied with every other layout's.
     image.req_orientation = image.orientation;
     const bool alpha = image.alpha != 0;
-    RowReducer rows = held.reducer(layout, alpha ? RowAlpha::Premultiplied : RowAlpha::None);
+    RowReducer rows = RowReducer::Holding(int(layout.width), int(layout.height), held,
+                                          alpha ? RowAlpha::Premultiplied : RowAlpha::None, layout.orientation);
 
     const std::uint32_t bandRows = std::clamp<std::uint32_t>(
         layout.tiled ? DefaultedTag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH)
@@ -780,13 +769,9 @@ QImage ReadTiff(const PictureInput& input)
     }();
     TiffFile file(input.bytes, layout.bufferLimit());
     const QSize stored(int(layout.width), int(layout.height));
-    const bool swaps = SwapsSides(layout.orientation);
-    HeldSize held;
-    held.part = input.Part(swaps ? stored.transposed() : stored);
-    held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    const HeldSize held = HeldSize::For(input, stored, layout.orientation);
     // A picture too large to hold even shrunk is refused for that, before its strips are looked at.
-    const QSize size = held.part.isNull() ? RowReducer::ReducedSize(stored, held.factor) : held.part.size();
-    CheckDimensions(size.width(), size.height());
+    held.check(stored);
     return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, held)
                                              : ReadRgbaInterface(file, layout, held);
 }
