@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellFolders.h"
 
 namespace {
@@ -35,21 +37,10 @@ std::error_code SystemError(int error)
 
 std::error_code ReadWhole(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !platform::ReadToEnd(file.get(), bytes))
         return SystemError(errno);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            const int error = got < 0 ? errno : 0;
-            ::close(fd);
-            return error != 0 ? SystemError(error) : std::error_code();
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    return {};
 }
 
 // A copy under target that appears there only whole; false with error set (file_exists when the name

@@ -20,15 +20,9 @@ TConvertPaths UserPaths()
                            platform::WindowsFolder(), platform::MyDocumentsFolder());
 }
 
-bool ConversionWaits()
-{
-    return ConversionNeeded(UserPaths());
-}
-
 // Why there is nothing to convert, in one line; the previous configuration always stays as it is then.
-void SayWhyNothingIsConverted()
+void SayWhyNothingIsConverted(const TConvertPaths& paths)
 {
-    const TConvertPaths paths = UserPaths();
     if (!PathExists(paths.legacyFile))
         std::fprintf(stderr, "Ravelin: no previous configuration at %s; nothing to convert.\n",
                      paths.legacyFile.c_str());
@@ -46,9 +40,8 @@ bool AsksForHelp(int argc, char** argv)
     return false;
 }
 
-void PrintUsage()
+void PrintUsage(const TConvertPaths& paths)
 {
-    const TConvertPaths paths = UserPaths();
     std::printf("Usage: ravelin\n"
                 "Converts the configuration file of an earlier Slidemere into the configuration Slidemere reads.\n"
                 "When %s exists and no configuration does yet (neither %s nor %s),\n"
@@ -68,13 +61,14 @@ void SayNoDisplay()
 
 int RunRavelin(int argc, char** argv)
 {
+    const TConvertPaths paths = UserPaths();
     if (AsksForHelp(argc, argv)) {
-        PrintUsage();
+        PrintUsage(paths);
         return 0;
     }
     // Most starts find nothing to do; they need no display.
-    if (!ConversionWaits()) {
-        SayWhyNothingIsConverted();
+    if (!ConversionNeeded(paths)) {
+        SayWhyNothingIsConverted(paths);
         return 0;
     }
     if (!DisplayNamed()) {

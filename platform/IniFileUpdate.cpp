@@ -44,11 +44,7 @@ IniFileSnapshot::IniFileSnapshot(const QString& path) : settings_(SettingsOfCopy
 
 IniFileSnapshot::~IniFileSnapshot() = default;
 
-IniFileUpdate::IniFileUpdate(const QString& path)
-    : path_(path), settings_(SettingsOfCopy(path, work_))
-{
-    copy_ = settings_->fileName();
-}
+IniFileUpdate::IniFileUpdate(const QString& path) : path_(path), settings_(SettingsOfCopy(path, work_)) {}
 
 IniFileUpdate::~IniFileUpdate() = default;
 
@@ -58,7 +54,7 @@ void IniFileUpdate::Commit()
     if (settings_->status() != QSettings::NoError)
         throw FileError(path_.toStdString(), "cannot write the settings");
     bool ok = false;
-    const QByteArray bytes = ReadWhole(copy_, ok);
+    const QByteArray bytes = ReadWhole(settings_->fileName(), ok);
     if (!ok)
         throw FileError(path_.toStdString(), "cannot write the settings");
     ReplaceFileContents(path_.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

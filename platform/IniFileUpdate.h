@@ -48,7 +48,6 @@ public:
 private:
     QString path_;
     QTemporaryDir work_;
-    QString copy_;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/RegistryHive.h"
 #include "platform/ShellFolders.h"
 
@@ -97,29 +98,16 @@ std::string readHiveBytes(const std::string& path, bool& exists)
     exists = false;
     // Only a regular file is a hive: a pipe in its place would be waited on, a device read without end.
     std::string reason;
-    const int fd = OpenRegularFile(path, &reason);
-    if (fd < 0) {
+    const FileDescriptor file(OpenRegularFile(path, &reason));
+    if (file.get() < 0) {
         if (errno == ENOENT)
             return {};
         throw RegistryError("cannot read " + path + ": " + reason);
     }
     exists = true;
     std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const std::string message = systemError("cannot read", path);
-            close(fd);
-            throw RegistryError(message);
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(fd);
+    if (!ReadToEnd(file.get(), bytes))
+        throw RegistryError(systemError("cannot read", path));
     return bytes;
 }
 

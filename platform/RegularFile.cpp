@@ -44,6 +44,21 @@ int OpenRegularFile(const std::string& path, std::string* reason)
     return fd;
 }
 
+bool ReadToEnd(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 std::optional<std::string> ReadRegularFile(const std::string& path)
 {
     std::string reason;
@@ -54,17 +69,9 @@ std::optional<std::string> ReadRegularFile(const std::string& path)
         throw FileError(path, "cannot read: " + reason);
     }
     std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw FileError(path, "cannot read", errno);
-        if (count == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    if (!ReadToEnd(file.get(), bytes))
+        throw FileError(path, "cannot read", errno);
+    return bytes;
 }
 
 } // namespace platform

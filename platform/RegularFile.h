@@ -10,6 +10,9 @@ namespace platform {
 // reason when it is given.
 int OpenRegularFile(const std::string& path, std::string* reason = nullptr);
 
+// Appends everything left to read from fd to bytes; false, with errno set, when a read fails.
+bool ReadToEnd(int fd, std::string& bytes);
+
 // Reads a whole regular file through OpenRegularFile. Nothing when there is no file at path; raises
 // FileError (AtomicFile.h) naming the file and the reason when it is no regular file or cannot be read.
 std::optional<std::string> ReadRegularFile(const std::string& path);
