@@ -288,17 +288,6 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup)
     return run.Frames();
 }
 
-TSlideTransition::TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push)
-    : wipe_(wipe), slideIn_(slideIn), slideOut_(slideOut), push_(push)
-{
-}
-
-TSlideTransition::TSlideTransition(TFXManner manner)
-    : TSlideTransition(manner == TFXManner::Wipe, manner == TFXManner::SlideIn, manner == TFXManner::SlideOut,
-                       manner == TFXManner::Push)
-{
-}
-
 void TSlideTransition::SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage)
 {
     work_ = &work;
@@ -311,11 +300,12 @@ void TSlideTransition::DrawFrame(const QRect& oldDest, const QRect& oldSource, c
 {
     if (work_ == nullptr)
         return;
-    if (slideOut_ || push_)
+    using enum TFXManner;
+    if (manner_ == SlideOut || manner_ == Push)
         Copy(oldDest, *old_, oldSource);
-    if (slideIn_ || push_)
+    if (manner_ == SlideIn || manner_ == Push)
         Copy(newDest, *new_, newSource);
-    if (wipe_ || slideOut_)
+    if (manner_ == Wipe || manner_ == SlideOut)
         Copy(reveal, *new_, reveal);
 }
 

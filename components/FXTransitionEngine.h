@@ -140,9 +140,8 @@ int RunTransition(TFXTransitionRun& run, const TFXRoutineLookup& lookup);
 // The record six routine families share to compose slide frames.
 class TSlideTransition {
 public:
-    TSlideTransition(bool wipe, bool slideIn, bool slideOut, bool push);
-    // The flag of a wipe, slide-in, slide-out or push manner; none for the others.
-    explicit TSlideTransition(TFXManner manner);
+    // A wipe, slide-in, slide-out or push; any other manner draws nothing.
+    explicit TSlideTransition(TFXManner manner) : manner_(manner) {}
 
     void SetBitmaps(QImage& work, const QImage& newImage, const QImage& oldImage);
     // Slide-out and push move the old picture (oldSource to oldDest); slide-in and push move the new one
@@ -157,10 +156,7 @@ public:
 private:
     void Copy(const QRect& to, const QImage& source, const QRect& from);
 
-    bool wipe_;
-    bool slideIn_;
-    bool slideOut_;
-    bool push_;
+    TFXManner manner_;
     QImage* work_ = nullptr;
     const QImage* new_ = nullptr;
     const QImage* old_ = nullptr;

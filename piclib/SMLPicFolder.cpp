@@ -313,7 +313,7 @@ private:
         if (entry.idKnown && scanned_.count(entry.id) != 0)
             return;
         const std::size_t pathSize = path_.size();
-        AppendName(path_, NameOf(entry));
+        AppendToFolder(path_, NameOf(entry));
         FolderHandle folder(parentFd >= 0 ? OpenFolder(parentFd, NameOf(entry).data())
                                           : OpenFolder(AT_FDCWD, path_.c_str()));
         FolderId id = entry.id;
@@ -336,10 +336,7 @@ private:
         if (index == WildcardMaskList::NoMatch)
             return;
         const MaskEntry& mask = entries_[index];
-        std::string path;
-        path.reserve(path_.size() + 1 + name.size());
-        path = path_;
-        AppendName(path, name);
+        std::string path = JoinFolder(path_, name);
         if (addToAll_) {
             for (const auto& group : groups_)
                 mask.add(*group, path);
@@ -351,14 +348,6 @@ private:
         } else {
             current->AppendNewPath(mask.kind, std::move(path));
         }
-    }
-
-    // As JoinFolder joins a folder and a name.
-    static void AppendName(std::string& path, std::string_view name)
-    {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += name;
     }
 
     // Lists the open folder onto the scan's stacks, sorted by name without regard to case, so that groups

@@ -92,14 +92,18 @@ TStrList SplitCommaText(const std::string& text)
     return items;
 }
 
-std::string JoinFolder(const std::string& folder, const std::string& name)
+std::string JoinFolder(const std::string& folder, std::string_view name)
 {
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
     path += folder;
-    path += '/';
-    path += name;
+    AppendToFolder(path, name);
     return path;
+}
+
+void AppendToFolder(std::string& path, std::string_view name)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
 }

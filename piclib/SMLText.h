@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Small text and path functions of the picture library. Paths use "/" as their only separator.
@@ -26,4 +27,6 @@ void ReplaceChar(std::string& text, char from, char to);
 TStrList SplitCommaText(const std::string& text);
 
 // Folder + "/" + name, with exactly one "/" between them.
-std::string JoinFolder(const std::string& folder, const std::string& name);
+std::string JoinFolder(const std::string& folder, std::string_view name);
+// Appends "/" + name to the folder path, as JoinFolder joins them.
+void AppendToFolder(std::string& path, std::string_view name);

@@ -7,6 +7,7 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
+#include "components/KyvUpdateScope.h"
 #include "piclib/SMSettings.h"
 #include "saverbase/SaverFileFormat.h"
 
@@ -15,29 +16,6 @@ namespace {
 namespace S = smsettings;
 
 static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
-
-// Keeps the image's update bracket balanced whatever a setter throws.
-class ImageUpdate {
-public:
-    explicit ImageUpdate(TKyvFXImageCore& image) : image_(image) { image_.BeginUpdate(); }
-    ~ImageUpdate() { image_.EndUpdate(); }
-    ImageUpdate(const ImageUpdate&) = delete;
-    ImageUpdate& operator=(const ImageUpdate&) = delete;
-
-private:
-    TKyvFXImageCore& image_;
-};
-
-class ColorListUpdate {
-public:
-    explicit ColorListUpdate(TKyvGradientColorList& colors) : colors_(colors) { colors_.BeginUpdate(); }
-    ~ColorListUpdate() { colors_.EndUpdate(); }
-    ColorListUpdate(const ColorListUpdate&) = delete;
-    ColorListUpdate& operator=(const ColorListUpdate&) = delete;
-
-private:
-    TKyvGradientColorList& colors_;
-};
 
 QFont LabelFont(const TSMExportSettings& looks)
 {
@@ -53,9 +31,9 @@ QFont LabelFont(const TSMExportSettings& looks)
 
 void ApplyGradient(TKyvFXImageCore& image, const TSMExportSettings& looks)
 {
-    ImageUpdate update(image);
+    TKyvUpdateScope update(image);
     TKyvGradient& gradient = image.GetGradient();
-    ColorListUpdate colorUpdate(gradient.GetColors());
+    TKyvUpdateScope colorUpdate(gradient.GetColors());
     TKyvGradientColorList& colors = gradient.GetColors();
     colors.Clear();
     const int count = S::GradientCount.Clamp(looks.GradientCount);
@@ -66,7 +44,7 @@ void ApplyGradient(TKyvFXImageCore& image, const TSMExportSettings& looks)
 
 void ApplyFrame(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules)
 {
-    ImageUpdate update(image);
+    TKyvUpdateScope update(image);
     TKyvFrame& frame = image.GetFrame();
     const int frameType = S::FrameType.Clamp(looks.FrameType);
     frame.SetEnabled(frameType != 0);
@@ -83,7 +61,7 @@ void ApplyFrame(TKyvFXImageCore& image, const TSMExportSettings& looks, const TL
 
 void ApplyStretch(TKyvFXImageCore& image, const TSMExportSettings& looks)
 {
-    ImageUpdate update(image);
+    TKyvUpdateScope update(image);
     image.SetKeepAspect(looks.Proportional != 0);
     image.SetStretch(static_cast<TKyvFXImageStretch>(S::StretchType.Clamp(looks.StretchType)));
     image.SetStretchPercent(S::StretchPercent.Clamp(looks.StretchPercent));
@@ -94,7 +72,7 @@ void ApplyStretch(TKyvFXImageCore& image, const TSMExportSettings& looks)
 void ApplyPictureBox(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules,
                      bool withGrid)
 {
-    ImageUpdate update(image);
+    TKyvUpdateScope update(image);
     ApplyStretch(image, looks);
     ApplyGradient(image, looks);
     ApplyFrame(image, looks, rules);

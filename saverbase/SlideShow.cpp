@@ -13,6 +13,7 @@
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXImageLayout.h"
 #include "components/KyvFXPictureCut.h"
+#include "components/KyvUpdateScope.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/SlideSource.h"
 
@@ -27,29 +28,6 @@ std::int32_t PoolSeed(std::uint32_t seed)
 {
     return static_cast<std::int32_t>(seed);
 }
-
-// Keeps the picture list's update bracket balanced on every way out.
-class PictureListUpdate {
-public:
-    explicit PictureListUpdate(TKyvFXPictureList& pictures) : pictures_(pictures) { pictures_.BeginUpdate(); }
-    ~PictureListUpdate()
-    {
-        if (!ended_)
-            End();
-    }
-    PictureListUpdate(const PictureListUpdate&) = delete;
-    PictureListUpdate& operator=(const PictureListUpdate&) = delete;
-    // The change notice renders the new pictures and plays the transition.
-    void End()
-    {
-        ended_ = true;
-        pictures_.EndUpdate();
-    }
-
-private:
-    TKyvFXPictureList& pictures_;
-    bool ended_ = false;
-};
 
 } // namespace
 
@@ -163,7 +141,7 @@ TSlideShow::TSwitchResult TSlideShow::Switch()
         OnSwitchStart();
     if (OnBeforeLoad)
         OnBeforeLoad();
-    PictureListUpdate update(image_.GetPictureList());
+    TKyvUpdateScope update(image_.GetPictureList());
     bool loaded = false;
     try {
         loaded = LoadCells();
@@ -185,6 +163,7 @@ TSlideShow::TSwitchResult TSlideShow::Switch()
         caption_.clear();
     if (OnLoaded)
         OnLoaded();
+    // The change notice renders the new pictures and plays the transition.
     update.End();
     return TSwitchResult::Switched;
 }

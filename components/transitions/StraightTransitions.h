@@ -22,31 +22,22 @@ void TransLines(TFXTransitionRun& run, const TFXRoutineArgs& args);
 // Pieces the straight routines share.
 namespace fxstraight {
 
-// How the pictures move: the new one uncovered in place, moving in over the old one, the old one moving
-// away, or both moving together.
-using TManner = TFXManner;
-
-// Columns: the movement runs along x; Rows: along y.
-using TAxis = TFXAxis;
-// Where the new picture enters a lane: at its left or top end, or at its right or bottom end.
-using TSide = TFXSide;
-
 // [from, to) along the axis by [acrossFrom, acrossTo) across it.
-inline QRect LaneRect(TAxis axis, std::int64_t from, std::int64_t to, int acrossFrom, int acrossTo)
+inline QRect LaneRect(TFXAxis axis, std::int64_t from, std::int64_t to, int acrossFrom, int acrossTo)
 {
     // Positions past the image are clipped by the copies anyway; bounding them keeps the sums in range.
     const auto bounded = [](std::int64_t v) {
         return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 24), 1 << 24));
     };
-    return axis == TAxis::Columns ? FXRect(bounded(from), acrossFrom, bounded(to), acrossTo)
-                                  : FXRect(acrossFrom, bounded(from), acrossTo, bounded(to));
+    return axis == TFXAxis::Columns ? FXRect(bounded(from), acrossFrom, bounded(to), acrossTo)
+                                    : FXRect(acrossFrom, bounded(from), acrossTo, bounded(to));
 }
 
 // A strip of the image in which the pictures move along one axis: the segment [From, To) along it, the
 // range [AcrossFrom, AcrossTo) across it.
 struct TLane {
-    TAxis Axis;
-    TSide Side;
+    TFXAxis Axis;
+    TFXSide Side; // where the new picture enters the lane: its left or top end (Start), or the other (End)
     int From;
     int To;
     int AcrossFrom;
@@ -63,7 +54,7 @@ inline void DrawLane(TSlideTransition& slide, const TLane& lane, std::int64_t po
     const auto rect = [&lane](std::int64_t from, std::int64_t to) {
         return LaneRect(lane.Axis, from, to, lane.AcrossFrom, lane.AcrossTo);
     };
-    if (lane.Side == TSide::Start)
+    if (lane.Side == TFXSide::Start)
         slide.DrawFrame(rect(s0 + p, s1), rect(s0, s1 - p), rect(s0, s0 + p), rect(s1 - p, s1),
                         rect(s0 + p - step, s0 + p));
     else

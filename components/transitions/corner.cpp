@@ -101,35 +101,35 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     }
     const TFXVariant& variant = args.Variant;
     const bool towardsStart = MovesOldPicture(variant.Manner);
-    const bool right = (variant.Side == TSide::End) != towardsStart;
-    const bool bottom = (variant.Across == TSide::End) != towardsStart;
+    const bool right = (variant.Side == TFXSide::End) != towardsStart;
+    const bool bottom = (variant.Across == TFXSide::End) != towardsStart;
     const int w = run.Width();
     const int h = run.Height();
     const TCornerGeometry g{w, h, right, bottom};
     TUncovered uncovered;
     RunDiagonalClock(run, 6.0, w, h, [&](const TDiagonal& p) {
         switch (variant.Manner) {
-        case TManner::Wipe:
+        case TFXManner::Wipe:
             uncovered.Show(run, g.AtCorner(p.c, p.d));
             break;
-        case TManner::Recede:
+        case TFXManner::Recede:
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
-        case TManner::SlideIn:
+        case TFXManner::SlideIn:
             FXCopyRect(run.Work, g.AtCorner(p.c, p.d).topLeft(), run.Curr, g.Opposite(p.c, p.d));
             break;
-        case TManner::SlideOut: {
+        case TFXManner::SlideOut: {
             // The old picture moves by the frame's own step, so it leaves at the pace the new one shows.
             const QRect keep = g.Remaining(p.c, p.d);
             MoveWithin(run.Work, keep.topLeft(), keep.translated(right ? -p.dx : p.dx, bottom ? -p.dy : p.dy));
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
         }
-        case TManner::Squeeze:
+        case TFXManner::Squeeze:
             fxstrip::Squeeze(run.Work, g.Remaining(p.c, p.d), run.Prev);
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
-        case TManner::Stretch:
+        case TFXManner::Stretch:
             fxstrip::Squeeze(run.Work, g.AtCorner(p.c, p.d), run.Curr);
             break;
         default:
@@ -157,7 +157,7 @@ QRegion Border(const TFXTransitionRun& run, const TDiagonal& p)
 
 // One frame from the four corners or, with `fromTheMiddle`, from the centre lines or the centre: the new
 // picture uncovered in place, moving in or stretched, or the old one cut back, slid away or squeezed.
-void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner, bool fromTheMiddle, int hw,
+void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TFXManner manner, bool fromTheMiddle, int hw,
                     int hh, const TDiagonal& p)
 {
     const int w = run.Width();
@@ -167,17 +167,17 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner
     QImage& work = run.Work;
     const QImage& curr = run.Curr;
     switch (manner) {
-    case TManner::Wipe:
+    case TFXManner::Wipe:
         if (fromTheMiddle)
             uncovered.Show(run, FXRect(hw - c, hh - d, hw + c, hh + d));
         else
             uncovered.Show(run, UnionOf({FXRect(0, 0, c, d), FXRect(w - c, 0, w, d), FXRect(0, h - d, c, h),
                                        FXRect(w - c, h - d, w, h)}));
         break;
-    case TManner::Recede:
+    case TFXManner::Recede:
         uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
-    case TManner::SlideIn:
+    case TFXManner::SlideIn:
         if (fromTheMiddle) {
             FXCopyRect(work, QPoint(hw - c, hh - d), curr, FXRect(0, 0, c, d));
             FXCopyRect(work, QPoint(hw, hh - d), curr, FXRect(w - c, 0, w, d));
@@ -190,7 +190,7 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner
             FXCopyRect(work, QPoint(w - c, h - d), curr, FXRect(hw, hh, hw + c, hh + d));
         }
         break;
-    case TManner::SlideOut:
+    case TFXManner::SlideOut:
         if (fromTheMiddle) {
             const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
             MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
@@ -205,11 +205,11 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TManner manner
         }
         uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;
-    case TManner::Squeeze:
+    case TFXManner::Squeeze:
         fxstrip::Squeeze(work, FXRect(c, d, w - c, h - d), run.Prev);
         uncovered.Show(run, Border(run, p));
         break;
-    case TManner::Stretch:
+    case TFXManner::Stretch:
         fxstrip::Squeeze(work, FXRect(hw - c, hh - d, hw + c, hh + d), curr);
         break;
     default:
@@ -232,8 +232,8 @@ void TransAllCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
     }
     const int hw = run.Width() >> 1;
     const int hh = run.Height() >> 1;
-    const TManner manner = args.Variant.Manner;
-    const bool fromTheMiddle = args.Variant.Side == TSide::Middle;
+    const TFXManner manner = args.Variant.Manner;
+    const bool fromTheMiddle = args.Variant.Side == TFXSide::Middle;
     TUncovered uncovered;
     RunDiagonalClock(run, 8.0, hw, hh,
                      [&](const TDiagonal& p) { DrawAllCorners(run, uncovered, manner, fromTheMiddle, hw, hh, p); });

@@ -12,7 +12,7 @@ void TransEdge(TFXTransitionRun& run, const TFXRoutineArgs& args)
     SnapshotOld(run);
     TSlideTransition slide(variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
-    const bool columns = variant.Axis == TAxis::Columns;
+    const bool columns = variant.Axis == TFXAxis::Columns;
     const TLane lane{variant.Axis, variant.Side, 0, columns ? run.Width() : run.Height(), 0,
                      columns ? run.Height() : run.Width()};
     // The snapshot is set-up, not part of the animation.

@@ -20,11 +20,11 @@ void TransSnake(TFXTransitionRun& run, const TFXRoutineArgs& args)
     if (!HasArea(run))
         return;
     const TFXVariant& variant = args.Variant;
-    const bool columns = variant.Axis == TAxis::Columns;
-    const bool reversed = variant.Side == TSide::End;
-    const bool firstAtStart = variant.Across == TSide::Start;
+    const bool columns = variant.Axis == TFXAxis::Columns;
+    const bool reversed = variant.Side == TFXSide::End;
+    const bool firstAtStart = variant.Across == TFXSide::Start;
     // Within a band the new picture runs across the axis the bands follow each other on.
-    const TAxis within = columns ? TAxis::Rows : TAxis::Columns;
+    const TFXAxis within = columns ? TFXAxis::Rows : TFXAxis::Columns;
     const int extent = columns ? run.Height() : run.Width();
     const int span = columns ? run.Width() : run.Height();
     const double rate = static_cast<double>(extent) * Speed(run) * 0.25 * BandCount;

@@ -19,11 +19,11 @@ void TransSplit(TFXTransitionRun& run, const TFXRoutineArgs& args)
     TSlideTransition slide(variant.Manner);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const int half = args.Values[0];
-    const bool columns = variant.Axis == TAxis::Columns;
+    const bool columns = variant.Axis == TFXAxis::Columns;
     const int length = columns ? run.Width() : run.Height();
     const int across = columns ? run.Height() : run.Width();
-    const TSide firstSide = variant.Side == TSide::Middle ? TSide::End : TSide::Start;
-    const TSide secondSide = variant.Side == TSide::Middle ? TSide::Start : TSide::End;
+    const TFXSide firstSide = variant.Side == TFXSide::Middle ? TFXSide::End : TFXSide::Start;
+    const TFXSide secondSide = variant.Side == TFXSide::Middle ? TFXSide::Start : TFXSide::End;
     const TLane first{variant.Axis, firstSide, 0, half, 0, across};
     const TLane second{variant.Axis, secondSide, half, length, 0, across};
     RunSlideClock(run, half, [&](std::int64_t position, std::int64_t step) {

@@ -19,11 +19,11 @@ void TransSplitOpposites(TFXTransitionRun& run, const TFXRoutineArgs& args)
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const int band = args.Values[0];
     const int extent = args.Values[1];
-    const bool columns = variant.Axis == TAxis::Columns;
+    const bool columns = variant.Axis == TFXAxis::Columns;
     const int length = columns ? run.Width() : run.Height();
     const int across = columns ? run.Height() : run.Width();
-    const TLane first{variant.Axis, TSide::Start, 0, length, 0, band};
-    const TLane second{variant.Axis, TSide::End, 0, length, band, across};
+    const TLane first{variant.Axis, TFXSide::Start, 0, length, 0, band};
+    const TLane second{variant.Axis, TFXSide::End, 0, length, band, across};
     RunSlideClock(run, extent, [&](std::int64_t position, std::int64_t step) {
         slide.BeginFrame();
         DrawLane(slide, first, position, step);

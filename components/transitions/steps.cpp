@@ -14,7 +14,7 @@ constexpr int BandCount = 12;
 // each at its start or its end.
 struct TStaircase {
     bool Mirrored;
-    TSide Side;
+    TFXSide Side;
 };
 
 // The variant's staircases: one entering at its side, whose leading band is at its end across; or, for a
@@ -22,13 +22,13 @@ struct TStaircase {
 // opposite end.
 int StaircasesOf(const TFXVariant& variant, std::array<TStaircase, 2>& stairs)
 {
-    const bool mirrored = variant.Across == TSide::End;
-    if (variant.Side != TSide::Edges) {
+    const bool mirrored = variant.Across == TFXSide::End;
+    if (variant.Side != TFXSide::Edges) {
         stairs[0] = {mirrored, variant.Side};
         return 1;
     }
-    stairs[0] = {mirrored, TSide::Start};
-    stairs[1] = {!mirrored, TSide::End};
+    stairs[0] = {mirrored, TFXSide::Start};
+    stairs[1] = {!mirrored, TFXSide::End};
     return 2;
 }
 
@@ -42,7 +42,7 @@ void TransSteps(TFXTransitionRun& run, const TFXRoutineArgs& args)
         return;
     std::array<TStaircase, 2> stairs{};
     const int staircases = StaircasesOf(args.Variant, stairs);
-    const TAxis axis = args.Variant.Axis;
+    const TFXAxis axis = args.Variant.Axis;
     const std::int64_t extent = args.Values[0];
     const int across = args.Values[1];
     // Narrow images still get a staircase of whole pixels.
@@ -65,7 +65,7 @@ void TransSteps(TFXTransitionRun& run, const TFXRoutineArgs& args)
                 const TStaircase& stair = stairs[static_cast<std::size_t>(s)];
                 const int from = stair.Mirrored ? across - y1 : y0;
                 const int to = stair.Mirrored ? across - y0 : y1;
-                const std::int64_t along0 = stair.Side == TSide::Start ? 0 : extent - reach;
+                const std::int64_t along0 = stair.Side == TFXSide::Start ? 0 : extent - reach;
                 run.DupCurrToWork(LaneRect(axis, along0, along0 + reach, from, to));
             }
         }

@@ -17,7 +17,7 @@ constexpr QRgb NewColor = 0xFFA0B0C0;
 void TestWipe(TFXTransitionRun& run, const TFXRoutineArgs& args)
 {
     const int extent = args.Values[0];
-    TSlideTransition slide(true, false, false, false);
+    TSlideTransition slide(TFXManner::Wipe);
     slide.SetBitmaps(run.Work, run.Curr, run.Prev);
     const double rate = extent * run.TransSpeed() * 0.25;
     std::int64_t p = 0;
@@ -183,16 +183,16 @@ TEST(FXEngine, SlideFrameMovesPicturesByManner)
     for (int x = 3; x < 6; ++x)
         old.setPixel(x, 0, 0xFF000002);
     const QImage fresh = Solid(6, 1, 0xFF000003);
-    struct Case { bool wipe, in, out, push; std::vector<QRgb> expected; };
+    struct Case { TFXManner manner; std::vector<QRgb> expected; };
     const Case cases[] = {
-        {false, false, false, true, {3, 3, 1, 1, 1, 2}},
-        {false, true, false, false, {3, 3, 9, 9, 9, 9}},
-        {false, false, true, false, {3, 3, 1, 1, 1, 2}},
-        {true, false, false, false, {3, 3, 9, 9, 9, 9}},
+        {TFXManner::Push, {3, 3, 1, 1, 1, 2}},
+        {TFXManner::SlideIn, {3, 3, 9, 9, 9, 9}},
+        {TFXManner::SlideOut, {3, 3, 1, 1, 1, 2}},
+        {TFXManner::Wipe, {3, 3, 9, 9, 9, 9}},
     };
     for (const auto& c : cases) {
         QImage work = Solid(6, 1, 0xFF000009);
-        TSlideTransition slide(c.wipe, c.in, c.out, c.push);
+        TSlideTransition slide(c.manner);
         slide.SetBitmaps(work, fresh, old);
         slide.DrawFrame(FXRect(2, 0, 6, 1), FXRect(0, 0, 4, 1), FXRect(0, 0, 2, 1), FXRect(4, 0, 6, 1),
                         FXRect(0, 0, 2, 1));
