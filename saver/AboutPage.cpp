@@ -24,23 +24,21 @@ TAboutPage::TAboutPage()
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
-    auto* mailRow = new QHBoxLayout;
-    mailRow->addStretch(1);
-    mailRow->addWidget(new QLabel(QStringLiteral("Direct all inquiries about Slidemere to"), this));
-    auto* mail = new TKyvURLLabel(this);
-    mail->setText(QStringLiteral("support@corvane.example"));
-    mail->SetURL(QStringLiteral("mailto:support@corvane.example"));
-    mailRow->addWidget(mail);
-    mailRow->addStretch(1);
-    layout->addLayout(mailRow);
-    auto* webRow = new QHBoxLayout;
-    webRow->addStretch(1);
-    webRow->addWidget(new QLabel(QStringLiteral("Visit my webpage at "), this));
-    auto* web = new TKyvURLLabel(this);
-    web->setText(QStringLiteral("https://corvane.example/"));
-    web->SetURL(QStringLiteral("https://corvane.example/"));
-    webRow->addWidget(web);
-    webRow->addStretch(1);
-    layout->addLayout(webRow);
+    // A lead text and its link, centred on one row.
+    const auto linkRow = [this, layout](const QString& lead, const QString& text, const QString& url) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(new QLabel(lead, this));
+        auto* link = new TKyvURLLabel(this);
+        link->setText(text);
+        link->SetURL(url);
+        row->addWidget(link);
+        row->addStretch(1);
+        layout->addLayout(row);
+    };
+    linkRow(QStringLiteral("Direct all inquiries about Slidemere to"), QStringLiteral("support@corvane.example"),
+        QStringLiteral("mailto:support@corvane.example"));
+    linkRow(QStringLiteral("Visit my webpage at "), QStringLiteral("https://corvane.example/"),
+        QStringLiteral("https://corvane.example/"));
     layout->addStretch(1);
 }

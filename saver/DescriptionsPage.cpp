@@ -134,31 +134,19 @@ void TDescriptionsPage::Build()
 
     auto* depthBox = new QGroupBox(QStringLiteral("Direction"), this);
     auto* depthLayout = new QGridLayout(depthBox);
-    shadowPosGroup = new QButtonGroup(depthBox);
-    struct Direction {
-        const char* caption;
-        const char* hint;
-        int row, column;
-    };
-    static const Direction directions[] = {
-        {"o", "No 3D", 1, 1},
-        {"\u2196", "3D to upper-left", 0, 0},
-        {"\u2199", "3D to bottom-left", 2, 0},
-        {"\u2198", "3D to bottom-right", 2, 2},
-        {"\u2197", "3D to upper-right", 0, 2},
-        {"\u2190", "3D to left", 1, 0},
-        {"\u2191", "3D to top", 0, 1},
-        {"\u2192", "3D to right", 1, 2},
-        {"\u2193", "3D to bottom", 2, 1},
-    };
-    for (int tag = 0; tag < 9; ++tag) {
-        const Direction& direction = directions[tag];
-        QToolButton* button
-            = StyleButton(depthBox, QString::fromUtf8(direction.caption), QString::fromLatin1(direction.hint), tag);
-        shadowPosGroup->addButton(button, tag);
-        depthLayout->addWidget(button, direction.row, direction.column);
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { ShadowPosClick(button); }); });
-    }
+    shadowPosGroup = ChoiceGrid(depthBox, depthLayout,
+        {
+            {"o", "No 3D", 1, 1},
+            {"\u2196", "3D to upper-left", 0, 0},
+            {"\u2199", "3D to bottom-left", 2, 0},
+            {"\u2198", "3D to bottom-right", 2, 2},
+            {"\u2197", "3D to upper-right", 0, 2},
+            {"\u2190", "3D to left", 1, 0},
+            {"\u2191", "3D to top", 0, 1},
+            {"\u2192", "3D to right", 1, 2},
+            {"\u2193", "3D to bottom", 2, 1},
+        },
+        [this](QObject* sender) { ShadowPosClick(sender); });
     ShadowColor = new TColorButton(depthBox);
     ShadowSize = SpinEdit(depthBox, smsettings::FontShadowSize);
     DepthEffect = new QComboBox(depthBox);

@@ -60,29 +60,17 @@ void TLayoutPage::Build()
 
     auto* positionBox = new QGroupBox(QStringLiteral("Picture Position"), this);
     auto* positionLayout = new QGridLayout(positionBox);
-    picPosGroup = new QButtonGroup(positionBox);
-    struct Position {
-        const char* caption;
-        const char* hint;
-        int row, column;
-    };
-    static const Position positions[] = {
-        {"\u2196", "Top Left", 0, 0},
-        {"\u2197", "Top Right", 0, 2},
-        {"\u2199", "Bottom Left", 2, 0},
-        {"\u2198", "Bottom Right", 2, 2},
-        {"o", "Center", 1, 1},
-        {"?", "Random Corner or Center", 0, 1},
-        {"??", "Random Pixel", 2, 1},
-    };
-    for (int tag = 0; tag < 7; ++tag) {
-        const Position& position = positions[tag];
-        QToolButton* button
-            = StyleButton(positionBox, QString::fromUtf8(position.caption), QString::fromLatin1(position.hint), tag);
-        picPosGroup->addButton(button, tag);
-        positionLayout->addWidget(button, position.row, position.column);
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { PicPosClick(button); }); });
-    }
+    picPosGroup = ChoiceGrid(positionBox, positionLayout,
+        {
+            {"\u2196", "Top Left", 0, 0},
+            {"\u2197", "Top Right", 0, 2},
+            {"\u2199", "Bottom Left", 2, 0},
+            {"\u2198", "Bottom Right", 2, 2},
+            {"o", "Center", 1, 1},
+            {"?", "Random Corner or Center", 0, 1},
+            {"??", "Random Pixel", 2, 1},
+        },
+        [this](QObject* sender) { PicPosClick(sender); });
     layout->addWidget(positionBox, 0, 1);
 
     auto* gridBox = new QGroupBox(QStringLiteral("Picture Layout"), this);

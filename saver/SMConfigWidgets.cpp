@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QToolBar>
@@ -81,6 +82,21 @@ QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString&
     button->setCheckable(true);
     SetTag(button, tag);
     return button;
+}
+
+QButtonGroup* ChoiceGrid(QWidget* box, QGridLayout* layout, std::initializer_list<TGridChoice> choices,
+                         const std::function<void(QObject*)>& clicked)
+{
+    auto* group = new QButtonGroup(box);
+    int tag = 0;
+    for (const TGridChoice& choice : choices) {
+        QToolButton* button
+            = StyleButton(box, QString::fromUtf8(choice.Caption), QString::fromLatin1(choice.Hint), tag);
+        group->addButton(button, tag++);
+        layout->addWidget(button, choice.Row, choice.Column);
+        QObject::connect(button, &QToolButton::clicked, group, [clicked, button] { RunGuarded([&] { clicked(button); }); });
+    }
+    return group;
 }
 
 QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum)

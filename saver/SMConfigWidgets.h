@@ -5,11 +5,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 
 #include "platform/TColor.h"
 
 class QAction;
 class QButtonGroup;
+class QGridLayout;
 class QGroupBox;
 class QKeySequence;
 class QObject;
@@ -56,6 +58,17 @@ protected:
 
 // A tool button that stays down when clicked, with its caption, hint and tag.
 QToolButton* StyleButton(QWidget* parent, const QString& caption, const QString& hint, int tag = 0);
+// A choice of a grid of style buttons: its caption, its hint and its place in the grid.
+struct TGridChoice {
+    const char* Caption;
+    const char* Hint;
+    int Row;
+    int Column;
+};
+// Style buttons in the box's grid, one per choice, grouped with their position as id and tag; a click runs
+// clicked, guarded, with the button as the sender.
+QButtonGroup* ChoiceGrid(QWidget* box, QGridLayout* layout, std::initializer_list<TGridChoice> choices,
+                         const std::function<void(QObject* sender)>& clicked);
 // A spin edit over a range, or over the whole declared range of a setting.
 QSpinBox* SpinEdit(QWidget* parent, int minimum, int maximum);
 QSpinBox* SpinEdit(QWidget* parent, const TSMSetting& setting);

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QString>
@@ -43,6 +45,14 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds)
         QThread::msleep(20);
     }
     return true;
+}
+
+// A picture of one colour, large enough to be told apart on the screen, written where the path says.
+inline void WritePicture(const std::filesystem::path& path, Qt::GlobalColor colour)
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
 
 // Whether the process holds a flock lock on the file, as the kernel lists it in /proc/locks. Reading the

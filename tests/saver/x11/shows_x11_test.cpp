@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::WaitFor;
+using testsupport::WritePicture;
 
 // How long a step may take before it counts as never happening: generous for a loaded machine and a
 // sanitizer build. No step waits for it when all goes well.
@@ -87,13 +88,6 @@ bool LabelAtTheSides(const QImage& screen, QRect area)
 QRect LowerHalf(const QImage& screen)
 {
     return QRect(0, screen.height() / 2, screen.width(), screen.height() - screen.height() / 2);
-}
-
-void WritePicture(const fs::path& path, Qt::GlobalColor colour)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
 
 class ShowsX11 : public ::testing::Test {

@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::WaitFor;
+using testsupport::WritePicture;
 
 // How long a step may take before it counts as never happening: generous, as the machine may be loaded
 // and the program built with sanitizers. No step waits for it when all goes well.
@@ -50,13 +51,6 @@ char ColourName(QColor c)
     if (near(0, 0, 255))
         return 'B';
     return '.';
-}
-
-void WritePicture(const fs::path& path, Qt::GlobalColor colour)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
 
 class SlideShowX11 : public ::testing::Test {
