@@ -37,7 +37,8 @@ std::error_code SystemError(int error)
 
 std::error_code ReadWhole(const std::string& path, std::string& bytes)
 {
-    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened as a regular file again: another file may have taken the name since it was checked.
+    const platform::FileDescriptor file(platform::OpenRegularFile(path));
     if (file.get() < 0 || !platform::ReadToEnd(file.get(), bytes))
         return SystemError(errno);
     return {};
