@@ -128,7 +128,8 @@ TEST(SaverX11, PreviewPaintsItsPictureIntoTheWindowUntilTheWindowGoes)
     }
 }
 
-// The class names (the second part of WM_CLASS) of the windows inside the given one.
+// The class names (the second part of WM_CLASS) of the windows shown inside the given one: a window
+// manager reads the class when a window is shown, so one created and not yet shown does not count.
 std::vector<std::string> ChildWindowClasses(WId parent)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -143,6 +144,11 @@ std::vector<std::string> ChildWindowClasses(WId parent)
         return classes;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr),
+            &std::free);
+        if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED)
+            continue;
         const auto cookie = xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
             xcb_get_property_reply(connection, cookie, nullptr), &std::free);
