@@ -99,11 +99,4 @@ inline void MirrorInto(QImage& target, const QImage& source, bool leftRight, QIm
     }
 }
 
-// Moves rectangle `from` of `image` so that its top left lands on `to`, reading every source pixel before
-// any is overwritten; parts outside the image are clipped.
-inline void Shift(QImage& image, QPoint to, const QRect& from)
-{
-    FXCopyRect(image, to, image, from);
-}
-
 } // namespace fxstrip

@@ -10,13 +10,6 @@ using namespace fxstraight;
 
 namespace {
 
-// Copies rectangle `from` of an image onto `to` in the same image, as the source was before the copy, even
-// where the two overlap. Parts outside the image are clipped.
-void MoveWithin(QImage& image, QPoint to, const QRect& from)
-{
-    FXCopyRect(image, to, image, from);
-}
-
 // The diagonal pace of the corner routines: the horizontal position c grows with the time, the vertical
 // position d follows it in proportion to the height, and dx, dy are their steps since the last frame.
 struct TDiagonal {
@@ -121,7 +114,7 @@ void TransCorners(TFXTransitionRun& run, const TFXRoutineArgs& args)
         case TFXManner::SlideOut: {
             // The old picture moves by the frame's own step, so it leaves at the pace the new one shows.
             const QRect keep = g.Remaining(p.c, p.d);
-            MoveWithin(run.Work, keep.topLeft(), keep.translated(right ? -p.dx : p.dx, bottom ? -p.dy : p.dy));
+            FXCopyRect(run.Work, keep.topLeft(), run.Work, keep.translated(right ? -p.dx : p.dx, bottom ? -p.dy : p.dy));
             uncovered.Show(run, g.Around(p.c, p.d));
             break;
         }
@@ -193,15 +186,15 @@ void DrawAllCorners(TFXTransitionRun& run, TUncovered& uncovered, TFXManner mann
     case TFXManner::SlideOut:
         if (fromTheMiddle) {
             const QSize block(std::max(hw - c, 0), std::max(hh - d, 0));
-            MoveWithin(work, QPoint(0, 0), QRect(QPoint(p.dx, p.dy), block));
-            MoveWithin(work, QPoint(hw + c, 0), QRect(QPoint(hw + c - p.dx, p.dy), block));
-            MoveWithin(work, QPoint(0, hh + d), QRect(QPoint(p.dx, hh + d - p.dy), block));
-            MoveWithin(work, QPoint(hw + c, hh + d), QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
+            FXCopyRect(work, QPoint(0, 0), work, QRect(QPoint(p.dx, p.dy), block));
+            FXCopyRect(work, QPoint(hw + c, 0), work, QRect(QPoint(hw + c - p.dx, p.dy), block));
+            FXCopyRect(work, QPoint(0, hh + d), work, QRect(QPoint(p.dx, hh + d - p.dy), block));
+            FXCopyRect(work, QPoint(hw + c, hh + d), work, QRect(QPoint(hw + c - p.dx, hh + d - p.dy), block));
         } else {
-            MoveWithin(work, QPoint(c, d), FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
-            MoveWithin(work, QPoint(hw, d), FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
-            MoveWithin(work, QPoint(c, hh), FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
-            MoveWithin(work, QPoint(hw, hh), FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
+            FXCopyRect(work, QPoint(c, d), work, FXRect(c - p.dx, d - p.dy, hw - p.dx, hh - p.dy));
+            FXCopyRect(work, QPoint(hw, d), work, FXRect(hw + p.dx, d - p.dy, w - c + p.dx, hh - p.dy));
+            FXCopyRect(work, QPoint(c, hh), work, FXRect(c - p.dx, hh + p.dy, hw - p.dx, h - d + p.dy));
+            FXCopyRect(work, QPoint(hw, hh), work, FXRect(hw + p.dx, hh + p.dy, w - c + p.dx, h - d + p.dy));
         }
         uncovered.Show(run, fromTheMiddle ? Cross(run, hw, hh, p) : Border(run, p));
         break;

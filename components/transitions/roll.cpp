@@ -34,9 +34,9 @@ void TransRoll(TFXTransitionRun& run, const TFXRoutineArgs& args)
     while (b < extent && !run.Cancelled()) {
         if (scrape) {
             if (fromStart)
-                fxstrip::Shift(run.Work, bands.At(c), bands.Band(c - d, size - d));
+                FXCopyRect(run.Work, bands.At(c), run.Work, bands.Band(c - d, size - d));
             else
-                fxstrip::Shift(run.Work, bands.At(0), bands.Band(d, size - c + d));
+                FXCopyRect(run.Work, bands.At(0), run.Work, bands.Band(d, size - c + d));
         }
         if (b < 0) {
             if (fromStart)
