@@ -1,15 +1,7 @@
 #include "saver/SlidemereMain.h"
-#include "platform/AtomicFile.h"
-#include "platform/StepGate.h"
-#include "platform/TerminationSignals.h"
+#include "platform/ProgramMain.h"
 
 int main(int argc, char** argv)
 {
-    // Before anything else, so that no request to end comes too early to count.
-    platform::EndOnTerminationSignals();
-    platform::PassStep("start");
-    platform::ReportFileSizeLimitAsError();
-    const int exitCode = RunSlidemere(argc, argv);
-    platform::PassStep("end");
-    return exitCode;
+    return platform::RunProgram(argc, argv, RunSlidemere);
 }
