@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,14 @@
 #include "support/JpegWriter.h"
 #include "support/LargePictures.h"
 #include "support/MemoryCap.h"
+#include "support/PictureLoadErrorOf.h"
 
 // A picture shown at its own size but only in part: what the readers keep is exactly the part of the whole
 // picture, turned upright, and it is all they hold.
 namespace {
 
 using platform::LoadPictureData;
-using platform::PictureLoadError;
+using testsupport::PictureLoadErrorOf;
 using testsupport::DetailColour;
 using testsupport::DetailedPicture;
 using testsupport::WithExifOrientation;
@@ -128,16 +128,6 @@ TEST(PictureParts, AreReadAtThePicturesOwnSize)
               LoadPictureData(metafile, "wmf", "quad.wmf"));
 }
 
-std::string ErrorOf(const std::function<void()>& load)
-{
-    try {
-        load();
-    } catch (const PictureLoadError& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // Damage after the part is found as when the whole picture is read, and a part outside the picture is no
 // part of it.
 TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
@@ -151,13 +141,13 @@ TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
     };
     const auto topLeft = [](QSize) { return QRect(0, 0, 8, 4); };
     for (const PartCase& c : damaged) {
-        EXPECT_NE(ErrorOf([&] { LoadPictureData(c.bytes, c.extension, c.name); }), "no error") << c.name;
-        EXPECT_NE(ErrorOf([&] { LoadPictureData(c.bytes, c.extension, c.name, QSize(), topLeft); }), "no error")
+        EXPECT_NE(PictureLoadErrorOf([&] { LoadPictureData(c.bytes, c.extension, c.name); }), "no error") << c.name;
+        EXPECT_NE(PictureLoadErrorOf([&] { LoadPictureData(c.bytes, c.extension, c.name, QSize(), topLeft); }), "no error")
             << c.name;
     }
     for (const char* file :
          {"quad_baseline.jpg", "quad.png", "png_tiff/orientation6.tif", "quad_rle.psd", "quad_24.bmp"}) {
-        const std::string message = ErrorOf([&] {
+        const std::string message = PictureLoadErrorOf([&] {
             LoadPictureData(Fixture(file), file + std::string(file).rfind('.') + 1, file, QSize(),
                             [](QSize size) { return QRect(size.width(), 0, 5, 5); });
         });
@@ -228,7 +218,7 @@ TEST(PictureParts, OfPicturesAboveThePixelLimitHoldLittleMoreThanThePart)
 TEST(PictureParts, DoNotLetAReaderOfWholePicturesHoldOneAboveTheLimit)
 {
     const QByteArray bytes = Fixture("damaged/huge_dimensions.bmp");
-    const std::string message = ErrorOf([&] {
+    const std::string message = PictureLoadErrorOf([&] {
         LoadPictureData(bytes, "bmp", "huge.bmp", QSize(), [](QSize) { return QRect(0, 0, 100, 100); });
     });
     EXPECT_EQ(message.rfind("huge.bmp: cannot read: the picture is too large", 0), 0u) << message;

@@ -7,25 +7,17 @@
 
 #include "platform/PictureReaders.h"
 
+#include "support/PictureLoadErrorOf.h"
+
 namespace {
 
 using platform::CanLoadExtension;
 using platform::LoadPicture;
 using platform::LoadPictureData;
 using platform::PictureExtensions;
-using platform::PictureLoadError;
+using testsupport::PictureLoadErrorOf;
 
 const std::string kFixtures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
-
-std::string ErrorOf(const std::function<void()>& load)
-{
-    try {
-        load();
-    } catch (const PictureLoadError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(PictureFormatList, HoldsEveryExtensionInTheMaskOrder)
 {
@@ -74,7 +66,7 @@ TEST(PictureLoading, APictureUnderAnotherFormatsExtensionLoadsByItsContent)
         QImage image = LoadPictureData(ReadFixture(c.fixture), c.extension, c.fixture);
         EXPECT_FALSE(image.isNull()) << c.fixture << " as " << c.extension;
     }
-    std::string message = ErrorOf([] { LoadPictureData(ReadFixture("quad_24.pcx"), "jpg", "quad.jpg"); });
+    std::string message = PictureLoadErrorOf([] { LoadPictureData(ReadFixture("quad_24.pcx"), "jpg", "quad.jpg"); });
     EXPECT_EQ(message.rfind("quad.jpg: cannot read: Not a JPEG file", 0), 0u) << message;
 }
 
@@ -95,14 +87,14 @@ TEST(PictureLoading, RefusalsNameTheFileAndTheReason)
         {[] { LoadPictureData("data", "", "noext"); }, "noext: cannot read: no picture reader"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorOf(c.load).rfind(c.expected, 0), 0u) << ErrorOf(c.load);
+        EXPECT_EQ(PictureLoadErrorOf(c.load).rfind(c.expected, 0), 0u) << PictureLoadErrorOf(c.load);
 }
 
 TEST(PictureLoading, EveryReaderRefusesAnEmptyOrOneByteFile)
 {
     for (const std::string& extension : PictureExtensions()) {
         for (const QByteArray& bytes : {QByteArray(), QByteArray(1, '\xff')}) {
-            std::string message = ErrorOf([&] { LoadPictureData(bytes, extension, "x." + extension); });
+            std::string message = PictureLoadErrorOf([&] { LoadPictureData(bytes, extension, "x." + extension); });
             EXPECT_EQ(message.rfind("x." + extension + ": cannot read: ", 0), 0u) << message;
         }
     }
@@ -113,7 +105,7 @@ TEST(PictureLoading, EveryDamagedFixtureIsRefusedWithAReason)
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kFixtures + "damaged")) {
         std::string path = entry.path().string();
-        std::string message = ErrorOf([&] { LoadPicture(path); });
+        std::string message = PictureLoadErrorOf([&] { LoadPicture(path); });
         EXPECT_EQ(message.rfind(path + ": cannot read: ", 0), 0u) << path << ": " << message;
         EXPECT_GT(message.size(), path.size() + 16) << message;
         // Pictures above the pixel limit are refused before anything is allocated for them.
@@ -136,7 +128,7 @@ TEST(PictureLoading, EveryFixtureCutInHalfOrToItsFirstBytesIsRefused)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QByteArray bytes = in.readAll();
         for (qsizetype length : {qsizetype(10), bytes.size() / 2}) {
-            std::string message = ErrorOf([&] { LoadPictureData(bytes.left(length), extension.substr(1), name); });
+            std::string message = PictureLoadErrorOf([&] { LoadPictureData(bytes.left(length), extension.substr(1), name); });
             EXPECT_EQ(message.rfind(name + ": cannot read: ", 0), 0u) << name << " cut to " << length;
         }
     }
