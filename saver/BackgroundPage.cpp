@@ -16,7 +16,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -31,8 +31,8 @@ TBackgroundPage::TBackgroundPage(TSMConfigFormImpl& dialog)
 {
     Build();
     namespace S = smsettings;
-    // The two diagonal types are not offered: a stored one shows as the last choice, which the first change
-    // of a colour or of the type then stores in its place.
+    // The two diagonal types are not offered: a stored one shows as the last choice and stays stored until
+    // the user chooses a type.
     gradient_.Add(rgGradDir, S::GradDir, static_cast<int>(rgGradDir->buttons().size()) - 1);
     solidFrame_.Add(SolidFrameWidth, S::FrameWidth).Add(SolidFrameColor, S::FrameColor);
     raisedFrame_.Add(RaisedFrameWidth, S::FrameWidth).Add(RaisedFrameDepth, S::FrameDepth).Add(RaisedFrameColor, S::FrameColor);
@@ -157,17 +157,17 @@ void TBackgroundPage::RefreshPreviewGradient()
 
 void TBackgroundPage::RefreshPreviewFrame()
 {
-    ApplyFrame(*ColorPreview, LooksOf(dialog_.Settings()), SlidemereLooks);
+    ApplyFrame(*ColorPreview, LooksOf(dialog_.Settings()));
 }
 
-void TBackgroundPage::ColorChange(QObject*)
+void TBackgroundPage::ColorChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
     const int slot = ColPickBox->currentRow();
-    if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+    if (sender == cbColor && slot >= 0 && slot < TSMRegistry::MaxGradientColors)
         dialog_.Settings().GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
-    gradient_.Store();
+    gradient_.Store(sender);
     RefreshPreviewGradient();
 }
 
@@ -232,7 +232,7 @@ void TBackgroundPage::UpdateActions()
     ActAddColorUpdate(ActAddColor);
 }
 
-void TBackgroundPage::FrameTypeBoxChange(QObject*)
+void TBackgroundPage::FrameTypeBoxChange(QObject* sender)
 {
     const int type = FrameTypeBox->currentIndex();
     FrameOptPages->setVisible(type > 0);
@@ -240,7 +240,7 @@ void TBackgroundPage::FrameTypeBoxChange(QObject*)
         FrameOptPages->setCurrentWidget(type == 1 ? SolidFramePage : RaisedFramePage);
     if (dialog_.filling)
         return;
-    frameType_.Store();
+    frameType_.Store(sender);
     RefreshPreviewFrame();
     // The picture in its frame takes part of the preview, so that the background shows around it.
     const QImage& sample = dialog_.sampleBitmaps[0];
@@ -250,26 +250,26 @@ void TBackgroundPage::FrameTypeBoxChange(QObject*)
     ColorPreview->SetPicture(type > 0 ? framed : QImage());
 }
 
-void TBackgroundPage::OverlapBoxChange(QObject*)
+void TBackgroundPage::OverlapBoxChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    overlap_.Store();
+    overlap_.Store(sender);
     RefreshPreviewFrame();
 }
 
-void TBackgroundPage::FrameOptionsChange(QObject*)
+void TBackgroundPage::FrameOptionsChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
     if (FrameOptPages->currentWidget() == SolidFramePage) {
-        solidFrame_.Store();
+        solidFrame_.Store(sender);
         OverlapBox->setMaximum(SolidFrameWidth->value());
     } else {
         // A raised frame is at most half its width deep and overlaps the picture by at most its width.
         RaisedFrameDepth->setMaximum(std::max(1, RaisedFrameWidth->value() / 2));
         OverlapBox->setMaximum(RaisedFrameWidth->value());
-        raisedFrame_.Store();
+        raisedFrame_.Store(sender);
     }
     RefreshPreviewFrame();
 }

@@ -13,7 +13,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -119,11 +119,11 @@ void TLayoutPage::tabSizeEveryShow(QObject*)
     ApplyGradient(*SizePreview, LooksOf(dialog_.Settings()));
 }
 
-void TLayoutPage::StretchOptsChange(QObject*)
+void TLayoutPage::StretchOptsChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    stretch_.Store();
+    stretch_.Store(sender);
     ApplyStretch(*SizePreview, LooksOf(dialog_.Settings()));
     ShowStretchPercent();
 }
@@ -137,14 +137,14 @@ void TLayoutPage::PicPosClick(QObject* sender)
 {
     if (!sender || dialog_.filling)
         return;
-    position_.Store();
+    position_.Store(sender);
     ApplyStretch(*SizePreview, LooksOf(dialog_.Settings()));
 }
 
-void TLayoutPage::PicLayoutChange(QObject*)
+void TLayoutPage::PicLayoutChange(QObject* sender)
 {
     if (!dialog_.filling)
-        grid_.Store();
+        grid_.Store(sender);
     SizePreview->BeginUpdate();
     SizePreview->SetPictureRows(PRowBox->value());
     SizePreview->SetPictureCols(PColBox->value());

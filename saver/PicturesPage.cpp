@@ -259,19 +259,19 @@ void TPicturesPage::ShowListControls(bool play, bool pictureOptions, bool finder
     lists_->ShowListPanels(pictureOptions, groupTabs, folderOptions);
 }
 
-void TPicturesPage::ChangeDisplayOpt(QObject*)
+void TPicturesPage::ChangeDisplayOpt(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    options_.Store();
+    options_.Store(sender);
     if (!cbPreview->isChecked())
         preview_->ClearPreview();
 }
 
-void TPicturesPage::SoundOnBoxClick(QObject*)
+void TPicturesPage::SoundOnBoxClick(QObject* sender)
 {
     if (!dialog_.filling)
-        soundOn_.Store();
+        soundOn_.Store(sender);
 }
 
 void TPicturesPage::CmdAddPicClick(QObject*)

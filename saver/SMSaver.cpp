@@ -33,7 +33,7 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
@@ -221,16 +221,16 @@ void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
     GroupTimer->setInterval(IntervalMs(settings_.GroupSwitchTime, 60000));
-    const TSMExportSettings looks = LooksOf(settings_);
-    ApplyLabelLooks(looks, lblFilename, ClockLabel);
-    if (settings_.MPRows > 1 || settings_.MPCols > 1)
+    looks_ = LooksOf(settings_);
+    ApplyLabelLooks(looks_, lblFilename, ClockLabel);
+    if (looks_.MPRows > 1 || looks_.MPCols > 1)
         settings_.ShowDescription = false;
     if (settings_.ShowDescription)
-        PlaceLabel(lblFilename, settings_.FontPos, settings_.DescHorz);
+        ShowLabel(lblFilename, looks_.Caption);
     if (settings_.ShowClock)
-        PlaceLabel(ClockLabel, settings_.ClockPos, settings_.ClockHorz);
+        ShowLabel(ClockLabel, looks_.Clock);
 
-    ApplyPictureBox(*PictureBox, looks, SlidemereLooks, true);
+    ApplyPictureBox(*PictureBox, looks_, true);
 
     if (settings_.UseTransitions)
         PictureBox->SetTransSpeed(settings_.TransSpeed);
@@ -246,18 +246,18 @@ void TSMSaverForm::GetRegistryValues()
     platform::Trace("TSMSaverForm::GetRegistryValues: Exiting");
 }
 
-void TSMSaverForm::PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place)
+void TSMSaverForm::ShowLabel(TKyvCustom3DLabel* label, const TLabelPlace& place)
 {
-    ::PlaceLabel(*label, size(), atTop, place);
+    PlaceLabel(*label, size(), place);
     label->show();
 }
 
 void TSMSaverForm::PlaceLabels()
 {
     if (settings_.ShowDescription)
-        ::PlaceLabel(*lblFilename, size(), settings_.FontPos, settings_.DescHorz);
+        PlaceLabel(*lblFilename, size(), looks_.Caption);
     if (settings_.ShowClock)
-        ::PlaceLabel(*ClockLabel, size(), settings_.ClockPos, settings_.ClockHorz);
+        PlaceLabel(*ClockLabel, size(), looks_.Clock);
 }
 
 void TSMSaverForm::NextGroup()
@@ -349,8 +349,7 @@ void TSMSaverForm::PictureBoxTransitionStop()
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
     if (settings_.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), settings_.FontPos,
-                    settings_.DescHorz);
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), looks_.Caption);
     ClockLabel->setVisible(settings_.ShowClock);
     if (settings_.SoundEnabled && FileExists(currentPicture_.GetSound()))
         sound_->PlaySound(currentPicture_.GetSound());

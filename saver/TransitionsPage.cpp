@@ -19,7 +19,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -216,11 +216,11 @@ void TTransitionsPage::tabTransitionEveryShow(QObject*)
     ApplyGradient(*FXPreview, LooksOf(dialog_.Settings()));
 }
 
-void TTransitionsPage::ChangeDisplayOpt(QObject*)
+void TTransitionsPage::ChangeDisplayOpt(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    options_.Store();
+    options_.Store(sender);
     FXPreview->SetTransSpeed(TransSpeedBar->value());
 }
 

@@ -206,7 +206,7 @@ TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
     EXPECT_THROW(loader.LoadPictureImage(0), platform::PictureLoadError);
 }
 
-TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
+TEST_F(LoaderTest, AppliesTheSnapshotLimitingOnlyWhatWouldCostUnboundedWork)
 {
     const fs::path saver = ExportSaver(dir_, "Looks.scr", {{"a.png", Qt::red, ""}}, [](TSMExportSettings& block) {
         block.GradDir = 2;
@@ -234,8 +234,8 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
 
     TKyvFXImageCore image;
     TKyv3DLabel caption;
-    ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
-    ApplyLabelLooks(loader.Settings(), &caption, nullptr);
+    ApplyPictureBox(image, loader.Looks(), true);
+    ApplyLabelLooks(loader.Looks(), &caption, nullptr);
     EXPECT_EQ(image.GetGradient().GetColors().Count(), 8);
     EXPECT_EQ(image.GetGradient().GetColors().GetColor(7), 7);
     EXPECT_EQ(image.GetGradient().GetDirection(), gtVertical);
@@ -243,19 +243,19 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
     EXPECT_EQ(image.GetFrame().GetType(), ftRaised);
     EXPECT_EQ(image.GetFrame().GetFrameWidth(), 9);
     EXPECT_EQ(image.GetFrame().GetDepth(), 4);
-    EXPECT_EQ(image.GetStretch(), fxNone);
+    EXPECT_EQ(static_cast<int>(image.GetStretch()), 99) << "taken as the show takes it";
     EXPECT_EQ(image.GetStretchPercent(), 50);
     EXPECT_EQ(image.GetStretchFilter(), filtHermite);
     EXPECT_EQ(image.GetPosition(), fxTopRight);
     EXPECT_FALSE(image.GetKeepAspect());
-    EXPECT_EQ(image.GetPictureRows(), smsettings::MaxGridSize);
+    EXPECT_EQ(image.GetPictureRows(), smsettings::MPRows.Limit.Maximum);
     EXPECT_EQ(image.GetPictureCols(), 1);
     EXPECT_TRUE(caption.Font().bold() && caption.Font().italic() && caption.Font().underline());
     EXPECT_TRUE(caption.Transparent());
     EXPECT_EQ(caption.DepthSize(), 0) << "no shadow position, no depth";
 
     TKyvFXImageCore withoutGrid;
-    ApplyPictureBox(withoutGrid, loader.Settings(), OstrelLooks, false);
+    ApplyPictureBox(withoutGrid, loader.Looks(), false);
     EXPECT_EQ(withoutGrid.GetPictureRows(), 1);
 }
 
