@@ -5,9 +5,11 @@
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
 #include "platform/PictureReaders.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/DisplayLooks.h"
 #include "stub/Loader.h"
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -257,6 +259,64 @@ TEST_F(LoaderTest, AppliesTheSnapshotLimitingOnlyWhatWouldCostUnboundedWork)
     TKyvFXImageCore withoutGrid;
     ApplyPictureBox(withoutGrid, loader.Looks(), false);
     EXPECT_EQ(withoutGrid.GetPictureRows(), 1);
+}
+
+TEST_F(LoaderTest, TheShowAndTheExportedSaverDrawTheSameSettingsAlike)
+{
+    TSMRegistry settings;
+    settings.GradDir = gtVertical;
+    settings.GradientCount = 2;
+    settings.GradientColors = {0x203040, 0x80A0C0, 0, 0, 0, 0, 0, 0};
+    settings.FrameType = 2;
+    settings.FrameWidth = 9;
+    settings.FrameDepth = 3;
+    settings.FrameColor = 0x336699;
+    settings.FrameOverlap = 0; // an exported saver applies no overlap
+    settings.StretchType = 3;
+    settings.Proportional = true;
+    settings.StretchPercent = 80;
+    settings.PicturePosition = 1;
+    settings.StretchMethod = 2;
+    settings.MPCols = 2;
+    settings.FontName = "DejaVu Sans";
+    settings.FontSize = 20;
+    settings.FontColor = 0x00FFFF;
+    settings.FontStyle = 1;
+    settings.FontShadowPos = 4;
+    settings.FontShadowSize = 3;
+    settings.FontShadowColor = 0x112233;
+    const fs::path saver = ExportSaver(dir_, "Same.scr", {{"a.png", Qt::red, "A"}},
+                                       [&](TSMExportSettings& block) { FillExportSettings(&block, settings); });
+    TLoader loader;
+    loader.Load(saver.string());
+    const QImage picture = loader.LoadPictureImage(0);
+    ASSERT_FALSE(picture.isNull());
+
+    const auto draw = [&](const TDisplayLooks& looks) {
+        TKyvFXImageCore image;
+        image.Resize(160, 120);
+        ApplyPictureBox(image, looks, true);
+        image.BeginUpdate();
+        for (int cell = 0; cell < image.GetPictureList().Count(); ++cell)
+            image.GetPictureList().SetPicture(cell, picture);
+        image.EndUpdate();
+        TKyv3DLabel caption;
+        caption.SetCaption(QStringLiteral("Caption"));
+        ApplyLabelLooks(looks, &caption, nullptr);
+        return std::pair(image.Work(), caption.grab().toImage());
+    };
+    const auto [shownPictures, shownCaption] = draw(LooksOf(settings));
+    const auto [exportedPictures, exportedCaption] = draw(loader.Looks());
+    EXPECT_EQ(shownPictures.size(), QSize(160, 120));
+    // Pictures, frames and gradient are drawn, not just a background.
+    std::set<QRgb> colours;
+    for (int y = 0; y < shownPictures.height(); ++y)
+        for (int x = 0; x < shownPictures.width(); ++x)
+            colours.insert(shownPictures.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(colours.count(QColor(Qt::red).rgb()));
+    EXPECT_EQ(shownPictures, exportedPictures);
+    EXPECT_EQ(shownCaption, exportedCaption);
 }
 
 } // namespace
