@@ -206,14 +206,13 @@ void TSMSaverForm::LoadConfiguration()
                                                 platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
     pictureList_.ValidateGroups();
     platform::PassStep("configuration");
-    std::string pictureMasks, soundMasks, musicMasks;
-    BuildFileMasks(pictureMasks, soundMasks, musicMasks);
+    const TSMFileMasks masks = BuildFileMasks();
     const unsigned folders = pictureList_.PicFolderCount();
     for (unsigned i = 0; i < folders; ++i) {
         if (!pictureList_.GetPicFolder(i).IsOn())
             continue;
         platform::PassStep("scan");
-        pictureList_.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+        pictureList_.AddFolderGroups(i, masks);
     }
 }
 
