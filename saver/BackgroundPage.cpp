@@ -108,21 +108,18 @@ void TBackgroundPage::Build()
     layout->addWidget(ColorPreview, 2, 1, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgGradDir, &QButtonGroup::idClicked, this, [this] { RunGuarded([&] { ColorChange(rgGradDir); }); });
-    connect(cbColor, &TColorButton::ColorChanged, this, [this] { RunGuarded([&] { ColorChange(cbColor); }); });
-    connect(ColPickBox, &QListWidget::currentRowChanged, this,
-        [this] { RunGuarded([&] { ColPickBoxClick(ColPickBox); }); });
-    connect(FrameTypeBox, &QComboBox::currentIndexChanged, this,
-        [this] { RunGuarded([&] { FrameTypeBoxChange(FrameTypeBox); }); });
-    connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { OverlapBoxChange(OverlapBox); }); });
+    ConnectGuarded(rgGradDir, &QButtonGroup::idClicked, this, [this] { ColorChange(rgGradDir); });
+    ConnectGuarded(cbColor, &TColorButton::ColorChanged, this, [this] { ColorChange(cbColor); });
+    ConnectGuarded(ColPickBox, &QListWidget::currentRowChanged, this, [this] { ColPickBoxClick(ColPickBox); });
+    ConnectGuarded(FrameTypeBox, &QComboBox::currentIndexChanged, this, [this] { FrameTypeBoxChange(FrameTypeBox); });
+    ConnectGuarded(OverlapBox, &QSpinBox::valueChanged, this, [this] { OverlapBoxChange(OverlapBox); });
     // A width bounds depth and overlap, so it counts once entered, not at each digit of a number being typed.
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth})
         box->setKeyboardTracking(false);
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth, RaisedFrameDepth})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { FrameOptionsChange(box); }); });
+        ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { FrameOptionsChange(box); });
     for (TColorButton* button : {SolidFrameColor, RaisedFrameColor})
-        connect(button, &TColorButton::ColorChanged, this,
-            [this, button] { RunGuarded([&] { FrameOptionsChange(button); }); });
+        ConnectGuarded(button, &TColorButton::ColorChanged, this, [this, button] { FrameOptionsChange(button); });
     GiveKey(ActDelColor, QKeySequence(QKeySequence::Delete), ColPickBox, Qt::WidgetShortcut);
 }
 

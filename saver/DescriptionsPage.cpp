@@ -175,17 +175,16 @@ void TDescriptionsPage::Build()
     layout->setRowStretch(4, 1);
 
     for (QCheckBox* box : {cbDisplayFilename, cbDisplayClock})
-        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { FontChange(box); }); });
-    connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(cbFontName); }); });
-    connect(sbFontSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(sbFontSize); }); });
-    connect(ShadowSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(ShadowSize); }); });
-    connect(
-        DepthEffect, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(DepthEffect); }); });
+        ConnectGuarded(box, &QCheckBox::toggled, this, [this, box] { FontChange(box); });
+    ConnectGuarded(cbFontName, &QComboBox::currentIndexChanged, this, [this] { FontChange(cbFontName); });
+    ConnectGuarded(sbFontSize, &QSpinBox::valueChanged, this, [this] { FontChange(sbFontSize); });
+    ConnectGuarded(ShadowSize, &QSpinBox::valueChanged, this, [this] { FontChange(ShadowSize); });
+    ConnectGuarded(DepthEffect, &QComboBox::currentIndexChanged, this, [this] { FontChange(DepthEffect); });
     for (TColorButton* button : {cbFontColor, ShadowColor})
-        connect(button, &TColorButton::ColorChanged, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+        ConnectGuarded(button, &TColorButton::ColorChanged, this, [this, button] { FontChange(button); });
     for (QToolButton* button : {sbBold, sbItalic, sbUnderline, sbTransparent, sbDescTop, sbDescBottom, sbDescLeft,
              sbDescCenter, sbDescRight, sbClockTop, sbClockBottom, sbClockLeft, sbClockCenter, sbClockRight})
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+        ConnectGuarded(button, &QToolButton::clicked, this, [this, button] { FontChange(button); });
 }
 
 bool TDescriptionsPage::eventFilter(QObject* watched, QEvent* event)

@@ -87,16 +87,13 @@ void TLayoutPage::Build()
     layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgStretchOpts, &QButtonGroup::idClicked, this,
-        [this] { RunGuarded([&] { StretchOptsChange(rgStretchOpts); }); });
-    connect(
-        cbProportional, &QCheckBox::toggled, this, [this] { RunGuarded([&] { StretchOptsChange(cbProportional); }); });
-    connect(
-        StretchSlider, &QSlider::valueChanged, this, [this] { RunGuarded([&] { StretchOptsChange(StretchSlider); }); });
-    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this,
-        [this] { RunGuarded([&] { StretchOptsChange(cbStretchMethod); }); });
+    ConnectGuarded(rgStretchOpts, &QButtonGroup::idClicked, this, [this] { StretchOptsChange(rgStretchOpts); });
+    ConnectGuarded(cbProportional, &QCheckBox::toggled, this, [this] { StretchOptsChange(cbProportional); });
+    ConnectGuarded(StretchSlider, &QSlider::valueChanged, this, [this] { StretchOptsChange(StretchSlider); });
+    ConnectGuarded(cbStretchMethod, &QComboBox::currentIndexChanged, this,
+        [this] { StretchOptsChange(cbStretchMethod); });
     for (QSpinBox* box : {PRowBox, PColBox})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { PicLayoutChange(box); }); });
+        ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { PicLayoutChange(box); });
 }
 
 void TLayoutPage::tabSizeShow(QObject* sender)

@@ -45,8 +45,7 @@ TPicturePreview::TPicturePreview(TSMConfigFormImpl& dialog, QWidget* parent)
     lblSize->setAlignment(Qt::AlignCenter);
     WallpaperBtn = new QPushButton(QStringLiteral("Set as Wallpaper"), parent);
     WallpaperBtn->setToolTip(QStringLiteral("Set your wallpaper to the selected picture"));
-    connect(
-        WallpaperBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { WallpaperBtnClick(WallpaperBtn); }); });
+    ConnectGuarded(WallpaperBtn, &QPushButton::clicked, this, [this] { WallpaperBtnClick(WallpaperBtn); });
 }
 
 bool TPicturePreview::InTransition() const

@@ -193,11 +193,11 @@ void TSMSaverForm::BuildComponents()
     slideShow_->OnNoPictures = [this] { ShowNoPictures(); };
     slideShow_->OnGroupChanged = [this] { groupSwitchWaiting_ = false; };
     tmSwitch = &slideShow_->SwitchTimer();
-    connect(tmSwitch, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer")); });
+    ConnectGuarded(tmSwitch, &QTimer::timeout, this,
+        [this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer"));
     GroupTimer = new QTimer(this);
-    connect(GroupTimer, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer")); });
+    ConnectGuarded(GroupTimer, &QTimer::timeout, this,
+        [this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer"));
 }
 
 void TSMSaverForm::LoadConfiguration()

@@ -168,13 +168,10 @@ void TTransitionsPage::Build()
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(0, 1);
 
-    connect(cbTransition, &QCheckBox::toggled, this, [this] { RunGuarded([&] { ChangeDisplayOpt(cbTransition); }); });
-    connect(
-        TransSpeedBar, &QSlider::valueChanged, this, [this] { RunGuarded([&] { ChangeDisplayOpt(TransSpeedBar); }); });
-    connect(
-        CmdSelAllTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelAllTrans); }); });
-    connect(
-        CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
+    ConnectGuarded(cbTransition, &QCheckBox::toggled, this, [this] { ChangeDisplayOpt(cbTransition); });
+    ConnectGuarded(TransSpeedBar, &QSlider::valueChanged, this, [this] { ChangeDisplayOpt(TransSpeedBar); });
+    ConnectGuarded(CmdSelAllTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelAllTrans); });
+    ConnectGuarded(CmdSelNoTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelNoTrans); });
     tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
     tree->OnTextDoubleClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); };
 }
