@@ -221,21 +221,14 @@ void WholeProcessLinkedSiblings(benchmark::State& state)
     state.counters["peak_MiB"] = peak;
 }
 
-TStrList Split(std::string masks)
-{
-    ReplaceChar(masks, ';', ',');
-    return SplitCommaText(masks);
-}
-
 struct Masks {
     TStrList pictures, sounds, music;
     Masks()
     {
-        std::string p, s, m;
-        BuildFileMasks(p, s, m);
-        pictures = Split(p);
-        sounds = Split(s);
-        music = Split(m);
+        const TSMFileMasks masks = BuildFileMasks();
+        pictures = masks.Pictures;
+        sounds = masks.Sounds;
+        music = masks.Music;
     }
 };
 

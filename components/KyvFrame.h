@@ -12,7 +12,8 @@ class TKyvFXImage;
 // A change handler; the sender is the object that changed.
 using TNotifyEvent = std::function<void(void* Sender)>;
 
-enum TKyvFrameType { ftSolid = 0, ftRaised = 1, ftRaised2 = 2 };
+// A stored type may be one no name stands for; such a frame draws nothing.
+enum TKyvFrameType : int { ftSolid = 0, ftRaised = 1, ftRaised2 = 2 };
 
 struct TKyvFrameImpl;
 

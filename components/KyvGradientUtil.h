@@ -13,7 +13,8 @@ class QObject;
 // A change handler; the sender is the object that changed.
 using TNotifyEvent = std::function<void(void* Sender)>;
 
-enum TKyvGradientType {
+// A stored direction may be one no name stands for; the int underneath lets it through.
+enum TKyvGradientType : int {
     gtNone = 0, gtHorizontal = 1, gtVertical = 2, gtCenter = 3, gtRectangular = 4, gtDiagTopLeft = 5,
     gtDiagBotLeft = 6
 };

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.Resize(320, 240);
     TKyv3DLabel caption;
     TKyv3DClockLabel clock;
-    ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
-    ApplyLabelLooks(loader.Settings(), &caption, &clock);
+    ApplyPictureBox(image, loader.Looks(), true);
+    ApplyLabelLooks(loader.Looks(), &caption, &clock);
     const int cells = image.GetPictureRows() * image.GetPictureCols();
     for (int i = 0; i < loader.Count(); ++i) {
         const QSize cell = CellRect(i % cells, image.GetPictureRows(), image.GetPictureCols(), image.Width(),

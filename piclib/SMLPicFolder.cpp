@@ -110,20 +110,29 @@ void TSMPicFolder::WriteXML(morsk::XMLTag& tag) const
         tag.setAttribute("music", impl_->musicFolder);
 }
 
-void BuildFileMasks(std::string& pictures, std::string& sounds, std::string& music)
+TSMFileMasks BuildFileMasks()
 {
+    TSMFileMasks masks;
     for (const std::string& extension : platform::PictureExtensions()) {
         std::string lowered = extension;
         std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lowered == "eps")
-            continue;
-        if (!pictures.empty())
-            pictures += ';';
-        pictures += "*.";
-        pictures += extension;
+        if (lowered != "eps")
+            masks.Pictures.push_back("*." + extension);
     }
-    sounds = "*.wav";
-    music = "*.mid;*.rmi;*.mp3";
+    masks.Sounds = {"*.wav"};
+    masks.Music = {"*.mid", "*.rmi", "*.mp3"};
+    return masks;
+}
+
+std::string JoinMasks(const TStrList& masks)
+{
+    std::string joined;
+    for (const std::string& mask : masks) {
+        if (!joined.empty())
+            joined += ';';
+        joined += mask;
+    }
+    return joined;
 }
 
 void AddPictureFile(TSMGroup& group, const std::string& path)

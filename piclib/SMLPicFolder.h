@@ -48,9 +48,16 @@ private:
     std::shared_ptr<TSMPicFolderImpl> impl_;
 };
 
-// Appends the picture masks (one "*.ext" per extension of the picture readers but "eps", ';'-separated) to
-// pictures and sets the sound and music masks.
-void BuildFileMasks(std::string& pictures, std::string& sounds, std::string& music);
+// The masks of the three kinds of file that the scans and lists take, one "*.ext" per entry.
+struct TSMFileMasks {
+    TStrList Pictures; // one per extension of the picture readers but "eps", in the readers' order
+    TStrList Sounds;
+    TStrList Music;
+};
+
+TSMFileMasks BuildFileMasks();
+// The masks as one ';'-separated text, as the file lists and the file boxes take them.
+std::string JoinMasks(const TStrList& masks);
 
 // What a scan adds for a matching file: a picture described by its name without extension and with a
 // random sound, or a sound or music path. Paths already in the group are not added again.

@@ -495,20 +495,12 @@ void TSMPictureList::SortPicFolders(bool ascending)
     });
 }
 
-void TSMPictureList::AddFolderGroups(unsigned folderIndex, const std::string& pictureMasks,
-                                     const std::string& soundMasks, const std::string& musicMasks)
+void TSMPictureList::AddFolderGroups(unsigned folderIndex, const TSMFileMasks& masks)
 {
     if (folderIndex >= impl_->picFolders.size())
         return;
-    auto split = [](std::string masks) {
-        ReplaceChar(masks, ';', ',');
-        return SplitCommaText(masks);
-    };
-    const TStrList pictures = split(pictureMasks);
-    const TStrList sounds = split(soundMasks);
-    const TStrList music = split(musicMasks);
     TPictGroupDList built;
-    impl_->picFolders[folderIndex]->BuildGroups(built, pictures, &sounds, &music);
+    impl_->picFolders[folderIndex]->BuildGroups(built, masks.Pictures, &masks.Sounds, &masks.Music);
     for (auto& group : built)
         if (group->Count(ltPictures) != 0)
             impl_->groups.push_back(std::move(group));

@@ -85,10 +85,9 @@ public:
     bool MovePicFolder(unsigned from, unsigned to);
     void SortPicFolders(bool ascending);
 
-    // Scans picture folder folderIndex with the ';'-separated mask texts and appends its groups that have
-    // pictures; an index past the end does nothing.
-    void AddFolderGroups(unsigned folderIndex, const std::string& pictureMasks, const std::string& soundMasks,
-                         const std::string& musicMasks);
+    // Scans picture folder folderIndex with the masks and appends its groups that have pictures; an index
+    // past the end does nothing.
+    void AddFolderGroups(unsigned folderIndex, const TSMFileMasks& masks);
     // Validates every group against the disk (missing files are dropped and reported).
     void ValidateGroups();
     // The next group, in random order among the groups that were on and had pictures at the first call

@@ -174,7 +174,7 @@ void ReadEarlierNames(const TSMSetting& setting, const ValueReader& read, TSMReg
         if (read.Read("GradBg", gradient) == Found::Read && !gradient)
             settings.GradDir = 0;
         if (read.Read("GradColor", settings.GradientColors[1]) == Found::Read)
-            settings.GradientCount = S::GradientCount.Clamp(settings.GradientCount + 1);
+            settings.GradientCount = settings.GradientCount + 1;
     } else if (&setting == &S::StretchType) {
         bool stretch = false;
         if (read.Read("Stretch", stretch) == Found::Read)
@@ -213,6 +213,11 @@ bool SameValue(const TSettingField& entry, const TSMRegistry& a, const TSMRegist
     return std::visit([&](auto field) { return a.*field == b.*field; }, entry.Field);
 }
 
+std::size_t IndexOf(const TSettingField& entry)
+{
+    return static_cast<std::size_t>(&entry - std::begin(SettingFields));
+}
+
 } // namespace
 
 TSMRegistry::TSMRegistry()
@@ -229,9 +234,10 @@ void TSMRegistry::Load()
 {
     platform::Registry registry(platform::RootKey::CurrentUser);
     bool opened = false;
+    bool ownKey = false;
     try {
         if (registry.KeyExists(SMRegistryKey)) {
-            opened = registry.OpenKey(SMRegistryKey, false);
+            opened = ownKey = registry.OpenKey(SMRegistryKey, false);
         } else {
             for (const char* key : SMLegacyRegistryKeys)
                 if (registry.KeyExists(key)) {
@@ -246,7 +252,16 @@ void TSMRegistry::Load()
         return;
 
     notUnderstood_.clear();
+    readFromKey_.clear();
+    const std::vector<TValue> before = Values();
+    if (asGiven_.empty())
+        asGiven_ = before;
     const ValueReader read(registry, notUnderstood_);
+    std::set<std::string> took;
+    const auto take = [&](const TSMSetting& setting, Found found) {
+        if (found == Found::Read)
+            took.insert(setting.Name);
+    };
     for (const TSettingField& entry : SettingFields) {
         const TSMSetting& setting = entry.Setting;
         if (&setting == &S::SupportDir) {
@@ -259,24 +274,37 @@ void TSMRegistry::Load()
             SupportDir = WithFinalSeparator(SupportDir);
             continue;
         }
-        // The colours count only with their number; without it the earlier values give both.
+        // The colours count only with their number; without it the earlier values give both, and colours
+        // stored without a number are not taken.
         if (&setting == &S::GradientColors)
             continue;
         const Found found = read.Read(setting, *this);
+        take(setting, found);
         if (found == Found::Absent) {
             ReadEarlierNames(setting, read, *this);
+            if (&setting == &S::GradientCount && read.Has(S::GradientColors.Name))
+                notUnderstood_.insert(S::GradientColors.Name);
             continue;
         }
-        if (&setting == &S::GradientCount) {
-            if (found == Found::Read)
-                GradientCount = S::GradientCount.Clamp(GradientCount);
-            read.Read(S::GradientColors, *this);
-        } else if (&setting == &S::LastDisplayed) {
+        if (&setting == &S::GradientCount)
+            take(S::GradientColors, read.Read(S::GradientColors, *this));
+        else if (&setting == &S::LastDisplayed)
             lastDisplayedOnlyInFile_ = false;
-        }
     }
     registry.CloseKey();
+    // What the key gave, under its own names or those of earlier versions, is given now; the rest stays as
+    // the file gave it. Only the own key's values under their own names stay as they are stored.
+    const std::vector<TValue> found = Values();
+    for (const TSettingField& entry : SettingFields) {
+        const std::size_t index = IndexOf(entry);
+        const bool taken = took.count(entry.Setting.Name) != 0;
+        if (taken || found[index] != before[index])
+            asGiven_[index] = found[index];
+        if (taken && ownKey)
+            readFromKey_.insert(entry.Setting.Name);
+    }
     Validate();
+    asLoaded_ = Values();
 }
 
 platform::RegistryUndo TSMRegistry::Save()
@@ -288,18 +316,25 @@ platform::RegistryUndo TSMRegistry::Save()
     if (!registry.OpenKey(SMRegistryKey, true))
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
     std::vector<std::string> written;
+    const std::vector<TValue> values = Values();
     for (const TSettingField& entry : SettingFields) {
         const TSMSetting& setting = entry.Setting;
+        const std::size_t index = IndexOf(entry);
         // The slide show keeps the unsaved ones itself; but a value that only the configuration file's global
         // options held would be lost once that file is written without them. It is added only where the
         // registry still lacks it when saving: a slide show may have stored its own since.
         if (!setting.Saved && !OnlyInFile(setting))
             continue;
-        // A stored value that could not be read stays, unless the field now holds more than the default.
+        // A stored value that was not taken stays, unless the field now holds more than the default.
         if (notUnderstood_.count(setting.Name) && SameValue(entry, *this, defaults))
             continue;
+        const bool changed = asLoaded_.empty() || values[index] != asLoaded_[index];
+        // What nobody changed stays as it was given: as the key holds it, or as the file gave it.
+        if (!changed && readFromKey_.count(setting.Name))
+            continue;
+        const TValue& value = changed ? values[index] : asGiven_[index];
         registry.KeepStoredValues(!setting.Saved);
-        std::visit([&](auto field) { WriteValue(registry, setting.Name, this->*field); }, entry.Field);
+        std::visit([&](const auto& given) { WriteValue(registry, setting.Name, given); }, value);
         registry.KeepStoredValues(false);
         written.emplace_back(setting.Name);
     }
@@ -319,12 +354,24 @@ bool TSMRegistry::OnlyInFile(const TSMSetting& setting) const
 
 void TSMRegistry::Validate()
 {
+    for (int* count : {&DisplayTime, &MPRows, &MPCols})
+        if (*count <= 0)
+            *count = 1;
     if (SwitchGroups && GroupSwitchTime <= 0)
         GroupSwitchTime = 1;
     for (const TSettingField& entry : SettingFields) {
         if (const auto* field = std::get_if<int TSMRegistry::*>(&entry.Field))
-            this->*(*field) = entry.Setting.Clamp(this->*(*field));
+            this->*(*field) = entry.Setting.Limited(this->*(*field));
     }
+}
+
+std::vector<TSMRegistry::TValue> TSMRegistry::Values() const
+{
+    std::vector<TValue> values;
+    values.reserve(std::size(SettingFields));
+    for (const TSettingField& entry : SettingFields)
+        std::visit([&](auto field) { values.emplace_back(this->*field); }, entry.Field);
+    return values;
 }
 
 int TSMRegistry::Number(const TSMSetting& setting) const
@@ -391,8 +438,11 @@ void TSMRegistry::TakeFileOptions(const TSMFileOptions& options)
         std::visit([&](auto field) { std::visit([&](const auto& value) { Assign(this->*field, value); }, given.Value); },
                    FieldOf(setting).Field);
     }
+    asGiven_ = Values();
+    // The file's values are used before any registry load, so they are validated at once.
     if (options.Found())
         Validate();
+    asLoaded_ = Values();
 }
 
 void TSMRegistry::ReadXML(const morsk::XMLTag& tag)

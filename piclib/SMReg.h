@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "piclib/SMFileOptions.h"
 #include "piclib/SMSettings.h"
@@ -25,15 +27,20 @@ public:
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
     // only when the configuration file's global options gave them and the registry still lacks them when
-    // saving, since the file is written without its global options. A failed save raises
-    // platform::RegistryError and writes nothing. Returns what puts the values back as they were.
+    // saving, since the file is written without its global options. A value nobody changed since it was
+    // loaded is written as it was given: one the key holds stays there byte for byte, also where Validate
+    // changed what the record holds, and one the key does not take (GradientColors without GradientCount)
+    // stays while the field holds its default. A failed save raises platform::RegistryError and writes
+    // nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
     // Takes the values of the configuration file's global options, then Validate when the file had any.
     void TakeFileOptions(const TSMFileOptions& options);
     // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
     // its values, also those read before a malformed number ends the reading with an exception.
     void ReadXML(const morsk::XMLTag& tag);
-    // Puts every value in its declared range.
+    // DisplayTime, MPRows and MPCols of 0 or less become 1, as does GroupSwitchTime while SwitchGroups is
+    // on; a value beyond its declared limit, past which it would cost unbounded memory or time, is brought
+    // to the limit. Nothing else is bounded: the programs take every other value as it is.
     void Validate();
 
     // The value of a setting held as a number: a truth value (0 or 1), a number, a byte or a colour; 0 for a
@@ -92,14 +99,28 @@ public:
     std::string SupportDir; // ends with "/"
     bool LastAsWP = smsettings::LastAsWP.Default != 0;
 
+    // The value of any setting, as one type for all.
+    using TValue = std::variant<bool, int, std::uint8_t, std::string, std::array<int, MaxGradientColors>,
+                                std::array<std::uint8_t, 32>>;
+
 private:
     TSMRegistry& operator=(const TSMRegistry&) = default;
     bool OnlyInFile(const TSMSetting& setting) const;
+    // Every setting's value, in the declaration's order.
+    std::vector<TValue> Values() const;
+
+    // The values as the stores gave them, before Validate; and as the last load left them, so that Save
+    // tells what changed since.
+    std::vector<TValue> asGiven_;
+    std::vector<TValue> asLoaded_;
+    // Values of the settings key that the last load read and took.
+    std::set<std::string> readFromKey_;
 
     // Values that the configuration file's global options gave and the registry lacks.
     bool supportDirOnlyInFile_ = false;
     bool lastDisplayedOnlyInFile_ = false;
-    // Registry values that the last load found but could not read.
+    // Registry values that the last load found but did not take: of another type, or the colours without
+    // their count.
     std::set<std::string> notUnderstood_;
 };
 

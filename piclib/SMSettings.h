@@ -1,12 +1,14 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 // Every display setting declared once: its name (the settings record's field and its registry value), its
-// name in the configuration file, its type, its default and its range with the rule that brings a value
-// into it. The settings record's defaults, the registry load and save, the configuration file's reading,
-// the validation, the settings dialogs' limits, the export snapshot and the standalone saver all read these.
+// name in the configuration file, its type, its default, the range the settings dialogs offer with the rule
+// that brings a value into it, and the limit past which a stored value would cost the programs unbounded
+// memory or time. The settings record's defaults, the registry load and save, the configuration file's
+// reading, the validation, the settings dialogs' ranges and the standalone saver all read these.
 
 enum class TSMSettingType : std::uint8_t {
     Bool,    // REG_DWORD 0 or 1
@@ -32,6 +34,12 @@ struct TSMXmlName {
     const char* Attribute = nullptr;
 };
 
+// The widest values the programs take: a stored value beyond them is limited where it is read.
+struct TSMLimit {
+    int Minimum = INT_MIN;
+    int Maximum = INT_MAX;
+};
+
 struct TSMSetting {
     const char* Name; // the settings record's field, and its value in the registry
     TSMXmlName Xml;
@@ -44,9 +52,12 @@ struct TSMSetting {
     bool Saved;
     // A text's default; none for the folders, whose default is the program's folder.
     const char* DefaultText = nullptr;
+    TSMLimit Limit = {};
 
     constexpr bool InRange(int value) const { return Rule == TSMRangeRule::Free || (value >= Minimum && value <= Maximum); }
-    // The value brought into the range by the setting's rule.
+    // The value within the limit; a value the programs can take stands as it is.
+    constexpr int Limited(int value) const { return std::clamp(value, Limit.Minimum, Limit.Maximum); }
+    // The value brought into the dialogs' range by the setting's rule.
     constexpr int Clamp(int value) const
     {
         if (InRange(value))
@@ -84,7 +95,8 @@ inline constexpr TSMSetting SoundEnabled{"SoundEnabled", {"display_options", "us
 inline constexpr TSMSetting ShowDescription{"ShowDescription", {"captions", "show"}, T::Bool, 0, 0, 1, R::Free, true};
 inline constexpr TSMSetting ShowClock{"ShowClock", {"clock", "show"}, T::Bool, 0, 0, 1, R::Free, true};
 inline constexpr TSMSetting FontName{"FontName", {"font", "name"}, T::String, 0, 0, 0, R::Free, true, "Arial"};
-inline constexpr TSMSetting FontSize{"FontSize", {"font", "size"}, T::Int, 12, 8, 72, R::Clamp, true}; // points
+// Points; a larger font would draw labels of unbounded size.
+inline constexpr TSMSetting FontSize{"FontSize", {"font", "size"}, T::Int, 12, 8, 72, R::Clamp, true, nullptr, {INT_MIN, 500}};
 inline constexpr TSMSetting FontColor{"FontColor", {"font", "color"}, T::Colour, 0xFFFFFF, 0, 0, R::Free, true};
 inline constexpr TSMSetting FontPos{"FontPos", {"captions", "vpos"}, T::Bool, 1, 0, 1, R::Free, true};  // caption at the top
 inline constexpr TSMSetting ClockPos{"ClockPos", {"clock", "vpos"}, T::Bool, 0, 0, 1, R::Free, true}; // clock at the top
@@ -99,13 +111,16 @@ inline constexpr TSMSetting FontShadowColor{"FontShadowColor", {"font", "shadow_
 inline constexpr TSMSetting FontShadowSize{"FontShadowSize", {"font", "shadow_size"}, T::Int, 0, 0, 256, R::Clamp, true}; // pixels
 inline constexpr TSMSetting Font3DType{"Font3DType", {"font", "shadow_type"}, T::Int, 0, 0, 1, R::Choice, true};
 inline constexpr TSMSetting GradDir{"GradDir", {"gradient", "direction"}, T::Int, 0, 0, 6, R::Choice, true};
-inline constexpr TSMSetting GradientCount{"GradientCount", {"gradient", "count"}, T::Int, 1, 1, 8, R::Clamp, true};
+// At most the colours the settings hold.
+inline constexpr TSMSetting GradientCount{"GradientCount", {"gradient", "count"}, T::Int, 1, 1, 8, R::Clamp, true, nullptr, {0, 8}};
 // In the file the "rgb" of each "color" child (XmlColourChild) of its element, one colour each.
 inline constexpr TSMSetting GradientColors{"GradientColors", {"gradient", "rgb"}, T::Colours, 0, 0, 0, R::Free, true};
 // 0 none, else the frame type + 1.
 inline constexpr TSMSetting FrameType{"FrameType", {"frame", "type"}, T::Int, 0, 0, 3, R::Choice, true};
-inline constexpr TSMSetting FrameWidth{"FrameWidth", {"frame", "width"}, T::Int, 12, 1, 48, R::Clamp, true};
-inline constexpr TSMSetting FrameDepth{"FrameDepth", {"frame", "depth"}, T::Int, 6, 1, 24, R::Clamp, true};
+// The frame's arithmetic over a picture's coordinates stays within an int.
+inline constexpr TSMSetting FrameWidth{"FrameWidth", {"frame", "width"}, T::Int, 12, 1, 48, R::Clamp, true, nullptr, {-4096, 4096}};
+// A raised frame draws one line per pixel of depth.
+inline constexpr TSMSetting FrameDepth{"FrameDepth", {"frame", "depth"}, T::Int, 6, 1, 24, R::Clamp, true, nullptr, {INT_MIN, 4096}};
 inline constexpr TSMSetting FrameColor{"FrameColor", {"frame", "color"}, T::Colour, 0, 0, 0, R::Free, true};
 inline constexpr TSMSetting FrameOverlap{"FrameOverlap", {"frame", "overlap"}, T::Int, 0, 0, 16, R::Clamp, true};
 inline constexpr TSMSetting StretchType{"StretchType", {"layout", "stretch_type"}, T::Int, 0, 0, 3, R::Choice, true};
@@ -113,8 +128,9 @@ inline constexpr TSMSetting Proportional{"Proportional", {"layout", "proportiona
 inline constexpr TSMSetting StretchPercent{"StretchPercent", {"layout", "stretch_pct"}, T::Int, 100, 1, 100, R::Clamp, true};
 inline constexpr TSMSetting StretchMethod{"StretchMethod", {}, T::Int, 7, 0, 7, R::Choice, true};
 inline constexpr TSMSetting PicturePosition{"PicturePosition", {"layout", "position"}, T::Int, 4, 0, 6, R::Choice, true};
-inline constexpr TSMSetting MPRows{"MPRows", {"layout", "rows"}, T::Int, 1, 1, 5, R::Clamp, true};
-inline constexpr TSMSetting MPCols{"MPCols", {"layout", "cols"}, T::Int, 1, 1, 5, R::Clamp, true};
+// Every cell of the grid holds a picture loaded at each switch.
+inline constexpr TSMSetting MPRows{"MPRows", {"layout", "rows"}, T::Int, 1, 1, 5, R::Clamp, true, nullptr, {INT_MIN, 32}};
+inline constexpr TSMSetting MPCols{"MPCols", {"layout", "cols"}, T::Int, 1, 1, 5, R::Clamp, true, nullptr, {INT_MIN, 32}};
 inline constexpr TSMSetting UseTransitions{"UseTransitions", {"transitions", "on"}, T::Bool, 0, 0, 1, R::Free, true};
 // In the file comma-separated numbers, one byte each; the last fills the bytes that are left.
 inline constexpr TSMSetting TransBits{"TransBits", {"transitions", "transitions"}, T::Bits, 0, 0, 0, R::Free, true};

@@ -71,7 +71,6 @@ public:
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
     bool HasCurrentKey() const { return !currentKey_.empty(); }
-    const std::string& CurrentPath() const { return currentKey_; }
 
     bool ValueExists(const std::string& name) const;
     ValueType GetDataType(const std::string& name) const; // None when absent or of another registry type

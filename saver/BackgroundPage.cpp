@@ -16,7 +16,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -31,8 +31,8 @@ TBackgroundPage::TBackgroundPage(TSMConfigFormImpl& dialog)
 {
     Build();
     namespace S = smsettings;
-    // The two diagonal types are not offered: a stored one shows as the last choice, which the first change
-    // of a colour or of the type then stores in its place.
+    // The two diagonal types are not offered: a stored one shows as the last choice and stays stored until
+    // the user chooses a type.
     gradient_.Add(rgGradDir, S::GradDir, static_cast<int>(rgGradDir->buttons().size()) - 1);
     solidFrame_.Add(SolidFrameWidth, S::FrameWidth).Add(SolidFrameColor, S::FrameColor);
     raisedFrame_.Add(RaisedFrameWidth, S::FrameWidth).Add(RaisedFrameDepth, S::FrameDepth).Add(RaisedFrameColor, S::FrameColor);
@@ -108,21 +108,18 @@ void TBackgroundPage::Build()
     layout->addWidget(ColorPreview, 2, 1, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgGradDir, &QButtonGroup::idClicked, this, [this] { RunGuarded([&] { ColorChange(rgGradDir); }); });
-    connect(cbColor, &TColorButton::ColorChanged, this, [this] { RunGuarded([&] { ColorChange(cbColor); }); });
-    connect(ColPickBox, &QListWidget::currentRowChanged, this,
-        [this] { RunGuarded([&] { ColPickBoxClick(ColPickBox); }); });
-    connect(FrameTypeBox, &QComboBox::currentIndexChanged, this,
-        [this] { RunGuarded([&] { FrameTypeBoxChange(FrameTypeBox); }); });
-    connect(OverlapBox, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { OverlapBoxChange(OverlapBox); }); });
+    ConnectGuarded(rgGradDir, &QButtonGroup::idClicked, this, [this] { ColorChange(rgGradDir); });
+    ConnectGuarded(cbColor, &TColorButton::ColorChanged, this, [this] { ColorChange(cbColor); });
+    ConnectGuarded(ColPickBox, &QListWidget::currentRowChanged, this, [this] { ColPickBoxClick(ColPickBox); });
+    ConnectGuarded(FrameTypeBox, &QComboBox::currentIndexChanged, this, [this] { FrameTypeBoxChange(FrameTypeBox); });
+    ConnectGuarded(OverlapBox, &QSpinBox::valueChanged, this, [this] { OverlapBoxChange(OverlapBox); });
     // A width bounds depth and overlap, so it counts once entered, not at each digit of a number being typed.
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth})
         box->setKeyboardTracking(false);
     for (QSpinBox* box : {SolidFrameWidth, RaisedFrameWidth, RaisedFrameDepth})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { FrameOptionsChange(box); }); });
+        ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { FrameOptionsChange(box); });
     for (TColorButton* button : {SolidFrameColor, RaisedFrameColor})
-        connect(button, &TColorButton::ColorChanged, this,
-            [this, button] { RunGuarded([&] { FrameOptionsChange(button); }); });
+        ConnectGuarded(button, &TColorButton::ColorChanged, this, [this, button] { FrameOptionsChange(button); });
     GiveKey(ActDelColor, QKeySequence(QKeySequence::Delete), ColPickBox, Qt::WidgetShortcut);
 }
 
@@ -157,17 +154,17 @@ void TBackgroundPage::RefreshPreviewGradient()
 
 void TBackgroundPage::RefreshPreviewFrame()
 {
-    ApplyFrame(*ColorPreview, LooksOf(dialog_.Settings()), SlidemereLooks);
+    ApplyFrame(*ColorPreview, LooksOf(dialog_.Settings()));
 }
 
-void TBackgroundPage::ColorChange(QObject*)
+void TBackgroundPage::ColorChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
     const int slot = ColPickBox->currentRow();
-    if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+    if (sender == cbColor && slot >= 0 && slot < TSMRegistry::MaxGradientColors)
         dialog_.Settings().GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
-    gradient_.Store();
+    gradient_.Store(sender);
     RefreshPreviewGradient();
 }
 
@@ -232,7 +229,7 @@ void TBackgroundPage::UpdateActions()
     ActAddColorUpdate(ActAddColor);
 }
 
-void TBackgroundPage::FrameTypeBoxChange(QObject*)
+void TBackgroundPage::FrameTypeBoxChange(QObject* sender)
 {
     const int type = FrameTypeBox->currentIndex();
     FrameOptPages->setVisible(type > 0);
@@ -240,7 +237,7 @@ void TBackgroundPage::FrameTypeBoxChange(QObject*)
         FrameOptPages->setCurrentWidget(type == 1 ? SolidFramePage : RaisedFramePage);
     if (dialog_.filling)
         return;
-    frameType_.Store();
+    frameType_.Store(sender);
     RefreshPreviewFrame();
     // The picture in its frame takes part of the preview, so that the background shows around it.
     const QImage& sample = dialog_.sampleBitmaps[0];
@@ -250,26 +247,26 @@ void TBackgroundPage::FrameTypeBoxChange(QObject*)
     ColorPreview->SetPicture(type > 0 ? framed : QImage());
 }
 
-void TBackgroundPage::OverlapBoxChange(QObject*)
+void TBackgroundPage::OverlapBoxChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    overlap_.Store();
+    overlap_.Store(sender);
     RefreshPreviewFrame();
 }
 
-void TBackgroundPage::FrameOptionsChange(QObject*)
+void TBackgroundPage::FrameOptionsChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
     if (FrameOptPages->currentWidget() == SolidFramePage) {
-        solidFrame_.Store();
+        solidFrame_.Store(sender);
         OverlapBox->setMaximum(SolidFrameWidth->value());
     } else {
         // A raised frame is at most half its width deep and overlaps the picture by at most its width.
         RaisedFrameDepth->setMaximum(std::max(1, RaisedFrameWidth->value() / 2));
         OverlapBox->setMaximum(RaisedFrameWidth->value());
-        raisedFrame_.Store();
+        raisedFrame_.Store(sender);
     }
     RefreshPreviewFrame();
 }

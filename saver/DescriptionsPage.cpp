@@ -1,5 +1,7 @@
 #include "saver/DescriptionsPage.h"
 
+#include <utility>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +20,7 @@
 #include "components/KyvFontComboBox.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -173,17 +175,16 @@ void TDescriptionsPage::Build()
     layout->setRowStretch(4, 1);
 
     for (QCheckBox* box : {cbDisplayFilename, cbDisplayClock})
-        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { FontChange(box); }); });
-    connect(cbFontName, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(cbFontName); }); });
-    connect(sbFontSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(sbFontSize); }); });
-    connect(ShadowSize, &QSpinBox::valueChanged, this, [this] { RunGuarded([&] { FontChange(ShadowSize); }); });
-    connect(
-        DepthEffect, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([&] { FontChange(DepthEffect); }); });
+        ConnectGuarded(box, &QCheckBox::toggled, this, [this, box] { FontChange(box); });
+    ConnectGuarded(cbFontName, &QComboBox::currentIndexChanged, this, [this] { FontChange(cbFontName); });
+    ConnectGuarded(sbFontSize, &QSpinBox::valueChanged, this, [this] { FontChange(sbFontSize); });
+    ConnectGuarded(ShadowSize, &QSpinBox::valueChanged, this, [this] { FontChange(ShadowSize); });
+    ConnectGuarded(DepthEffect, &QComboBox::currentIndexChanged, this, [this] { FontChange(DepthEffect); });
     for (TColorButton* button : {cbFontColor, ShadowColor})
-        connect(button, &TColorButton::ColorChanged, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+        ConnectGuarded(button, &TColorButton::ColorChanged, this, [this, button] { FontChange(button); });
     for (QToolButton* button : {sbBold, sbItalic, sbUnderline, sbTransparent, sbDescTop, sbDescBottom, sbDescLeft,
              sbDescCenter, sbDescRight, sbClockTop, sbClockBottom, sbClockLeft, sbClockCenter, sbClockRight})
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { FontChange(button); }); });
+        ConnectGuarded(button, &QToolButton::clicked, this, [this, button] { FontChange(button); });
 }
 
 bool TDescriptionsPage::eventFilter(QObject* watched, QEvent* event)
@@ -231,14 +232,20 @@ void TDescriptionsPage::FontChange(QObject* sender)
         cbDisplayFilename->setChecked(true);
     }
     if (descHorzGroup->buttons().contains(qobject_cast<QAbstractButton*>(sender)))
-        descHorz_.Store();
+        descHorz_.Store(sender);
     else if (clockHorzGroup->buttons().contains(qobject_cast<QAbstractButton*>(sender)))
-        clockHorz_.Store();
-    looks_.Store();
-    settings.FontName = cbFontName->currentIndex() >= 0 ? cbFontName->FontName().toStdString() : std::string();
-    settings.FontStyle = static_cast<std::uint8_t>((sbBold->isChecked() ? fsBold : 0)
-        | (sbItalic->isChecked() ? fsItalic : 0) | (sbUnderline->isChecked() ? fsUnderline : 0)
-        | (sbTransparent->isChecked() ? fsTransparent : 0));
+        clockHorz_.Store(sender);
+    looks_.Store(sender);
+    // The font and each style bit change only when the user sets them: a stored font that the list lacks,
+    // and the bits no button shows, stay as they are.
+    if (sender == cbFontName && cbFontName->currentIndex() >= 0)
+        settings.FontName = cbFontName->FontName().toStdString();
+    for (auto [button, bit] : {std::pair{sbBold, fsBold}, std::pair{sbItalic, fsItalic},
+             std::pair{sbUnderline, fsUnderline}, std::pair{sbTransparent, fsTransparent}}) {
+        if (sender == button)
+            settings.FontStyle = static_cast<std::uint8_t>(
+                button->isChecked() ? settings.FontStyle | bit : settings.FontStyle & ~bit);
+    }
     RefreshLabelSamples();
 }
 
@@ -246,16 +253,16 @@ void TDescriptionsPage::ShadowPosClick(QObject* sender)
 {
     if (!sender || dialog_.filling)
         return;
-    shadowPos_.Store();
+    shadowPos_.Store(sender);
     RefreshLabelSamples();
 }
 
 void TDescriptionsPage::PlaceSampleLabel(
-    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop, int horizontalPlace, bool visible)
+    TKyvCustom3DLabel* label, int areaWidth, int areaHeight, const TLabelPlace& place, bool visible)
 {
-    const int top = atTop ? 2 : areaHeight - label->height();
+    const int top = place.AtTop ? 2 : areaHeight - label->height();
     int left = label->x();
-    switch (horizontalPlace) {
+    switch (place.Place) {
     case 0:
         left = 2;
         label->SetAlignment(taLeftJustify);
@@ -278,12 +285,11 @@ void TDescriptionsPage::PlaceSampleLabel(
 void TDescriptionsPage::RefreshLabelSamples()
 {
     const TSMRegistry& settings = dialog_.Settings();
-    ApplyLabelLooks(LooksOf(settings), FontSample, ClockSample);
+    const TDisplayLooks looks = LooksOf(settings);
+    ApplyLabelLooks(looks, FontSample, ClockSample);
     FitLabelSamples();
-    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), settings.FontPos, settings.DescHorz,
-        settings.ShowDescription);
-    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), settings.ClockPos, settings.ClockHorz,
-        settings.ShowClock);
+    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), looks.Caption, settings.ShowDescription);
+    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), looks.Clock, settings.ShowClock);
 }
 
 void TDescriptionsPage::FitLabelSamples()

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include "saver/SettingLinks.h"
+#include "saverbase/DisplayLooks.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -34,8 +35,8 @@ public:
     void FitLabelSamples();
     // Places a sample label inside an area: at the top or flush with the bottom; horizontally 0 left, 1 centred,
     // 2 right (another place leaves it where it is); then shows or hides it.
-    static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, bool atTop,
-                                 int horizontalPlace, bool visible);
+    static void PlaceSampleLabel(TKyvCustom3DLabel* label, int areaWidth, int areaHeight, const TLabelPlace& place,
+                                 bool visible);
 
     QCheckBox* cbDisplayFilename;
     QCheckBox* cbDisplayClock;

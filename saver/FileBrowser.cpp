@@ -92,11 +92,10 @@ void TFileBrowser::Build()
     SetStartDir = FavDirMenu->addAction(QStringLiteral("Set startup folder..."));
     FavDirMenu->addSeparator();
     CmdFavoriteDir->setMenu(FavDirMenu);
-    connect(CmdFavoriteDir, &QToolButton::clicked, this,
-        [this] { RunGuarded([&] { CmdFavoriteDirClick(CmdFavoriteDir); }); });
-    connect(AddDirItem, &QAction::triggered, this, [this] { RunGuarded([&] { AddDirItemClick(AddDirItem); }); });
-    connect(DelDirItem, &QAction::triggered, this, [this] { RunGuarded([&] { DelDirItemClick(DelDirItem); }); });
-    connect(SetStartDir, &QAction::triggered, this, [this] { RunGuarded([&] { SetStartDirClick(SetStartDir); }); });
+    ConnectGuarded(CmdFavoriteDir, &QToolButton::clicked, this, [this] { CmdFavoriteDirClick(CmdFavoriteDir); });
+    ConnectGuarded(AddDirItem, &QAction::triggered, this, [this] { AddDirItemClick(AddDirItem); });
+    ConnectGuarded(DelDirItem, &QAction::triggered, this, [this] { DelDirItemClick(DelDirItem); });
+    ConnectGuarded(SetStartDir, &QAction::triggered, this, [this] { SetStartDirClick(SetStartDir); });
     layout->addWidget(CmdFavoriteDir, 0, Qt::AlignLeft);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -128,15 +127,14 @@ void TFileBrowser::Build()
     lvFileList->setIconSize(QSize(16, 16));
     lvFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(lvFileList, &QListView::clicked, this, [this] { RunGuarded([&] { lvFileListClick(lvFileList); }); });
+    ConnectGuarded(lvFileList, &QListView::clicked, this, [this] { lvFileListClick(lvFileList); });
     browserLayout->addWidget(lvFileList);
     FinderTab = new QWidget;
     auto* finderLayout = new QVBoxLayout(FinderTab);
     finderLayout->setContentsMargins(0, 0, 0, 0);
     FoundFilesBox = new TKyvListBox(FinderTab);
     FoundFilesBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(FoundFilesBox, &QListWidget::itemClicked, this,
-        [this] { RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); }); });
+    ConnectGuarded(FoundFilesBox, &QListWidget::itemClicked, this, [this] { FoundFilesBoxClick(FoundFilesBox); });
     // Choosing a row with the keys counts as a click; clearing the list chooses no row and is none.
     connect(FoundFilesBox, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
@@ -145,8 +143,7 @@ void TFileBrowser::Build()
     finderLayout->addWidget(FoundFilesBox);
     BrowserPages->addTab(BrowserTab, QStringLiteral("File Browser"));
     BrowserPages->addTab(FinderTab, QStringLiteral("File Finder"));
-    connect(BrowserPages, &QTabWidget::currentChanged, this,
-        [this] { RunGuarded([&] { BrowserPagesChange(BrowserPages); }); });
+    ConnectGuarded(BrowserPages, &QTabWidget::currentChanged, this, [this] { BrowserPagesChange(BrowserPages); });
 
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QHBoxLayout(lower);
@@ -272,7 +269,7 @@ void TFileBrowser::AddFavDirEntry(const QString& folder)
     // The caption is the path as it stands: a doubled ampersand shows as one instead of marking a hotkey.
     QAction* entry = FavDirMenu->addAction(QString(folder).replace('&', QStringLiteral("&&")));
     entry->setData(folder);
-    connect(entry, &QAction::triggered, this, [this, entry] { RunGuarded([&] { ItemFavDirClick(entry); }); });
+    ConnectGuarded(entry, &QAction::triggered, this, [this, entry] { ItemFavDirClick(entry); });
 }
 
 void TFileBrowser::lvFileListClick(QObject*)

@@ -80,16 +80,13 @@ void TGroupsPage::Build()
         {CmdCopyGroup, CmdRenameGroup, CmdDeleteGroup, CmdExport, CmdMoveGroupUp, CmdMoveGroupDown})
         button->setEnabled(false);
 
-    connect(GroupOptList, &QListWidget::currentRowChanged, this,
-        [this] { RunGuarded([&] { GroupOptListClick(GroupOptList); }); });
-    connect(GroupOptList, &QListWidget::itemClicked, this,
-        [this] { RunGuarded([&] { GroupOptListClick(GroupOptList); }); });
+    ConnectGuarded(GroupOptList, &QListWidget::currentRowChanged, this, [this] { GroupOptListClick(GroupOptList); });
+    ConnectGuarded(GroupOptList, &QListWidget::itemClicked, this, [this] { GroupOptListClick(GroupOptList); });
     connect(GroupOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         GroupOptList->setCurrentRow(row);
         RunGuarded([&] { GroupOptListClickCheck(GroupOptList); });
     });
-    connect(FoldersOptList, &QListWidget::itemClicked, this,
-        [this] { RunGuarded([&] { FoldersOptListClick(FoldersOptList); }); });
+    ConnectGuarded(FoldersOptList, &QListWidget::itemClicked, this, [this] { FoldersOptListClick(FoldersOptList); });
     // Choosing a row with the keys counts as a click, as it does in the group list; a refill choosing no row
     // is no click.
     connect(FoldersOptList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -100,17 +97,13 @@ void TGroupsPage::Build()
         FoldersOptList->setCurrentRow(row);
         RunGuarded([&] { FoldersOptListClickCheck(FoldersOptList); });
     });
-    connect(CmdAddGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdAddGroupClick(CmdAddGroup); }); });
-    connect(CmdCopyGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdAddGroupClick(CmdCopyGroup); }); });
-    connect(CmdRenameGroup, &QPushButton::clicked, this,
-        [this] { RunGuarded([&] { CmdRenameGroupClick(CmdRenameGroup); }); });
-    connect(
-        CmdDeleteGroup, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdDelGroupClick(CmdDeleteGroup); }); });
-    connect(CmdMoveGroupUp, &QPushButton::clicked, this,
-        [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupUp); }); });
-    connect(CmdMoveGroupDown, &QPushButton::clicked, this,
-        [this] { RunGuarded([&] { CmdMoveGroupClick(CmdMoveGroupDown); }); });
-    connect(CmdExport, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdExportClick(CmdExport); }); });
+    ConnectGuarded(CmdAddGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdAddGroup); });
+    ConnectGuarded(CmdCopyGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdCopyGroup); });
+    ConnectGuarded(CmdRenameGroup, &QPushButton::clicked, this, [this] { CmdRenameGroupClick(CmdRenameGroup); });
+    ConnectGuarded(CmdDeleteGroup, &QPushButton::clicked, this, [this] { CmdDelGroupClick(CmdDeleteGroup); });
+    ConnectGuarded(CmdMoveGroupUp, &QPushButton::clicked, this, [this] { CmdMoveGroupClick(CmdMoveGroupUp); });
+    ConnectGuarded(CmdMoveGroupDown, &QPushButton::clicked, this, [this] { CmdMoveGroupClick(CmdMoveGroupDown); });
+    ConnectGuarded(CmdExport, &QPushButton::clicked, this, [this] { CmdExportClick(CmdExport); });
     for (QWidget* list : {GroupOptList, FoldersOptList})
         list->installEventFilter(this);
 }

@@ -13,7 +13,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -87,16 +87,13 @@ void TLayoutPage::Build()
     layout->addWidget(SizePreview, 2, 0, 1, 2, Qt::AlignCenter);
     layout->setRowStretch(3, 1);
 
-    connect(rgStretchOpts, &QButtonGroup::idClicked, this,
-        [this] { RunGuarded([&] { StretchOptsChange(rgStretchOpts); }); });
-    connect(
-        cbProportional, &QCheckBox::toggled, this, [this] { RunGuarded([&] { StretchOptsChange(cbProportional); }); });
-    connect(
-        StretchSlider, &QSlider::valueChanged, this, [this] { RunGuarded([&] { StretchOptsChange(StretchSlider); }); });
-    connect(cbStretchMethod, &QComboBox::currentIndexChanged, this,
-        [this] { RunGuarded([&] { StretchOptsChange(cbStretchMethod); }); });
+    ConnectGuarded(rgStretchOpts, &QButtonGroup::idClicked, this, [this] { StretchOptsChange(rgStretchOpts); });
+    ConnectGuarded(cbProportional, &QCheckBox::toggled, this, [this] { StretchOptsChange(cbProportional); });
+    ConnectGuarded(StretchSlider, &QSlider::valueChanged, this, [this] { StretchOptsChange(StretchSlider); });
+    ConnectGuarded(cbStretchMethod, &QComboBox::currentIndexChanged, this,
+        [this] { StretchOptsChange(cbStretchMethod); });
     for (QSpinBox* box : {PRowBox, PColBox})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { PicLayoutChange(box); }); });
+        ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { PicLayoutChange(box); });
 }
 
 void TLayoutPage::tabSizeShow(QObject* sender)
@@ -119,11 +116,11 @@ void TLayoutPage::tabSizeEveryShow(QObject*)
     ApplyGradient(*SizePreview, LooksOf(dialog_.Settings()));
 }
 
-void TLayoutPage::StretchOptsChange(QObject*)
+void TLayoutPage::StretchOptsChange(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    stretch_.Store();
+    stretch_.Store(sender);
     ApplyStretch(*SizePreview, LooksOf(dialog_.Settings()));
     ShowStretchPercent();
 }
@@ -137,14 +134,14 @@ void TLayoutPage::PicPosClick(QObject* sender)
 {
     if (!sender || dialog_.filling)
         return;
-    position_.Store();
+    position_.Store(sender);
     ApplyStretch(*SizePreview, LooksOf(dialog_.Settings()));
 }
 
-void TLayoutPage::PicLayoutChange(QObject*)
+void TLayoutPage::PicLayoutChange(QObject* sender)
 {
     if (!dialog_.filling)
-        grid_.Store();
+        grid_.Store(sender);
     SizePreview->BeginUpdate();
     SizePreview->SetPictureRows(PRowBox->value());
     SizePreview->SetPictureCols(PColBox->value());

@@ -145,10 +145,8 @@ void TPictureLists::Build()
     auto* listRow = new QHBoxLayout;
     lbImageList = new TKyvDropListBox(this);
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(
-        lbImageList, &QListWidget::itemClicked, this, [this] { RunGuarded([&] { lbImageListClick(lbImageList); }); });
-    connect(lbImageList, &QListWidget::itemDoubleClicked, this,
-        [this] { RunGuarded([&] { CmdRemovePicClick(lbImageList); }); });
+    ConnectGuarded(lbImageList, &QListWidget::itemClicked, this, [this] { lbImageListClick(lbImageList); });
+    ConnectGuarded(lbImageList, &QListWidget::itemDoubleClicked, this, [this] { CmdRemovePicClick(lbImageList); });
     connect(
         lbImageList, &TKyvDropListBox::OnDroppingFile, this,
         [this](const QString& file, bool& accept) {
@@ -177,8 +175,7 @@ void TPictureLists::Build()
     auto* folderLayout = new QGridLayout(FolderOptsPanel);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     SubfolderGroups = new QCheckBox(QStringLiteral("Subfolders as separate groups?"), FolderOptsPanel);
-    connect(SubfolderGroups, &QCheckBox::clicked, this,
-        [this] { RunGuarded([&] { SubfolderGroupsClick(SubfolderGroups); }); });
+    ConnectGuarded(SubfolderGroups, &QCheckBox::clicked, this, [this] { SubfolderGroupsClick(SubfolderGroups); });
     SFolderLabel = new QLabel(QStringLiteral("&Sound Folder:"), FolderOptsPanel);
     SoundFolderBox = EditWithBrowse(FolderOptsPanel, 2, SoundFolderBrowse);
     MFolderLabel = new QLabel(QStringLiteral("&Music Folder:"), FolderOptsPanel);
@@ -200,8 +197,7 @@ void TPictureLists::Build()
     DescLabel = new QLabel(QStringLiteral("D&escription:"), OptPanel);
     edDisplayText = new QLineEdit(OptPanel);
     edDisplayText->setToolTip(QStringLiteral("Enter a description for the selected picture(s)"));
-    connect(edDisplayText, &QLineEdit::textChanged, this,
-        [this] { RunGuarded([&] { edDisplayTextChange(edDisplayText); }); });
+    ConnectGuarded(edDisplayText, &QLineEdit::textChanged, this, [this] { edDisplayTextChange(edDisplayText); });
     SFileLabel = new QLabel(QStringLiteral("&Sound File:"), OptPanel);
     // An edit with a history list that offers "<Random>".
     SoundFileBox = new QComboBox(OptPanel);
@@ -213,20 +209,17 @@ void TPictureLists::Build()
     SoundFileBrowse = new QToolButton(OptPanel);
     SoundFileBrowse->setText(QStringLiteral("..."));
     // Choosing from the history is the user's change, as typing is.
-    connect(SoundFileBox, &QComboBox::activated, this, [this] {
-        RunGuarded([&] {
+    ConnectGuarded(SoundFileBox, &QComboBox::activated, this, [this] {
             SoundFileBox->lineEdit()->setModified(true);
             SoundFileBoxChange(SoundFileBox->lineEdit());
         });
-    });
     SoundFileBox->setToolTip(QStringLiteral("Select a sound file to play when this picture is displayed,\n"
                                             "or enter <Random> to play a random sound from the sound\nlist"));
     CmdRandSound = new QToolButton(OptPanel);
     CmdRandSound->setText(QStringLiteral("?"));
     CmdRandSound->setToolTip(
         QStringLiteral("Play a random sound from this group's Sound List\nwhenever this picture is displayed"));
-    connect(
-        CmdRandSound, &QToolButton::clicked, this, [this] { RunGuarded([&] { CmdRandSoundClick(CmdRandSound); }); });
+    ConnectGuarded(CmdRandSound, &QToolButton::clicked, this, [this] { CmdRandSoundClick(CmdRandSound); });
     optLayout->addWidget(DescLabel, 0, 0);
     optLayout->addWidget(edDisplayText, 0, 1, 1, 3);
     optLayout->addWidget(SFileLabel, 1, 0);
@@ -240,7 +233,7 @@ void TPictureLists::Build()
     SFolderLabel->setBuddy(SoundFolderBox);
     MFolderLabel->setBuddy(MusicFolderBox);
     for (QLineEdit* box : {SoundFileBox->lineEdit(), SoundFolderBox, MusicFolderBox})
-        connect(box, &QLineEdit::textChanged, this, [this, box] { RunGuarded([&] { SoundFileBoxChange(box); }); });
+        ConnectGuarded(box, &QLineEdit::textChanged, this, [this, box] { SoundFileBoxChange(box); });
     connect(SoundFileBrowse, &QToolButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), SoundFileBox->currentText(),
             QStringLiteral("Sound Files (*.wav);;Midi Files (*.mid *.rmi);;All Files (*)"));
@@ -405,7 +398,7 @@ QAction* TPictureLists::MakeGroupMenuItem(
 {
     auto* item = new QAction(caption, menu);
     SetTag(item, tag);
-    QObject::connect(item, &QAction::triggered, item, [item, handler] { RunGuarded([&] { handler(item); }); });
+    ConnectGuarded(item, &QAction::triggered, item, [item, handler] { handler(item); });
     return item;
 }
 

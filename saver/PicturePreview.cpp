@@ -19,7 +19,7 @@
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/BusyCursor.h"
 #include "saver/SMConfigImpl.h"
@@ -45,8 +45,7 @@ TPicturePreview::TPicturePreview(TSMConfigFormImpl& dialog, QWidget* parent)
     lblSize->setAlignment(Qt::AlignCenter);
     WallpaperBtn = new QPushButton(QStringLiteral("Set as Wallpaper"), parent);
     WallpaperBtn->setToolTip(QStringLiteral("Set your wallpaper to the selected picture"));
-    connect(
-        WallpaperBtn, &QPushButton::clicked, this, [this] { RunGuarded([&] { WallpaperBtnClick(WallpaperBtn); }); });
+    ConnectGuarded(WallpaperBtn, &QPushButton::clicked, this, [this] { WallpaperBtnClick(WallpaperBtn); });
 }
 
 bool TPicturePreview::InTransition() const
@@ -61,9 +60,9 @@ void TPicturePreview::SetPictureView(bool pictureView)
 
 void TPicturePreview::ShowLooks()
 {
-    const TSMExportSettings looks = LooksOf(dialog_.Settings());
+    const TDisplayLooks looks = LooksOf(dialog_.Settings());
     ApplyGradient(*imgPreview, looks);
-    ApplyFrame(*imgPreview, looks, SlidemereLooks);
+    ApplyFrame(*imgPreview, looks);
     ApplyStretch(*imgPreview, looks);
 }
 
@@ -126,15 +125,12 @@ void TPicturePreview::WallpaperBtnClick(QObject*)
         const QSize screen
             = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
         wallpaper.Resize(screen.width(), screen.height());
-        wallpaper.SetStretchPercent(settings.StretchPercent);
-        wallpaper.SetStretchFilter(static_cast<TKyvFXStretchFilter>(settings.StretchMethod));
-        wallpaper.SetStretch(static_cast<TKyvFXImageStretch>(settings.StretchType));
-        wallpaper.SetKeepAspect(settings.Proportional);
-        wallpaper.SetPosition(fxCentered);
-        const TSMExportSettings looks = LooksOf(settings);
+        // The wallpaper is centred whatever position the pictures of the show take.
+        TDisplayLooks looks = LooksOf(settings);
+        looks.PicturePosition = fxCentered;
+        ApplyStretch(wallpaper, looks);
         ApplyGradient(wallpaper, looks);
-        ApplyFrame(wallpaper, looks, SlidemereLooks);
-        wallpaper.SetFrameOverlap(settings.FrameOverlap);
+        ApplyFrame(wallpaper, looks);
         wallpaper.SetPicture(imgPreview->GetPicture());
         wallpaper.EndUpdate();
         const std::string path = platform::JoinPath(platform::WindowsFolder(), wallpaperFileName);

@@ -163,21 +163,21 @@ void TPicturesPage::BuildMiddlePanel(QWidget* panel)
 void TPicturesPage::Connect()
 {
     for (QCheckBox* box : {cbPreview, SwitchGroupsBox, SetLastBox})
-        connect(box, &QCheckBox::toggled, this, [this, box] { RunGuarded([&] { ChangeDisplayOpt(box); }); });
+        ConnectGuarded(box, &QCheckBox::toggled, this, [this, box] { ChangeDisplayOpt(box); });
     for (QSpinBox* box : {sbTime, SwitchGroupsTime})
-        connect(box, &QSpinBox::valueChanged, this, [this, box] { RunGuarded([&] { ChangeDisplayOpt(box); }); });
+        ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { ChangeDisplayOpt(box); });
     connect(dispOrderGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
         if (checked)
             ChangeDisplayOpt(button);
     });
-    connect(SoundOnBox, &QCheckBox::toggled, this, [this] { RunGuarded([&] { SoundOnBoxClick(SoundOnBox); }); });
+    ConnectGuarded(SoundOnBox, &QCheckBox::toggled, this, [this] { SoundOnBoxClick(SoundOnBox); });
 
     for (QToolButton* button : {lists_->CmdShowFolders, lists_->CmdShowPics, lists_->CmdShowMidi, lists_->CmdShowSounds})
-        connect(button, &QToolButton::clicked, this, [this, button] { RunGuarded([&] { CmdShowListClick(button); }); });
-    connect(browser_->lvFileList, &QListView::doubleClicked, this,
-        [this] { RunGuarded([&] { CmdAddPicClick(browser_->lvFileList); }); });
-    connect(browser_->FoundFilesBox, &QListWidget::itemDoubleClicked, this,
-        [this] { RunGuarded([&] { CmdAddPicClick(browser_->FoundFilesBox); }); });
+        ConnectGuarded(button, &QToolButton::clicked, this, [this, button] { CmdShowListClick(button); });
+    ConnectGuarded(browser_->lvFileList, &QListView::doubleClicked, this,
+        [this] { CmdAddPicClick(browser_->lvFileList); });
+    ConnectGuarded(browser_->FoundFilesBox, &QListWidget::itemDoubleClicked, this,
+        [this] { CmdAddPicClick(browser_->FoundFilesBox); });
     connect(lists_, &TPictureLists::GoToFolder, browser_, &TFileBrowser::SetSelectedFolder);
 }
 
@@ -259,19 +259,19 @@ void TPicturesPage::ShowListControls(bool play, bool pictureOptions, bool finder
     lists_->ShowListPanels(pictureOptions, groupTabs, folderOptions);
 }
 
-void TPicturesPage::ChangeDisplayOpt(QObject*)
+void TPicturesPage::ChangeDisplayOpt(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    options_.Store();
+    options_.Store(sender);
     if (!cbPreview->isChecked())
         preview_->ClearPreview();
 }
 
-void TPicturesPage::SoundOnBoxClick(QObject*)
+void TPicturesPage::SoundOnBoxClick(QObject* sender)
 {
     if (!dialog_.filling)
-        soundOn_.Store();
+        soundOn_.Store(sender);
 }
 
 void TPicturesPage::CmdAddPicClick(QObject*)

@@ -149,7 +149,7 @@ void TSMConfigForm::BuildForm()
     // The actions' enabled states follow the dialog's state while the user works, as idle updates do.
     auto* idle = new QTimer(this);
     idle->setInterval(150);
-    connect(idle, &QTimer::timeout, this, [this] { RunGuarded([&] { UpdateActions(); }); });
+    ConnectGuarded(idle, &QTimer::timeout, this, [this] { UpdateActions(); });
     idle->start();
 
     CmdOk = new QPushButton(QStringLiteral("&OK"), this);
@@ -159,8 +159,8 @@ void TSMConfigForm::BuildForm()
     CmdHelp = new QPushButton(QStringLiteral("&Help"), this);
     for (QPushButton* button : {CmdOk, CmdCancel, CmdHelp})
         button->setAutoDefault(false);
-    connect(CmdOk, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdOk); }); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { RunGuarded([&] { sbOkClick(CmdCancel); }); });
+    ConnectGuarded(CmdOk, &QPushButton::clicked, this, [this] { sbOkClick(CmdOk); });
+    ConnectGuarded(CmdCancel, &QPushButton::clicked, this, [this] { sbOkClick(CmdCancel); });
     connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
     SearchAnim->setRange(0, 0);
     SearchAnim->setTextVisible(false);

@@ -34,8 +34,6 @@ public:
 
     TSMConfigFormImpl& Impl() { return *impl_; }
     TSMConfigPrompts Prompts;
-    // The help context the help button opens: the form's own until the first page change.
-    int HelpContext() const { return helpContext_; }
     bool Closed() const { return closed_; }
 
     void pcMainChange(QObject* sender);
@@ -84,6 +82,7 @@ private:
         bool Shown = false;
     };
     std::vector<TPageShow> pageShows_;
+    // The help context the help button opens: the form's own until the first page change.
     int helpContext_ = 10;
     bool closed_ = false;
     // The help context of each page, in page order.

@@ -72,9 +72,10 @@ TSMConfigFormImpl::TSMConfigFormImpl(TSMRegistry& settings, TSMPictureList& pict
     , searchAnim_(searchAnim)
     , userInfo_(userInfo)
 {
-    std::string pictureMasks;
-    BuildFileMasks(pictureMasks, fileMasks[1], fileMasks[2]);
-    fileMasks[0] = pictureMasks;
+    const TSMFileMasks masks = BuildFileMasks();
+    fileMasks[0] = JoinMasks(masks.Pictures);
+    fileMasks[1] = JoinMasks(masks.Sounds);
+    fileMasks[2] = JoinMasks(masks.Music);
     fileMasks[3] = fileMasks[0];
 }
 

@@ -35,8 +35,8 @@ QAction* MakeAction(QWidget* owner, const TActionLook& look, std::function<void(
     action->setToolTip(QString::fromLatin1(look.Hint));
     action->setProperty("Category", QString::fromLatin1(look.Category));
     SetTag(action, look.Tag);
-    QObject::connect(action, &QAction::triggered, owner,
-                     [action, execute = std::move(execute)] { RunGuarded([&] { execute(action); }); });
+    ConnectGuarded(action, &QAction::triggered, owner,
+        [action, execute = std::move(execute)] { execute(action); });
     return action;
 }
 
@@ -94,7 +94,7 @@ QButtonGroup* ChoiceGrid(QWidget* box, QGridLayout* layout, std::initializer_lis
             = StyleButton(box, QString::fromUtf8(choice.Caption), QString::fromLatin1(choice.Hint), tag);
         group->addButton(button, tag++);
         layout->addWidget(button, choice.Row, choice.Column);
-        QObject::connect(button, &QToolButton::clicked, group, [clicked, button] { RunGuarded([&] { clicked(button); }); });
+        ConnectGuarded(button, &QToolButton::clicked, group, [clicked, button] { clicked(button); });
     }
     return group;
 }

@@ -33,7 +33,7 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
@@ -193,11 +193,11 @@ void TSMSaverForm::BuildComponents()
     slideShow_->OnNoPictures = [this] { ShowNoPictures(); };
     slideShow_->OnGroupChanged = [this] { groupSwitchWaiting_ = false; };
     tmSwitch = &slideShow_->SwitchTimer();
-    connect(tmSwitch, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer")); });
+    ConnectGuarded(tmSwitch, &QTimer::timeout, this,
+        [this] { multiSwitchTimer(); }, TraceError("TSMSaverForm::multiSwitchTimer"));
     GroupTimer = new QTimer(this);
-    connect(GroupTimer, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer")); });
+    ConnectGuarded(GroupTimer, &QTimer::timeout, this,
+        [this] { GroupTimerTimer(); }, TraceError("TSMSaverForm::GroupTimerTimer"));
 }
 
 void TSMSaverForm::LoadConfiguration()
@@ -206,14 +206,13 @@ void TSMSaverForm::LoadConfiguration()
                                                 platform::CommonApplicationDataFolder(), platform::MyPicturesFolder()));
     pictureList_.ValidateGroups();
     platform::PassStep("configuration");
-    std::string pictureMasks, soundMasks, musicMasks;
-    BuildFileMasks(pictureMasks, soundMasks, musicMasks);
+    const TSMFileMasks masks = BuildFileMasks();
     const unsigned folders = pictureList_.PicFolderCount();
     for (unsigned i = 0; i < folders; ++i) {
         if (!pictureList_.GetPicFolder(i).IsOn())
             continue;
         platform::PassStep("scan");
-        pictureList_.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+        pictureList_.AddFolderGroups(i, masks);
     }
 }
 
@@ -221,16 +220,16 @@ void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
     GroupTimer->setInterval(IntervalMs(settings_.GroupSwitchTime, 60000));
-    const TSMExportSettings looks = LooksOf(settings_);
-    ApplyLabelLooks(looks, lblFilename, ClockLabel);
-    if (settings_.MPRows > 1 || settings_.MPCols > 1)
+    looks_ = LooksOf(settings_);
+    ApplyLabelLooks(looks_, lblFilename, ClockLabel);
+    if (looks_.MPRows > 1 || looks_.MPCols > 1)
         settings_.ShowDescription = false;
     if (settings_.ShowDescription)
-        PlaceLabel(lblFilename, settings_.FontPos, settings_.DescHorz);
+        ShowLabel(lblFilename, looks_.Caption);
     if (settings_.ShowClock)
-        PlaceLabel(ClockLabel, settings_.ClockPos, settings_.ClockHorz);
+        ShowLabel(ClockLabel, looks_.Clock);
 
-    ApplyPictureBox(*PictureBox, looks, SlidemereLooks, true);
+    ApplyPictureBox(*PictureBox, looks_, true);
 
     if (settings_.UseTransitions)
         PictureBox->SetTransSpeed(settings_.TransSpeed);
@@ -246,18 +245,18 @@ void TSMSaverForm::GetRegistryValues()
     platform::Trace("TSMSaverForm::GetRegistryValues: Exiting");
 }
 
-void TSMSaverForm::PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place)
+void TSMSaverForm::ShowLabel(TKyvCustom3DLabel* label, const TLabelPlace& place)
 {
-    ::PlaceLabel(*label, size(), atTop, place);
+    PlaceLabel(*label, size(), place);
     label->show();
 }
 
 void TSMSaverForm::PlaceLabels()
 {
     if (settings_.ShowDescription)
-        ::PlaceLabel(*lblFilename, size(), settings_.FontPos, settings_.DescHorz);
+        PlaceLabel(*lblFilename, size(), looks_.Caption);
     if (settings_.ShowClock)
-        ::PlaceLabel(*ClockLabel, size(), settings_.ClockPos, settings_.ClockHorz);
+        PlaceLabel(*ClockLabel, size(), looks_.Clock);
 }
 
 void TSMSaverForm::NextGroup()
@@ -349,8 +348,7 @@ void TSMSaverForm::PictureBoxTransitionStop()
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
     if (settings_.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), settings_.FontPos,
-                    settings_.DescHorz);
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), looks_.Caption);
     ClockLabel->setVisible(settings_.ShowClock);
     if (settings_.SoundEnabled && FileExists(currentPicture_.GetSound()))
         sound_->PlaySound(currentPicture_.GetSound());

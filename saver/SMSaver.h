@@ -8,6 +8,7 @@
 #include "saver/SMSlideSource.h"
 #include "saver/SMSoundKit.h"
 #include "saverbase/SaverFrm.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/SlideShow.h"
 
 class QLabel;
@@ -43,7 +44,7 @@ public:
 
     void GetRegistryValues();
     // Puts the label 8 pixels from the top or the bottom, at the left (0), centre (1) or right (2), and shows it.
-    void PlaceLabel(TKyvCustom3DLabel* label, bool atTop, int place);
+    void ShowLabel(TKyvCustom3DLabel* label, const TLabelPlace& place);
     void NextGroup();
 
     // One switch: the next picture of every cell, a transition, the caption and the sound to follow.
@@ -102,6 +103,8 @@ private:
 
     TSMPictureList& pictureList_;
     TSMRegistry& settings_;
+    // The looks of the settings, made once when the form takes them.
+    TDisplayLooks looks_;
     TSMSlideSource source_;
     std::unique_ptr<TSlideShow> slideShow_;
     TSMPicture currentPicture_;

@@ -19,7 +19,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -168,13 +168,10 @@ void TTransitionsPage::Build()
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(0, 1);
 
-    connect(cbTransition, &QCheckBox::toggled, this, [this] { RunGuarded([&] { ChangeDisplayOpt(cbTransition); }); });
-    connect(
-        TransSpeedBar, &QSlider::valueChanged, this, [this] { RunGuarded([&] { ChangeDisplayOpt(TransSpeedBar); }); });
-    connect(
-        CmdSelAllTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelAllTrans); }); });
-    connect(
-        CmdSelNoTrans, &QPushButton::clicked, this, [this] { RunGuarded([&] { CmdSelTransClick(CmdSelNoTrans); }); });
+    ConnectGuarded(cbTransition, &QCheckBox::toggled, this, [this] { ChangeDisplayOpt(cbTransition); });
+    ConnectGuarded(TransSpeedBar, &QSlider::valueChanged, this, [this] { ChangeDisplayOpt(TransSpeedBar); });
+    ConnectGuarded(CmdSelAllTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelAllTrans); });
+    ConnectGuarded(CmdSelNoTrans, &QPushButton::clicked, this, [this] { CmdSelTransClick(CmdSelNoTrans); });
     tree->OnCheckClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsClick(node); }); };
     tree->OnTextDoubleClick = [this](QTreeWidgetItem* node) { RunGuarded([&] { tvEffectsDblClick(node); }); };
 }
@@ -216,11 +213,11 @@ void TTransitionsPage::tabTransitionEveryShow(QObject*)
     ApplyGradient(*FXPreview, LooksOf(dialog_.Settings()));
 }
 
-void TTransitionsPage::ChangeDisplayOpt(QObject*)
+void TTransitionsPage::ChangeDisplayOpt(QObject* sender)
 {
     if (dialog_.filling)
         return;
-    options_.Store();
+    options_.Store(sender);
     FXPreview->SetTransSpeed(TransSpeedBar->value());
 }
 

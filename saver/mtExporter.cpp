@@ -1,5 +1,5 @@
 #include "saver/mtExporter.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLText.h"
 #include "piclib/SMReg.h"
@@ -115,7 +115,7 @@ std::string FindStubPath(const std::string& supportDir)
 
 TSMExportSettings* FillExportSettings(TSMExportSettings* block, const TSMRegistry& settings)
 {
-    FillExportBlock(*block, settings);
+    FillExportBlock(*block, LooksOf(settings));
     return block;
 }
 

@@ -1,5 +1,7 @@
 #include "saverbase/DisplayLooks.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QString>
 
@@ -15,12 +17,16 @@ namespace {
 
 namespace S = smsettings;
 
-static_assert(S::FontShadowSize.Maximum == TKyvCustom3DLabel::kMaxDepthSize, "the labels take every declared depth");
+static_assert(TDisplayLooks::MaxGradientColors == S::MaxGradientColors, "the looks hold every colour of the settings");
+static_assert(std::size(TSMExportSettings{}.GradientColors) == TDisplayLooks::MaxGradientColors,
+              "the block holds every colour of the looks");
 
-QFont LabelFont(const TSMExportSettings& looks)
+QFont LabelFont(const TDisplayLooks& looks)
 {
-    QFont font(QString::fromStdString(FieldText(looks.FontName)));
-    font.setPointSize(S::FontSize.Clamp(looks.FontSize));
+    QFont font(QString::fromStdString(looks.FontName));
+    // A size of 0 or less is no size; the font keeps its own.
+    if (looks.FontSize > 0)
+        font.setPointSize(looks.FontSize);
     font.setBold((looks.FontStyle & fsBold) != 0);
     font.setItalic((looks.FontStyle & fsItalic) != 0);
     font.setUnderline((looks.FontStyle & fsUnderline) != 0);
@@ -29,75 +35,109 @@ QFont LabelFont(const TSMExportSettings& looks)
 
 } // namespace
 
-void ApplyGradient(TKyvFXImageCore& image, const TSMExportSettings& looks)
+TDisplayLooks LooksOf(const TSMExportSettings& block)
+{
+    TDisplayLooks looks;
+    looks.FontName = FieldText(block.FontName);
+    looks.FontSize = S::FontSize.Limited(block.FontSize);
+    looks.FontColor = block.FontColor;
+    looks.FontStyle = block.FontStyle;
+    looks.FontShadowPos = block.FontShadowPos;
+    looks.FontShadowColor = block.FontShadowColor;
+    looks.FontShadowSize = block.FontShadowSize;
+    looks.Font3DType = block.Font3DType;
+    looks.Caption = {block.FontPos != 0, block.DescHorz};
+    looks.Clock = {block.ClockPos != 0, block.ClockHorz};
+    looks.GradDir = block.GradDir;
+    looks.GradientCount = S::GradientCount.Limited(block.GradientCount);
+    std::copy(std::begin(block.GradientColors), std::end(block.GradientColors), looks.GradientColors.begin());
+    looks.FrameType = block.FrameType;
+    looks.FrameWidth = S::FrameWidth.Limited(block.FrameWidth);
+    looks.FrameDepth = S::FrameDepth.Limited(block.FrameDepth);
+    looks.FrameColor = block.FrameColor;
+    looks.Proportional = block.Proportional != 0;
+    looks.StretchType = block.StretchType;
+    looks.StretchPercent = block.StretchPercent;
+    looks.PicturePosition = block.PicturePosition;
+    looks.StretchMethod = block.StretchMethod;
+    looks.MPRows = S::MPRows.Limited(block.MPRows);
+    looks.MPCols = S::MPCols.Limited(block.MPCols);
+    return looks;
+}
+
+void ApplyGradient(TKyvFXImageCore& image, const TDisplayLooks& looks)
 {
     TKyvUpdateScope update(image);
     TKyvGradient& gradient = image.GetGradient();
     TKyvUpdateScope colorUpdate(gradient.GetColors());
     TKyvGradientColorList& colors = gradient.GetColors();
     colors.Clear();
-    const int count = S::GradientCount.Clamp(looks.GradientCount);
-    for (int i = 0; i < count; ++i)
-        colors.AddColor(static_cast<platform::TColor>(looks.GradientColors[i]));
-    gradient.SetDirection(static_cast<TKyvGradientType>(S::GradDir.Clamp(looks.GradDir)));
+    for (int i = 0; i < looks.GradientCount; ++i)
+        colors.AddColor(looks.GradientColors[static_cast<std::size_t>(i)]);
+    gradient.SetDirection(static_cast<TKyvGradientType>(looks.GradDir));
 }
 
-void ApplyFrame(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules)
+void ApplyFrame(TKyvFXImageCore& image, const TDisplayLooks& looks)
 {
     TKyvUpdateScope update(image);
     TKyvFrame& frame = image.GetFrame();
-    const int frameType = S::FrameType.Clamp(looks.FrameType);
-    frame.SetEnabled(frameType != 0);
-    if (rules.FrameOverlap)
-        image.SetFrameOverlap(S::FrameOverlap.Clamp(looks.FrameOverlap));
-    if (frameType == 0)
+    frame.SetEnabled(looks.FrameType != 0);
+    if (looks.FrameOverlap)
+        image.SetFrameOverlap(*looks.FrameOverlap);
+    if (looks.FrameType == 0)
         return;
-    frame.SetType(static_cast<TKyvFrameType>(frameType - 1));
-    if (frame.GetType() != ftSolid)
-        frame.SetDepth(S::FrameDepth.Clamp(looks.FrameDepth));
-    frame.SetFrameWidth(S::FrameWidth.Clamp(looks.FrameWidth));
-    frame.SetColor(static_cast<platform::TColor>(looks.FrameColor));
+    frame.SetType(static_cast<TKyvFrameType>(looks.FrameType - 1));
+    switch (frame.GetType()) {
+    case ftRaised:
+    case ftRaised2:
+        frame.SetDepth(looks.FrameDepth);
+        [[fallthrough]];
+    case ftSolid:
+        frame.SetFrameWidth(looks.FrameWidth);
+        frame.SetColor(looks.FrameColor);
+        break;
+    default:
+        break;
+    }
 }
 
-void ApplyStretch(TKyvFXImageCore& image, const TSMExportSettings& looks)
+void ApplyStretch(TKyvFXImageCore& image, const TDisplayLooks& looks)
 {
     TKyvUpdateScope update(image);
-    image.SetKeepAspect(looks.Proportional != 0);
-    image.SetStretch(static_cast<TKyvFXImageStretch>(S::StretchType.Clamp(looks.StretchType)));
-    image.SetStretchPercent(S::StretchPercent.Clamp(looks.StretchPercent));
-    image.SetPosition(static_cast<TKyvFXImagePosition>(S::PicturePosition.Clamp(looks.PicturePosition)));
-    image.SetStretchFilter(static_cast<TKyvFXStretchFilter>(S::StretchMethod.Clamp(looks.StretchMethod)));
+    image.SetKeepAspect(looks.Proportional);
+    image.SetStretch(static_cast<TKyvFXImageStretch>(looks.StretchType));
+    image.SetStretchPercent(looks.StretchPercent);
+    image.SetPosition(static_cast<TKyvFXImagePosition>(looks.PicturePosition));
+    image.SetStretchFilter(static_cast<TKyvFXStretchFilter>(looks.StretchMethod));
 }
 
-void ApplyPictureBox(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules,
-                     bool withGrid)
+void ApplyPictureBox(TKyvFXImageCore& image, const TDisplayLooks& looks, bool withGrid)
 {
     TKyvUpdateScope update(image);
     ApplyStretch(image, looks);
     ApplyGradient(image, looks);
-    ApplyFrame(image, looks, rules);
+    ApplyFrame(image, looks);
     if (withGrid) {
-        image.SetPictureRows(S::MPRows.Clamp(looks.MPRows));
-        image.SetPictureCols(S::MPCols.Clamp(looks.MPCols));
+        image.SetPictureRows(looks.MPRows);
+        image.SetPictureCols(looks.MPCols);
     }
 }
 
-void ApplyLabelLooks(const TSMExportSettings& looks, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock)
+void ApplyLabelLooks(const TDisplayLooks& looks, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock)
 {
-    const int shadowPosition = S::FontShadowPos.Clamp(looks.FontShadowPos);
     for (TKyvCustom3DLabel* label : {caption, clock}) {
         if (!label)
             continue;
         label->SetFont(LabelFont(looks));
-        label->SetFontColor(static_cast<platform::TColor>(looks.FontColor));
-        label->SetColor(static_cast<platform::TColor>(looks.GradientColors[0]));
+        label->SetFontColor(looks.FontColor);
+        label->SetColor(looks.GradientColors[0]);
         label->SetTransparent((looks.FontStyle & fsTransparent) != 0);
-        label->SetDepthColor(static_cast<platform::TColor>(looks.FontShadowColor));
-        label->SetDepthSize(S::FontShadowSize.Clamp(looks.FontShadowSize));
-        label->SetDepthType(static_cast<TKyv3DType>(S::Font3DType.Clamp(looks.Font3DType)));
+        label->SetDepthColor(looks.FontShadowColor);
+        label->SetDepthSize(looks.FontShadowSize);
+        label->SetDepthType(static_cast<TKyv3DType>(looks.Font3DType));
         // Without a direction there is no depth; the direction stays as it was.
-        if (shadowPosition != 0)
-            label->SetDepthDir(static_cast<TKyv3DDirection>(shadowPosition - 1));
+        if (looks.FontShadowPos != 0)
+            label->SetDepthDir(static_cast<TKyv3DDirection>(looks.FontShadowPos - 1));
         else
             label->SetDepthSize(0);
     }

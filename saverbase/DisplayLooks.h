@@ -1,35 +1,76 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
-// The display looks of both savers, given to a picture box and to the caption and clock labels from one
-// value that holds them all: the display part of a saver file's settings block (offsets 0 to 255), which
-// Slidemere makes from its settings record (LooksOf) and an exported saver reads from its own file. A value
-// out of its declared range is brought into it first. Each applier of the picture box brackets its work in
-// one update of the image, so that the image is drawn once, at the end.
+#include "platform/TColor.h"
+
+// What the screen of a slide show looks like around its pictures: the caption's and the clock's font, 3D
+// depth and places, the background gradient, the frame, how pictures are stretched and placed, and the
+// picture grid. One value is made where the settings enter (Slidemere's settings record, an exported saver's
+// settings block) and everything behind takes it as it is. Each applier of the picture box brackets its work
+// in one update of the image, so that the image is drawn once, at the end.
 
 struct TSMExportSettings;
 class TKyvFXImageCore;
 class TKyvCustom3DLabel;
 
-// Where the two savers give the looks differently.
-struct TLooksRules {
-    // The pictures are overlapped by the frame as the looks say; otherwise the box keeps its own overlap.
-    bool FrameOverlap;
+// Where a label stands: at the top or the bottom, and left (0), centred (1) or right (2).
+struct TLabelPlace {
+    bool AtTop = false;
+    int Place = 1;
 };
 
-// Slidemere's show and the previews of its settings dialog.
-inline constexpr TLooksRules SlidemereLooks{true};
-// The exported saver, which applies no frame overlap.
-inline constexpr TLooksRules OstrelLooks{false};
+struct TDisplayLooks {
+    static constexpr int MaxGradientColors = 8;
 
-// Gradient colours (the counted ones, at most the eight the looks hold) and direction.
-void ApplyGradient(TKyvFXImageCore& image, const TSMExportSettings& looks);
-// Frame on or off and, for a frame, its type, width, colour and (raised) depth; the overlap by the rules.
-// Without a frame, width, depth and colour keep what they were.
-void ApplyFrame(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules);
+    // The labels.
+    std::string FontName;
+    int FontSize = 12;
+    platform::TColor FontColor = 0;
+    std::uint8_t FontStyle = 0; // TSMFontStyleBit values
+    int FontShadowPos = 0;      // 0 none, else the 3D direction + 1
+    platform::TColor FontShadowColor = 0;
+    int FontShadowSize = 0;
+    int Font3DType = 0;
+    TLabelPlace Caption;
+    TLabelPlace Clock;
+    // The background: the first GradientCount colours (0 to 8); colour 0 is also the labels' background.
+    int GradDir = 0;
+    int GradientCount = 1;
+    std::array<platform::TColor, MaxGradientColors> GradientColors{};
+    // The frame: 0 none, else the frame type + 1.
+    int FrameType = 0;
+    int FrameWidth = 0;
+    int FrameDepth = 0;
+    platform::TColor FrameColor = 0;
+    // None where the picture box keeps its own overlap (an exported saver applies none).
+    std::optional<int> FrameOverlap;
+    // Stretching and placing.
+    bool Proportional = false;
+    int StretchType = 0;
+    int StretchPercent = 100;
+    int PicturePosition = 0;
+    int StretchMethod = 0;
+    // The picture grid.
+    int MPRows = 1;
+    int MPCols = 1;
+};
+
+// The looks of a saver file's settings block. The block comes from a file: a value that would cost
+// unbounded memory or time is limited here, and a gradient count is kept to the colours the block holds.
+TDisplayLooks LooksOf(const TSMExportSettings& block);
+
+// Gradient colours (the counted ones) and direction.
+void ApplyGradient(TKyvFXImageCore& image, const TDisplayLooks& looks);
+// Frame on or off, the frame overlap where the looks give one, and by the frame type width, colour and
+// (raised) depth. Without a frame, or with a type beyond the raised ones, width, depth and colour keep what
+// they were.
+void ApplyFrame(TKyvFXImageCore& image, const TDisplayLooks& looks);
 // Aspect keeping, stretch mode, stretch percentage, position and resampling filter.
-void ApplyStretch(TKyvFXImageCore& image, const TSMExportSettings& looks);
+void ApplyStretch(TKyvFXImageCore& image, const TDisplayLooks& looks);
 // Stretch, gradient and frame, and with withGrid the rows and columns of the picture grid, in one update.
-void ApplyPictureBox(TKyvFXImageCore& image, const TSMExportSettings& looks, const TLooksRules& rules,
-                     bool withGrid);
+void ApplyPictureBox(TKyvFXImageCore& image, const TDisplayLooks& looks, bool withGrid);
 // Font, font colour, background colour, transparency and 3D depth of each label given; a null one is skipped.
-void ApplyLabelLooks(const TSMExportSettings& looks, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock);
+void ApplyLabelLooks(const TDisplayLooks& looks, TKyvCustom3DLabel* caption, TKyvCustom3DLabel* clock);

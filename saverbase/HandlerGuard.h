@@ -1,6 +1,8 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
 
 // Nothing throws across the event loop: every event handler, slot and timer handler of the savers, their
 // dialogs and the converter runs through RunGuarded, which decides what becomes of an error.
@@ -18,3 +20,13 @@ TErrorAction DropError();
 // Runs the handler; an error that leaves it goes to onError (the exception box when none is given), an
 // error of no known kind with a message of its own. True when the handler ran to its end.
 bool RunGuarded(const std::function<void()>& handler, const TErrorAction& onError = ShowInExceptionBox());
+
+// Connects the signal to a handler that runs through RunGuarded; the signal's arguments are not passed on.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, const QObject* receiver, Handler handler,
+                                       TErrorAction onError = ShowInExceptionBox())
+{
+    return QObject::connect(sender, signal, receiver, [handler = std::move(handler), onError = std::move(onError)] {
+        RunGuarded(handler, onError);
+    });
+}

@@ -26,10 +26,10 @@ void WrapToWidth(TKyvCustom3DLabel& label, int room)
 
 } // namespace
 
-TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int currentLeft)
+TLabelPlacement PlaceOnForm(QSize form, QSize label, const TLabelPlace& place, int currentLeft)
 {
-    const int top = atTop ? labelMargin : form.height() - label.height() - labelMargin;
-    switch (place) {
+    const int top = place.AtTop ? labelMargin : form.height() - label.height() - labelMargin;
+    switch (place.Place) {
     case 0:
         return {QPoint(leftMargin, top), taLeftJustify};
     case 1:
@@ -41,15 +41,15 @@ TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int 
     }
 }
 
-void PlaceLabel(TKyvCustom3DLabel& label, QSize form, bool atTop, int place)
+void PlaceLabel(TKyvCustom3DLabel& label, QSize form, const TLabelPlace& place)
 {
-    const TLabelPlacement placement = PlaceOnForm(form, label.size(), atTop, place, label.x());
+    const TLabelPlacement placement = PlaceOnForm(form, label.size(), place, label.x());
     if (placement.Alignment)
         label.SetAlignment(*placement.Alignment);
     label.move(placement.Position);
 }
 
-void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, bool atTop, int place)
+void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, const TLabelPlace& place)
 {
     if (caption.isEmpty()) {
         label.hide();
@@ -57,7 +57,7 @@ void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, b
     }
     label.SetCaption(caption);
     WrapToWidth(label, form.width() - 2 * leftMargin);
-    const TLabelPlacement placement = PlaceOnForm(form, label.size(), atTop, place, label.x());
+    const TLabelPlacement placement = PlaceOnForm(form, label.size(), place, label.x());
     label.move(placement.Position);
     label.show();
     label.raise();

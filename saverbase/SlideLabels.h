@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "components/KyvAlignment.h"
+#include "saverbase/DisplayLooks.h"
 
 class TKyvCustom3DLabel;
 
@@ -18,10 +19,10 @@ struct TLabelPlacement {
 };
 
 // The label's place on a form of the given size; a place outside the three keeps the label's left.
-TLabelPlacement PlaceOnForm(QSize form, QSize label, bool atTop, int place, int currentLeft);
+TLabelPlacement PlaceOnForm(QSize form, QSize label, const TLabelPlace& place, int currentLeft);
 
 // Moves the label to its place on the form and aligns its text; its visibility stays as it is.
-void PlaceLabel(TKyvCustom3DLabel& label, QSize form, bool atTop, int place);
+void PlaceLabel(TKyvCustom3DLabel& label, QSize form, const TLabelPlace& place);
 // Shows the caption once a change has been shown, placed again by its size; an empty caption hides it. A
 // caption wider than the form is wrapped at word boundaries to the form's width first.
-void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, bool atTop, int place);
+void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, const TLabelPlace& place);

@@ -42,7 +42,7 @@ TConfigForm::TConfigForm(QWidget* owner, const std::string& saverFile, const QSt
     QStringList names;
     loader_.GetNames(names);
     PListBox->addItems(names);
-    ApplyPictureBox(*PicPreview, loader_.Settings(), OstrelLooks, false);
+    ApplyPictureBox(*PicPreview, loader_.Looks(), false);
 
     const TSMExportSettings& snapshot = loader_.Settings();
     TakeSnapshotDefaults(options_, snapshot);

@@ -38,8 +38,8 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
         loader_.Load();
     else
         loader_.Load(saverFile);
-    ApplyPictureBox(*picViewer_, loader_.Settings(), OstrelLooks, true);
-    ApplyLabelLooks(loader_.Settings(), descLabel_, clockLabel_);
+    ApplyPictureBox(*picViewer_, loader_.Looks(), true);
+    ApplyLabelLooks(loader_.Looks(), descLabel_, clockLabel_);
     descLabel_->Loaded();
     // The clock is placed by the width of its text.
     clockLabel_->TimerFunc();
@@ -138,9 +138,8 @@ TSlideShowOptions TExpSaverForm::ShowOptions() const
 
 void TExpSaverForm::PlaceLabels()
 {
-    const TSMExportSettings& snapshot = loader_.Settings();
-    PlaceLabel(*descLabel_, size(), snapshot.FontPos != 0, snapshot.DescHorz);
-    PlaceLabel(*clockLabel_, size(), snapshot.ClockPos != 0, snapshot.ClockHorz);
+    PlaceLabel(*descLabel_, size(), loader_.Looks().Caption);
+    PlaceLabel(*clockLabel_, size(), loader_.Looks().Clock);
 }
 
 void TExpSaverForm::resizeEvent(QResizeEvent* event)
@@ -207,8 +206,7 @@ void TExpSaverForm::PicViewerTransitionStop()
 {
     picViewer_->SetTransEffect(fxtNone);
     if (options_.DisplayDescription && slideShow_->CellIndices().size() == 1)
-        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Settings().FontPos != 0,
-                    loader_.Settings().DescHorz);
+        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Looks().Caption);
     clockLabel_->setVisible(options_.DisplayClock);
     clockLabel_->raise();
 }

@@ -72,6 +72,7 @@ TLoader::TLoader() { Clear(); }
 void TLoader::Clear()
 {
     settings_ = DefaultExportSettings();
+    looks_ = LooksOf(settings_);
     trailer_ = TSMExportTrailer{};
     directory_.clear();
 }
@@ -103,6 +104,7 @@ void TLoader::Load(const std::string& saverFile)
     settings_.FontName[sizeof settings_.FontName - 1] = '\0';
     settings_.Description[sizeof settings_.Description - 1] = '\0';
     settings_.Creator[sizeof settings_.Creator - 1] = '\0';
+    looks_ = LooksOf(settings_);
     // A directory that is not there leaves the saver without pictures; its settings still hold.
     if (trailer.DirectoryOffset > dataEnd)
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/PictureReaders.h"
+#include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
 #include <QSize>
 
@@ -30,6 +31,8 @@ public:
     QString GetDescription() const;
     QString GetCreator() const;
     const TSMExportSettings& Settings() const { return settings_; }
+    // The display looks of the settings block, made once when it is read.
+    const TDisplayLooks& Looks() const { return looks_; }
 
     // The picture of an entry, decoded by its extension, no smaller than target in both directions when
     // target is valid, and only the part that `part` chooses when it is given. A null image when the index
@@ -50,6 +53,7 @@ private:
 
     std::string fileName_;
     TSMExportSettings settings_;
+    TDisplayLooks looks_;
     TSMExportTrailer trailer_;
     std::vector<TSMDirEntry> directory_;
 };

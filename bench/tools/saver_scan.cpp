@@ -51,12 +51,11 @@ int main(int argc, char** argv)
     picFolder.SetSoundFolder(soundFolder);
     picFolder.SetMusicFolder(musicFolder);
 
-    std::string pictureMasks, soundMasks, musicMasks;
-    BuildFileMasks(pictureMasks, soundMasks, musicMasks);
+    const TSMFileMasks masks = BuildFileMasks();
     const unsigned folders = pictureList.PicFolderCount();
     for (unsigned i = 0; i < folders; ++i)
         if (pictureList.GetPicFolder(i).IsOn())
-            pictureList.AddFolderGroups(i, pictureMasks, soundMasks, musicMasks);
+            pictureList.AddFolderGroups(i, masks);
 
     std::size_t pictures = 0;
     for (unsigned i = 0; i < pictureList.GroupCount(); ++i)

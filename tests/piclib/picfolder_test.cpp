@@ -38,13 +38,10 @@ struct Masks {
     TStrList pictures, sounds, music;
     Masks()
     {
-        std::string p, s, m;
-        BuildFileMasks(p, s, m);
-        for (std::string* text : {&p, &s, &m})
-            ReplaceChar(*text, ';', ',');
-        pictures = SplitCommaText(p);
-        sounds = SplitCommaText(s);
-        music = SplitCommaText(m);
+        const TSMFileMasks masks = BuildFileMasks();
+        pictures = masks.Pictures;
+        sounds = masks.Sounds;
+        music = masks.Music;
     }
 };
 
@@ -58,14 +55,14 @@ TPictGroupDList Scan(const TSMPicFolder& folder, const TStrList& pictures, const
 
 TEST(FileMasks, ComeFromTheReadersListWithoutEps)
 {
-    std::string pictures, sounds, music;
-    BuildFileMasks(pictures, sounds, music);
+    const TSMFileMasks masks = BuildFileMasks();
+    const std::string pictures = JoinMasks(masks.Pictures);
     EXPECT_EQ(pictures.rfind("*.bmp;*.ico;", 0), 0u);
     EXPECT_EQ(pictures.substr(pictures.size() - 6), ";*.png");
     EXPECT_EQ(pictures.find("eps"), std::string::npos);
     EXPECT_NE(pictures.find(";*.jpg;"), std::string::npos);
-    EXPECT_EQ(sounds, "*.wav");
-    EXPECT_EQ(music, "*.mid;*.rmi;*.mp3");
+    EXPECT_EQ(masks.Sounds, TStrList{"*.wav"});
+    EXPECT_EQ(masks.Music, (TStrList{"*.mid", "*.rmi", "*.mp3"}));
 }
 
 TEST(FileNames, StripExtensionAndCommaText)

@@ -226,21 +226,20 @@ TEST(PictureList, FolderGroupsWithPicturesAreAppended)
     testsupport::TempDir dir;
     for (const char* file : {"F/a.jpg", "F/S/only.wav", "F/T/b.PNG", "G/x.wav"})
         dir.write(file, "x");
-    std::string pictures, sounds, music;
-    BuildFileMasks(pictures, sounds, music);
+    const TSMFileMasks masks = BuildFileMasks();
 
     TSMPictureList list;
     WithGroups(list, {"mine"});
     list.AddPicFolder(dir.str() + "/F");
     list.AddPicFolder(dir.str() + "/G");
     list.GetPicFolder(0).SetSubdirGroups(true);
-    list.AddFolderGroups(0, pictures, sounds, music);
-    list.AddFolderGroups(1, pictures, sounds, music);
-    list.AddFolderGroups(2, pictures, sounds, music);
+    list.AddFolderGroups(0, masks);
+    list.AddFolderGroups(1, masks);
+    list.AddFolderGroups(2, masks);
     EXPECT_EQ(GroupNames(list), (TStrList{"mine", dir.str() + "/F", dir.str() + "/F/T"}));
     EXPECT_EQ(list.GetGroup(2).GetPicture(0).GetFile(), dir.str() + "/F/T/b.PNG");
 
-    list.AddFolderGroups(0, "\"*.none\"", "", "");
+    list.AddFolderGroups(0, TSMFileMasks{{"*.none"}, {}, {}});
     EXPECT_EQ(list.GroupCount(), 3u);
 }
 

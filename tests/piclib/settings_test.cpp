@@ -102,8 +102,8 @@ TEST_F(Settings, EarlierVersionsKeysAndValueNames)
     EXPECT_EQ(settings_.GradientColors[2], 0);
     EXPECT_EQ(settings_.StretchType, 2);
     EXPECT_EQ(settings_.MPRows, 1);
-    EXPECT_EQ(settings_.MPCols, smsettings::MaxGridSize);
-    EXPECT_EQ(settings_.PicturePosition, 4);
+    EXPECT_EQ(settings_.MPCols, smsettings::MPCols.Limit.Maximum);
+    EXPECT_EQ(settings_.PicturePosition, 9);
     EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
 }
 
@@ -199,7 +199,7 @@ TEST_F(Settings, AValueOfAnotherTypeIsSkippedAndKeptAsItIs)
     EXPECT_TRUE(settings_.GetTransBit(28));
 }
 
-TEST_F(Settings, ValidatePutsValuesInTheirRanges)
+TEST_F(Settings, ValidateBoundsTheCountsAndOnlyWhatTheProgramsCannotTake)
 {
     struct Case {
         int TSMRegistry::*field;
@@ -210,28 +210,31 @@ TEST_F(Settings, ValidatePutsValuesInTheirRanges)
     const Case cases[] = {
         {&TSMRegistry::DisplayTime, 0, false, 1},
         {&TSMRegistry::DisplayTime, -5, false, 1},
-        {&TSMRegistry::DisplayTime, 300, false, 300},
-        {&TSMRegistry::DisplayTime, 2147483647, false, 300},
+        {&TSMRegistry::DisplayTime, 500, false, 500},
+        {&TSMRegistry::DisplayTime, 2147483647, false, 2147483647}, // the show's timer takes it
         {&TSMRegistry::GroupSwitchTime, 0, false, 0},
+        {&TSMRegistry::GroupSwitchTime, -3, false, -3},
         {&TSMRegistry::GroupSwitchTime, 0, true, 1},
-        {&TSMRegistry::GroupSwitchTime, 1000000, true, smsettings::GroupSwitchTime.Maximum},
+        {&TSMRegistry::GroupSwitchTime, 1000000, true, 1000000},
         {&TSMRegistry::MPRows, 0, false, 1},
-        {&TSMRegistry::MPCols, 5, false, 5},
-        {&TSMRegistry::MPCols, 100000, false, smsettings::MaxGridSize},
-        {&TSMRegistry::GradientCount, 9, false, 8},
-        {&TSMRegistry::GradientCount, -1, false, 1},
-        {&TSMRegistry::TransSpeed, 0, false, 1},
-        {&TSMRegistry::DisplaySequence, 4, false, 1}, // every order but 0 means in order
-        {&TSMRegistry::DisplaySequence, 3, false, 3},
-        {&TSMRegistry::GradDir, 7, false, 0},
-        {&TSMRegistry::DescHorz, -1, false, 1},
-        {&TSMRegistry::FontShadowPos, 9, false, 0},
-        {&TSMRegistry::FontShadowPos, 8, false, 8},
-        {&TSMRegistry::FrameType, 4, false, 0},
-        {&TSMRegistry::StretchMethod, 8, false, 7},
-        {&TSMRegistry::PicturePosition, 7, false, 4},
-        {&TSMRegistry::FontSize, 1000, false, 72},
-        {&TSMRegistry::FrameType, INT_MIN, false, 0},
+        {&TSMRegistry::MPCols, -2, false, 1},
+        {&TSMRegistry::MPRows, 9, false, 9},
+        {&TSMRegistry::MPCols, 100000, false, smsettings::MPCols.Limit.Maximum}, // a picture for every cell
+        {&TSMRegistry::GradientCount, 9, false, 8},                              // the colours there are
+        {&TSMRegistry::GradientCount, -1, false, 0},
+        {&TSMRegistry::TransSpeed, 0, false, 0},
+        {&TSMRegistry::DisplaySequence, 4, false, 4},
+        {&TSMRegistry::GradDir, 7, false, 7},
+        {&TSMRegistry::DescHorz, -1, false, -1},
+        {&TSMRegistry::FontShadowPos, 9, false, 9},
+        {&TSMRegistry::FrameType, 4, false, 4},
+        {&TSMRegistry::FrameOverlap, 30, false, 30},
+        {&TSMRegistry::StretchMethod, 8, false, 8},
+        {&TSMRegistry::PicturePosition, 8, false, 8},
+        {&TSMRegistry::FontSize, 100, false, 100},
+        {&TSMRegistry::FontSize, INT_MAX, false, smsettings::FontSize.Limit.Maximum}, // labels of that size
+        {&TSMRegistry::FrameDepth, INT_MAX, false, smsettings::FrameDepth.Limit.Maximum}, // a line per pixel
+        {&TSMRegistry::FrameWidth, INT_MIN, false, smsettings::FrameWidth.Limit.Minimum},
     };
     for (const Case& c : cases) {
         settings_.RestoreDefaults();
@@ -498,7 +501,7 @@ TEST_F(Settings, TransitionListAndGradientValues)
     EXPECT_EQ(settings_.TransBits[31], 31);
     EXPECT_EQ(settings_.GradientCount, 8);
     EXPECT_EQ(settings_.GradientColors, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(settings_.GradDir, 0);
+    EXPECT_EQ(settings_.GradDir, 9);
     EXPECT_EQ(settings_.SupportDir, platform::ProgramFolder() + "/");
 }
 

@@ -2,6 +2,8 @@
 // preview of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -130,24 +132,22 @@ TEST_F(ConfigDialog, ATypedFrameWidthBoundsDepthAndOverlapOnlyOnceItIsEntered)
     }
 }
 
-TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferGivesWayAtTheFirstColourChange)
+TEST_F(ConfigDialog, AGradientTypeTheDialogDoesNotOfferStaysUntilTheUserChoosesAType)
 {
-    struct Case {
-        int stored;
-        int afterColourChange;
-    };
-    for (const Case test : {Case{5, 4}, Case{6, 4}, Case{2, 2}}) {
-        SCOPED_TRACE(test.stored);
+    for (const int stored : {5, 6, 2}) {
+        SCOPED_TRACE(stored);
         settings_.RestoreDefaults();
-        settings_.GradDir = test.stored;
+        settings_.GradDir = stored;
         settings_.Save();
         TSMConfigForm& dialog = Open();
         TBackgroundPage& backgroundPage = *dialog.tabColors;
         ShowPage(dialog.tabColors);
-        EXPECT_EQ(settings_.GradDir, test.stored);
         backgroundPage.cbColor->PickColor(0x445566);
-        EXPECT_EQ(settings_.GradDir, test.afterColourChange);
-        EXPECT_EQ(backgroundPage.rgGradDir->checkedId(), test.afterColourChange);
+        EXPECT_EQ(settings_.GradDir, stored);
+        const int shown = backgroundPage.rgGradDir->checkedId();
+        EXPECT_EQ(shown, std::min(stored, 4));
+        backgroundPage.rgGradDir->button(shown)->click();
+        EXPECT_EQ(settings_.GradDir, shown);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saverbase/ExportBlock.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfig.h"
 

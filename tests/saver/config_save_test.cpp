@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +25,11 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/DescriptionsPage.h"
+#include "saver/LayoutPage.h"
+#include "saver/PicturesPage.h"
 #include "saver/SMConfig.h"
+#include "saver/TransitionsPage.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
 
@@ -169,6 +177,56 @@ TEST_F(ConfigDialogStores, OkKeepsTheValuesAfterOneItCouldNotUnderstand)
     EXPECT_EQ(registry.ReadInteger("FontSize"), 30);
     EXPECT_EQ(registry.ReadInteger("MPRows"), 3);
     EXPECT_EQ(registry.ReadString("DisplayTime"), "7") << "a value not understood is left as it was stored";
+}
+
+TEST_F(ConfigDialogStores, OkWritesBackOnlyWhatTheUserChanged)
+{
+    WriteConfig("<config><global_options><display_options switch_groups=\"true\" group_time=\"0\"/>"
+                "</global_options><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+    const std::array<std::uint8_t, 32> colours = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0};
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        // Out of the dialog's ranges, and colours without their count.
+        registry.WriteInteger("DisplayTime", 500);
+        registry.WriteInteger("MPRows", 9);
+        registry.WriteInteger("FrameOverlap", 30);
+        registry.WriteInteger("PicturePosition", 8);
+        registry.WriteInteger("FontStyle", 0x31);
+        registry.WriteInteger("GradDir", 6);
+        registry.WriteString("FontName", "No Such Font Here");
+        registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
+    }
+    TSMConfigForm& dialog = Open();
+    for (QWidget* page : std::initializer_list<QWidget*>{dialog.tabImages, dialog.tabDescription, dialog.tabColors,
+                                                         dialog.tabSize, dialog.tabTransition}) {
+        dialog.pcMain->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+    // A change on each page of display settings, none of them of the values above.
+    dialog.tabImages->SwitchGroupsBox->click();
+    dialog.tabImages->SwitchGroupsBox->click();
+    dialog.tabDescription->sbFontSize->setValue(20);
+    dialog.tabSize->cbProportional->click();
+    dialog.tabTransition->cbTransition->click();
+    dialog.CmdOk->click();
+    ASSERT_TRUE(dialog.Closed());
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("FontSize"), 20);
+    EXPECT_TRUE(registry.ReadBool("Proportional"));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 500);
+    EXPECT_EQ(registry.ReadInteger("MPRows"), 9);
+    EXPECT_EQ(registry.ReadInteger("FrameOverlap"), 30);
+    EXPECT_EQ(registry.ReadInteger("PicturePosition"), 8);
+    EXPECT_EQ(registry.ReadInteger("FontStyle"), 0x31);
+    EXPECT_EQ(registry.ReadInteger("GradDir"), 6);
+    EXPECT_EQ(registry.ReadString("FontName"), "No Such Font Here");
+    EXPECT_EQ(registry.ReadInteger("GroupSwitchTime"), 0) << "as the configuration file gave it";
+    std::array<std::uint8_t, 32> stored{};
+    registry.ReadBinaryData("GradientColors", stored.data(), static_cast<int>(stored.size()));
+    EXPECT_EQ(stored, colours);
 }
 
 // What the two stores and an exported saver hold, byte for byte, for a configuration that uses every

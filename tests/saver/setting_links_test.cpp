@@ -97,7 +97,7 @@ TEST(SettingLinks, FillShowsEverySettingInItsControlAndStoreWritesThemBack)
     EXPECT_EQ(settings.DisplaySequence, 2);
 }
 
-TEST(SettingLinks, AChoiceWithoutAButtonPressesTheFallbackOrNoneAndNoneDownStoresNothing)
+TEST(SettingLinks, AChoiceWithoutAButtonPressesTheFallbackOrNoneAndStaysUntilTheUserPressesOne)
 {
     struct Case {
         const char* name;
@@ -118,9 +118,37 @@ TEST(SettingLinks, AChoiceWithoutAButtonPressesTheFallbackOrNoneAndNoneDownStore
         EXPECT_EQ(controls.places.checkedId(), c.placeShown);
         EXPECT_EQ(controls.orders.checkedId(), c.orderShown);
         controls.links.Store();
-        EXPECT_EQ(settings.DescHorz, c.placeShown);
+        EXPECT_EQ(settings.DescHorz, c.descHorz);
         EXPECT_EQ(settings.DisplaySequence, c.sequence) << "a choice with no button down is left as it is";
+        // Pressing the button that is down already chooses it.
+        QAbstractButton* shown = controls.places.button(c.placeShown);
+        shown->click();
+        controls.links.Store(shown);
+        EXPECT_EQ(settings.DescHorz, c.placeShown);
     }
+}
+
+TEST(SettingLinks, AValueItsControlCannotShowStaysUntilTheUserSetsThatControl)
+{
+    TSMRegistry settings;
+    settings.DisplayTime = 500;
+    settings.TransSpeed = 40;
+    settings.Font3DType = 7;
+    Controls controls(settings);
+    controls.links.Fill();
+    controls.preview.click();
+    controls.links.Store(&controls.preview);
+    EXPECT_TRUE(settings.Preview);
+    EXPECT_EQ(settings.DisplayTime, 500);
+    EXPECT_EQ(settings.TransSpeed, 40);
+    EXPECT_EQ(settings.Font3DType, 7);
+    controls.time.setValue(299);
+    controls.links.Store(&controls.time);
+    EXPECT_EQ(settings.DisplayTime, 299);
+    controls.time.setValue(300);
+    controls.links.Store(&controls.time);
+    EXPECT_EQ(settings.DisplayTime, 300);
+    EXPECT_EQ(settings.TransSpeed, 40);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Every declared setting has one range: the settings record's validation, the settings dialogs and the
-// standalone saver all keep a value to it, whatever a registry, an options file or a saver file holds.
+// Every declared setting has one range that the settings dialogs offer, and one limit past which the programs
+// cannot take a stored value: the settings record and the standalone saver take a value alike, whatever a
+// registry or a saver file holds, so that the show and an exported saver show the same.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "piclib/SMReg.h"
 #include "piclib/SMSettings.h"
 #include "platform/Registry.h"
+#include "saver/ExportBlock.h"
 #include "saver/SMConfig.h"
 #include "saverbase/DisplayLooks.h"
 #include "saverbase/SaverFileFormat.h"
@@ -92,7 +94,7 @@ protected:
     TSMRegistry settings_;
 };
 
-TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclaredRange)
+TEST_F(SettingsAgreement, TheDialogOffersTheDeclaredRangeAndTheRecordAndTheStubTakeAValueAlike)
 {
     const Row rows[] = {
         {S::DisplayTime, &TSMRegistry::DisplayTime, Control_(ON_PAGE(tabImages, sbTime)), {}, {}},
@@ -159,24 +161,34 @@ TEST_F(SettingsAgreement, ValidationTheDialogAndTheStubKeepEveryValueInItsDeclar
         }
         for (const int value : {INT_MIN, s.Minimum - 1, s.Minimum, s.Maximum, s.Maximum + 1, INT_MAX}) {
             SCOPED_TRACE(value);
-            const int kept = s.Clamp(value);
-            EXPECT_TRUE(s.InRange(kept));
             settings_.RestoreDefaults();
+            TSMExportSettings block = DefaultExportSettings();
+            if (row.toBlock) {
+                // The record holds what the block holds besides the value, such as the frame type it needs.
+                row.toBlock(block, value);
+                settings_.FrameType = block.FrameType;
+                settings_.FontShadowPos = block.FontShadowPos;
+            }
             settings_.*row.field = value;
             settings_.Validate();
-            EXPECT_EQ(settings_.*row.field, kept);
+            const bool count = row.field == &TSMRegistry::DisplayTime || row.field == &TSMRegistry::MPRows
+                || row.field == &TSMRegistry::MPCols;
+            EXPECT_EQ(settings_.*row.field, count && value <= 0 ? 1 : s.Limited(value));
             if (row.toBlock) {
-                TSMExportSettings block = DefaultExportSettings();
-                row.toBlock(block, value);
                 const std::filesystem::path file = folders_.root().path() / "saver.scr";
                 WriteSaverFile(file, block);
                 TLoader loader;
                 loader.Load(file.string());
                 TKyvFXImageCore image;
                 TKyv3DLabel caption;
-                ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
-                ApplyLabelLooks(loader.Settings(), &caption, nullptr);
-                EXPECT_EQ(row.applied(image, caption), kept);
+                ApplyPictureBox(image, loader.Looks(), true);
+                ApplyLabelLooks(loader.Looks(), &caption, nullptr);
+                TKyvFXImageCore shown;
+                TKyv3DLabel shownCaption;
+                const TDisplayLooks looks = LooksOf(settings_);
+                ApplyPictureBox(shown, looks, true);
+                ApplyLabelLooks(looks, &shownCaption, nullptr);
+                EXPECT_EQ(row.applied(image, caption), row.applied(shown, shownCaption));
             }
         }
     }
@@ -212,19 +224,19 @@ TEST_F(SettingsAgreement, TheStubsOptionsAndItsDialogKeepTheDeclaredRanges)
     EXPECT_EQ(dialog.DisplayTimeBox->maximum(), S::DisplayTime.Maximum);
 }
 
-TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListMeansInOrder)
+TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListIsKeptAsStored)
 {
     struct Case {
         std::vector<std::pair<const char*, int>> values;
         int expected;
     };
     const Case cases[] = {
-        {{{"DisplaySequence", 4}}, 1},
-        {{{"DisplaySequence", -3}}, 1},
+        {{{"DisplaySequence", 4}}, 4},
+        {{{"DisplaySequence", -3}}, -3},
         {{{"DisplaySequence", 0}}, 0},
         {{{"DisplaySequence", 3}}, 3},
         // Earlier versions stored in order and where it starts; the sum can lie beyond the list.
-        {{{"Sequential", 1}, {"StartImage", 3}}, 1},
+        {{{"Sequential", 1}, {"StartImage", 3}}, 4},
         {{{"Sequential", 1}, {"StartImage", 2}}, 3},
         {{{"Sequential", 0}, {"StartImage", 3}}, 0},
     };

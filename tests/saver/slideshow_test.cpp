@@ -576,7 +576,7 @@ TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
         f.multiSwitchTimer();
         EXPECT_EQ(f.lblFilename->x(), c.left);
         f.resize(f.ClockLabel->width() + c.spare, f.height());
-        f.PlaceLabel(f.ClockLabel, true, 1);
+        f.ShowLabel(f.ClockLabel, {true, 1});
         EXPECT_EQ(f.ClockLabel->x(), c.left);
     }
 }

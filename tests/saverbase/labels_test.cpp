@@ -28,21 +28,21 @@ TEST(SlideLabels, ACaptionWiderThanTheFormIsWrappedAndPlacedInsideIt)
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(20);
         label.SetFont(font);
-        ShowCaption(label, kShort, form.size(), c.atTop, c.place);
+        ShowCaption(label, kShort, form.size(), {c.atTop, c.place});
         const int oneLine = label.height();
 
-        ShowCaption(label, kLong, form.size(), c.atTop, c.place);
+        ShowCaption(label, kLong, form.size(), {c.atTop, c.place});
         EXPECT_GE(label.x(), 0);
         EXPECT_LE(label.geometry().right(), form.width() - 1);
         EXPECT_GE(label.height(), 2 * oneLine - 2) << "the text takes more than one line";
         EXPECT_EQ(c.atTop ? label.y() : form.height() - label.geometry().bottom() - 1, 8);
 
         // The next caption that fits takes one line again, at its place.
-        ShowCaption(label, kShort, form.size(), c.atTop, c.place);
+        ShowCaption(label, kShort, form.size(), {c.atTop, c.place});
         EXPECT_EQ(label.height(), oneLine);
         EXPECT_EQ(c.atTop ? label.y() : form.height() - label.geometry().bottom() - 1, 8);
         // And a long one after it wraps to the form, not to the short one's width.
-        ShowCaption(label, kLong, form.size(), c.atTop, c.place);
+        ShowCaption(label, kLong, form.size(), {c.atTop, c.place});
         EXPECT_GT(label.width(), form.width() / 2);
         EXPECT_LE(label.geometry().right(), form.width() - 1);
     }
@@ -53,9 +53,9 @@ TEST(SlideLabels, AnEmptyCaptionHidesTheLabel)
     QWidget form;
     form.resize(300, 200);
     TKyv3DLabel label(&form);
-    ShowCaption(label, kShort, form.size(), true, 1);
+    ShowCaption(label, kShort, form.size(), {true, 1});
     EXPECT_TRUE(label.isVisibleTo(&form));
-    ShowCaption(label, QString(), form.size(), true, 1);
+    ShowCaption(label, QString(), form.size(), {true, 1});
     EXPECT_FALSE(label.isVisibleTo(&form));
 }
 

@@ -5,9 +5,11 @@
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
 #include "platform/PictureReaders.h"
+#include "saver/ExportBlock.h"
 #include "saverbase/DisplayLooks.h"
 #include "stub/Loader.h"
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -206,7 +208,7 @@ TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
     EXPECT_THROW(loader.LoadPictureImage(0), platform::PictureLoadError);
 }
 
-TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
+TEST_F(LoaderTest, AppliesTheSnapshotLimitingOnlyWhatWouldCostUnboundedWork)
 {
     const fs::path saver = ExportSaver(dir_, "Looks.scr", {{"a.png", Qt::red, ""}}, [](TSMExportSettings& block) {
         block.GradDir = 2;
@@ -234,8 +236,8 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
 
     TKyvFXImageCore image;
     TKyv3DLabel caption;
-    ApplyPictureBox(image, loader.Settings(), OstrelLooks, true);
-    ApplyLabelLooks(loader.Settings(), &caption, nullptr);
+    ApplyPictureBox(image, loader.Looks(), true);
+    ApplyLabelLooks(loader.Looks(), &caption, nullptr);
     EXPECT_EQ(image.GetGradient().GetColors().Count(), 8);
     EXPECT_EQ(image.GetGradient().GetColors().GetColor(7), 7);
     EXPECT_EQ(image.GetGradient().GetDirection(), gtVertical);
@@ -243,20 +245,78 @@ TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)
     EXPECT_EQ(image.GetFrame().GetType(), ftRaised);
     EXPECT_EQ(image.GetFrame().GetFrameWidth(), 9);
     EXPECT_EQ(image.GetFrame().GetDepth(), 4);
-    EXPECT_EQ(image.GetStretch(), fxNone);
+    EXPECT_EQ(static_cast<int>(image.GetStretch()), 99) << "taken as the show takes it";
     EXPECT_EQ(image.GetStretchPercent(), 50);
     EXPECT_EQ(image.GetStretchFilter(), filtHermite);
     EXPECT_EQ(image.GetPosition(), fxTopRight);
     EXPECT_FALSE(image.GetKeepAspect());
-    EXPECT_EQ(image.GetPictureRows(), smsettings::MaxGridSize);
+    EXPECT_EQ(image.GetPictureRows(), smsettings::MPRows.Limit.Maximum);
     EXPECT_EQ(image.GetPictureCols(), 1);
     EXPECT_TRUE(caption.Font().bold() && caption.Font().italic() && caption.Font().underline());
     EXPECT_TRUE(caption.Transparent());
     EXPECT_EQ(caption.DepthSize(), 0) << "no shadow position, no depth";
 
     TKyvFXImageCore withoutGrid;
-    ApplyPictureBox(withoutGrid, loader.Settings(), OstrelLooks, false);
+    ApplyPictureBox(withoutGrid, loader.Looks(), false);
     EXPECT_EQ(withoutGrid.GetPictureRows(), 1);
+}
+
+TEST_F(LoaderTest, TheShowAndTheExportedSaverDrawTheSameSettingsAlike)
+{
+    TSMRegistry settings;
+    settings.GradDir = gtVertical;
+    settings.GradientCount = 2;
+    settings.GradientColors = {0x203040, 0x80A0C0, 0, 0, 0, 0, 0, 0};
+    settings.FrameType = 2;
+    settings.FrameWidth = 9;
+    settings.FrameDepth = 3;
+    settings.FrameColor = 0x336699;
+    settings.FrameOverlap = 0; // an exported saver applies no overlap
+    settings.StretchType = 3;
+    settings.Proportional = true;
+    settings.StretchPercent = 80;
+    settings.PicturePosition = 1;
+    settings.StretchMethod = 2;
+    settings.MPCols = 2;
+    settings.FontName = "DejaVu Sans";
+    settings.FontSize = 20;
+    settings.FontColor = 0x00FFFF;
+    settings.FontStyle = 1;
+    settings.FontShadowPos = 4;
+    settings.FontShadowSize = 3;
+    settings.FontShadowColor = 0x112233;
+    const fs::path saver = ExportSaver(dir_, "Same.scr", {{"a.png", Qt::red, "A"}},
+                                       [&](TSMExportSettings& block) { FillExportSettings(&block, settings); });
+    TLoader loader;
+    loader.Load(saver.string());
+    const QImage picture = loader.LoadPictureImage(0);
+    ASSERT_FALSE(picture.isNull());
+
+    const auto draw = [&](const TDisplayLooks& looks) {
+        TKyvFXImageCore image;
+        image.Resize(160, 120);
+        ApplyPictureBox(image, looks, true);
+        image.BeginUpdate();
+        for (int cell = 0; cell < image.GetPictureList().Count(); ++cell)
+            image.GetPictureList().SetPicture(cell, picture);
+        image.EndUpdate();
+        TKyv3DLabel caption;
+        caption.SetCaption(QStringLiteral("Caption"));
+        ApplyLabelLooks(looks, &caption, nullptr);
+        return std::pair(image.Work(), caption.grab().toImage());
+    };
+    const auto [shownPictures, shownCaption] = draw(LooksOf(settings));
+    const auto [exportedPictures, exportedCaption] = draw(loader.Looks());
+    EXPECT_EQ(shownPictures.size(), QSize(160, 120));
+    // Pictures, frames and gradient are drawn, not just a background.
+    std::set<QRgb> colours;
+    for (int y = 0; y < shownPictures.height(); ++y)
+        for (int x = 0; x < shownPictures.width(); ++x)
+            colours.insert(shownPictures.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(colours.count(QColor(Qt::red).rgb()));
+    EXPECT_EQ(shownPictures, exportedPictures);
+    EXPECT_EQ(shownCaption, exportedCaption);
 }
 
 } // namespace
