@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/KeepAside.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -97,20 +99,6 @@ void syncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-// A file system without an exclusive rename gets a second name and loses the first, which also never
-// replaces what is there.
-int renameWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 } // namespace
@@ -215,7 +203,7 @@ void AtomicFile::PutInPlace(bool replacing)
 {
     Flush();
     const int error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
-                                : renameWithoutReplacing(temporary_, target_);
+                                : RenameWithoutReplacing(temporary_, target_);
     if (error != 0) {
         Discard();
         throw FileError(target_, replacing ? "cannot replace" : "cannot create", error);
