@@ -94,6 +94,13 @@ QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
                       .arg(ShownPath(unreadable.keptAs));
 }
 
+QString UnreadableSettingsText(const TSMUnreadableConfig& unreadable)
+{
+    return QStringLiteral("The settings file %1 could not be read: %2.\n\nThe display settings shown are the "
+                          "defaults. When you press OK, the old file is kept as %3 and they are saved in its place.")
+        .arg(ShownPath(unreadable.path), QString::fromStdString(unreadable.reason), ShownPath(unreadable.keptAs));
+}
+
 } // namespace
 
 TSMConfigForm::TSMConfigForm(TSMRegistry& settings, TSMPictureList& pictures, QWidget* owner)
@@ -122,11 +129,17 @@ void TSMConfigForm::LoadConfiguration()
     impl_->Settings().TakeFileOptions(pictures.Load(UserInfo->AppDataDir().toStdString(),
         UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
     impl_->Settings().Load();
-    // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
+    // Told once the dialog is up, so that the user knows why the groups or the display settings are gone and
+    // where the file is.
     QStringList texts;
     if (!pictures.UnreadableConfig().path.empty()) {
         texts << UnreadableConfigurationText(pictures.UnreadableConfig());
         announcedKeptAs_ << ShownPath(pictures.UnreadableConfig().keptAs);
+    }
+    const TSMUnreadableConfig& settingsFile = impl_->Settings().UnreadableFile();
+    if (!settingsFile.path.empty()) {
+        texts << UnreadableSettingsText(settingsFile);
+        announcedKeptAs_ << ShownPath(settingsFile.keptAs);
     }
     if (!texts.isEmpty()) {
         const QString text = texts.join(QStringLiteral("\n\n"));
@@ -149,6 +162,11 @@ QString TSMConfigForm::KeptAsideAfterSave() const
     if (!config.keptAs.empty() && !announcedKeptAs_.contains(ShownPath(config.keptAs)))
         texts << QStringLiteral("The configuration file %1 could not be read. It is kept as %2.")
                      .arg(ShownPath(config.path), ShownPath(config.keptAs));
+    const TSMUnreadableConfig& settingsFile = impl_->Settings().UnreadableFile();
+    if (!settingsFile.keptAs.empty() && !announcedKeptAs_.contains(ShownPath(settingsFile.keptAs)))
+        texts << QStringLiteral("The settings file %1 could not be read. It is kept as %2, and the display "
+                                "settings are saved in its place.")
+                     .arg(ShownPath(settingsFile.path), ShownPath(settingsFile.keptAs));
     return texts.join(QStringLiteral("\n\n"));
 }
 

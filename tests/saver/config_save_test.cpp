@@ -167,6 +167,45 @@ TEST_F(ConfigDialogStores, OkKeepsAsideAConfigurationThatAnotherProgramWroteMean
     EXPECT_NE(ReadFile(ConfigPath()).find("Default"), std::string::npos);
 }
 
+TEST_F(ConfigDialogStores, ASettingsFileThatCannotBeReadIsToldWithTheConfigurationAndKeptAsideByOk)
+{
+    WriteConfig("<config><groups>");
+    fs::create_directories(Hive());
+    TSMConfigForm& dialog = Open();
+    const QString config = QString::fromStdString(ConfigPath().string());
+    const QString hive = QString::fromStdString(Hive().string());
+    EXPECT_EQ(messages_, QStringList{"The configuration file " + config
+                                     + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
+                                       "groups shown are the defaults. When you press OK, the old file is kept as "
+                                     + config + ".damaged and they are saved in its place.\n\nThe settings file " + hive
+                                     + " could not be read: it is a folder, not a file.\n\nThe display settings shown "
+                                       "are the defaults. When you press OK, the old file is kept as "
+                                     + hive + ".damaged and they are saved in its place."});
+    dialog.tabImages->sbTime->setValue(55);
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{});
+    EXPECT_EQ(messages_.size(), 1) << "nothing more to tell";
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_TRUE(fs::is_directory(Hive().string() + ".damaged"));
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 55);
+}
+
+TEST_F(ConfigDialogStores, ASettingsFileDamagedWhileTheDialogIsOpenIsKeptAsideAndTold)
+{
+    WriteConfig("<config/>");
+    TSMConfigForm& dialog = Open();
+    fs::create_directories(Hive().parent_path());
+    std::ofstream(Hive(), std::ios::binary) << "junk";
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    const QString hive = QString::fromStdString(Hive().string());
+    EXPECT_EQ(messages_, QStringList{"The settings file " + hive + " could not be read. It is kept as " + hive
+                                     + ".damaged, and the display settings are saved in its place."});
+    EXPECT_EQ(ReadFile(Hive().string() + ".damaged"), "junk");
+}
+
 TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherStore)
 {
     const std::string config = "<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>";
