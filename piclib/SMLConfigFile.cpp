@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "morsk/xmlparser.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/KeepAside.h"
 #include "platform/RegularFile.h"
 
 namespace smconfig {
@@ -60,10 +63,99 @@ private:
     std::stringbuf text_;
 };
 
+std::int64_t Nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+TFileSeen SeenOf(const struct stat& info)
+{
+    TFileSeen seen;
+    seen.present = true;
+    seen.device = info.st_dev;
+    seen.inode = info.st_ino;
+    seen.size = info.st_size;
+    seen.modified = Nanoseconds(info.st_mtim);
+    seen.changed = Nanoseconds(info.st_ctim);
+    return seen;
+}
+
+// What is at path now, through a link at path.
+TFileSeen Look(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? SeenOf(info) : TFileSeen();
+}
+
+// FNV-1a: enough to tell a file that another program rewrote from the one that was read.
+std::uint64_t Digest(std::string_view bytes)
+{
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char byte : bytes) {
+        digest ^= static_cast<unsigned char>(byte);
+        digest *= 1099511628211ULL;
+    }
+    return digest;
+}
+
+bool SameIdentity(const TFileSeen& a, const TFileSeen& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified
+        && a.changed == b.changed;
+}
+
+// Whether the file now at path is the one that was seen: the same bytes when the load read them, else the
+// same file with the same size and times.
+bool IsTheFileSeen(const TFileSeen& seen, const TFileSeen& now, const std::string& path)
+{
+    if (!seen.present)
+        return false;
+    if (!seen.contentKnown)
+        return SameIdentity(seen, now);
+    if (now.size != seen.size)
+        return false;
+    try {
+        const std::optional<std::string> bytes = platform::ReadRegularFile(path);
+        return bytes && static_cast<off_t>(bytes->size()) == seen.size && Digest(*bytes) == seen.digest;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
+// The name the file now has; empty when it went meanwhile, leaving nothing to keep.
+std::string MoveAside(const std::string& path, const std::string& mark, const char* what)
+{
+    const std::string aside = platform::KeepAside(path, mark);
+    if (aside.empty() && errno != ENOENT)
+        throw platform::FileError(path, std::string("cannot move ") + what + " aside", errno);
+    return aside;
+}
+
+void PutBackWhatWasMoved(const TSaveOutcome& outcome, const std::string& path)
+{
+    for (const std::string* aside : {&outcome.damagedKeptAs, &outcome.otherKeptAs})
+        if (!aside->empty())
+            platform::PutBack(*aside, path);
+}
+
+std::string DocumentBytes(const std::string& path, morsk::XMLTree& tree)
+{
+    DocumentText document;
+    document << tree;
+    if (!document)
+        throw platform::FileError(path, "cannot write the document");
+    return document.Take();
+}
+
+// A file that takes the name between the look and the rename is looked at again, a few times.
+constexpr int MaxSaveAttempts = 4;
+
 } // namespace
 
-ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason)
+ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason, TFileSeen* seen)
 {
+    if (seen)
+        *seen = Look(path);
     // A pipe or a device in the file's place is no configuration to read.
     platform::FileDescriptor file(platform::OpenRegularFile(path));
     if (file.get() < 0)
@@ -72,6 +164,8 @@ ReadResult ReadTextFile(const std::string& path, std::string& text, std::string*
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
         return UnreadableBecause(reason, errno);
+    if (seen)
+        *seen = SeenOf(info);
     if (info.st_size > MaxConfigSize)
         return Unreadable(reason, "larger than " + std::to_string(MaxConfigSize >> 20) + " MB");
     text.resize(static_cast<std::size_t>(info.st_size));
@@ -87,35 +181,55 @@ ReadResult ReadTextFile(const std::string& path, std::string& text, std::string*
         done += static_cast<std::size_t>(got);
     }
     text.resize(done);
+    if (seen) {
+        seen->contentKnown = true;
+        seen->digest = Digest(text);
+        seen->size = static_cast<off_t>(done);
+    }
     DropCarriageReturns(text);
     return ReadResult::Read;
 }
 
 std::string AsideName(const std::string& path)
 {
-    std::string aside = path + ".damaged";
-    struct stat info;
-    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) {
-        if (n > 1000)
-            return {};
-        aside = path + ".damaged." + std::to_string(n);
+    return platform::AsideName(path, DamagedMark);
+}
+
+TSaveOutcome SaveDocument(const std::string& path, morsk::XMLTree& tree, const TFileSeen& seen, bool seenDamaged)
+{
+    const std::string bytes = DocumentBytes(path, tree);
+    for (int attempt = 1;; ++attempt) {
+        platform::AtomicFile file(path);
+        file.Write(bytes);
+        // Looked at once the new file is complete, so that little time is left for another program to write.
+        const std::string& target = file.Target();
+        const TFileSeen now = Look(target);
+        TSaveOutcome outcome;
+        bool replacing = false;
+        if (now.present) {
+            if (!IsTheFileSeen(seen, now, target))
+                outcome.otherKeptAs = MoveAside(target, OtherMark, "the file that another program wrote");
+            else if (seenDamaged)
+                outcome.damagedKeptAs = MoveAside(target, DamagedMark, "the unreadable file");
+            else
+                replacing = true;
+        }
+        try {
+            if (replacing)
+                file.Commit();
+            else
+                file.CommitAsNew();
+        } catch (const platform::FileError& error) {
+            PutBackWhatWasMoved(outcome, target);
+            if (error.SystemError() == EEXIST && !replacing && attempt < MaxSaveAttempts)
+                continue;
+            throw;
+        }
+        outcome.written = Look(target);
+        outcome.written.contentKnown = true;
+        outcome.written.digest = Digest(bytes);
+        return outcome;
     }
-    return aside;
-}
-
-std::string KeepAside(const std::string& path)
-{
-    const std::string aside = AsideName(path);
-    return !aside.empty() && ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
-}
-
-void SaveDocument(const std::string& path, morsk::XMLTree& tree)
-{
-    DocumentText document;
-    document << tree;
-    if (!document)
-        throw platform::FileError(path, "cannot write the document");
-    platform::ReplaceFileContents(path, document.Take());
 }
 
 } // namespace smconfig

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 namespace morsk {
@@ -14,19 +17,46 @@ enum class ReadResult {
     Read,
 };
 
+// What a load saw at a place where a configuration file may be, so that a save can tell whether another
+// program has written there since: a digest of the bytes it read, or, for a file it could not read, the
+// file's identity, size and times.
+struct TFileSeen {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds, of the contents
+    std::int64_t changed = 0;  // nanoseconds, of the contents or the file's rights
+    bool contentKnown = false;
+    std::uint64_t digest = 0;
+};
+
 // Reads a whole file as text: CR LF line ends become LF, as when reading in text mode. For an unreadable
-// file, reason (when given) says why.
-ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason = nullptr);
+// file, reason (when given) says why. seen (when given) tells what was there.
+ReadResult ReadTextFile(const std::string& path, std::string& text, std::string* reason = nullptr,
+                        TFileSeen* seen = nullptr);
+
+// What a file kept aside is named after: path + mark, or path + mark + ".N" when that is taken.
+inline const std::string DamagedMark = ".damaged";
+inline const std::string OtherMark = ".other";
 
 // The name a file that could not be read is kept under: path + ".damaged", or ".damaged.N" when that is
 // taken; empty when a thousand such names are taken.
 std::string AsideName(const std::string& path);
-// Moves a file that could not be read out of the way, to AsideName(path). Returns the name it now has, or
-// an empty text when it cannot be moved.
-std::string KeepAside(const std::string& path);
+
+// What a save found in its file's place and moved aside before putting its own file there.
+struct TSaveOutcome {
+    std::string damagedKeptAs; // the file that the load saw and could not read
+    std::string otherKeptAs;   // a file that another program wrote there after the load
+    TFileSeen written;         // the new file, as the next save compares it
+};
 
 // Replaces path with the XML document of tree, atomically (platform::AtomicFile): the old file stays whole
-// until the new one is complete on disk. Raises platform::FileError naming the file and the reason.
-void SaveDocument(const std::string& path, morsk::XMLTree& tree);
+// until the new one is complete on disk. The file in path's place is replaced only when it is the one the
+// load saw (seen: the same file, or the same bytes); one that another program wrote since is moved aside
+// first (path + ".other"), and so is the one the load saw when it could not read it (seenDamaged;
+// path + ".damaged"). Raises platform::FileError naming the file and the reason, after giving what it moved
+// aside its name again.
+TSaveOutcome SaveDocument(const std::string& path, morsk::XMLTree& tree, const TFileSeen& seen, bool seenDamaged);
 
 } // namespace smconfig

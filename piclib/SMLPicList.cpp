@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 #include <sstream>
@@ -109,6 +110,10 @@ struct TSMPictureList::TSMPictureListImpl {
     // Where a save writes while nothing was loaded, when not the user's file.
     std::string fallbackPath;
     std::string saveFailure;
+    // What the loads saw at each place they looked, and the saves left there: a save replaces only that.
+    std::map<std::string, smconfig::TFileSeen> seenFiles;
+    // Where the last save kept a file that another program had written in its place.
+    std::string otherKeptAs;
 };
 
 TSMPictureList::TSMPictureList() : impl_(std::make_shared<TSMPictureListImpl>()) {}
@@ -135,11 +140,25 @@ const std::string& TSMPictureList::SaveFailure() const
     return impl_->saveFailure;
 }
 
+const std::string& TSMPictureList::OtherConfigKeptAs() const
+{
+    return impl_->otherKeptAs;
+}
+
+// The machine-wide configuration is read by every user and written by none: each saves a copy of their own.
+bool TSMPictureList::LoadedMachineWideFile() const
+{
+    return impl_->loaded && impl_->configPath == ConfigFileIn(impl_->commonDataDir)
+        && impl_->configPath != ConfigFileIn(impl_->userDataDir);
+}
+
 std::string TSMPictureList::SavePath() const
 {
-    if (impl_->loaded)
+    if (impl_->loaded && !LoadedMachineWideFile())
         return impl_->configPath;
-    return impl_->fallbackPath.empty() ? ConfigFileIn(impl_->userDataDir) : impl_->fallbackPath;
+    if (!impl_->loaded && !impl_->fallbackPath.empty())
+        return impl_->fallbackPath;
+    return ConfigFileIn(impl_->userDataDir);
 }
 
 TSMFileOptions TSMPictureList::Load(const std::string& userDataDir, const std::string& commonDataDir,
@@ -177,13 +196,14 @@ void TSMPictureList::ReadConfig(TSMFileOptions& options)
     for (const std::string& place : places) {
         impl_->configPath = place;
         std::string reason;
-        const smconfig::ReadResult result = smconfig::ReadTextFile(place, text, &reason);
+        const smconfig::ReadResult result
+            = smconfig::ReadTextFile(place, text, &reason, &impl_->seenFiles[place]);
         if (result == smconfig::ReadResult::Read) {
             found = true;
             break;
         }
         if (result == smconfig::ReadResult::Unreadable) {
-            impl_->unreadable = {place, reason, "", ""};
+            impl_->unreadable = {place, reason, "", "", ""};
             if (impl_->unreadableFiles.insert(place).second)
                 ReportUnreadable(place);
         }
@@ -218,10 +238,20 @@ void TSMPictureList::ReadConfig(TSMFileOptions& options)
         impl->commonDataDir = impl_->commonDataDir;
         impl->unreadableFiles = impl_->unreadableFiles;
         impl->unreadableFiles.erase(impl->configPath);
+        impl->seenFiles = impl_->seenFiles;
         impl->loaded = true;
+        // A file of the user's that could not be read, in front of the machine-wide one that was, is where
+        // the next save goes: the user is told.
+        const std::string saveTo = ConfigFileIn(impl->userDataDir);
+        if (impl_->unreadable.path == saveTo && impl->configPath != saveTo) {
+            impl->unreadable = impl_->unreadable;
+            impl->unreadable.keptAs = smconfig::AsideName(saveTo);
+            impl->unreadable.saveTo = saveTo;
+            impl->unreadable.shownFrom = impl->configPath;
+        }
         impl_ = std::move(impl);
     } catch (...) {
-        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), "", ""};
+        impl_->unreadable = {impl_->configPath, DescribeReadFailure(std::current_exception()), "", "", ""};
         // A file here that every later load reads first is where the user's configuration is now.
         if (impl_->configPath == SMConfigFileName)
             impl_->fallbackPath = SMConfigFileName;
@@ -247,17 +277,18 @@ void TSMPictureList::MakeConfigFolder(const std::string& dataDir)
 void TSMPictureList::Save()
 {
     impl_->saveFailure.clear();
-    if (!impl_->loaded) {
-        if (impl_->fallbackPath.empty())
-            MakeConfigFolder(impl_->userDataDir);
-        impl_->configPath = SavePath();
-    }
-    WriteConfig(impl_->configPath);
+    impl_->otherKeptAs.clear();
+    const std::string path = SavePath();
+    if (path == ConfigFileIn(impl_->userDataDir))
+        MakeConfigFolder(impl_->userDataDir);
+    impl_->configPath = path;
+    WriteConfig(path);
 }
 
 void TSMPictureList::SaveToFolder(const std::string& dataDir)
 {
     impl_->saveFailure.clear();
+    impl_->otherKeptAs.clear();
     MakeConfigFolder(dataDir);
     impl_->configPath = ConfigFileIn(dataDir);
     WriteConfig(impl_->configPath);
@@ -279,24 +310,23 @@ void TSMPictureList::WriteConfig(const std::string& path)
             folder->WriteXML(smxml::AddChild(folders, "picfolder"));
     }
 
-    // A file that could not be read may still hold the user's work: it is moved aside, never overwritten.
-    if (impl_->unreadableFiles.count(path) && PathExists(path)) {
-        const std::string aside = smconfig::KeepAside(path);
-        if (aside.empty()) {
-            impl_->saveFailure = path + ": cannot move the unreadable file aside: "
-                + std::error_code(errno, std::generic_category()).message();
-            throw XSMCannotSaveFile();
-        }
-        impl_->unreadableFiles.erase(path);
-        if (impl_->unreadable.path == path)
-            impl_->unreadable.keptAs = aside;
-    }
+    // A file that could not be read may still hold the user's work, and one that another program wrote
+    // since the load is the newer configuration: both are moved aside, never overwritten.
+    const bool damaged = impl_->unreadableFiles.count(path) > 0;
+    const auto found = impl_->seenFiles.find(path);
+    const smconfig::TFileSeen seen = found == impl_->seenFiles.end() ? smconfig::TFileSeen() : found->second;
+    smconfig::TSaveOutcome outcome;
     try {
-        smconfig::SaveDocument(path, tree);
+        outcome = smconfig::SaveDocument(path, tree, seen, damaged);
     } catch (const platform::FileError& error) {
         impl_->saveFailure = error.what();
         throw XSMCannotSaveFile();
     }
+    impl_->seenFiles[path] = outcome.written;
+    impl_->otherKeptAs = outcome.otherKeptAs;
+    impl_->unreadableFiles.erase(path);
+    if (!outcome.damagedKeptAs.empty() && impl_->unreadable.path == path)
+        impl_->unreadable.keptAs = outcome.damagedKeptAs;
 }
 
 unsigned TSMPictureList::GroupCount() const

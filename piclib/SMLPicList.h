@@ -7,19 +7,11 @@
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicFolder.h"
 #include "piclib/SMLText.h"
+#include "piclib/SMUnreadableConfig.h"
 
 // The configuration file's name, and the folder below the application-data folders that holds it.
 inline const std::string SMConfigFileName = "Slidemere.xml";
 inline const std::string SMConfigFolderName = "Slidemere";
-
-// A configuration file that a load found but could not read.
-struct TSMUnreadableConfig {
-    std::string path;   // the file, as the load named it; empty when there is none
-    std::string reason; // why it could not be read
-    std::string keptAs; // the name the next save moves it to before writing its own file; empty when that
-                        // save writes another file and leaves this one as it is
-    std::string saveTo; // the file the next save writes
-};
 
 // The picture list of a program: its groups, picture folders and favourite folders (the latter only while
 // the program runs), loaded from and saved to the XML configuration file, with the random rotation of
@@ -32,9 +24,10 @@ public:
     ~TSMPictureList();
 
     // Reads "Slidemere.xml" from the current folder, else from userDataDir/Slidemere, else from
-    // commonDataDir/Slidemere. When none can be read the list keeps its content and gains a group "Default"
-    // (off) and the picture folder defaultFolder. A file that exists but cannot be read is reported to the
-    // event log and in UnreadableConfig, and kept aside (renamed) before a save would replace it. Never throws.
+    // commonDataDir/Slidemere (the machine-wide configuration). When none can be read the list keeps its
+    // content and gains a group "Default" (off) and the picture folder defaultFolder. A file that exists but
+    // cannot be read is reported to the event log and in UnreadableConfig, and kept aside (renamed) before a
+    // save would replace it. Never throws.
     // After such a fall-back the next save writes the file that the next load reads first: a file in the
     // current folder that could not be understood is replaced (once kept aside), as it would hide the user's
     // file, which was never read; otherwise the user's file.
@@ -42,17 +35,24 @@ public:
     // record: those read before a failure too.
     TSMFileOptions Load(const std::string& userDataDir, const std::string& commonDataDir,
                         const std::string& defaultFolder);
-    // Writes the file back where it was read from; when nothing was read, where UnreadableConfig().saveTo
-    // says. The old file is replaced only by a complete new one. XSMCannotCreateFolder, XSMCannotSaveFile,
-    // with the reason in SaveFailure.
+    // Writes the file back where it was read from; the machine-wide configuration is never written: its
+    // groups go to the user's own file, which the next load reads first. When nothing was read, it writes
+    // where UnreadableConfig().saveTo says. The old file is replaced only by a complete new one, and only when
+    // it is the one the load read: a file that another program wrote there since is kept aside
+    // (OtherConfigKeptAs). XSMCannotCreateFolder, XSMCannotSaveFile, with the reason in SaveFailure.
     void Save();
     // Writes the file to dataDir/Slidemere/Slidemere.xml, making that folder when missing, whatever was
-    // loaded. XSMCannotCreateFolder, XSMCannotSaveFile, with the reason in SaveFailure.
+    // loaded; a file there that the load did not read is kept aside. XSMCannotCreateFolder,
+    // XSMCannotSaveFile, with the reason in SaveFailure.
     void SaveToFolder(const std::string& dataDir);
-    // Set by a load that fell back because a configuration file was there but could not be read.
+    // Set by a load that fell back because a configuration file was there but could not be read, or that read
+    // the machine-wide file because the user's could not be read.
     const TSMUnreadableConfig& UnreadableConfig() const;
     // Why the last save failed: the file or folder and the system's reason ("" after a save that worked).
     const std::string& SaveFailure() const;
+    // Where the last save kept the file that another program had written in its place since the load ("" when
+    // there was none).
+    const std::string& OtherConfigKeptAs() const;
     bool IsLoaded() const;
     // The file that the last load opened or the last save wrote.
     const std::string& ConfigPath() const;
@@ -98,6 +98,7 @@ private:
     void WriteConfig(const std::string& path);
     void MakeConfigFolder(const std::string& dataDir);
     std::string SavePath() const;
+    bool LoadedMachineWideFile() const;
     struct TSMPictureListImpl;
     void ReadConfig(TSMFileOptions& options);
     void CheckGroupIndex(unsigned index) const;

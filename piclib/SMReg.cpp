@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "piclib/SMLXml.h"
+#include "platform/KeepAside.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 
@@ -233,6 +234,12 @@ void TSMRegistry::RestoreDefaults()
 void TSMRegistry::Load()
 {
     platform::Registry registry(platform::RootKey::CurrentUser);
+    unreadableFile_ = {};
+    if (const std::optional<platform::HiveDamage> damage = registry.Damage()) {
+        unreadableFile_ = {damage->path, damage->reason, platform::AsideName(damage->path, platform::kDamagedHiveMark),
+                           damage->path, ""};
+        return;
+    }
     bool opened = false;
     bool ownKey = false;
     try {
@@ -311,6 +318,8 @@ platform::RegistryUndo TSMRegistry::Save()
 {
     const TSMRegistry defaults;
     platform::Registry registry(platform::RootKey::CurrentUser);
+    // A registry file that cannot be read would stop every save; it is kept, but out of the way.
+    registry.KeepDamagedFileAside(true);
     // All values reach the file together, with one read and one replace of it.
     registry.BeginUpdate();
     if (!registry.OpenKey(SMRegistryKey, true))
@@ -340,6 +349,11 @@ platform::RegistryUndo TSMRegistry::Save()
     }
     registry.CloseKey();
     platform::RegistryUndo undo = registry.EndUpdate();
+    if (!registry.DamagedFileKeptAs().empty()) {
+        if (unreadableFile_.path.empty())
+            unreadableFile_.path = unreadableFile_.saveTo = registry.FilePath();
+        unreadableFile_.keptAs = registry.DamagedFileKeptAs();
+    }
     supportDirOnlyInFile_ = lastDisplayedOnlyInFile_ = false;
     for (const std::string& name : written)
         notUnderstood_.erase(name);

@@ -8,6 +8,7 @@
 
 #include "piclib/SMFileOptions.h"
 #include "piclib/SMSettings.h"
+#include "piclib/SMUnreadableConfig.h"
 #include "platform/Registry.h"
 
 // Slidemere's display settings. Each field bears the name of its registry value under
@@ -22,17 +23,21 @@ public:
     void RestoreDefaults();
 
     // Reads the registry (falling back to the keys and value names of earlier versions), then Validate.
-    // Without any settings key nothing changes. A value of an unexpected type is skipped: its field keeps
-    // what it had, and Save leaves the stored value as it is while the field holds its default.
+    // Without any settings key nothing changes, nor with a registry file that cannot be read, which
+    // UnreadableFile then names. A value of an unexpected type is skipped: its field keeps what it had, and
+    // Save leaves the stored value as it is while the field holds its default.
     void Load();
     // Writes every value but SupportDir and LastDisplayed, all in one save of the registry file; those two
     // only when the configuration file's global options gave them and the registry still lacks them when
     // saving, since the file is written without its global options. A value nobody changed since it was
     // loaded is written as it was given: one the key holds stays there byte for byte, also where Validate
     // changed what the record holds, and one the key does not take (GradientColors without GradientCount)
-    // stays while the field holds its default. A failed save raises platform::RegistryError and writes
-    // nothing. Returns what puts the values back as they were.
+    // stays while the field holds its default. A registry file that cannot be read is kept aside and a new
+    // one written (UnreadableFile().keptAs says where it went). A failed save raises platform::RegistryError
+    // and writes nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
+    // The registry file that the last load found but could not read, or that the last save kept aside.
+    const TSMUnreadableConfig& UnreadableFile() const { return unreadableFile_; }
     // Takes the values of the configuration file's global options, then Validate when the file had any.
     void TakeFileOptions(const TSMFileOptions& options);
     // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
@@ -122,6 +127,7 @@ private:
     // Registry values that the last load found but did not take: of another type, or the colours without
     // their count.
     std::set<std::string> notUnderstood_;
+    TSMUnreadableConfig unreadableFile_;
 };
 
 // The settings key and the keys of earlier versions, in the order they are tried.

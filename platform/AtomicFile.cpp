@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/KeepAside.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,12 +29,6 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A file kept through a symbolic link (a managed dot-file) is replaced where the link points.
 std::string resolveFinalLink(const std::string& path)
 {
@@ -43,25 +39,35 @@ std::string resolveFinalLink(const std::string& path)
     return error ? path : target.string();
 }
 
-// The process id in "<name>.tmp<pid>-<n>", or 0 when entry is no temporary file of name.
-pid_t temporaryFileOwner(const std::string& entry, const std::string& name)
+// Reads a decimal number without leading zeros from text at position; -1 when there is none or it is
+// larger than limit.
+long long readNumber(const std::string& text, std::size_t& position, long long limit)
 {
-    const std::string prefix = name + kTemporaryMark;
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    long long pid = 0;
-    std::size_t position = prefix.size();
-    for (; position < entry.size() && entry[position] >= '0' && entry[position] <= '9'; ++position) {
-        pid = pid * 10 + (entry[position] - '0');
-        if (pid > 0x7FFFFFFF)
-            return 0;
+    const std::size_t start = position;
+    long long number = 0;
+    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
+        number = number * 10 + (text[position] - '0');
+        if (number > limit)
+            return -1;
     }
-    if (position == prefix.size() || position + 1 >= entry.size() || entry[position] != '-')
+    if (position == start || (text[start] == '0' && position - start > 1))
+        return -1;
+    return number;
+}
+
+// The process id in a temporary file's name "<target's name>.tmp<pid>-<n>", or 0 when entry is no such name.
+pid_t temporaryFileOwner(const std::string& entry)
+{
+    const std::size_t mark = entry.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0)
         return 0;
-    for (++position; position < entry.size(); ++position)
-        if (entry[position] < '0' || entry[position] > '9')
-            return 0;
-    return static_cast<pid_t>(pid);
+    std::size_t position = mark + kTemporaryMark.size();
+    const long long pid = readNumber(entry, position, 0x7FFFFFFF);
+    if (pid <= 0 || position >= entry.size() || entry[position] != '-')
+        return 0;
+    ++position;
+    const long long attempt = readNumber(entry, position, kMaxAttempts - 1);
+    return attempt >= 0 && position == entry.size() ? static_cast<pid_t>(pid) : 0;
 }
 
 bool processRuns(pid_t pid)
@@ -69,20 +75,21 @@ bool processRuns(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// Removes what earlier saves of name left when their process died before the rename.
-void removeAbandonedFiles(const std::string& folder, const std::string& name)
+// Removes what earlier saves in folder left when their process died before the rename, whatever file they
+// were replacing: only plain files of this user with a temporary file's name, never through a link.
+void removeAbandonedFiles(const std::string& folder)
 {
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
         return;
     const int folderFd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
-        const pid_t owner = temporaryFileOwner(entry->d_name, name);
+        const pid_t owner = temporaryFileOwner(entry->d_name);
         if (owner <= 0 || owner == ::getpid() || processRuns(owner))
             continue;
         struct stat info {};
-        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-            && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
             ::unlinkat(folderFd, entry->d_name, 0);
     }
     ::closedir(listing);
@@ -97,20 +104,6 @@ void syncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-// A file system without an exclusive rename gets a second name and loses the first, which also never
-// replaces what is there.
-int renameWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 } // namespace
@@ -131,7 +124,7 @@ AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(re
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         throw FileError(target_, "not a plain file");
-    removeAbandonedFiles(folderOf(target_), nameOf(target_));
+    removeAbandonedFiles(folderOf(target_));
     const std::string stem = target_ + kTemporaryMark + std::to_string(::getpid()) + "-";
     for (int attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = stem + std::to_string(attempt);
@@ -215,7 +208,7 @@ void AtomicFile::PutInPlace(bool replacing)
 {
     Flush();
     const int error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
-                                : renameWithoutReplacing(temporary_, target_);
+                                : RenameWithoutReplacing(temporary_, target_);
     if (error != 0) {
         Discard();
         throw FileError(target_, replacing ? "cannot replace" : "cannot create", error);

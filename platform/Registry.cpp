@@ -18,6 +18,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/KeepAside.h"
 #include "platform/RegistryHive.h"
 #include "platform/ShellFolders.h"
 
@@ -111,6 +112,60 @@ std::string readHiveBytes(const std::string& path, bool& exists)
     return bytes;
 }
 
+bool isLinkToNothing(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0
+        && errno == ENOENT;
+}
+
+// What is in a hive file's place instead of a file, in words.
+std::string notAFile(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return "it is a folder, not a file";
+        if (S_ISFIFO(info.st_mode))
+            return "it is a pipe, not a file";
+    }
+    return "it is not a regular file";
+}
+
+// A parse error's text without the file's name in front: "line 3: unexpected text".
+std::string parseFailure(const std::string& message, const std::string& path)
+{
+    std::string reason = message.rfind(path + ":", 0) == 0 ? message.substr(path.size() + 1) : message;
+    const std::size_t digits = reason.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos && reason.compare(digits, 2, ": ") == 0)
+        return "line " + reason;
+    return reason.rfind(' ', 0) == 0 ? reason.substr(1) : reason;
+}
+
+std::optional<HiveDamage> damageOf(const std::string& path)
+{
+    std::string reason;
+    const FileDescriptor file(OpenRegularFile(path, &reason));
+    if (file.get() < 0) {
+        if (errno == ENXIO)
+            return HiveDamage{path, notAFile(path)};
+        if (errno == ENOENT && isLinkToNothing(path))
+            return HiveDamage{path, "it is a link to a file that is not there"};
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return HiveDamage{path, reason};
+    }
+    std::string bytes;
+    if (!ReadToEnd(file.get(), bytes))
+        return HiveDamage{path, std::strerror(errno)};
+    try {
+        RegistryHive::Parse(bytes, path);
+    } catch (const RegistryError& error) {
+        return HiveDamage{path, parseFailure(error.what(), path)};
+    }
+    return std::nullopt;
+}
+
 // Holds the hive's lock file for one read-modify-write, so writers in other processes wait their turn. The
 // lock file is never reached through a link, so a planted link cannot make the saver create its target.
 class HiveLock {
@@ -137,10 +192,11 @@ private:
     int fd_ = -1;
 };
 
-// The hive file as it stands while its lock is held, ready to be changed and saved once.
+// The hive file as it stands while its lock is held, ready to be changed and saved once. With
+// keepDamagedAside a file that cannot be read is moved out of the way and the hive starts empty.
 class LockedHive {
 public:
-    explicit LockedHive(RootKey root) : path_(hivePath(root))
+    LockedHive(RootKey root, bool keepDamagedAside) : path_(hivePath(root))
     {
         if (root == RootKey::LocalMachine && !g_machineHiveWritable.load())
             throw RegistryError("HKEY_LOCAL_MACHINE is read-only");
@@ -149,12 +205,20 @@ public:
         if (error)
             throw RegistryError("cannot make the folder of " + path_ + ": " + error.message());
         lock_ = std::make_unique<HiveLock>(path_);
+        if (keepDamagedAside && damageOf(path_)) {
+            keptAside_ = KeepAside(path_, kDamagedHiveMark);
+            if (keptAside_.empty())
+                throw RegistryError(systemError("cannot move the damaged file", path_ + " aside"));
+            return;
+        }
         const std::string bytes = readHiveBytes(path_, existed_);
         if (existed_)
             hive = RegistryHive::Parse(bytes, path_);
     }
 
     bool Existed() const { return existed_; }
+    const std::string& Path() const { return path_; }
+    const std::string& KeptAside() const { return keptAside_; }
 
     void Save() const
     {
@@ -177,6 +241,7 @@ public:
 private:
     std::string path_;
     bool existed_ = false;
+    std::string keptAside_;
     std::unique_ptr<HiveLock> lock_;
 };
 
@@ -212,6 +277,7 @@ struct RegistryUndoRecord {
     };
     RootKey root = RootKey::CurrentUser;
     bool fileExisted = true;
+    std::string damagedKeptAs; // where the save moved a damaged file
     std::vector<Value> values;
     std::vector<std::string> createdKeys;
 
@@ -249,19 +315,27 @@ void applyChange(RegistryHive& hive, const RegistryChange& change)
 }
 
 // Applies the changes to the hive as it stands under its lock and saves it once.
-std::unique_ptr<RegistryUndoRecord> saveChanges(RootKey root, const std::vector<RegistryChange>& changes)
+std::unique_ptr<RegistryUndoRecord> saveChanges(RootKey root, const std::vector<RegistryChange>& changes,
+                                                bool keepDamagedAside)
 {
-    LockedHive locked(root);
+    LockedHive locked(root, keepDamagedAside);
     auto record = std::make_unique<RegistryUndoRecord>();
     record->root = root;
     record->fileExisted = locked.Existed();
+    record->damagedKeptAs = locked.KeptAside();
     for (const RegistryChange& change : changes) {
         if (change.kind == RegistryChange::Kind::AddValue && locked.hive.FindValue(change.keyPath, change.value.name))
             continue;
         record->Remember(locked.hive, change);
         applyChange(locked.hive, change);
     }
-    locked.Save();
+    try {
+        locked.Save();
+    } catch (const RegistryError&) {
+        if (!record->damagedKeptAs.empty())
+            PutBack(record->damagedKeptAs, locked.Path());
+        throw;
+    }
     return record;
 }
 
@@ -277,7 +351,7 @@ void RegistryUndo::Apply()
 {
     if (!record_)
         return;
-    LockedHive locked(record_->root);
+    LockedHive locked(record_->root, false);
     for (const RegistryUndoRecord::Value& value : record_->values) {
         if (value.before)
             locked.hive.SetValue(value.keyPath, *value.before);
@@ -286,16 +360,21 @@ void RegistryUndo::Apply()
     }
     for (const std::string& key : record_->createdKeys)
         locked.hive.RemoveKeyIfEmpty(key);
-    if (!record_->fileExisted && locked.hive.keys().empty())
+    if (!record_->fileExisted && locked.hive.keys().empty()) {
         locked.Remove();
-    else
+        if (!record_->damagedKeptAs.empty())
+            PutBack(record_->damagedKeptAs, locked.Path());
+    } else {
         locked.Save();
+    }
     record_.reset();
 }
 
 struct Registry::State {
     bool updating = false;
     bool keepStored = false;
+    bool keepDamagedAside = false;
+    std::string damagedKeptAs;
     std::vector<RegistryChange> held;
     // The file's bytes and what they parse to, so that reading a whole record parses the file once.
     std::string cachedPath;
@@ -335,8 +414,22 @@ void Registry::change(RegistryChange change)
     if (state_->updating)
         state_->held.push_back(std::move(change));
     else
-        saveChanges(root_, {change});
+        state_->damagedKeptAs = saveChanges(root_, {change}, state_->keepDamagedAside)->damagedKeptAs;
 }
+
+std::string Registry::FilePath() const
+{
+    return hivePath(root_);
+}
+
+std::optional<HiveDamage> Registry::Damage() const
+{
+    return damageOf(hivePath(root_));
+}
+
+void Registry::KeepDamagedFileAside(bool keep) { state_->keepDamagedAside = keep; }
+
+const std::string& Registry::DamagedFileKeptAs() const { return state_->damagedKeptAs; }
 
 bool Registry::KeyExists(const std::string& key) const
 {
@@ -482,9 +575,12 @@ RegistryUndo Registry::EndUpdate()
     state_->updating = false;
     const std::vector<RegistryChange> held = std::move(state_->held);
     state_->held.clear();
+    state_->damagedKeptAs.clear();
     if (held.empty())
         return RegistryUndo();
-    return RegistryUndo(saveChanges(root_, held));
+    std::unique_ptr<RegistryUndoRecord> record = saveChanges(root_, held, state_->keepDamagedAside);
+    state_->damagedKeptAs = record->damagedKeptAs;
+    return RegistryUndo(std::move(record));
 }
 
 void Registry::SetMachineHiveWritable(bool writable) { g_machineHiveWritable.store(writable); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A hive file that is there but cannot be read: text that is no registry file, or no regular file in its
+// place (a folder, a pipe, a link that leads nowhere).
+struct HiveDamage {
+    std::string path;   // the hive file
+    std::string reason; // why it cannot be read, without the file's name
+};
+
+// What a save that keeps a damaged hive file aside calls it: "user.reg.damaged", or ".damaged.N".
+inline const char* const kDamagedHiveMark = ".damaged";
+
 class RegistryHive;
 struct RegistryChange;
 struct RegistryUndoRecord;
@@ -42,8 +53,9 @@ public:
 
     // Gives every value and key the update wrote its state from before (removing what it added) with one
     // replace of the hive file, keeping what others saved meanwhile; a file the update made is removed
-    // again when nothing else is in it. Raises RegistryError when the file cannot be saved. Does nothing
-    // for an update that saved nothing, or a second time.
+    // again when nothing else is in it, and a damaged file that it kept aside then gets its name back.
+    // Raises RegistryError when the file cannot be saved. Does nothing for an update that saved nothing, or
+    // a second time.
     void Apply();
 
 private:
@@ -64,6 +76,10 @@ public:
     Registry& operator=(const Registry&) = delete;
 
     RootKey root() const { return root_; }
+    // The hive file of the root.
+    std::string FilePath() const;
+    // The hive file's damage; nothing when the file is missing or can be read.
+    std::optional<HiveDamage> Damage() const;
     bool KeyExists(const std::string& key) const;
     // Opens the key; with canCreate a missing key is made and saved at once (within an update, with the
     // update). Returns false when the key does not exist and may not be made (canCreate off, or the hive
@@ -95,6 +111,12 @@ public:
     // While on, the writes that follow only add what is missing: a value that the file holds when the
     // write is saved stays as it is there.
     void KeepStoredValues(bool keep);
+
+    // While on, a save that finds the hive file damaged moves it aside (AsideName with kDamagedHiveMark) and
+    // saves into a new file, instead of failing; DamagedFileKeptAs then says where it went.
+    void KeepDamagedFileAside(bool keep);
+    // Where the last save kept a damaged hive file ("" when it kept none).
+    const std::string& DamagedFileKeptAs() const;
 
     // Holds the writes, deletions and key creations that follow until EndUpdate.
     void BeginUpdate();

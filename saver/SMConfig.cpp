@@ -82,14 +82,23 @@ QString ShownPath(const std::string& path)
 
 QString UnreadableConfigurationText(const TSMUnreadableConfig& unreadable)
 {
-    QString text = QStringLiteral("The configuration file %1 could not be read: %2.\n\nThe groups shown are the "
-                                  "defaults. ")
+    QString text = QStringLiteral("The configuration file %1 could not be read: %2.\n\n")
                        .arg(ShownPath(unreadable.path), QString::fromStdString(unreadable.reason));
+    text += unreadable.shownFrom.empty()
+        ? QStringLiteral("The groups shown are the defaults. ")
+        : QStringLiteral("The groups shown are those of %1. ").arg(ShownPath(unreadable.shownFrom));
     if (unreadable.keptAs.empty())
         return text + QStringLiteral("The file is left as it is; when you press OK, they are saved as %1.")
                           .arg(ShownPath(unreadable.saveTo));
     return text + QStringLiteral("When you press OK, the old file is kept as %1 and they are saved in its place.")
                       .arg(ShownPath(unreadable.keptAs));
+}
+
+QString UnreadableSettingsText(const TSMUnreadableConfig& unreadable)
+{
+    return QStringLiteral("The settings file %1 could not be read: %2.\n\nThe display settings shown are the "
+                          "defaults. When you press OK, the old file is kept as %3 and they are saved in its place.")
+        .arg(ShownPath(unreadable.path), QString::fromStdString(unreadable.reason), ShownPath(unreadable.keptAs));
 }
 
 } // namespace
@@ -120,13 +129,45 @@ void TSMConfigForm::LoadConfiguration()
     impl_->Settings().TakeFileOptions(pictures.Load(UserInfo->AppDataDir().toStdString(),
         UserInfo->CommonAppDataDir().toStdString(), UserInfo->MyPictures().toStdString()));
     impl_->Settings().Load();
-    // Told once the dialog is up, so that the user knows why the groups are gone and where the file is.
+    // Told once the dialog is up, so that the user knows why the groups or the display settings are gone and
+    // where the file is.
+    QStringList texts;
     if (!pictures.UnreadableConfig().path.empty()) {
-        const QString text = UnreadableConfigurationText(pictures.UnreadableConfig());
+        texts << UnreadableConfigurationText(pictures.UnreadableConfig());
+        announcedKeptAs_ << ShownPath(pictures.UnreadableConfig().keptAs);
+    }
+    const TSMUnreadableConfig& settingsFile = impl_->Settings().UnreadableFile();
+    if (!settingsFile.path.empty()) {
+        texts << UnreadableSettingsText(settingsFile);
+        announcedKeptAs_ << ShownPath(settingsFile.keptAs);
+    }
+    if (!texts.isEmpty()) {
+        const QString text = texts.join(QStringLiteral("\n\n"));
         QTimer::singleShot(0, this, [this, text] {
             RunGuarded([&] { Prompts.Ask(QMessageBox::Warning, text, QMessageBox::Ok); });
         });
     }
+}
+
+QString TSMConfigForm::KeptAsideAfterSave() const
+{
+    QStringList texts;
+    const TSMPictureList& pictures = impl_->Pictures();
+    if (!pictures.OtherConfigKeptAs().empty())
+        texts << QStringLiteral("While this dialog was open, another program wrote the configuration file %1. "
+                                "That file is kept as %2, and the groups and picture folders of this dialog are "
+                                "saved in its place.")
+                     .arg(ShownPath(pictures.ConfigPath()), ShownPath(pictures.OtherConfigKeptAs()));
+    const TSMUnreadableConfig& config = pictures.UnreadableConfig();
+    if (!config.keptAs.empty() && !announcedKeptAs_.contains(ShownPath(config.keptAs)))
+        texts << QStringLiteral("The configuration file %1 could not be read. It is kept as %2.")
+                     .arg(ShownPath(config.path), ShownPath(config.keptAs));
+    const TSMUnreadableConfig& settingsFile = impl_->Settings().UnreadableFile();
+    if (!settingsFile.keptAs.empty() && !announcedKeptAs_.contains(ShownPath(settingsFile.keptAs)))
+        texts << QStringLiteral("The settings file %1 could not be read. It is kept as %2, and the display "
+                                "settings are saved in its place.")
+                     .arg(ShownPath(settingsFile.path), ShownPath(settingsFile.keptAs));
+    return texts.join(QStringLiteral("\n\n"));
 }
 
 void TSMConfigForm::BuildForm()
@@ -253,6 +294,9 @@ void TSMConfigForm::sbOkClick(QObject* sender)
             ShowExceptionBox(QString::fromStdString(error.what()));
             return;
         }
+        const QString keptAside = KeptAsideAfterSave();
+        if (!keptAside.isEmpty())
+            Prompts.Ask(QMessageBox::Information, keptAside, QMessageBox::Ok);
     }
     closed_ = true;
     close();

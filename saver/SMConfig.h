@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 #include <QStyle>
 
 #include <array>
@@ -70,6 +71,8 @@ private:
     // Runs a page's show handler: the first-show handler once, then the every-show handler.
     void ShowPage(int index);
     void LoadConfiguration();
+    // What the save kept aside that the dialog did not tell when it opened; empty when nothing.
+    QString KeptAsideAfterSave() const;
     // With an export running, asks whether to leave anyway and stops the export if so; true when the
     // dialog may close.
     bool MayCloseDuringExport();
@@ -85,6 +88,8 @@ private:
     // The help context the help button opens: the form's own until the first page change.
     int helpContext_ = 10;
     bool closed_ = false;
+    // The names under which the dialog said, when it opened, that OK keeps a file aside.
+    QStringList announcedKeptAs_;
     // The help context of each page, in page order.
     static constexpr std::array<int, 7> pageHelpContexts_ = {100, 200, 300, 400, 500, 600, 700};
 };

@@ -1,6 +1,8 @@
 #include "piclib/SMLPicList.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -280,7 +282,9 @@ TEST_F(PictureListFiles, WithoutAnyFileTheDefaultsAreAddedAndSavedToTheUsersFold
     EXPECT_EQ(fs::directory_iterator(UserFile().parent_path())->path(), UserFile()); // no temporary left
 }
 
-TEST_F(PictureListFiles, TheFirstPlaceThatHoldsAFileWinsAndIsSavedBackTo)
+// The machine-wide file is read by every user and written by none: a user's save goes to the user's own
+// file, which is the one read from then on.
+TEST_F(PictureListFiles, TheFirstPlaceThatHoldsAFileWinsAndIsSavedBackToUnlessItIsTheMachineWideOne)
 {
     const std::string config = "<config><groups><group name=\"%\" on=\"true\"/></groups></config>";
     auto named = [&](const char* name) {
@@ -291,15 +295,16 @@ TEST_F(PictureListFiles, TheFirstPlaceThatHoldsAFileWinsAndIsSavedBackTo)
         bool inCwd, inUser, inCommon;
         const char* expectedGroup;
         std::string expectedPath;
+        std::string savedPath;
     };
     const Case cases[] = {
-        {true, true, true, "cwd", "Slidemere.xml"},
-        {false, true, true, "user", UserFile().string()},
-        {false, false, true, "common", CommonFile().string()},
+        {true, true, true, "cwd", "Slidemere.xml", "Slidemere.xml"},
+        {false, true, true, "user", UserFile().string(), UserFile().string()},
+        {false, false, true, "common", CommonFile().string(), UserFile().string()},
     };
     for (const Case& c : cases) {
         fs::remove(CwdFile());
-        fs::remove(UserFile());
+        fs::remove_all(UserFile().parent_path());
         fs::remove(CommonFile());
         if (c.inCwd)
             Place(CwdFile(), named("cwd"));
@@ -314,12 +319,20 @@ TEST_F(PictureListFiles, TheFirstPlaceThatHoldsAFileWinsAndIsSavedBackTo)
         EXPECT_EQ(GroupNames(list), TStrList{c.expectedGroup});
         EXPECT_EQ(list.FavDirCount(), 0u);
         EXPECT_EQ(list.ConfigPath(), c.expectedPath);
+        EXPECT_EQ(list.UnreadableConfig().path, "");
         list.AddGroup("added", true);
         list.Save();
-        EXPECT_NE(ReadBytes(c.expectedPath).find("added"), std::string::npos) << c.expectedPath;
-        if (c.inUser && c.expectedPath != UserFile().string()) {
+        EXPECT_EQ(list.ConfigPath(), c.savedPath);
+        EXPECT_NE(ReadBytes(c.savedPath).find("added"), std::string::npos) << c.savedPath;
+        if (c.inUser && c.savedPath != UserFile().string()) {
             EXPECT_EQ(ReadBytes(UserFile()), named("user")); // only the file that was read is written
         }
+        EXPECT_EQ(ReadBytes(CommonFile()), named("common"));
+
+        TSMPictureList next;
+        Load(next);
+        EXPECT_EQ(next.ConfigPath(), c.savedPath);
+        EXPECT_EQ(GroupNames(next), (TStrList{c.expectedGroup, "added"}));
     }
 }
 
@@ -419,6 +432,96 @@ TEST_F(PictureListFiles, ASaveAfterAFallBackReplacesNoFileThatWasNotRead)
         fs::remove(c.saved.string() + ".damaged");
     }
     fs::remove(CwdFile());
+}
+
+// A save replaces only the file its load read. What another program wrote there meanwhile (a converted old
+// configuration, a second dialog) is kept aside under a name of its own, never lost.
+TEST_F(PictureListFiles, AFileThatAnotherProgramWroteAfterTheLoadIsKeptAsideBeforeTheSave)
+{
+    const std::string mine = "<config><groups><group name=\"mine\"/></groups></config>";
+    const std::string theirs = "<config><groups><group name=\"converted\"/></groups></config>";
+    struct Case {
+        const char* what;
+        const char* before; // the user's file at the load; nullptr: none
+        bool inCommon;
+        std::function<void(const fs::path&)> meanwhile;
+        bool keptAside;
+    };
+    const auto replaceWith = [](std::string bytes) {
+        return [bytes](const fs::path& file) {
+            const fs::path other = file.string() + ".new";
+            std::ofstream(other, std::ios::binary) << bytes;
+            fs::rename(other, file);
+        };
+    };
+    const auto rewriteInPlace = [](std::string bytes) {
+        return [bytes](const fs::path& file) { std::ofstream(file, std::ios::binary) << bytes; };
+    };
+    const Case cases[] = {
+        {"converted while no file was there", nullptr, false, replaceWith(theirs), true},
+        {"converted while the machine-wide file was shown", nullptr, true, replaceWith(theirs), true},
+        {"replaced by another save", mine.c_str(), false, replaceWith(theirs), true},
+        {"rewritten in place, same size", "<config><groups><group name=\"abcdefghi\"/></groups></config>", false,
+         rewriteInPlace(theirs), true},
+        {"saved again with the same bytes", mine.c_str(), false, replaceWith(mine), false},
+        {"removed", mine.c_str(), false, [](const fs::path& file) { fs::remove(file); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(UserFile().parent_path());
+        fs::remove(CommonFile());
+        if (c.before)
+            Place(UserFile(), c.before);
+        if (c.inCommon)
+            Place(CommonFile(), "<config><groups><group name=\"shared\"/></groups></config>");
+        TSMPictureList list;
+        Load(list);
+        list.AddGroup("added", true);
+        fs::create_directories(UserFile().parent_path());
+        c.meanwhile(UserFile());
+        const std::string other = fs::exists(UserFile()) ? ReadBytes(UserFile()) : std::string();
+
+        list.Save();
+        EXPECT_EQ(list.ConfigPath(), UserFile().string());
+        EXPECT_NE(ReadBytes(UserFile()).find("added"), std::string::npos);
+        const fs::path kept = UserFile().string() + ".other";
+        EXPECT_EQ(fs::exists(kept), c.keptAside);
+        EXPECT_EQ(list.OtherConfigKeptAs(), c.keptAside ? kept.string() : "");
+        if (c.keptAside) {
+            EXPECT_EQ(ReadBytes(kept), other);
+        }
+
+        // The file this save wrote is its own: the next save replaces it.
+        list.Save();
+        EXPECT_EQ(list.OtherConfigKeptAs(), "");
+        EXPECT_FALSE(fs::exists(kept.string() + ".1"));
+    }
+}
+
+// The user's file that could not be read is where the save goes when the machine-wide one was shown instead.
+TEST_F(PictureListFiles, AnUnreadableUsersFileBeforeTheMachineWideOneIsToldAndKeptAside)
+{
+    Place(CommonFile(), "<config><groups><group name=\"shared\"/></groups></config>");
+    Place(UserFile(), "mine, not readable");
+    fs::permissions(UserFile(), fs::perms::none);
+    if (access(UserFile().c_str(), R_OK) == 0)
+        fs::resize_file(UserFile(), (off_t(256) << 20) + 1); // no rights stop this user: too large to read
+    TSMPictureList list;
+    Load(list);
+    ASSERT_TRUE(list.IsLoaded());
+    EXPECT_EQ(list.ConfigPath(), CommonFile().string());
+    const TSMUnreadableConfig& unreadable = list.UnreadableConfig();
+    EXPECT_EQ(unreadable.path, UserFile().string());
+    EXPECT_NE(unreadable.reason, "");
+    EXPECT_EQ(unreadable.keptAs, UserFile().string() + ".damaged");
+    EXPECT_EQ(unreadable.saveTo, UserFile().string());
+    EXPECT_EQ(unreadable.shownFrom, CommonFile().string());
+
+    const auto size = fs::file_size(UserFile());
+    list.Save();
+    EXPECT_EQ(fs::file_size(UserFile().string() + ".damaged"), size);
+    EXPECT_NE(ReadBytes(UserFile()).find("shared"), std::string::npos);
+    EXPECT_EQ(ReadBytes(CommonFile()), "<config><groups><group name=\"shared\"/></groups></config>");
 }
 
 TEST_F(PictureListFiles, EveryTruncatedFileLoadsOrFallsBack)

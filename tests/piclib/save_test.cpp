@@ -140,11 +140,11 @@ TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"the registry file is a folder", [] { fs::create_directories(Hive() / "x"); }},
-        {"the registry file is damaged", [] {
-             fs::create_directories(Hive().parent_path());
-             std::ofstream(Hive(), std::ios::binary) << "Windows Registry Editor Version 5.00\r\nbroken\r\n";
+        {"the registry's folder is a file", [] {
+             fs::create_directories(Hive().parent_path().parent_path());
+             std::ofstream(Hive().parent_path(), std::ios::binary) << "a file";
          }},
+        {"a folder has the lock file's name", [] { fs::create_directories(Hive().string() + ".lock/x"); }},
     };
     for (const Case& c : cases) {
         fs::remove_all(Hive().parent_path());
@@ -162,6 +162,39 @@ TEST_F(DialogStores, ARegistryThatCannotBeWrittenLeavesBothStoresAsTheyWere)
         EXPECT_EQ(ReadBytes(ConfigFile()), ConfigWithOptions) << c.obstacle;
         fs::remove_all(Hive().parent_path());
         EXPECT_EQ(ValuesAfterOpening(), before) << c.obstacle;
+    }
+}
+
+TEST_F(DialogStores, ARegistryFileThatCannotBeReadIsKeptAsideAndBothStoresAreSaved)
+{
+    const std::string damaged = "Windows Registry Editor Version 5.00\r\nbroken\r\n";
+    for (const bool configWritable : {true, false}) {
+        fs::remove_all(Hive().parent_path());
+        fs::create_directories(Hive().parent_path());
+        std::ofstream(Hive(), std::ios::binary) << damaged;
+        TSMPictureList pictures;
+        Open(pictures);
+        const TSMUnreadableConfig& unreadable = settings_.UnreadableFile();
+        EXPECT_EQ(unreadable.path, Hive().string());
+        EXPECT_EQ(unreadable.reason, "line 2: unexpected text");
+        EXPECT_EQ(unreadable.keptAs, Hive().string() + ".damaged");
+        settings_.DisplayTime = 99;
+        if (!configWritable) {
+            fs::remove(ConfigFile());
+            fs::create_directories(ConfigFile() / "keep");
+            EXPECT_THROW(SaveSettingsAndPictures(settings_, pictures), TSMSaveError);
+            EXPECT_EQ(ReadBytes(Hive()), damaged) << "the damaged file is back where it was";
+            EXPECT_FALSE(fs::exists(Hive().string() + ".damaged"));
+            fs::remove_all(ConfigFile());
+            std::ofstream(ConfigFile(), std::ios::binary) << ConfigWithOptions;
+            continue;
+        }
+        SaveSettingsAndPictures(settings_, pictures);
+        EXPECT_EQ(ReadBytes(Hive().string() + ".damaged"), damaged);
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+        EXPECT_EQ(registry.ReadInteger("DisplayTime"), 99);
+        EXPECT_EQ(ReadBytes(ConfigFile()).find("global_options"), std::string::npos);
     }
 }
 

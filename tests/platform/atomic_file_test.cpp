@@ -170,36 +170,66 @@ TEST(AtomicFile, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough)
     EXPECT_EQ(ReadBytes(victim), "must stay");
 }
 
-TEST(AtomicFile, FilesLeftByADeadProcessGoAtTheNextSaveAndAliveOnesStay)
+// The temporary file of a process that died before its rename, as a kill during a save leaves it, moved
+// into folder; returns the process's id. It is made elsewhere, so that making it removes nothing of the folder.
+std::string AbandonTemporaryFile(const fs::path& folder, const std::string& target)
 {
-    testsupport::TempDir dir;
-    const fs::path file = dir.write("user.reg", "old");
-    // A saver killed half-way through its save.
+    const testsupport::TempDir elsewhere;
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        AtomicFile replacement(file.string());
+        AtomicFile replacement((elsewhere.path() / target).string());
         replacement.Write(std::string(100000, 'x'));
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string abandoned = "user.reg.tmp" + std::to_string(child) + "-0";
-    ASSERT_TRUE(fs::exists(dir.path() / abandoned));
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    const std::string pid = std::to_string(child);
+    const std::string name = target + ".tmp" + pid + "-0";
+    fs::rename(elsewhere.path() / name, folder / name);
+    return pid;
+}
+
+TEST(AtomicFile, FilesLeftByDeadProcessesGoAtTheNextSaveInTheFolderAndNothingElse)
+{
+    testsupport::TempDir dir;
+    const fs::path file = dir.write("user.reg", "old");
+    // A save of the file and an export to another name in the same folder, both killed half-way.
+    const std::string dead = AbandonTemporaryFile(dir.path(), "user.reg");
+    const std::vector<std::string> abandoned = {"user.reg.tmp" + dead + "-0",
+        "Beach.scr.tmp" + AbandonTemporaryFile(dir.path(), "Beach.scr") + "-0", "Holiday.scr.tmp" + dead + "-12"};
+    dir.write(abandoned[2], "left by a later attempt");
     EXPECT_EQ(ReadBytes(file), "old");
 
-    const std::string alive = "user.reg.tmp1-0"; // process 1 runs as long as the system does
-    const std::string others[] = {"user.reg.tmp", "user.reg.tmpx-1", "user.reg.backup", "other.tmp" + std::to_string(child) + "-0"};
-    dir.write(alive, "being written");
+    // Process 1 runs as long as the system does.
+    const std::vector<std::string> alive = {"user.reg.tmp1-0", "Beach.scr.tmp1-2"};
+    const std::vector<std::string> others = {"user.reg.tmp", "user.reg.tmpx-1", "user.reg.backup", ".tmp" + dead + "-0",
+        "a.tmp0" + dead + "-0", "a.tmp" + dead + "-01", "a.tmp" + dead + "-1000", "a.tmp" + dead + "-1x",
+        "a.tmp" + dead + "-", "a.tmp-" + dead + "-0", "a.tmp" + dead};
+    for (const std::string& name : alive)
+        dir.write(name, "being written");
     for (const std::string& name : others)
         dir.write(name, "the user's");
+    // A link with a temporary file's name is none of ours; neither it nor what it points to goes.
+    const fs::path pointedTo = dir.write("kept/holiday.jpg", "the user's");
+    fs::create_symlink(pointedTo, dir.path() / ("link.tmp" + dead + "-0"));
+    // A folder neither.
+    fs::create_directory(dir.path() / ("folder.tmp" + dead + "-0"));
+    // Nor a file of another user in a shared folder.
+    const fs::path othersFile = dir.write("Shared.scr.tmp" + dead + "-0", "another user's");
+    const bool ownerChanged = geteuid() == 0 && chown(othersFile.c_str(), 65534, 65534) == 0;
 
-    ReplaceFileContents(file.string(), "new");
-    EXPECT_FALSE(fs::exists(dir.path() / abandoned));
-    EXPECT_TRUE(fs::exists(dir.path() / alive));
+    ReplaceFileContents((dir.path() / "Slidemere.xml").string(), "new");
+    for (const std::string& name : abandoned)
+        EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+    for (const std::string& name : alive)
+        EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
     for (const std::string& name : others)
         EXPECT_EQ(ReadBytes(dir.path() / name), "the user's") << name;
-    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / ("link.tmp" + dead + "-0")));
+    EXPECT_EQ(ReadBytes(pointedTo), "the user's");
+    EXPECT_TRUE(fs::is_directory(dir.path() / ("folder.tmp" + dead + "-0")));
+    EXPECT_EQ(fs::exists(othersFile), ownerChanged);
+    EXPECT_EQ(ReadBytes(file), "old");
 }
 
 TEST(AtomicFile, AFailedWriteNamesTheFileAndTheReasonAndChangesNothing)

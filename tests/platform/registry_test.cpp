@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -292,6 +293,98 @@ TEST(Registry, AHiveThatIsNoRegularFileIsRefusedAtOnce)
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << c.trait << ": " << error;
         EXPECT_THROW(registry.WriteInteger("A", 1), RegistryError) << c.trait;
     }
+}
+
+std::string utf16(const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+    for (const char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// The settings dialog's save keeps whatever stands in the hive file's place and cannot be read, and saves.
+TEST(Registry, ASaveThatKeepsDamageAsideMovesItOutOfTheWayAndItsUndoPutsItBack)
+{
+    struct Case {
+        const char* trait;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::string header = "Windows Registry Editor Version 5.00\r\n";
+    const auto write = [](std::string bytes) {
+        return [bytes](const fs::path& hive) { std::ofstream(hive, std::ios::binary) << bytes; };
+    };
+    const Case cases[] = {
+        {"not UTF-8", write(header + "[HKEY_CURRENT_USER\\X]\r\n\"A\"=\"caf\xe9\"\r\n"), "not UTF-8 or UTF-16LE text"},
+        {"junk", write("\x01\x02junk"), "line 1: not a registry file"},
+        {"no header", write("[HKEY_CURRENT_USER\\X]\r\n"), "line 1: not a registry file"},
+        {"odd-length UTF-16", write(utf16(header) + "x"), "not UTF-16LE text"},
+        {"value outside any key", write(header + "\"A\"=dword:1\r\n"), "line 2: value outside any key"},
+        {"pipe", [](const fs::path& hive) { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }, "it is a pipe, not a file"},
+        {"folder", [](const fs::path& hive) { fs::create_directories(hive / "inside"); }, "it is a folder, not a file"},
+        {"link to nothing", [](const fs::path& hive) { fs::create_symlink(hive.parent_path() / "gone" / "user.reg", hive); },
+         "it is a link to a file that is not there"},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedUserFolders folders;
+        const fs::path hive = userHive(folders);
+        fs::create_directories(hive.parent_path());
+        c.make(hive);
+        const fs::file_status before = fs::symlink_status(hive);
+        const std::string bytes = fs::is_regular_file(before) ? readBytes(hive) : std::string();
+
+        Registry registry;
+        const std::optional<platform::HiveDamage> damage = registry.Damage();
+        ASSERT_TRUE(damage.has_value()) << c.trait;
+        EXPECT_EQ(damage->path, hive.string()) << c.trait;
+        EXPECT_NE(damage->reason.find(c.reason), std::string::npos) << c.trait << ": " << damage->reason;
+
+        registry.KeepDamagedFileAside(true);
+        registry.BeginUpdate();
+        ASSERT_TRUE(registry.OpenKey(kKey, true)) << c.trait;
+        registry.WriteInteger("DisplayTime", 42);
+        platform::RegistryUndo undo = registry.EndUpdate();
+        const fs::path kept = hive.string() + ".damaged";
+        EXPECT_EQ(registry.DamagedFileKeptAs(), kept.string()) << c.trait;
+        EXPECT_EQ(fs::symlink_status(kept).type(), before.type()) << c.trait;
+        if (!bytes.empty()) {
+            EXPECT_EQ(readBytes(kept), bytes) << c.trait;
+        }
+        EXPECT_FALSE(registry.Damage().has_value()) << c.trait;
+        EXPECT_EQ(registry.ReadInteger("DisplayTime"), 42) << c.trait;
+
+        // The other store could not be saved: the damaged file is back as it was.
+        undo.Apply();
+        EXPECT_EQ(fs::symlink_status(hive).type(), before.type()) << c.trait;
+        if (!bytes.empty()) {
+            EXPECT_EQ(readBytes(hive), bytes) << c.trait;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(kept))) << c.trait;
+    }
+}
+
+TEST(Registry, AReadableHiveIsNoDamageAndAnotherDamagedNameIsNotTaken)
+{
+    testsupport::ScopedUserFolders folders;
+    Registry registry;
+    EXPECT_FALSE(registry.Damage().has_value()) << "no file is no damage";
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 5);
+    EXPECT_FALSE(registry.Damage().has_value());
+
+    // An earlier damaged file keeps its name; the next one takes the next free name.
+    const fs::path hive = userHive(folders);
+    std::ofstream(hive.string() + ".damaged", std::ios::binary) << "kept before";
+    std::ofstream(hive, std::ios::binary) << "junk";
+    registry.KeepDamagedFileAside(true);
+    registry.WriteInteger("DisplayTime", 6);
+    EXPECT_EQ(registry.DamagedFileKeptAs(), hive.string() + ".damaged.1");
+    EXPECT_EQ(readBytes(hive.string() + ".damaged"), "kept before");
+    EXPECT_EQ(readBytes(hive.string() + ".damaged.1"), "junk");
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 6);
+    registry.WriteInteger("DisplayTime", 7);
+    EXPECT_EQ(registry.DamagedFileKeptAs(), "") << "a readable file is not moved";
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)

@@ -130,6 +130,90 @@ TEST_F(ConfigDialogStores, ADamagedFileInTheStartFolderIsReplacedThereAndTheUser
     EXPECT_NE(ReadFile(damaged).find("Default"), std::string::npos);
 }
 
+// An administrator's configuration for every user, which the user may not write.
+TEST_F(ConfigDialogStores, OkSavesTheMachineWideConfigurationAsTheUsersOwnAndLeavesItAlone)
+{
+    const fs::path machineWide = fs::path(platform::CommonApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
+    const std::string everybody = "<config><groups><group name=\"Museum\" on=\"true\" /></groups></config>";
+    fs::create_directories(machineWide.parent_path());
+    std::ofstream(machineWide, std::ios::binary) << everybody;
+    fs::permissions(machineWide, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(machineWide.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    TSMConfigForm& dialog = Open();
+    ASSERT_EQ(pictures_.GroupCount(), 1u);
+    EXPECT_EQ(pictures_.GetGroup(0).GetName(), "Museum");
+    pictures_.AddGroup("Mine", true);
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{});
+    EXPECT_EQ(messages_, QStringList{});
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_EQ(ReadFile(machineWide), everybody);
+    EXPECT_NE(ReadFile(ConfigPath()).find("Mine"), std::string::npos);
+    fs::permissions(machineWide.parent_path(), fs::perms::owner_all);
+
+    // From now on the user's own file is the one read.
+    TSMPictureList again;
+    again.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(), "/pictures");
+    EXPECT_EQ(again.ConfigPath(), ConfigPath().string());
+}
+
+TEST_F(ConfigDialogStores, OkKeepsAsideAConfigurationThatAnotherProgramWroteMeanwhileAndSaysSo)
+{
+    TSMConfigForm& dialog = Open();
+    // The converter writes the configuration of an earlier version while the dialog is open.
+    const std::string converted = "<config><groups><group name=\"Converted\" on=\"true\" /></groups></config>";
+    WriteConfig(converted);
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    const QString file = QString::fromStdString(ConfigPath().string());
+    EXPECT_EQ(messages_, QStringList{"While this dialog was open, another program wrote the configuration file " + file
+                                     + ". That file is kept as " + file
+                                     + ".other, and the groups and picture folders of this dialog are saved in its "
+                                       "place."});
+    EXPECT_EQ(ReadFile(ConfigPath().string() + ".other"), converted);
+    EXPECT_NE(ReadFile(ConfigPath()).find("Default"), std::string::npos);
+}
+
+TEST_F(ConfigDialogStores, ASettingsFileThatCannotBeReadIsToldWithTheConfigurationAndKeptAsideByOk)
+{
+    WriteConfig("<config><groups>");
+    fs::create_directories(Hive());
+    TSMConfigForm& dialog = Open();
+    const QString config = QString::fromStdString(ConfigPath().string());
+    const QString hive = QString::fromStdString(Hive().string());
+    EXPECT_EQ(messages_, QStringList{"The configuration file " + config
+                                     + " could not be read: it is no valid XML (it ends inside an element).\n\nThe "
+                                       "groups shown are the defaults. When you press OK, the old file is kept as "
+                                     + config + ".damaged and they are saved in its place.\n\nThe settings file " + hive
+                                     + " could not be read: it is a folder, not a file.\n\nThe display settings shown "
+                                       "are the defaults. When you press OK, the old file is kept as "
+                                     + hive + ".damaged and they are saved in its place."});
+    dialog.tabImages->sbTime->setValue(55);
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{});
+    EXPECT_EQ(messages_.size(), 1) << "nothing more to tell";
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_TRUE(fs::is_directory(Hive().string() + ".damaged"));
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("DisplayTime"), 55);
+}
+
+TEST_F(ConfigDialogStores, ASettingsFileDamagedWhileTheDialogIsOpenIsKeptAsideAndTold)
+{
+    WriteConfig("<config/>");
+    TSMConfigForm& dialog = Open();
+    fs::create_directories(Hive().parent_path());
+    std::ofstream(Hive(), std::ios::binary) << "junk";
+    dialog.CmdOk->click();
+    EXPECT_TRUE(dialog.Closed());
+    const QString hive = QString::fromStdString(Hive().string());
+    EXPECT_EQ(messages_, QStringList{"The settings file " + hive + " could not be read. It is kept as " + hive
+                                     + ".damaged, and the display settings are saved in its place."});
+    EXPECT_EQ(ReadFile(Hive().string() + ".damaged"), "junk");
+}
+
 TEST_F(ConfigDialogStores, AFailedSaveNamesTheFileAndTheReasonAndChangesNeitherStore)
 {
     const std::string config = "<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>";
