@@ -1,30 +1,34 @@
 #include "stub/SaverOptions.h"
 #include "platform/AtomicFile.h"
-#include "platform/IniFileUpdate.h"
+#include "platform/IniFile.h"
 #include "piclib/SMSettings.h"
 #include "saverbase/SaverFileFormat.h"
-#include <QFileInfo>
-#include <QSettings>
+#include <QByteArray>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace {
 
-const QString section = QStringLiteral("Settings/");
+constexpr const char* section = "Settings";
 
-// Without settings every key reads as missing.
-int ReadInteger(const QSettings* file, const QString& key, int readDefault)
+int ReadInteger(const platform::IniFile& file, const char* key, int readDefault)
 {
+    const std::optional<std::string> text = file.Value(section, key);
     bool ok = false;
-    const int value = file ? file->value(section + key).toString().trimmed().toInt(&ok) : 0;
+    const int value = text ? QByteArray::fromStdString(*text).toInt(&ok) : 0;
     return ok ? value : readDefault;
 }
 
-bool ReadBool(const QSettings* file, const QString& key, bool readDefault)
+bool ReadBool(const platform::IniFile& file, const char* key, bool readDefault)
 {
     return ReadInteger(file, key, readDefault ? 1 : 0) != 0;
+}
+
+void WriteInteger(platform::IniFile& file, const char* key, int value)
+{
+    file.SetValue(section, key, std::to_string(value));
 }
 
 } // namespace
@@ -52,38 +56,35 @@ QString TSaverOptions::OptionsFileNameFor(const QString& saverFile)
 void TSaverOptions::Load()
 {
     // A file that is no regular file, or cannot be read, is as good as none: every key takes its default.
-    std::unique_ptr<platform::IniFileSnapshot> snapshot;
+    platform::IniFile file;
     try {
-        snapshot = std::make_unique<platform::IniFileSnapshot>(fileName_);
+        file = platform::IniFile::Read(fileName_.toStdString());
     } catch (const platform::FileError&) {
     }
-    const QSettings* file = snapshot ? &snapshot->Settings() : nullptr;
-    DisplayTime = smsettings::DisplayTime.Clamp(ReadInteger(file, QStringLiteral("DisplayTime"), smsettings::DisplayTime.Default));
-    DisplayDescription = ReadBool(file, QStringLiteral("DisplayDescription"), DisplayDescription);
-    DisplayClock = ReadBool(file, QStringLiteral("DisplayClock"), DisplayClock);
-    DisplayOrder = smsettings::DisplaySequence.Clamp(ReadInteger(file, QStringLiteral("DisplayOrder"), smsettings::DisplaySequence.Default));
-    UseTransitions = ReadBool(file, QStringLiteral("UseTransitions"), UseTransitions);
-    LastDisplayed = ReadInteger(file, QStringLiteral("LastDisplayed"), -1);
+    DisplayTime = smsettings::DisplayTime.Clamp(ReadInteger(file, "DisplayTime", smsettings::DisplayTime.Default));
+    DisplayDescription = ReadBool(file, "DisplayDescription", DisplayDescription);
+    DisplayClock = ReadBool(file, "DisplayClock", DisplayClock);
+    DisplayOrder = smsettings::DisplaySequence.Clamp(ReadInteger(file, "DisplayOrder", smsettings::DisplaySequence.Default));
+    UseTransitions = ReadBool(file, "UseTransitions", UseTransitions);
+    LastDisplayed = ReadInteger(file, "LastDisplayed", -1);
 }
 
 void TSaverOptions::Save() const
 {
-    platform::IniFileUpdate update(fileName_);
-    QSettings& file = update.Settings();
-    file.setValue(section + QStringLiteral("DisplayTime"), DisplayTime);
-    file.setValue(section + QStringLiteral("DisplayDescription"), DisplayDescription ? 1 : 0);
-    file.setValue(section + QStringLiteral("DisplayClock"), DisplayClock ? 1 : 0);
-    file.setValue(section + QStringLiteral("DisplayOrder"), DisplayOrder);
-    file.setValue(section + QStringLiteral("UseTransitions"), UseTransitions ? 1 : 0);
-    update.Commit();
+    platform::IniFile file = platform::IniFile::Read(fileName_.toStdString());
+    WriteInteger(file, "DisplayTime", DisplayTime);
+    WriteInteger(file, "DisplayDescription", DisplayDescription ? 1 : 0);
+    WriteInteger(file, "DisplayClock", DisplayClock ? 1 : 0);
+    WriteInteger(file, "DisplayOrder", DisplayOrder);
+    WriteInteger(file, "UseTransitions", UseTransitions ? 1 : 0);
+    file.Write(fileName_.toStdString());
 }
 
 void TSaverOptions::SaveLastDisplayed() const
 {
-    platform::IniFileUpdate update(fileName_);
-    QSettings& file = update.Settings();
-    file.setValue(section + QStringLiteral("LastDisplayed"), LastDisplayed);
-    update.Commit();
+    platform::IniFile file = platform::IniFile::Read(fileName_.toStdString());
+    WriteInteger(file, "LastDisplayed", LastDisplayed);
+    file.Write(fileName_.toStdString());
 }
 
 void TakeSnapshotDefaults(TSaverOptions& options, const TSMExportSettings& snapshot)

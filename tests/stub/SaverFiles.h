@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include "piclib/SMLGroup.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
@@ -38,13 +37,9 @@ inline std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Qt's settings cache knows a file by its size and time: every file written here gets a later time than
-// the one before, so a rewrite of the options file is always read again.
 inline void WriteAll(const fs::path& path, const std::string& bytes)
 {
-    static int writes = 0;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(++writes));
 }
 
 // Exports the pictures (saved into the folder first) behind the given stub; fill sets the block.

@@ -2,6 +2,7 @@
 #include "components/KyvFXImage.h"
 #include "components/KyvListBox.h"
 #include "components/KyvURLLabel.h"
+#include "saverbase/ExceptionBox.h"
 #include "stub/About.h"
 #include "stub/Config.h"
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,26 @@ TEST_F(ConfigTest, OkWritesTheDialogKeysAndCancelNothing)
     const std::string text = ReadAll(iniPath_);
     for (const char* key : {"DisplayTime=", "DisplayDescription=", "DisplayClock=", "DisplayOrder=", "UseTransitions="})
         EXPECT_NE(text.find(key), std::string::npos) << key;
+}
+
+// OK changes the five keys of the dialog alone, in a file with a byte-order mark, a foreign section, a
+// comment and a junk last line.
+TEST_F(ConfigTest, OkKeepsEveryByteButTheDialogKeys)
+{
+    QStringList boxes;
+    SetExceptionBoxForTesting([&](const QString& message) { boxes << message; });
+    WriteAll(iniPath_, "\xEF\xBB\xBF; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\nspaced key = value\r\n"
+                       "[Settings]\r\nDisplayTime=12\r\nLastDisplayed=1\r\njunk");
+    auto form = Form();
+    EXPECT_EQ(form->DisplayTimeBox->value(), 12);
+    form->DisplayTimeBox->setValue(25);
+    form->CmdOk->click();
+    SetExceptionBoxForTesting({});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadAll(iniPath_), "\xEF\xBB\xBF; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\nspaced key = value\r\n"
+                                 "[Settings]\r\nDisplayTime=25\r\nLastDisplayed=1\r\nDisplayDescription=1\r\n"
+                                 "DisplayClock=0\r\nDisplayOrder=0\r\nUseTransitions=1\r\njunk");
 }
 
 TEST_F(ConfigTest, ListSelectionPreviewsThePicture)

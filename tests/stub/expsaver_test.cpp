@@ -90,13 +90,15 @@ TEST_F(ExpSaverTest, GridCellsTakeConsecutivePicturesAndShowNoCaption)
 TEST_F(ExpSaverTest, ClosingStoresTheLastPictureAndOrderTwoResumesThere)
 {
     Export({});
-    Options("DisplayOrder=1\n");
+    // The close changes its one key and keeps every other byte of the file.
+    const std::string foreign = "; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\nspaced key = value\r\n";
+    WriteAll(dir_.path() / "Saver.ini", foreign + "[Settings]\r\nDisplayOrder=1\r\n");
     {
         auto form = Form();
         form->SwitchTimerTimer();
         form->SwitchTimerTimer();
         form->FormKeyDown(Qt::Key_PageDown);
-        EXPECT_NE(ReadAll(dir_.path() / "Saver.ini").find("LastDisplayed=1"), std::string::npos);
+        EXPECT_EQ(ReadAll(dir_.path() / "Saver.ini"), foreign + "[Settings]\r\nDisplayOrder=1\r\nLastDisplayed=1\r\n");
     }
     Options("DisplayOrder=2\nLastDisplayed=1\n");
     auto form = Form();

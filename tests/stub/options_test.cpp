@@ -1,7 +1,6 @@
 #include "SaverFiles.h"
 #include "stub/Loader.h"
 #include "stub/SaverOptions.h"
-#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -87,6 +86,60 @@ TEST(SaverOptions, ReadDefaultsForMissingAndMalformedValues)
     none.Load();
     EXPECT_EQ(none.DisplayTime, 10);
     EXPECT_TRUE(none.DisplayDescription);
+}
+
+// The file is the user's as much as the saver's: OK and the show's close change their own keys and keep
+// every other byte (a Windows INI file: no escapes, names as written, comments and order kept).
+TEST(SaverOptions, SavesChangeOnlyTheirKeysAndKeepEveryOtherByte)
+{
+    TempDir dir;
+    const fs::path file = dir.write("Beach.ini", "; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\n"
+                                                 "spaced key = value\r\ntitle=caf\xE9\r\n\r\n[Settings]\r\n"
+                                                 "DisplayTime = 10\r\nLastDisplayed=3\r\n");
+    TSaverOptions options(QString::fromStdString(file.string()));
+    options.Load();
+    EXPECT_EQ(options.LastDisplayed, 3);
+    options.DisplayTime = 25;
+    options.DisplayOrder = 2;
+    options.DisplayDescription = false;
+    options.Save();
+    options.LastDisplayed = 7;
+    options.SaveLastDisplayed();
+    EXPECT_EQ(ReadAll(file), "; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\nspaced key = value\r\n"
+                             "title=caf\xE9\r\n\r\n[Settings]\r\nDisplayTime = 25\r\nLastDisplayed=7\r\n"
+                             "DisplayDescription=0\r\nDisplayClock=1\r\nDisplayOrder=2\r\nUseTransitions=1\r\n");
+}
+
+// What can be read is read, the rest stays as it stands, and both saves go through.
+TEST(SaverOptions, ADamagedFileIsReadAsFarAsItCanBeAndSaved)
+{
+    const struct {
+        const char* trait;
+        std::string before, after;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF[Settings]\r\nDisplayTime=25\r\n",
+         "\xEF\xBB\xBF[Settings]\r\nDisplayTime=25\r\nDisplayDescription=1\r\nDisplayClock=1\r\nDisplayOrder=0\r\n"
+         "UseTransitions=1\r\nLastDisplayed=7\r\n"},
+        {"last line without '='", "[Settings]\nDisplayTime=25\nLastDisplayed",
+         "[Settings]\nDisplayTime=25\nDisplayDescription=1\nDisplayClock=1\nDisplayOrder=0\nUseTransitions=1\n"
+         "LastDisplayed=7\nLastDisplayed"},
+        {"junk lines", "\"%\\\n[Settings]\n\x01\x80 junk\nDisplayTime=25\n[x\n]]\n",
+         "\"%\\\n[Settings]\n\x01\x80 junk\nDisplayTime=25\nDisplayDescription=1\nDisplayClock=1\nDisplayOrder=0\n"
+         "UseTransitions=1\nLastDisplayed=7\n[x\n]]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trait);
+        TempDir dir;
+        const fs::path file = dir.write("Saver.ini", c.before);
+        TSaverOptions options(QString::fromStdString(file.string()));
+        options.Load();
+        EXPECT_EQ(options.DisplayTime, 25);
+        EXPECT_EQ(options.LastDisplayed, -1);
+        EXPECT_NO_THROW(options.Save());
+        options.LastDisplayed = 7;
+        EXPECT_NO_THROW(options.SaveLastDisplayed());
+        EXPECT_EQ(ReadAll(file), c.after);
+    }
 }
 
 // A pipe in the options file's place is neither waited on nor written through: every key keeps its default,
