@@ -646,9 +646,11 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
     settings_.TransSpeed = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
+    EventCapture events;
     int frames = 0;
     f.PictureBox->Host().ShowFrame = [&](const QImage&) {
         if (++frames == 4) {
+            // A box the close opened would keep the saver on the screen until answered.
             AnswerMessageBoxes();
             f.close();
         }
@@ -662,8 +664,12 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
     for (const QPoint p : {QPoint(40, 30), QPoint(33, 25), QPoint(46, 35), QPoint(2, 2)})
         EXPECT_EQ(saved.pixel(p) & 0xFFFFFF, expected.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
     EXPECT_EQ(saved.pixel(40, 30) & 0xFFFFFF, Green & 0xFFFFFF);
-    // Without a desktop to take it the wallpaper cannot be set, and the user hears of it.
-    EXPECT_EQ(messages_, (std::vector<std::string>{"Unable to set the picture as your wallpaper"}));
+    // Without a desktop to take it the wallpaper cannot be set: the log says so, and no box holds up the end.
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_EQ(events.entries.size(), 1u);
+    EXPECT_EQ(events.entries[0].source, "Slidemere");
+    EXPECT_EQ(events.entries[0].text.rfind("Unable to set the picture as your wallpaper: ", 0), 0u)
+        << events.entries[0].text;
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
     EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 1);
