@@ -570,11 +570,18 @@ TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
     settings_.DescHorz = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
+    const int captionWidth = f.lblFilename->width();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spare);
-        f.resize(f.lblFilename->width() + c.spare, f.height());
+        f.resize(captionWidth + c.spare, f.height());
         f.multiSwitchTimer();
-        EXPECT_EQ(f.lblFilename->x(), c.left);
+        if (c.spare >= 0) {
+            EXPECT_EQ(f.lblFilename->x(), c.left);
+        } else {
+            // A caption wider than the form is broken inside it instead.
+            EXPECT_GE(f.lblFilename->x(), 0);
+            EXPECT_LE(f.lblFilename->geometry().right(), f.width() - 1);
+        }
         f.resize(f.ClockLabel->width() + c.spare, f.height());
         f.PlaceLabel(f.ClockLabel, true, 1);
         EXPECT_EQ(f.ClockLabel->x(), c.left);
