@@ -747,6 +747,44 @@ TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
 
 // Photographs above 100 megapixels, from a phone and from a medium-format camera, are shown in the cell
 // they are shrunk into like any other, between the others.
+// A photograph far larger than the screen in a 3 x 3 grid of small pictures stays in its own cell wherever
+// the stretch mode fits pictures into their cells. Shown at its own size (no stretch, or a stretch that
+// only enlarges) it is larger than its cell, and nothing keeps it there: it covers the cell drawn before it
+// and shows around the pictures drawn after it.
+TEST_F(SlideShowTest, APictureLargerThanTheScreenStaysInItsCellWhereTheStretchFitsIt)
+{
+    pictures_.write("large.jpg", testsupport::FlatJpeg(3000, 2000, 76, 85, 255)); // red
+    Configure({{"grid",
+                {"green.png", "large.jpg", "blue.png", "white.png", "yellow.png", "green.png", "blue.png",
+                 "white.png", "yellow.png"},
+                {}}});
+    settings_.DisplaySequence = 1;
+    settings_.MPRows = 3;
+    settings_.MPCols = 3;
+    // The small pictures keep their shape, so no cell is filled to its corners by its own picture.
+    settings_.Proportional = true;
+    struct Case {
+        TKyvFXImageStretch stretch;
+        bool keptInCell;
+    };
+    const Case cases[] = {
+        {fxShrinkOnly, true}, {fxShrinkStretch, true}, {fxNone, false}, {fxStretchOnly, false}};
+    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stretch);
+        settings_.StretchType = c.stretch;
+        TestForm& f = Start(90, 60);
+        f.multiSwitchTimer();
+        EXPECT_TRUE(isRed(CellColour(1)));
+        EXPECT_EQ(CellColour(0), c.keptInCell ? Green : CellColour(1)) << "the cell drawn before";
+        EXPECT_EQ(CellColour(4), Yellow) << "a picture drawn after shows over it";
+        // The corner of a cell whose own picture does not reach it.
+        const QRgb corner = f.PictureBox->Work().pixel(30, 20);
+        EXPECT_EQ(isRed(corner), !c.keptInCell) << std::hex << corner;
+        form_.reset();
+    }
+}
+
 TEST_F(SlideShowTest, PhotographsAboveOneHundredMegapixelsShowWhenShrunkIntoTheirCell)
 {
     pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue
