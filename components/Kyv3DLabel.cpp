@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
+#include <QTextLayout>
 
 #include "components/KyvFontCommon.h"
 
@@ -38,6 +40,76 @@ int bottomEdge(const QRect& r) { return r.y() + r.height(); }
 
 // Large enough for any single line; the text itself decides the measured width.
 constexpr int kUnboundedExtent = 1 << 20;
+
+// The text as the painter lays it out: an accelerator's '&' goes, a line feed ends a line, a carriage
+// return is a blank; each character remembers where it starts in the text (at its '&', if it has one).
+struct ShownText {
+    QString text;
+    std::vector<int> starts;
+};
+
+ShownText Shown(const QString& text, bool accelerators)
+{
+    ShownText shown;
+    for (int i = 0; i < text.size(); ++i) {
+        const int start = i;
+        if (accelerators && text[i] == QLatin1Char('&') && ++i == text.size())
+            break;
+        QChar c = text[i];
+        if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+        else if (c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+        shown.text += c;
+        shown.starts.push_back(start);
+    }
+    return shown;
+}
+
+// The text laid out in lines of `width`: where each line ends in the shown text, and whether a line runs
+// past the width (a word wider than the line, in a wrap that breaks between words only).
+struct LaidOut {
+    std::vector<int> lineEnds;
+    bool overflows = false;
+};
+
+LaidOut LayOut(const QString& shown, const QFont& font, int width, QTextOption::WrapMode wrap)
+{
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    LaidOut laidOut;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        laidOut.overflows = laidOut.overflows || line.naturalTextWidth() > width;
+        laidOut.lineEnds.push_back(line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    return laidOut;
+}
+
+// The text with a line break wherever a word wider than `width` is to be broken: where it reaches the
+// edge, as the system's word break does. A text whose words all fit comes back as it is, for the word wrap
+// to break between its words.
+QString BreakOverlongWords(const QString& text, const QFont& font, int width, bool accelerators)
+{
+    const ShownText shown = Shown(text, accelerators);
+    if (!LayOut(shown.text, font, width, QTextOption::WordWrap).overflows)
+        return text;
+    QString broken;
+    int from = 0;
+    for (const int end : LayOut(shown.text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere).lineEnds) {
+        if (end >= static_cast<int>(shown.starts.size()) || shown.text[end - 1] == QChar::LineSeparator)
+            continue;
+        // Blanks at a break stay at the end of the line before it, where the word wrap leaves them too.
+        const int cut = shown.starts[static_cast<std::size_t>(end)];
+        broken += text.mid(from, cut - from) + QLatin1Char('\n');
+        from = cut;
+    }
+    return broken + text.mid(from);
+}
 
 } // namespace
 
@@ -302,18 +374,20 @@ QRect TKyvCustom3DLabel::DrawOrMeasure(const QString& text, const QRect& rect, u
     if (!(flags & DT_NOPREFIX))
         qtFlags |= Qt::TextShowMnemonic;
 
+    const int wrapWidth = (flags & DT_WORDBREAK) ? std::max(rect.width(), 1) : kUnboundedExtent;
+    const QString lines = (flags & DT_WORDBREAK) ? BreakOverlongWords(text, font(), wrapWidth, !(flags & DT_NOPREFIX))
+                                                 : text;
     if (flags & DT_CALCRECT) {
         // Measured from the rectangle's top left corner, as the system measures a label.
-        const int wrapWidth = (flags & DT_WORDBREAK) ? std::max(rect.width(), 1) : kUnboundedExtent;
         const int measureFlags = (qtFlags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
         const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, wrapWidth, kUnboundedExtent),
-                                                              measureFlags, text);
+                                                              measureFlags, lines);
         return QRect(rect.topLeft(), QSize(bounds.width(), bounds.height()));
     }
     if (canvas_) {
         canvas_->setFont(font());
         canvas_->setPen(color);
-        canvas_->drawText(rect, qtFlags, text);
+        canvas_->drawText(rect, qtFlags, lines);
     }
     return rect;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "components/KyvUserInformation.h"
+#include "platform/StepGate.h"
 #include "platform/TerminationSignals.h"
 
 namespace {
@@ -137,6 +138,7 @@ void TConvertForm::ContBtnClick()
     } catch (const std::exception&) {
         // Requests then end the program as they do before and after the conversion.
     }
+    platform::PassStep("converting");
     Convert();
     if (requestsToEnd && requestsToEnd->Requested())
         close();

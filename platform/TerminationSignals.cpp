@@ -28,6 +28,9 @@ void EndAtOnce(int)
 
 void HandOver(int signalNumber)
 {
+    // A request that comes while an earlier one is still being handled asks for the end now.
+    if (g_requested)
+        _exit(0);
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     g_requested = 1;

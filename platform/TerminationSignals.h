@@ -14,12 +14,13 @@ namespace platform {
 // - while a TerminationSignals object lives, requests go to it instead and reach the main thread as a Qt
 //   signal, so that the program ends through its own close path. A program holds one only while it has
 //   something to keep (a show to remember, a conversion under way) and gives the requests back as soon as
-//   that is safe.
+//   that is safe. A second request while it lives ends the process at once with exit code 0: whoever asks
+//   again will not wait for the close path.
 // Signals that were ignored when the program started (nohup) stay ignored.
 void EndOnTerminationSignals();
 
-// Turns the requests to end into a Qt signal on the main thread while it lives. The signal handler only
-// writes to a pipe; the notifier reads it in the event loop. One at a time in a process; the previous
+// Turns the first request to end into a Qt signal on the main thread while it lives. The signal handler
+// only writes to a pipe; the notifier reads it in the event loop. One at a time in a process; the previous
 // handlers come back when it goes, or earlier through Release.
 class TerminationSignals : public QObject {
     Q_OBJECT

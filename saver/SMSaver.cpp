@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -510,12 +509,8 @@ void TSMSaverForm::SaveWallpaper()
 
 void TSMSaverForm::ReportWallpaperFailure(const std::string& reason)
 {
-    // A close that a request to end asked for waits for nobody: the failure goes to the log instead of a box.
-    if (ClosingForTermination()) {
-        platform::EventSource(SMEventSource).ReportProblem(std::string(WallpaperFailure) + ": " + reason);
-        return;
-    }
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromUtf8(WallpaperFailure));
+    // The show is ending and nobody is there to answer a box over it: the failure goes to the log.
+    platform::EventSource(SMEventSource).ReportProblem(std::string(WallpaperFailure) + ": " + reason);
 }
 
 void TSMSaverForm::WriteLastDisplayed()

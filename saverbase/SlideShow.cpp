@@ -262,9 +262,10 @@ TSlideShow::TKeyResult TSlideShow::Key(int key)
         [[fallthrough]];
     case Qt::Key_Right:
     case Qt::Key_Down:
+        // A step sets the show going again, also after a pause; the pause flag is the Space key's alone.
         switchTimer_.stop();
         Switch();
-        SetTimerOn(!paused_);
+        SetTimerOn(true);
         return TKeyResult::Handled;
     default:
         return TKeyResult::Close;

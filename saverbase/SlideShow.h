@@ -62,8 +62,8 @@ public:
     // One switch: the next picture of every cell, of which the cell keeps only what it shows, and a
     // transition. Skipped while a transition runs, a switch is under way or the show is closing.
     TSwitchResult Switch();
-    // Space pauses and resumes, Right and Down step (a step while paused stays paused), Page Down by the
-    // rules; any other key closes.
+    // Space pauses and resumes, Right and Down step and set the timer going (also while paused), Page Down
+    // by the rules; any other key closes.
     TKeyResult Key(int key);
     // Whether a movement of the cursor by `moved` from its reference point closes the show.
     bool MouseMoveCloses(QPoint moved, int threshold, bool passwordDialogShowing) const;

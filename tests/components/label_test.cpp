@@ -261,6 +261,49 @@ TEST(Label3D, AlignmentLayoutAndWordWrap)
     EXPECT_GT(wrapped.height(), 3 * QFontMetrics(crispFont()).height() - 1);
 }
 
+// A word wider than the line is broken where it reaches the edge, as the system's word break does; the other
+// words still break between them, and an accelerator's '&' takes no room and is never parted from its letter.
+TEST(Label3D, WordWrapBreaksAWordWiderThanTheLineAtItsEdge)
+{
+    const QString word(40, QLatin1Char('W'));
+    struct Case {
+        QString caption;
+        bool accelerators;
+    };
+    const Case cases[] = {
+        {word, false},
+        {"Trip to " + word + " and back", false},
+        {"Trip to " + word.left(7) + "&" + word.mid(7) + " and back", true},
+    };
+    const int lineHeight = QFontMetrics(crispFont()).height();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        TKyv3DLabel label;
+        setUp(label, dirRightBottom, dtShadow, 0, c.caption);
+        label.SetShowAccelChar(c.accelerators);
+        label.SetAutoSize(false);
+        label.resize(200, 400);
+        label.SetWordWrap(true);
+        label.SetAutoSize(true);
+        EXPECT_LE(label.width(), 200);
+        EXPECT_GE(label.height(), 5 * lineHeight) << "forty W are more than five lines of 200 pixels";
+        const QRect face = boxesOf(label).face;
+        EXPECT_LE(face.right(), label.width() - 1);
+        EXPECT_GT(face.width(), 150) << "the broken word fills its lines up to the edge";
+
+        if (c.accelerators) {
+            TKyv3DLabel plain;
+            setUp(plain, dirRightBottom, dtShadow, 0, QString(c.caption).remove(QLatin1Char('&')));
+            plain.SetShowAccelChar(false);
+            plain.SetAutoSize(false);
+            plain.resize(200, 400);
+            plain.SetWordWrap(true);
+            plain.SetAutoSize(true);
+            EXPECT_EQ(label.size(), plain.size());
+        }
+    }
+}
+
 TEST(Label3D, AutoSizeKeepsTheRightEdgeOfARightOrCentredLabel)
 {
     for (TAlignment alignment : {taLeftJustify, taRightJustify, taCenter}) {

@@ -31,10 +31,11 @@ std::vector<int> Received(platform::TerminationSignals& watcher, std::size_t cou
 
 TEST(TerminationSignals, EachSignalReachesTheEventLoopInsteadOfEndingTheProgram)
 {
-    platform::TerminationSignals watcher;
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        platform::TerminationSignals watcher;
         std::raise(signalNumber);
-    EXPECT_EQ(Received(watcher, 3), (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+        EXPECT_EQ(Received(watcher, 1), (std::vector<int>{signalNumber}));
+    }
 }
 
 TEST(TerminationSignals, OneWatcherAtATimeAndTheHandlersGoWithIt)
@@ -100,6 +101,31 @@ TEST(TerminationSignals, FromTheFirstLineARequestEndsTheProgramAtOnceWithCodeZer
                       raise(c.signalNumber);
                   }),
                   c.exitCode);
+    }
+}
+
+// Whoever asks again does not wait for the close path: a second request ends the program at once, whether
+// or not the event loop has seen the first, and whatever the two signals are.
+TEST(TerminationSignals, ASecondRequestEndsTheProgramAtOnceWithCodeZero)
+{
+    struct Case {
+        int first;
+        int second;
+        bool firstSeen; // the event loop took the first before the second came
+    };
+    const Case cases[] = {
+        {SIGTERM, SIGTERM, false}, {SIGTERM, SIGINT, true}, {SIGHUP, SIGTERM, false}, {SIGINT, SIGHUP, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        EXPECT_EQ(EndOfChild([&] {
+                      platform::TerminationSignals watcher;
+                      raise(c.first);
+                      if (c.firstSeen && Received(watcher, 1) != std::vector<int>{c.first})
+                          _exit(4);
+                      raise(c.second);
+                  }),
+                  0);
     }
 }
 

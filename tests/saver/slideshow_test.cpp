@@ -474,7 +474,7 @@ TEST_F(SlideShowTest, KeysPauseSwitchAndClose)
     EXPECT_EQ(f.LastPictureIndex(), 0);
     f.FormKeyHandler(Qt::Key_Right);
     EXPECT_EQ(f.LastPictureIndex(), 1) << "a step while paused";
-    EXPECT_FALSE(f.tmSwitch->isActive()) << "stays paused";
+    EXPECT_TRUE(f.tmSwitch->isActive()) << "the step sets the show going again";
     f.FormKeyHandler(Qt::Key_Space);
     EXPECT_FALSE(f.Paused());
     EXPECT_TRUE(f.tmSwitch->isActive());
@@ -570,11 +570,18 @@ TEST_F(SlideShowTest, CentredLabelsRoundDownAlsoWhenWiderThanTheForm)
     settings_.DescHorz = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
+    const int captionWidth = f.lblFilename->width();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spare);
-        f.resize(f.lblFilename->width() + c.spare, f.height());
+        f.resize(captionWidth + c.spare, f.height());
         f.multiSwitchTimer();
-        EXPECT_EQ(f.lblFilename->x(), c.left);
+        if (c.spare >= 0) {
+            EXPECT_EQ(f.lblFilename->x(), c.left);
+        } else {
+            // A caption wider than the form is broken inside it instead.
+            EXPECT_GE(f.lblFilename->x(), 0);
+            EXPECT_LE(f.lblFilename->geometry().right(), f.width() - 1);
+        }
         f.resize(f.ClockLabel->width() + c.spare, f.height());
         f.ShowLabel(f.ClockLabel, {true, 1});
         EXPECT_EQ(f.ClockLabel->x(), c.left);
@@ -646,9 +653,11 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
     settings_.TransSpeed = 1;
     TestForm& f = Start();
     f.multiSwitchTimer();
+    EventCapture events;
     int frames = 0;
     f.PictureBox->Host().ShowFrame = [&](const QImage&) {
         if (++frames == 4) {
+            // A box the close opened would keep the saver on the screen until answered.
             AnswerMessageBoxes();
             f.close();
         }
@@ -662,8 +671,12 @@ TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
     for (const QPoint p : {QPoint(40, 30), QPoint(33, 25), QPoint(46, 35), QPoint(2, 2)})
         EXPECT_EQ(saved.pixel(p) & 0xFFFFFF, expected.pixel(p) & 0xFFFFFF) << p.x() << "," << p.y();
     EXPECT_EQ(saved.pixel(40, 30) & 0xFFFFFF, Green & 0xFFFFFF);
-    // Without a desktop to take it the wallpaper cannot be set, and the user hears of it.
-    EXPECT_EQ(messages_, (std::vector<std::string>{"Unable to set the picture as your wallpaper"}));
+    // Without a desktop to take it the wallpaper cannot be set: the log says so, and no box holds up the end.
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_EQ(events.entries.size(), 1u);
+    EXPECT_EQ(events.entries[0].source, "Slidemere");
+    EXPECT_EQ(events.entries[0].text.rfind("Unable to set the picture as your wallpaper: ", 0), 0u)
+        << events.entries[0].text;
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
     EXPECT_EQ(registry.ReadInteger("LastDisplayed"), 1);
@@ -734,6 +747,44 @@ TEST_F(SlideShowTest, ThingsThatAreNoPictureFilesAreReportedOnceAndLeftOut)
 
 // Photographs above 100 megapixels, from a phone and from a medium-format camera, are shown in the cell
 // they are shrunk into like any other, between the others.
+// A photograph far larger than the screen in a 3 x 3 grid of small pictures stays in its own cell wherever
+// the stretch mode fits pictures into their cells. Shown at its own size (no stretch, or a stretch that
+// only enlarges) it is larger than its cell, and nothing keeps it there: it covers the cell drawn before it
+// and shows around the pictures drawn after it.
+TEST_F(SlideShowTest, APictureLargerThanTheScreenStaysInItsCellWhereTheStretchFitsIt)
+{
+    pictures_.write("large.jpg", testsupport::FlatJpeg(3000, 2000, 76, 85, 255)); // red
+    Configure({{"grid",
+                {"green.png", "large.jpg", "blue.png", "white.png", "yellow.png", "green.png", "blue.png",
+                 "white.png", "yellow.png"},
+                {}}});
+    settings_.DisplaySequence = 1;
+    settings_.MPRows = 3;
+    settings_.MPCols = 3;
+    // The small pictures keep their shape, so no cell is filled to its corners by its own picture.
+    settings_.Proportional = true;
+    struct Case {
+        TKyvFXImageStretch stretch;
+        bool keptInCell;
+    };
+    const Case cases[] = {
+        {fxShrinkOnly, true}, {fxShrinkStretch, true}, {fxNone, false}, {fxStretchOnly, false}};
+    const auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stretch);
+        settings_.StretchType = c.stretch;
+        TestForm& f = Start(90, 60);
+        f.multiSwitchTimer();
+        EXPECT_TRUE(isRed(CellColour(1)));
+        EXPECT_EQ(CellColour(0), c.keptInCell ? Green : CellColour(1)) << "the cell drawn before";
+        EXPECT_EQ(CellColour(4), Yellow) << "a picture drawn after shows over it";
+        // The corner of a cell whose own picture does not reach it.
+        const QRgb corner = f.PictureBox->Work().pixel(30, 20);
+        EXPECT_EQ(isRed(corner), !c.keptInCell) << std::hex << corner;
+        form_.reset();
+    }
+}
+
 TEST_F(SlideShowTest, PhotographsAboveOneHundredMegapixelsShowWhenShrunkIntoTheirCell)
 {
     pictures_.write("phone.jpg", testsupport::FlatJpeg(12000, 9000, 29, 255, 107)); // blue

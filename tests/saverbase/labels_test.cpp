@@ -12,16 +12,20 @@ namespace {
 
 const QString kShort = QStringLiteral("Beach");
 const QString kLong = QStringLiteral("A long description to see whether it gets cut off at the edge of the screen");
+// A word wider than the form: broken where it reaches the form's edge.
+const QString kLongWord = QStringLiteral("Panorama_") + QString(60, QLatin1Char('W')) + QStringLiteral(" at dusk");
 
 TEST(SlideLabels, ACaptionWiderThanTheFormIsWrappedAndPlacedInsideIt)
 {
     struct Case {
+        QString caption;
         bool atTop;
         int place;
     };
-    const Case cases[] = {{false, 0}, {false, 1}, {false, 2}, {true, 1}};
+    const Case cases[] = {{kLong, false, 0},     {kLong, false, 1},     {kLong, false, 2},     {kLong, true, 1},
+                          {kLongWord, false, 0}, {kLongWord, false, 1}, {kLongWord, false, 2}, {kLongWord, true, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.atTop) + " " + std::to_string(c.place));
+        SCOPED_TRACE(c.caption.left(12).toStdString() + " " + std::to_string(c.atTop) + " " + std::to_string(c.place));
         QWidget form;
         form.resize(300, 200);
         TKyv3DLabel label(&form);
@@ -31,7 +35,7 @@ TEST(SlideLabels, ACaptionWiderThanTheFormIsWrappedAndPlacedInsideIt)
         ShowCaption(label, kShort, form.size(), {c.atTop, c.place});
         const int oneLine = label.height();
 
-        ShowCaption(label, kLong, form.size(), {c.atTop, c.place});
+        ShowCaption(label, c.caption, form.size(), {c.atTop, c.place});
         EXPECT_GE(label.x(), 0);
         EXPECT_LE(label.geometry().right(), form.width() - 1);
         EXPECT_GE(label.height(), 2 * oneLine - 2) << "the text takes more than one line";
@@ -42,7 +46,7 @@ TEST(SlideLabels, ACaptionWiderThanTheFormIsWrappedAndPlacedInsideIt)
         EXPECT_EQ(label.height(), oneLine);
         EXPECT_EQ(c.atTop ? label.y() : form.height() - label.geometry().bottom() - 1, 8);
         // And a long one after it wraps to the form, not to the short one's width.
-        ShowCaption(label, kLong, form.size(), {c.atTop, c.place});
+        ShowCaption(label, c.caption, form.size(), {c.atTop, c.place});
         EXPECT_GT(label.width(), form.width() / 2);
         EXPECT_LE(label.geometry().right(), form.width() - 1);
     }

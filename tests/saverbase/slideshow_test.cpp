@@ -318,11 +318,13 @@ TEST(SlideShow, KeysPauseStepAndClose)
         };
         const Step steps[] = {
             {Qt::Key_Space, TSlideShow::TKeyResult::Handled, 0, true, false},
-            {Qt::Key_Right, TSlideShow::TKeyResult::Handled, 1, true, false}, // a step while paused stays paused
-            {Qt::Key_Down, TSlideShow::TKeyResult::Handled, 2, true, false},
-            {Qt::Key_Space, TSlideShow::TKeyResult::Handled, 3, false, true}, // resuming switches at once
-            {Qt::Key_Right, TSlideShow::TKeyResult::Handled, 4, false, true},
-            {Qt::Key_Down, TSlideShow::TKeyResult::Handled, 5, false, true},
+            // A step while paused sets the timer going again; only Space changes the pause flag.
+            {Qt::Key_Right, TSlideShow::TKeyResult::Handled, 1, true, true},
+            {Qt::Key_Space, TSlideShow::TKeyResult::Handled, 2, false, true}, // resuming switches at once
+            {Qt::Key_Space, TSlideShow::TKeyResult::Handled, 2, true, false},
+            {Qt::Key_Down, TSlideShow::TKeyResult::Handled, 3, true, true},
+            {Qt::Key_Space, TSlideShow::TKeyResult::Handled, 4, false, true},
+            {Qt::Key_Right, TSlideShow::TKeyResult::Handled, 5, false, true},
         };
         for (const Step& step : steps) {
             EXPECT_EQ(show.show->Key(step.key), step.result) << step.key;

@@ -37,6 +37,9 @@ constexpr int kPatience = 20000;
 constexpr int kLabelColour = 0x00FF00;
 const char* const kLongCaption
     = "A long description to see whether it gets cut off at the edge of the screen or wrapped onto more lines";
+// One word wider than the screen: broken where it reaches the edge.
+const char* const kLongWordCaption
+    = "Panorama_WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW at dusk";
 
 QImage GrabScreen()
 {
@@ -224,13 +227,14 @@ TEST_F(ShowsX11, AStoredOrderOutsideTheListShowsThePicturesInOrder)
 
 TEST_F(ShowsX11, ACaptionWiderThanTheScreenIsWrappedInsideIt)
 {
+    for (const char* caption : {kLongCaption, kLongWordCaption})
     for (const bool exported : {true, false}) {
-        SCOPED_TRACE(exported ? "exported saver" : "Slidemere");
+        SCOPED_TRACE(std::string(exported ? "exported saver: " : "Slidemere: ") + caption);
         if (exported) {
-            Start(ExportOstrel({{"a.png", Qt::red, kLongCaption}}, true, "DisplayOrder=1\n"), {"/s"});
+            Start(ExportOstrel({{"a.png", Qt::red, caption}}, true, "DisplayOrder=1\n"), {"/s"});
         } else {
             WritePicture(folder_.path() / "a.png", Qt::red);
-            ConfigureSlidemere({{"a.png", kLongCaption}}, true, 1);
+            ConfigureSlidemere({{"a.png", caption}}, true, 1);
             Start(SLIDEMERE_PROGRAM, {"/s"});
         }
         QImage screen;

@@ -1,8 +1,8 @@
 // The three programs in a real X server, asked to end by a signal as kill, timeout and Ctrl+C ask. Held at
 // each named step of their way (platform/StepGate.h), from the first line to the show, the scan, the cells
 // and a transition, each ends at once when it has nothing to remember yet, and through its close path,
-// with the picture it showed last written down and no box to wait on, once its show has started. Starts
-// its own Xvfb; skips without one.
+// with the picture it showed last written down and no box to wait on, once its show has started; a second
+// signal ends each at once, whatever it is doing. Starts its own Xvfb; skips without one.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -217,21 +218,25 @@ TEST_F(SlidemereStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStartedIsR
     }
 }
 
-// The place is written before anything that can keep the close waiting; from then on, a second request
-// ends the program at once.
-TEST_F(SlidemereStepsX11, ASecondSignalAfterThePlaceIsWrittenEndsTheCloseAtOnce)
+// A second request ends the program at once wherever its close path stands: before the place is written,
+// which is then left as it was, and after.
+TEST_F(SlidemereStepsX11, ASecondSignalDuringTheCloseEndsTheProgramAtOnce)
 {
-    GatedProgram saver(SLIDEMERE_PROGRAM, {"/s"}, NoDesktop());
-    ASSERT_TRUE(saver.HoldAt("transition", 1, kPatience)) << saver.StepList();
-    saver.Signal(SIGTERM);
-    saver.Go();
-    ASSERT_TRUE(saver.HoldAt("remembered", 1, kPatience)) << saver.StepList();
-    EXPECT_EQ(LastDisplayed(), 0);
-    saver.Signal(SIGTERM);
-    ASSERT_TRUE(saver.EndsWithin(kPatience)) << saver.StepList();
-    EXPECT_EQ(saver.ExitCode(), 0);
-    const std::vector<std::string> steps = saver.Steps();
-    EXPECT_EQ(steps.back(), "remembered") << "ended at once, with no step after the second signal";
+    const StepCase cases[] = {{"closing", 1, false}, {"remembered", 1, true}};
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(RunAt(c));
+        SetLastDisplayed(-7);
+        GatedProgram saver(SLIDEMERE_PROGRAM, {"/s"}, NoDesktop());
+        ASSERT_TRUE(saver.HoldAt("transition", 1, kPatience)) << saver.StepList();
+        saver.Signal(SIGTERM);
+        saver.Go();
+        ASSERT_TRUE(saver.HoldAt(c.step, c.occurrence, kPatience)) << saver.StepList();
+        saver.Signal(SIGINT);
+        ASSERT_TRUE(saver.EndsWithin(kPatience)) << saver.StepList();
+        EXPECT_EQ(saver.ExitCode(), 0);
+        EXPECT_EQ(saver.Steps().back(), c.step) << "went on after the second signal; steps: " << saver.StepList();
+        EXPECT_EQ(LastDisplayed(), c.remembered ? 0 : -7);
+    }
 }
 
 class ExportedSaverStepsX11 : public ::testing::Test {
@@ -274,6 +279,21 @@ TEST_F(ExportedSaverStepsX11, ASignalAtAnyStepEndsTheSaverAndOnlyAShowThatStarte
     }
 }
 
+// A second request ends the exported saver at once, also before its place is written.
+TEST_F(ExportedSaverStepsX11, ASecondSignalDuringTheCloseEndsTheSaverAtOnce)
+{
+    GatedProgram saver(saverFile_.string(), {"/s"});
+    ASSERT_TRUE(saver.HoldAt("transition", 1, kPatience)) << saver.StepList();
+    saver.Signal(SIGTERM);
+    saver.Go();
+    ASSERT_TRUE(saver.HoldAt("closing", 1, kPatience)) << saver.StepList();
+    saver.Signal(SIGHUP);
+    ASSERT_TRUE(saver.EndsWithin(kPatience)) << saver.StepList();
+    EXPECT_EQ(saver.ExitCode(), 0);
+    EXPECT_EQ(saver.Steps().back(), "closing") << "went on after the second signal; steps: " << saver.StepList();
+    EXPECT_FALSE(fs::exists(Options()));
+}
+
 // A pipe in the options file's place is not waited on: the show starts and ends on the signal, and the
 // pipe stays as it was.
 TEST_F(ExportedSaverStepsX11, AnOptionsFileThatIsAPipeHoldsNothingUp)
@@ -303,6 +323,41 @@ TEST(ConverterStepsX11, ASignalBeforeTheConversionEndsTheConverterAndChangesNoth
         EXPECT_TRUE(fs::exists(folders.path() / "data/Slidemere.cfg"));
         EXPECT_FALSE(fs::exists(folders.path() / "config/Slidemere/Slidemere.xml"));
     }
+}
+
+// A request during the conversion waits for it; a second one does not: the converter ends at once, here
+// before the conversion has touched anything.
+TEST(ConverterStepsX11, ASecondSignalDuringTheConversionEndsTheConverterAtOnce)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed: no key can start the conversion";
+    testsupport::TempDir folders;
+    folders.write("data/Slidemere.cfg", "[Groups]\r\n");
+    fs::create_directories(folders.path() / "config");
+    GatedProgram converter(RAVELIN_PROGRAM, {},
+                           {{"XDG_DATA_HOME", (folders.path() / "data").string()},
+                            {"XDG_CONFIG_HOME", (folders.path() / "config").string()}});
+    ASSERT_TRUE(converter.HoldAt("form", 1, kPatience)) << converter.StepList();
+    converter.Go();
+    // The dialog's one button has the keyboard: Return starts the conversion.
+    ASSERT_TRUE(WaitFor([] {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "Convert Previous Configuration"});
+        search.waitForFinished(kPatience);
+        const QString window = QString::fromLocal8Bit(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+        return !window.isEmpty()
+            && QProcess::execute("xdotool", {"windowfocus", "--sync", window}) == 0
+            && QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0;
+    }, kPatience)) << "the dialog never showed";
+    ASSERT_TRUE(converter.HoldAt("converting", 1, kPatience)) << converter.StepList();
+    converter.Signal(SIGTERM);
+    converter.Signal(SIGINT);
+    ASSERT_TRUE(converter.EndsWithin(kPatience)) << converter.StepList();
+    EXPECT_EQ(converter.ExitCode(), 0);
+    EXPECT_EQ(converter.Steps().back(), "converting") << "went on after the second signal; steps: "
+                                                      << converter.StepList();
+    EXPECT_TRUE(fs::exists(folders.path() / "data/Slidemere.cfg"));
+    EXPECT_FALSE(fs::exists(folders.path() / "config/Slidemere/Slidemere.xml"));
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // The slide show of a user's configuration in a real X server: pictures in order on the screen, a broken
-// one and things that are no pictures at all left out, and a key that ends the show with its place saved.
-// Starts its own Xvfb; skips without one.
+// one and things that are no pictures at all left out, a key that ends the show with its place saved, and
+// a wallpaper that cannot be set keeping nobody waiting. Starts its own Xvfb; skips without one.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -70,12 +71,12 @@ protected:
     }
 
     // One group of the named pictures, shown in order a second each; layout is the layout element, if any.
-    void WriteConfig(const std::vector<std::string>& names, const std::string& layout = "")
+    void WriteConfig(const std::vector<std::string>& names, const std::string& layout = "", bool wallpaper = false)
     {
-        std::string xml = "<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
-                          "<display_options preview=\"false\" time=\"1\" sequence=\"1\" switch_groups=\"false\" "
-                          "group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"false\" />\r\n"
-                          + layout
+        std::string xml = std::string("<?xml version=\"1.0\" ?>\r\n<config>\r\n<global_options>\r\n"
+                                      "<display_options preview=\"false\" time=\"1\" sequence=\"1\" "
+                                      "switch_groups=\"false\" group_time=\"0\" use_sound=\"false\" last_as_wallpaper=\"")
+                          + (wallpaper ? "true" : "false") + "\" />\r\n" + layout
                           + "</global_options>\r\n<groups>\r\n<group name=\"colours\" on=\"true\">\r\n<pictures>\r\n";
         for (const std::string& name : names)
             xml += "<picture file=\"" + (pictures_.path() / name).string() + "\" sound=\"\" />\r\n";
@@ -154,6 +155,38 @@ TEST_F(SlideShowX11, ShowsThePicturesInOrderAndAKeyEndsTheShowWithItsPlaceSaved)
     EXPECT_GE(last, 0);
     EXPECT_LE(last, 2);
     EXPECT_EQ(registry.ReadInteger("LastGroup"), 0);
+}
+
+// With the last picture asked for as the wallpaper on a machine whose desktop takes none, a key or a click
+// ends the show all the same: the failure goes to the log, and no box waits over the show for an answer.
+TEST_F(SlideShowX11, AWallpaperThatCannotBeSetIsLoggedAndTheShowEndsWithoutABox)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed: no key can be pressed";
+    WriteConfig({"1 red.png"}, "", true);
+    const QStringList closings[] = {{"key", "x"}, {"click", "1"}};
+    for (const QStringList& closing : closings) {
+        SCOPED_TRACE(closing.join(' ').toStdString());
+        QProcess saver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_CURRENT_DESKTOP");
+        saver.setProcessEnvironment(environment);
+        saver.start(SLIDEMERE_PROGRAM, {"/s"});
+        ASSERT_TRUE(saver.waitForStarted(kPatience));
+        ASSERT_EQ(ShownInTurn(saver, 1), "R");
+        QProcess::execute("xdotool", closing);
+        EXPECT_TRUE(WaitFor([&] { return saver.state() == QProcess::NotRunning; }, kPatience))
+            << "the show stays after the close";
+        if (saver.state() != QProcess::NotRunning) {
+            saver.kill();
+            saver.waitForFinished(kPatience);
+        }
+        EXPECT_EQ(saver.exitCode(), 0);
+        EXPECT_NE(saver.readAllStandardError().toStdString().find(
+                      "Slidemere: Unable to set the picture as your wallpaper: "),
+                  std::string::npos);
+        EXPECT_TRUE(fs::exists(fs::path(platform::WindowsFolder()) / "Slidemere Wallpaper.bmp"));
+    }
 }
 
 // A 12000x9000 photograph from a phone shows between the others and the program never holds it whole
