@@ -86,7 +86,8 @@ void ApplyFrame(TKyvFXImageCore& image, const TDisplayLooks& looks)
         image.SetFrameOverlap(*looks.FrameOverlap);
     if (looks.FrameType == 0)
         return;
-    frame.SetType(static_cast<TKyvFrameType>(looks.FrameType - 1));
+    // A stored type below none stands for no type the frame knows, as one beyond the raised ones does.
+    frame.SetType(static_cast<TKyvFrameType>(looks.FrameType > 0 ? looks.FrameType - 1 : -1));
     switch (frame.GetType()) {
     case ftRaised:
     case ftRaised2:
@@ -137,7 +138,7 @@ void ApplyLabelLooks(const TDisplayLooks& looks, TKyvCustom3DLabel* caption, TKy
         label->SetDepthType(static_cast<TKyv3DType>(looks.Font3DType));
         // Without a direction there is no depth; the direction stays as it was.
         if (looks.FontShadowPos != 0)
-            label->SetDepthDir(static_cast<TKyv3DDirection>(looks.FontShadowPos - 1));
+            label->SetDepthDir(static_cast<TKyv3DDirection>(looks.FontShadowPos > 0 ? looks.FontShadowPos - 1 : -1));
         else
             label->SetDepthSize(0);
     }
