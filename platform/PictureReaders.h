@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,17 @@ bool CanLoadExtension(const std::string& extension);
 // readers read the whole picture and cut it. A picture that would be held above 100 megapixels at the size it is read (a larger one read
 // reduced, or of which only a part is held, is not) and damaged files are refused with PictureLoadError;
 // "eps" is listed but always refused.
-QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {});
+// The file is read in pieces as the reader needs them, so what a load holds grows with the picture it
+// returns, not with the file. Given pictureSize, it is set to the picture's own upright size, whatever size
+// it was read at.
+QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {},
+                   QSize* pictureSize = nullptr);
+
+// The same for the size bytes of a file from offset on, as a saver file carries its pictures, with the reader
+// chosen by the given extension; name is used in error messages only. A range beyond the end of the file is
+// refused as truncated data.
+QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
+                     const std::string& name, QSize targetSize = QSize(), const PicturePart& part = {});
 
 // The same for bytes already in memory, with the reader chosen by the given extension; name is used in
 // error messages only.
