@@ -40,6 +40,11 @@ void CheckDimensions(std::int64_t width, std::int64_t height);
 // rows, which such a reader keeps a few of, is no larger than a picture at the limit.
 void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 
+// Throws "truncated data" unless storedBytes can decode to decodedBytes at the format's greatest compression
+// (mostPerStoredByte, the most bytes one stored byte decodes to): what a header promises is checked against
+// what the file holds before anything is allocated for it.
+void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte);
+
 // A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
 

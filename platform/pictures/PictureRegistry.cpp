@@ -266,6 +266,14 @@ QRect PartChoice::For(QSize upright)
     return answer_;
 }
 
+void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte)
+{
+    // Divided rather than multiplied, so that no product can overflow.
+    const std::uint64_t most = std::max<std::uint64_t>(mostPerStoredByte, 1);
+    if (decodedBytes / most + (decodedBytes % most != 0) > storedBytes)
+        Fail("truncated data");
+}
+
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)
 {
     CheckDimensions(width, height);

@@ -99,6 +99,15 @@ TEST(PictureSource, AFileCutShortWhileItIsReadIsRefused)
     EXPECT_EQ(ReasonOf([&] { source.read(600, &byte, 1); }), "the file changed while it was read");
 }
 
+TEST(PictureSource, APromiseIsCheckedAgainstTheGreatestCompression)
+{
+    using platform::pictures::CheckCompression;
+    EXPECT_EQ(ReasonOf([] { CheckCompression(1000, 10, 100); }), "no error");
+    EXPECT_EQ(ReasonOf([] { CheckCompression(1001, 10, 100); }), "truncated data");
+    EXPECT_EQ(ReasonOf([] { CheckCompression(~std::uint64_t(0), 1000, 1032); }), "truncated data");
+    EXPECT_EQ(ReasonOf([] { CheckCompression(0, 0, 64); }), "no error");
+}
+
 // A saver file carries its pictures one after another: a picture is read from its range alone.
 TEST(PictureLoading, APictureIsReadFromARangeOfAFile)
 {
