@@ -47,11 +47,12 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    // Where the data ended early, if it did: the scan and the row of blocks being read then.
-    bool dataEnded;
-    int endedInScan;
-    JDIMENSION endedInRow;
+    // Whether the file ended early, and where the decoder first lacked data: the scan and row of blocks.
+    bool fileEnded;
     char endMessage[JMSG_LENGTH_MAX];
+    bool dataLacked;
+    int lackedInScan;
+    JDIMENSION lackedInRow;
 };
 
 extern "C" void OnJpegError(j_common_ptr info)
@@ -61,17 +62,22 @@ extern "C" void OnJpegError(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
-// Warnings about damaged data are passed over, as other decoders pass them; the end of the data is noted.
+// Warnings about damaged data are passed over, as other decoders pass them; where the data ends is noted.
+// The file ends when the decoder reads ahead; its data is lacking only where it is needed.
 extern "C" void OnJpegMessage(j_common_ptr info, int level)
 {
     auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || manager->dataEnded || !info->is_decompressor)
+    if (level >= 0 || !info->is_decompressor)
         return;
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    manager->dataEnded = true;
-    manager->endedInScan = decompress->input_scan_number;
-    manager->endedInRow = decompress->input_iMCU_row;
-    manager->base.format_message(info, manager->endMessage);
+    if (info->err->msg_code == JWRN_JPEG_EOF && !manager->fileEnded) {
+        manager->fileEnded = true;
+        manager->base.format_message(info, manager->endMessage);
+    } else if (info->err->msg_code == JWRN_HIT_MARKER && !manager->dataLacked) {
+        manager->dataLacked = true;
+        manager->lackedInScan = decompress->input_scan_number;
+        manager->lackedInRow = decompress->input_iMCU_row;
+    }
 }
 
 extern "C" void OnJpegOutput(j_common_ptr) {}
@@ -291,7 +297,7 @@ public:
     // of its first scan.
     void checkSomethingDecoded() const
     {
-        if (errors_.dataEnded && errors_.endedInScan <= 1 && errors_.endedInRow == 0)
+        if (errors_.fileEnded && errors_.dataLacked && errors_.lackedInScan <= 1 && errors_.lackedInRow == 0)
             Fail(errors_.endMessage);
     }
 
