@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/pictures/LabColour.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
 
@@ -26,48 +27,6 @@ enum Mode : std::uint16_t {
     kDuotone = 8,
     kLab = 9,
 };
-
-// The sRGB encoding of a linear light level, by table: Lab pictures convert every pixel through it.
-class SrgbEncoding {
-public:
-    SrgbEncoding()
-    {
-        for (std::size_t i = 0; i < table_.size(); ++i) {
-            double linear = double(i) / double(table_.size() - 1);
-            double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-            table_[i] = std::uint8_t(std::lround(encoded * 255));
-        }
-    }
-    int operator()(double linear) const
-    {
-        double clamped = std::clamp(linear, 0.0, 1.0);
-        return table_[std::size_t(std::lround(clamped * double(table_.size() - 1)))];
-    }
-
-private:
-    std::array<std::uint8_t, 4096> table_{};
-};
-
-// Photoshop's Lab is relative to the D50 white; the matrix takes D50 XYZ to linear sRGB (Bradford adapted).
-QRgb LabToRgb(std::uint8_t lightness, std::uint8_t aStored, std::uint8_t bStored)
-{
-    static const SrgbEncoding encode;
-    double l = lightness * 100.0 / 255.0;
-    double a = double(aStored) - 128.0;
-    double b = double(bStored) - 128.0;
-    double fy = (l + 16.0) / 116.0;
-    double fx = fy + a / 500.0;
-    double fz = fy - b / 200.0;
-    constexpr double kDelta = 6.0 / 29.0;
-    auto inverse = [](double t) { return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0); };
-    double x = 0.9642 * inverse(fx);
-    double y = inverse(fy);
-    double z = 0.8249 * inverse(fz);
-    double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
-    double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
-    double bl = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
-    return qRgb(encode(r), encode(g), encode(bl));
-}
 
 struct Header {
     int channels;
@@ -360,7 +319,7 @@ private:
             break;
         case kLab:
             for (int x = 0; x < width; ++x)
-                out[x] = LabToRgb(s[0][x], s[1][x], s[2][x]);
+                out[x] = LabToRgb(s[0][x] * 100.0 / 255.0, s[1][x] - 128.0, s[2][x] - 128.0);
             break;
         case kCmyk:
             // Stored as 255 minus the ink, so each value is already the light that passes.
