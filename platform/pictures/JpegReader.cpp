@@ -105,16 +105,20 @@ extern "C" boolean FillInputBuffer(j_decompress_ptr info)
         source->base.bytes_in_buffer = sizeof kEndOfImage;
         return TRUE;
     }
+    // No exception may pass through libjpeg's frames: its error exit takes the reason instead, outside the
+    // handler that caught it.
+    bool failed = false;
     try {
         source->base.next_input_byte = source->in->take(count);
     } catch (const FormatError& error) {
-        // No exception may pass through libjpeg's frames; its error exit takes the reason instead.
         std::snprintf(source->failure, sizeof source->failure, "%s", error.what());
-        ERREXIT(info, JERR_FILE_READ);
+        failed = true;
     } catch (const std::bad_alloc&) {
         std::snprintf(source->failure, sizeof source->failure, "out of memory");
-        ERREXIT(info, JERR_FILE_READ);
+        failed = true;
     }
+    if (failed)
+        ERREXIT(info, JERR_FILE_READ);
     source->base.bytes_in_buffer = std::size_t(count);
     return TRUE;
 }
@@ -321,7 +325,8 @@ void CheckCoefficientsAgainstFile(const jpeg_decompress_struct& info, std::uint6
 {
     const std::uint64_t blocks = StoredBlocks(info);
     const bool beyondFormat = blocks / kBlocksPerStoredByte > fileBytes;
-    const bool beyondRealPictures = blocks * sizeof(JBLOCK) > kFreeCoefficientBytes && blocks / kBlocksPerFileByte > fileBytes;
+    const bool beyondRealPictures
+        = blocks * sizeof(JBLOCK) > kFreeCoefficientBytes && blocks / kBlocksPerFileByte > fileBytes;
     if (beyondFormat || beyondRealPictures)
         Fail("the picture is too large (" + std::to_string(info.image_width) + "x" + std::to_string(info.image_height)
              + ") for the data its file holds");

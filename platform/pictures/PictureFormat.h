@@ -40,6 +40,9 @@ void CheckDimensions(std::int64_t width, std::int64_t height);
 // rows, which such a reader keeps a few of, is no larger than a picture at the limit.
 void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 
+// The most bytes one byte of deflated data decodes to: two bits make a match of 258 bytes.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
+
 // Throws "truncated data" unless storedBytes can decode to decodedBytes at the format's greatest compression
 // (mostPerStoredByte, the most bytes one stored byte decodes to): what a header promises is checked against
 // what the file holds before anything is allocated for it.

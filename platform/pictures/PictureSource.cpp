@@ -13,13 +13,24 @@
 
 namespace platform::pictures {
 
+namespace {
+
+int OpenOrFail(const std::string& path)
+{
+    std::string reason;
+    const int fd = OpenRegularFile(path, &reason);
+    if (fd < 0)
+        Fail(reason);
+    return fd;
+}
+
+} // namespace
+
 // The open file, shared by the sources of its ranges, and its size when it was opened.
 class PictureSource::File {
 public:
-    explicit File(const std::string& path) : descriptor_(OpenRegularFile(path, &reason_))
+    explicit File(const std::string& path) : descriptor_(OpenOrFail(path))
     {
-        if (descriptor_.get() < 0)
-            Fail(reason_);
         struct stat info {};
         if (::fstat(descriptor_.get(), &info) != 0)
             Fail(std::strerror(errno));
@@ -46,7 +57,6 @@ public:
     }
 
 private:
-    std::string reason_;
     FileDescriptor descriptor_;
     std::uint64_t size_ = 0;
 };

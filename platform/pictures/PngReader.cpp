@@ -26,9 +26,6 @@ struct ErrorState {
     char message[256];
 };
 
-// The most bytes one byte of deflated data decodes to: two bits make a match of 258 bytes.
-constexpr std::uint64_t kMostInflatedPerByte = 1032;
-
 struct FileSource {
     SourceReader* in;
     char failure[256]; // why reading the file failed, if it did

@@ -159,7 +159,8 @@ void RowReducer::emitReducedRow()
     QRgb* out = reduced_.nextRow();
     std::uint64_t* sum = sums_.data();
     for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
-        const std::uint64_t count = std::uint64_t(std::min(factor_, width_ - x * factor_)) * std::uint64_t(rowsInBlock_);
+        const std::uint64_t count
+            = std::uint64_t(std::min(factor_, width_ - x * factor_)) * std::uint64_t(rowsInBlock_);
         auto average = [&](std::uint64_t total) { return int((total + count / 2) / count); };
         const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
         out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);

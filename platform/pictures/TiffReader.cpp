@@ -35,7 +35,6 @@ namespace {
 constexpr std::uint64_t kBufferBytesPerPixel = 8;
 constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * kBufferBytesPerPixel;
 constexpr std::uint64_t kSmallBufferBytes = std::uint64_t(48) << 20;
-constexpr std::uint64_t kMostInflatedPerByte = 1032;
 
 std::uint64_t BufferLimit(std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes)
 {

@@ -267,7 +267,8 @@ QByteArray LabPage(const LabCase& c)
         samples.push_back(int(std::lround(pixel[0] * top / 100)));
         for (int k = 1; k < 3; ++k) {
             const int difference = int(std::lround(pixel[k] * unit));
-            samples.push_back(c.photometric == 9 ? difference + int(half) : difference < 0 ? difference + 2 * int(half) : difference);
+            const int offset = c.photometric == 9 ? int(half) : difference < 0 ? 2 * int(half) : 0;
+            samples.push_back(difference + offset);
         }
     }
     return Tiff({Long(kWidth, {4}), Long(kHeight, {1}), Short(kBits, Repeated(std::uint32_t(c.bits), 3)),
