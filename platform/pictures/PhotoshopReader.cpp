@@ -272,7 +272,7 @@ private:
             for (int c = 0; c < used_; ++c)
                 channels[std::size_t(c)] = channelRow(c);
             if (rows.keepsNextRow()) {
-                if (transparent_)
+                if (transparent_ && h_.mode != kIndexed)
                     unmatte();
                 composeRow(channels.data(), rows.nextRow());
             }
@@ -308,7 +308,7 @@ private:
 
     // Photoshop mattes the merged image's colours with white where it is transparent: colour = stored
     // less the white that shows through, over the alpha. White is 255 in every stored channel (CMYK keeps
-    // 255 for no ink), but 128 in Lab's colour differences.
+    // 255 for no ink), but 128 in Lab's colour differences; palette indices are no colours to un-matte.
     void unmatte()
     {
         const int colours = used_ - 1;
