@@ -317,10 +317,11 @@ private:
             std::uint8_t* samples = samples_[std::size_t(c)].data();
             const int white = h_.mode == kLab && c > 0 ? 128 : 255;
             for (std::int64_t x = 0; x < h_.width; ++x) {
+                // Where nothing shows or all of it does, there is nothing to un-matte.
                 const int a = alpha[x];
-                if (a == 255)
+                if (a == 0 || a == 255)
                     continue;
-                const int colour = a == 0 ? 0 : ((samples[x] * 255 - (255 - a) * white) * 2 + a) / (2 * a);
+                const int colour = ((samples[x] * 255 - (255 - a) * white) * 2 + a) / (2 * a);
                 samples[x] = std::uint8_t(std::clamp(colour, 0, 255));
             }
         }
