@@ -246,7 +246,7 @@ QImage ReadAnimation(const QByteArray& bytes)
 
 QImage ReadAutodesk(const PictureInput& input)
 {
-    const QByteArray& bytes = input.bytes;
+    const QByteArray& bytes = input.AllBytes();
     if (U16At(bytes, 0) == kAnimatorMagic)
         return ReadAnimator(bytes);
     std::uint16_t magic = U16At(bytes, 4);

@@ -225,7 +225,8 @@ private:
         std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
         const std::uint8_t* data = in_.take(size);
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-        PictureInput picture{bytes, QSize(), {}};
+        const PictureSource source(bytes);
+        PictureInput picture{source, QSize(), {}};
         QImage image = l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
         // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
         if (image.width() != l_.width || image.height() != l_.height)
@@ -322,7 +323,7 @@ private:
 
 QImage ReadBmp(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    ByteReader in(input.AllBytes());
     std::uint64_t pixelOffset = 0;
     bool fileHeader = in.size() >= 2 && in.u8() == 'B' && in.u8() == 'M';
     if (fileHeader) {

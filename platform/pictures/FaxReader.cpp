@@ -378,7 +378,7 @@ QImage ReadRawFax(const QByteArray& bytes)
 
 QImage ReadFax(const PictureInput& input)
 {
-    const QByteArray& bytes = input.bytes;
+    const QByteArray& bytes = input.AllBytes();
     if (bytes.startsWith("II*") || bytes.startsWith("MM\0*"))
         return ReadTiff(input);
     return ReadRawFax(bytes);

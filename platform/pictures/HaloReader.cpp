@@ -5,6 +5,7 @@
 
 #include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/SourceReader.h"
 
 // Dr. Halo pictures: run-length encoded rows of palette indices in the .cut file, with the colours in a
 // .pal file of the same name beside it. Without that file the indices are shown as a grey ramp.
@@ -16,10 +17,10 @@ constexpr std::size_t kPaletteHeader = 40;
 
 // Rows: a 16-bit byte count, then codes: 0 ends the row; the low seven bits count pixels, repeated
 // from one byte when the high bit is set, copied from as many bytes when it is clear.
-void UnpackRow(ByteReader& in, std::uint8_t* out, int width)
+void UnpackRow(SourceReader& in, std::uint8_t* out, int width)
 {
     std::uint16_t length = in.u16le();
-    ByteReader row = in.takeReader(length);
+    ByteReader row(in.take(length), length);
     int x = 0;
     while (!row.atEnd()) {
         std::uint8_t code = row.u8();
@@ -96,7 +97,7 @@ std::vector<QRgb> GreyRamp(const std::vector<std::uint8_t>& indices)
 
 QImage ReadHalo(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     int width = in.u16le();
     int height = in.u16le();
     in.u16le();

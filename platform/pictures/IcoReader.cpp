@@ -94,7 +94,7 @@ std::vector<Picture> ReadDirectory(const QByteArray& bytes)
 // The largest picture shows the icon best, and of equal sizes the deepest.
 QImage ReadIco(const PictureInput& input)
 {
-    const std::vector<Picture> pictures = ReadDirectory(input.bytes);
+    const std::vector<Picture> pictures = ReadDirectory(input.AllBytes());
     const Picture* best = &pictures.front();
     for (const Picture& picture : pictures)
         if (picture.pixels > best->pixels || (picture.pixels == best->pixels && picture.depth > best->depth))
@@ -104,7 +104,8 @@ QImage ReadIco(const PictureInput& input)
     ByteReader png = best->data;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(png.take(png.size())),
                                                      qsizetype(png.size()));
-    return ReadPng(PictureInput{bytes, input.targetSize, {}});
+    const PictureSource source(bytes);
+    return ReadPng(PictureInput{source, input.targetSize, {}});
 }
 
 } // namespace platform::pictures

@@ -416,6 +416,6 @@ private:
 
 } // namespace
 
-QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input.bytes).read(); }
+QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input.AllBytes()).read(); }
 
 } // namespace platform::pictures

@@ -89,7 +89,7 @@ std::vector<QRgb> EndPalette(const QByteArray& bytes, std::size_t afterPicture, 
 
 QImage ReadPcx(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    ByteReader in(input.AllBytes());
     Header h = ReadHeader(in);
     int bits = h.bitsPerPixel;
     bool trueColour = bits == 8 && (h.planes == 3 || h.planes == 4);
@@ -111,7 +111,7 @@ QImage ReadPcx(const PictureInput& input)
 
     std::vector<QRgb> palette;
     if (bits == 8 && h.planes == 1)
-        palette = EndPalette(input.bytes, in.position(), h.version);
+        palette = EndPalette(input.AllBytes(), in.position(), h.version);
     else if (bits == 1 && h.planes == 1)
         palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     else if (indexed)

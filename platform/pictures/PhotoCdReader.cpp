@@ -50,7 +50,7 @@ QRgb YccToRgb(int y, int c1, int c2)
 
 QImage ReadPhotoCd(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    ByteReader in(input.AllBytes());
     in.seek(kSignatureOffset);
     if (std::memcmp(in.take(7), "PCD_IPI", 7) != 0)
         Fail("not a Photo CD image pack");

@@ -145,6 +145,6 @@ private:
 
 } // namespace
 
-QImage ReadPortableAnymap(const PictureInput& input) { return Anymap(input.bytes).read(); }
+QImage ReadPortableAnymap(const PictureInput& input) { return Anymap(input.AllBytes()).read(); }
 
 } // namespace platform::pictures

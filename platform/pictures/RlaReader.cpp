@@ -124,7 +124,7 @@ int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1
 
 QImage ReadRla(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    ByteReader in(input.AllBytes());
     in.skip(8); // the whole window
     int activeLeft = in.s16be(), activeRight = in.s16be(), activeBottom = in.s16be(), activeTop = in.s16be();
     in.skip(2); // frame

@@ -140,6 +140,6 @@ private:
 
 } // namespace
 
-QImage ReadSgi(const PictureInput& input) { return Sgi(input.bytes).read(); }
+QImage ReadSgi(const PictureInput& input) { return Sgi(input.AllBytes()).read(); }
 
 } // namespace platform::pictures

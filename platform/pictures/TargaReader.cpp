@@ -170,6 +170,6 @@ private:
 
 } // namespace
 
-QImage ReadTarga(const PictureInput& input) { return Targa(input.bytes).read(); }
+QImage ReadTarga(const PictureInput& input) { return Targa(input.AllBytes()).read(); }
 
 } // namespace platform::pictures
