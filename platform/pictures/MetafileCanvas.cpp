@@ -124,6 +124,10 @@ QRect CentredPixels(QRectF rect)
 
 bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// Text is drawn as the outlines of its glyphs, taken at this size and scaled onto the picture: the font
+// engine never renders a glyph, however large, small or distorted the mapping makes it.
+constexpr int kOutlinePixels = 1024;
+
 } // namespace
 
 Canvas::Canvas(QSize size, QRectF picture)
@@ -353,33 +357,39 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
     double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
     double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
     double tallest = 4.0 * (measuring_ ? kMaxSide : image_.height()) + 200;
-    if (deviceHeight < 0.5 || deviceHeight > tallest)
+    if (!(deviceHeight >= 0.5) || deviceHeight > tallest)
         return;
     charge(measuring_ ? double(text.size()) : deviceHeight * deviceHeight * double(text.size()));
+
+    // The face is measured and its outlines are taken at kOutlinePixels; outlinePixel is how long one of
+    // those pixels is in logical units.
     QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
-    font.setPixelSize(std::max(1, int(std::lround(height))));
-    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
-    if (dc_.font.height > 0) {
-        QFontMetricsF cell(font);
-        double cellPerEm = (cell.ascent() + cell.descent()) / font.pixelSize();
-        if (cellPerEm > 0)
-            font.setPixelSize(std::max(1, int(std::lround(height / cellPerEm))));
-    }
+    font.setPixelSize(kOutlinePixels);
     // Weight 0 leaves the weight to the face: its regular one.
     font.setWeight(QFont::Weight(dc_.font.weight == 0 ? 400 : std::clamp(dc_.font.weight, 100, 900)));
     font.setItalic(dc_.font.italic);
     font.setUnderline(dc_.font.underline);
     font.setStrikeOut(dc_.font.strikeOut);
+    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
+    double outlinePixel = height / kOutlinePixels;
+    if (dc_.font.height > 0) {
+        QFontMetricsF cell(font);
+        double cellPerEm = (cell.ascent() + cell.descent()) / kOutlinePixels;
+        if (cellPerEm > 0)
+            outlinePixel /= cellPerEm;
+    }
     // A width the font asks for narrows or widens the face that stands in for it on this machine.
     double averageWidth = dc_.font.width == 0 ? 0 : QFontMetricsF(font).averageCharWidth();
-    if (averageWidth > 0)
-        font.setStretch(std::clamp(int(std::lround(100 * std::abs(dc_.font.width) / averageWidth)), 1, 4000));
+    if (averageWidth > 0) {
+        double asked = std::abs(dc_.font.width) / outlinePixel;
+        font.setStretch(std::clamp(int(std::lround(100 * asked / averageWidth)), 1, 4000));
+    }
     QFontMetricsF metrics(font);
     bool spaced = spacing.size() >= std::size_t(text.size());
     double width = 0;
     if (spaced) {
         for (qsizetype i = 0; i < text.size(); ++i)
-            width += spacing[std::size_t(i)];
+            width += spacing[std::size_t(i)] / outlinePixel;
     } else {
         width = metrics.horizontalAdvance(text);
     }
@@ -388,35 +398,38 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
     bool updatePosition = dc_.textAlign & 1;
     QPointF origin = updatePosition ? dc_.position : at;
     if (updatePosition)
-        dc_.position = origin + QPointF(width, 0);
+        dc_.position = origin + QPointF(width * outlinePixel, 0);
 
     // Logical y may run upwards; text is always drawn upright in the picture, along its escapement.
     QTransform placed = QTransform::fromTranslate(origin.x(), origin.y()) * transform;
     placed = QTransform::fromScale(transform.m11() < 0 ? -1 : 1, transform.m22() < 0 ? -1 : 1) * placed;
     placed = QTransform().rotate(-dc_.font.escapement / 10.0) * placed;
+    placed = QTransform::fromScale(outlinePixel, outlinePixel) * placed;
     QRectF box(dx, dy - metrics.ascent(), width, metrics.height());
     if (measuring_) {
         include(placed.mapRect(box));
         return;
     }
-    beginDrawing(placed);
-    painter_.setFont(font);
-    if (dc_.opaqueBack && !opaqueRect)
-        painter_.fillRect(box, dc_.backColour);
-    painter_.setPen(dc_.textColour);
+    QPainterPath glyphs;
+    glyphs.setFillRule(Qt::WindingFill);
     if (!spaced) {
-        painter_.drawText(QPointF(dx, dy), text);
+        glyphs.addText(QPointF(dx, dy), font, text);
     } else {
         // Each character at the start of its cell; a pair of surrogates is one character.
         double x = dx;
         for (qsizetype i = 0; i < text.size();) {
             qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-            painter_.drawText(QPointF(x, dy), text.mid(i, units));
+            glyphs.addText(QPointF(x, dy), font, text.mid(i, units));
             for (qsizetype k = 0; k < units; ++k)
-                x += spacing[std::size_t(i + k)];
+                x += spacing[std::size_t(i + k)] / outlinePixel;
             i += units;
         }
     }
+    charge(double(glyphs.elementCount()));
+    beginDrawing(placed);
+    if (dc_.opaqueBack && !opaqueRect)
+        painter_.fillRect(box, dc_.backColour);
+    painter_.fillPath(glyphs, dc_.textColour);
     endDrawing();
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/PictureReaders.h"
+#include "support/MemoryCap.h"
 
 // Metafile records drawn the way Windows draws them: raster operations, text (opaque rectangles,
 // spacing, character sets, the Symbol font), pens, brushes, and old metafiles that do not say their size.
@@ -106,6 +109,16 @@ public:
         return QByteArray::fromStdString(file);
     }
 
+    Emf& worldTransform(float xScale, float yScale)
+    {
+        std::string m;
+        for (float value : {xScale, 0.0f, 0.0f, yScale, 0.0f, 0.0f}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            m += Le(bits, 4);
+        }
+        return add(35, m);
+    }
     Emf& brush(int index, QRgb colour) { return add(39, Longs({index, 0, Ref(colour), 0})).add(37, Longs({index})); }
     Emf& nullPen() { return add(37, Longs({0x80000008})); }
     Emf& rectangle(int left, int top, int right, int bottom) { return add(43, Longs({left, top, right, bottom})); }
@@ -487,6 +500,44 @@ TEST(MetafileText, SymbolCharactersInThePrivateAreaDrawAsTheirCharacters)
     QImage shown = picture(QString::fromUtf8("=ρΔ("));
     EXPECT_TRUE(stored == shown);
     EXPECT_TRUE(InkBetween(shown, 0, 96));
+}
+
+long VirtualMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field))) / 1024;
+    return 0;
+}
+
+// However the mapping distorts text, and however large its font before the mapping shrinks it, the text
+// costs what it covers of the picture: neither a glyph thousands of pixels wide and a fraction of one high
+// nor a font of fifty thousand pixels drawn into a picture of 96x48.
+TEST(MetafileText, CostsWhatItCoversOfThePictureWhateverTheMapping)
+{
+    struct MappingCase {
+        const char* name;
+        float xScale, yScale;
+        int height;
+        QString text;
+    };
+    const MappingCase cases[] = {
+        {"stretched across, squeezed down", 257, 0.0024f, 20, QStringLiteral("mbomMW")},
+        {"shrunk from fifty thousand pixels", 0.0004f, 0.0004f, 50000, QString(QChar(0xF061)) + QChar(0x0728) + "M"},
+    };
+    for (const MappingCase& c : cases) {
+        Emf emf;
+        emf.worldTransform(c.xScale, c.yScale).font(1, c.height, 0, "No Such Face");
+        emf.extText(int(10 / c.xScale), int(30 / c.yScale), Utf16(c.text), int(c.text.size()), 0, {}, {});
+        const std::string result = testsupport::RunWithinMemory(1 << 16, [&] {
+            long before = VirtualMegabytes("VmSize:");
+            Picture(emf.bytes(), "emf");
+            long grown = VirtualMegabytes("VmPeak:") - before;
+            return grown < 64 ? std::string("drawn in little memory") : "grew by " + std::to_string(grown) + " MB";
+        });
+        EXPECT_EQ(result, "drawn in little memory") << c.name;
+    }
 }
 
 // The columns and rows that hold ink.
