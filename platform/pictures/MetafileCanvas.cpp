@@ -10,6 +10,7 @@
 #include <QList>
 
 #include "platform/pictures/MetafileRasterOps.h"
+#include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures::metafile {
@@ -363,7 +364,7 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
 
     // The face is measured and its outlines are taken at kOutlinePixels; outlinePixel is how long one of
     // those pixels is in logical units.
-    QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
+    QFont font(DrawingFace(dc_.font.face));
     font.setPixelSize(kOutlinePixels);
     // Weight 0 leaves the weight to the face: its regular one.
     font.setWeight(QFont::Weight(dc_.font.weight == 0 ? 400 : std::clamp(dc_.font.weight, 100, 900)));

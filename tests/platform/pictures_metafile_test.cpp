@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QFontDatabase>
+
 #include "platform/PictureReaders.h"
 #include "support/MemoryCap.h"
 
@@ -500,6 +502,50 @@ TEST(MetafileText, SymbolCharactersInThePrivateAreaDrawAsTheirCharacters)
     QImage shown = picture(QString::fromUtf8("=ρΔ("));
     EXPECT_TRUE(stored == shown);
     EXPECT_TRUE(InkBetween(shown, 0, 96));
+}
+
+// Every character of the Symbol font is drawn in a face that has it, not as the sign of a missing one (as
+// code 0xFF draws, where Symbol has no character): codes 0x21..0x7E and 0xA0..0xFE but for 0xF0.
+TEST(MetafileText, EveryCharacterOfTheSymbolFontIsDrawn)
+{
+    auto picture = [](int code) {
+        Wmf wmf;
+        wmf.add(0x012E, Words({24})).font(0, 30, 2, "Symbol").extText(30, 40, std::string(1, char(code)), 0, {}, {});
+        return Picture(wmf.bytes(), "wmf");
+    };
+    const QImage missing = picture(0xFF);
+    for (int code = 0x21; code <= 0xFE; ++code) {
+        if ((code >= 0x7F && code < 0xA0) || code == 0xF0)
+            continue;
+        QImage image = picture(code);
+        EXPECT_TRUE(InkBetween(image, 0, 96)) << std::hex << code;
+        EXPECT_FALSE(image == missing) << std::hex << code;
+    }
+}
+
+// A face named Symbol on this machine may keep its glyphs only at the symbol codes (U+F020..U+F0FF), as the
+// Symbol fonts of many desktops do: text in the Symbol font draws the characters it shows all the same.
+TEST(MetafileText, SymbolTextDrawsTheSameWhateverFaceOfThatNameIsInstalled)
+{
+    auto pictures = [] {
+        Wmf narrow;
+        narrow.add(0x012E, Words({24})).font(0, 20, 2, "Symbol").extText(10, 30, "\x61\x44\xB3", 0, {}, {});
+        const char16_t stored[] = {0xF061, 0xF044, 0xF0B3};
+        Emf wide;
+        wide.add(22, Longs({24})).font(1, 20, 2, "Symbol")
+            .extText(10, 30, Utf16(QString::fromUtf16(stored, 3)), 3, 0, {}, {});
+        return std::pair(Picture(narrow.bytes(), "wmf"), Picture(wide.bytes(), "emf"));
+    };
+    const auto [narrowBefore, wideBefore] = pictures();
+    const int symbolFont = QFontDatabase::addApplicationFont(
+        QString::fromStdString(std::string(SLIDEMERE_FIXTURES) + "/fonts/symbol_font_at_symbol_codes.ttf"));
+    ASSERT_NE(symbolFont, -1);
+    const auto [narrow, wide] = pictures();
+    QFontDatabase::removeApplicationFont(symbolFont);
+    EXPECT_TRUE(narrow == narrowBefore);
+    EXPECT_TRUE(wide == wideBefore);
+    EXPECT_TRUE(narrow == wide);
+    EXPECT_TRUE(InkBetween(narrow, 0, 96));
 }
 
 long VirtualMegabytes(const char* field)
