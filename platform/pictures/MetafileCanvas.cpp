@@ -26,17 +26,17 @@ QColor ColourRef(std::uint32_t value)
     return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
 }
 
-QBrush MakeBrush(int style, QColor colour, int hatch)
+LogicalBrush MakeBrush(int style, QColor colour, int hatch)
 {
     switch (style) {
-    case 0: return QBrush(colour);
-    case 1: return QBrush(Qt::NoBrush);
+    case 0: return {QBrush(colour), {}};
+    case 1: return {QBrush(Qt::NoBrush), {}};
     case 2: {
         static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
+        return {QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern), {}};
     }
-    default: return QBrush(Qt::gray); // pattern brushes the records do not carry
+    default: return {QBrush(Qt::gray), {}}; // pattern brushes the records do not carry
     }
 }
 
@@ -50,16 +50,6 @@ QSize DrawingSize(QSizeF natural, QSize target)
         scale = std::min(scale, cover);
     }
     return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
-}
-
-double DibArea(const std::uint8_t* data, std::size_t size)
-{
-    ByteReader header(data, size);
-    std::uint32_t headerSize = header.u32le();
-    if (headerSize == 12)
-        return double(header.u16le()) * header.u16le();
-    double width = header.s32le();
-    return std::abs(width * header.s32le());
 }
 
 QPainterPath EllipsePath(QRectF box)
@@ -209,9 +199,9 @@ void Canvas::cover(QRectF logical)
         include(logicalToImage().mapRect(logical.normalized()));
 }
 
-void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), dc_.brush, true); }
+void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), selectedBrush(), true); }
 void Canvas::stroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), Qt::NoBrush, true); }
-void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), dc_.brush, true); }
+void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), selectedBrush(), true); }
 void Canvas::fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, QPen(Qt::NoPen), brush, false); }
 
 void Canvas::lineTo(QPointF to)
@@ -252,6 +242,21 @@ QPen Canvas::devicePen(const QTransform& transform) const
         pen.setStyle(kStyles[kind - 1]);
     }
     return pen;
+}
+
+QBrush Canvas::selectedBrush()
+{
+    const QImage& bits = dc_.brush.monochrome;
+    if (bits.isNull())
+        return dc_.brush.brush;
+    QRgb text = dc_.textColour.rgb(), back = dc_.backColour.rgb();
+    if (coloured_.pattern != bits.cacheKey() || coloured_.text != text || coloured_.back != back) {
+        charge(double(bits.width()) * bits.height());
+        QImage pattern = bits;
+        pattern.setColorTable({text, back});
+        coloured_ = {bits.cacheKey(), text, back, QBrush(pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied))};
+    }
+    return coloured_.brush;
 }
 
 QRect Canvas::reach(QRectF device) const
@@ -454,7 +459,7 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
     area.addRect(target);
     bool plainFill = op == kCopyPattern || op == 0x00 || op == 0xFF;
     if (plainFill) {
-        fillWith(area, op == kCopyPattern ? dc_.brush : QBrush(op ? Qt::white : Qt::black));
+        fillWith(area, op == kCopyPattern ? selectedBrush() : QBrush(op ? Qt::white : Qt::black));
         return;
     }
     QTransform transform = logicalToImage();
@@ -489,15 +494,16 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
     }
     Operand pattern;
     std::optional<QImage> patternPatch;
-    if (UsesPattern(op) && dc_.brush.style() == Qt::SolidPattern) {
-        pattern.colour = dc_.brush.color().rgb();
+    QBrush brush = UsesPattern(op) ? selectedBrush() : QBrush();
+    if (UsesPattern(op) && brush.style() == Qt::SolidPattern) {
+        pattern.colour = brush.color().rgb();
     } else if (UsesPattern(op)) {
         patternPatch = patch(box, QImage::Format_ARGB32_Premultiplied);
         painter.begin(&*patternPatch);
         preparePatchPainter(painter, box, transform);
         // The gaps of a hatched brush are the background colour here, as a blit has no transparency.
         painter.setBackgroundMode(Qt::OpaqueMode);
-        painter.fillPath(area, AlignedBrush(dc_.brush, painter.transform(), box.topLeft()));
+        painter.fillPath(area, AlignedBrush(brush, painter.transform(), box.topLeft()));
         painter.end();
         pattern.patch = &*patternPatch;
     }
