@@ -10,6 +10,7 @@
 #include <QList>
 
 #include "platform/pictures/MetafileRasterOps.h"
+#include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
 
 namespace platform::pictures::metafile {
@@ -25,17 +26,17 @@ QColor ColourRef(std::uint32_t value)
     return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
 }
 
-QBrush MakeBrush(int style, QColor colour, int hatch)
+LogicalBrush MakeBrush(int style, QColor colour, int hatch)
 {
     switch (style) {
-    case 0: return QBrush(colour);
-    case 1: return QBrush(Qt::NoBrush);
+    case 0: return {QBrush(colour), {}};
+    case 1: return {QBrush(Qt::NoBrush), {}};
     case 2: {
         static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        return QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern);
+        return {QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern), {}};
     }
-    default: return QBrush(Qt::gray); // pattern brushes the records do not carry
+    default: return {QBrush(Qt::gray), {}}; // pattern brushes the records do not carry
     }
 }
 
@@ -49,16 +50,6 @@ QSize DrawingSize(QSizeF natural, QSize target)
         scale = std::min(scale, cover);
     }
     return QSize(std::max(1, int(std::ceil(natural.width() * scale))), std::max(1, int(std::ceil(natural.height() * scale))));
-}
-
-double DibArea(const std::uint8_t* data, std::size_t size)
-{
-    ByteReader header(data, size);
-    std::uint32_t headerSize = header.u32le();
-    if (headerSize == 12)
-        return double(header.u16le()) * header.u16le();
-    double width = header.s32le();
-    return std::abs(width * header.s32le());
 }
 
 QPainterPath EllipsePath(QRectF box)
@@ -123,6 +114,10 @@ QRect CentredPixels(QRectF rect)
 }
 
 bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Text is drawn as the outlines of its glyphs, taken at this size and scaled onto the picture: the font
+// engine never renders a glyph, however large, small or distorted the mapping makes it.
+constexpr int kOutlinePixels = 1024;
 
 } // namespace
 
@@ -204,9 +199,9 @@ void Canvas::cover(QRectF logical)
         include(logicalToImage().mapRect(logical.normalized()));
 }
 
-void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), dc_.brush, true); }
+void Canvas::fill(const QPainterPath& path) { paint(path, QPen(Qt::NoPen), selectedBrush(), true); }
 void Canvas::stroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), Qt::NoBrush, true); }
-void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), dc_.brush, true); }
+void Canvas::fillAndStroke(const QPainterPath& path) { paint(path, devicePen(logicalToImage()), selectedBrush(), true); }
 void Canvas::fillWith(const QPainterPath& path, const QBrush& brush) { paint(path, QPen(Qt::NoPen), brush, false); }
 
 void Canvas::lineTo(QPointF to)
@@ -247,6 +242,21 @@ QPen Canvas::devicePen(const QTransform& transform) const
         pen.setStyle(kStyles[kind - 1]);
     }
     return pen;
+}
+
+QBrush Canvas::selectedBrush()
+{
+    const QImage& bits = dc_.brush.monochrome;
+    if (bits.isNull())
+        return dc_.brush.brush;
+    QRgb text = dc_.textColour.rgb(), back = dc_.backColour.rgb();
+    if (coloured_.pattern != bits.cacheKey() || coloured_.text != text || coloured_.back != back) {
+        charge(double(bits.width()) * bits.height());
+        QImage pattern = bits;
+        pattern.setColorTable({text, back});
+        coloured_ = {bits.cacheKey(), text, back, QBrush(pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied))};
+    }
+    return coloured_.brush;
 }
 
 QRect Canvas::reach(QRectF device) const
@@ -353,33 +363,39 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
     double height = dc_.font.height == 0 ? 12 : std::abs(dc_.font.height);
     double deviceHeight = height * std::sqrt(std::abs(transform.determinant()));
     double tallest = 4.0 * (measuring_ ? kMaxSide : image_.height()) + 200;
-    if (deviceHeight < 0.5 || deviceHeight > tallest)
+    if (!(deviceHeight >= 0.5) || deviceHeight > tallest)
         return;
     charge(measuring_ ? double(text.size()) : deviceHeight * deviceHeight * double(text.size()));
-    QFont font(dc_.font.face.isEmpty() ? QStringLiteral("DejaVu Sans") : dc_.font.face);
-    font.setPixelSize(std::max(1, int(std::lround(height))));
-    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
-    if (dc_.font.height > 0) {
-        QFontMetricsF cell(font);
-        double cellPerEm = (cell.ascent() + cell.descent()) / font.pixelSize();
-        if (cellPerEm > 0)
-            font.setPixelSize(std::max(1, int(std::lround(height / cellPerEm))));
-    }
+
+    // The face is measured and its outlines are taken at kOutlinePixels; outlinePixel is how long one of
+    // those pixels is in logical units.
+    QFont font(DrawingFace(dc_.font.face));
+    font.setPixelSize(kOutlinePixels);
     // Weight 0 leaves the weight to the face: its regular one.
     font.setWeight(QFont::Weight(dc_.font.weight == 0 ? 400 : std::clamp(dc_.font.weight, 100, 900)));
     font.setItalic(dc_.font.italic);
     font.setUnderline(dc_.font.underline);
     font.setStrikeOut(dc_.font.strikeOut);
+    // A positive height is the character cell's, ascent and descent together; a negative one the em's.
+    double outlinePixel = height / kOutlinePixels;
+    if (dc_.font.height > 0) {
+        QFontMetricsF cell(font);
+        double cellPerEm = (cell.ascent() + cell.descent()) / kOutlinePixels;
+        if (cellPerEm > 0)
+            outlinePixel /= cellPerEm;
+    }
     // A width the font asks for narrows or widens the face that stands in for it on this machine.
     double averageWidth = dc_.font.width == 0 ? 0 : QFontMetricsF(font).averageCharWidth();
-    if (averageWidth > 0)
-        font.setStretch(std::clamp(int(std::lround(100 * std::abs(dc_.font.width) / averageWidth)), 1, 4000));
+    if (averageWidth > 0) {
+        double asked = std::abs(dc_.font.width) / outlinePixel;
+        font.setStretch(std::clamp(int(std::lround(100 * asked / averageWidth)), 1, 4000));
+    }
     QFontMetricsF metrics(font);
     bool spaced = spacing.size() >= std::size_t(text.size());
     double width = 0;
     if (spaced) {
         for (qsizetype i = 0; i < text.size(); ++i)
-            width += spacing[std::size_t(i)];
+            width += spacing[std::size_t(i)] / outlinePixel;
     } else {
         width = metrics.horizontalAdvance(text);
     }
@@ -388,35 +404,38 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
     bool updatePosition = dc_.textAlign & 1;
     QPointF origin = updatePosition ? dc_.position : at;
     if (updatePosition)
-        dc_.position = origin + QPointF(width, 0);
+        dc_.position = origin + QPointF(width * outlinePixel, 0);
 
     // Logical y may run upwards; text is always drawn upright in the picture, along its escapement.
     QTransform placed = QTransform::fromTranslate(origin.x(), origin.y()) * transform;
     placed = QTransform::fromScale(transform.m11() < 0 ? -1 : 1, transform.m22() < 0 ? -1 : 1) * placed;
     placed = QTransform().rotate(-dc_.font.escapement / 10.0) * placed;
+    placed = QTransform::fromScale(outlinePixel, outlinePixel) * placed;
     QRectF box(dx, dy - metrics.ascent(), width, metrics.height());
     if (measuring_) {
         include(placed.mapRect(box));
         return;
     }
-    beginDrawing(placed);
-    painter_.setFont(font);
-    if (dc_.opaqueBack && !opaqueRect)
-        painter_.fillRect(box, dc_.backColour);
-    painter_.setPen(dc_.textColour);
+    QPainterPath glyphs;
+    glyphs.setFillRule(Qt::WindingFill);
     if (!spaced) {
-        painter_.drawText(QPointF(dx, dy), text);
+        glyphs.addText(QPointF(dx, dy), font, text);
     } else {
         // Each character at the start of its cell; a pair of surrogates is one character.
         double x = dx;
         for (qsizetype i = 0; i < text.size();) {
             qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-            painter_.drawText(QPointF(x, dy), text.mid(i, units));
+            glyphs.addText(QPointF(x, dy), font, text.mid(i, units));
             for (qsizetype k = 0; k < units; ++k)
-                x += spacing[std::size_t(i + k)];
+                x += spacing[std::size_t(i + k)] / outlinePixel;
             i += units;
         }
     }
+    charge(double(glyphs.elementCount()));
+    beginDrawing(placed);
+    if (dc_.opaqueBack && !opaqueRect)
+        painter_.fillRect(box, dc_.backColour);
+    painter_.fillPath(glyphs, dc_.textColour);
     endDrawing();
 }
 
@@ -440,7 +459,7 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
     area.addRect(target);
     bool plainFill = op == kCopyPattern || op == 0x00 || op == 0xFF;
     if (plainFill) {
-        fillWith(area, op == kCopyPattern ? dc_.brush : QBrush(op ? Qt::white : Qt::black));
+        fillWith(area, op == kCopyPattern ? selectedBrush() : QBrush(op ? Qt::white : Qt::black));
         return;
     }
     QTransform transform = logicalToImage();
@@ -475,15 +494,16 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
     }
     Operand pattern;
     std::optional<QImage> patternPatch;
-    if (UsesPattern(op) && dc_.brush.style() == Qt::SolidPattern) {
-        pattern.colour = dc_.brush.color().rgb();
+    QBrush brush = UsesPattern(op) ? selectedBrush() : QBrush();
+    if (UsesPattern(op) && brush.style() == Qt::SolidPattern) {
+        pattern.colour = brush.color().rgb();
     } else if (UsesPattern(op)) {
         patternPatch = patch(box, QImage::Format_ARGB32_Premultiplied);
         painter.begin(&*patternPatch);
         preparePatchPainter(painter, box, transform);
         // The gaps of a hatched brush are the background colour here, as a blit has no transparency.
         painter.setBackgroundMode(Qt::OpaqueMode);
-        painter.fillPath(area, AlignedBrush(dc_.brush, painter.transform(), box.topLeft()));
+        painter.fillPath(area, AlignedBrush(brush, painter.transform(), box.topLeft()));
         painter.end();
         pattern.patch = &*patternPatch;
     }

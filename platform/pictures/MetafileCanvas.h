@@ -41,11 +41,18 @@ struct LogicalPen {
     bool extended = false; // made by ExtCreatePen
 };
 
-using GdiObject = std::variant<std::monostate, LogicalPen, QBrush, LogicalFont>;
+// A brush as the records make it. A monochrome pattern has no colours of its own: where its bits are clear
+// it draws in the text colour, where they are set in the background colour, as those are when it draws.
+struct LogicalBrush {
+    QBrush brush{Qt::white};
+    QImage monochrome; // 8 bits a pixel, each 0 or 1; null for every other brush
+};
+
+using GdiObject = std::variant<std::monostate, LogicalPen, LogicalBrush, LogicalFont>;
 
 struct DeviceContext {
     LogicalPen pen;
-    QBrush brush{Qt::white};
+    LogicalBrush brush;
     LogicalFont font;
     QColor textColour{Qt::black};
     QColor backColour{Qt::white};
@@ -66,14 +73,11 @@ void SetMix(DeviceContext& dc, int mix);
 // A COLORREF: 0x00BBGGRR.
 QColor ColourRef(std::uint32_t value);
 
-QBrush MakeBrush(int style, QColor colour, int hatch);
+LogicalBrush MakeBrush(int style, QColor colour, int hatch);
 
 // The size the picture is drawn at: its own size, within kMaxSide, or just large enough to cover the
 // caller's target when that is smaller.
 QSize DrawingSize(QSizeF natural, QSize target);
-
-// Decoding a bitmap costs its area whatever is later drawn of it, so it is charged before decoding.
-double DibArea(const std::uint8_t* data, std::size_t size);
 
 QPainterPath EllipsePath(QRectF box);
 
@@ -144,6 +148,8 @@ public:
 private:
     void beginDrawing(const QTransform& transform);
     void endDrawing() { painter_.restore(); }
+    // The selected brush in the colours it draws in now.
+    QBrush selectedBrush();
     void paint(const QPainterPath& path, const QPen& pen, const QBrush& brush, bool mixed);
     QPen devicePen(const QTransform& transform) const;
     void include(QRectF device);
@@ -165,6 +171,12 @@ private:
     QPainterPath closedPath_;
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
+    // The selected monochrome pattern in the colours it last drew in.
+    struct ColouredPattern {
+        qint64 pattern = 0;
+        QRgb text = 0, back = 0;
+        QBrush brush;
+    } coloured_;
     double budget_ = 0;
     bool measuring_ = false;
     QRectF extent_;

@@ -7,6 +7,7 @@
 
 #include <QLinearGradient>
 
+#include "platform/pictures/MetafileBitmaps.h"
 #include "platform/pictures/MetafileCanvas.h"
 #include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
@@ -20,6 +21,9 @@ namespace {
 using namespace metafile;
 
 // ---- Old metafiles
+
+// The brush style of a plain pattern, whose bitmap is a device bitmap.
+constexpr std::uint16_t kPlainPattern = 3;
 
 class WmfPlayer {
 public:
@@ -209,13 +213,14 @@ private:
             break;
         }
         case 0x0142: {
-            p.skip(4); // style, colour usage: the bitmap's own colours are used
-            addObject(patternBrush(canvas, p));
+            std::uint16_t style = p.u16le();
+            p.u16le(); // colour usage: a colour table holds colours
+            addObject(patternBrush(canvas, p, style == kPlainPattern));
             break;
         }
         case 0x00F7: case 0x01F9: case 0x06FF:
             // Palettes, old pattern brushes and regions take a slot like any object.
-            addObject(function == 0x01F9 ? GdiObject(QBrush(Qt::gray)) : GdiObject(std::monostate{}));
+            addObject(function == 0x01F9 ? GdiObject(LogicalBrush{QBrush(Qt::gray), {}}) : GdiObject(std::monostate{}));
             break;
         case 0x012D: select(dc, p.u16le()); break;
         case 0x01F0: {
@@ -370,7 +375,7 @@ private:
         const GdiObject& object = objects_[index].object;
         if (auto* pen = std::get_if<LogicalPen>(&object))
             dc.pen = *pen;
-        else if (auto* brush = std::get_if<QBrush>(&object))
+        else if (auto* brush = std::get_if<LogicalBrush>(&object))
             dc.brush = *brush;
         else if (auto* font = std::get_if<LogicalFont>(&object))
             dc.font = *font;
@@ -391,13 +396,16 @@ private:
         canvas.blit(target, &dib.image, source, rop);
     }
 
-    // A brush that repeats the packed bitmap that follows.
-    static QBrush patternBrush(Canvas& canvas, ByteReader& p)
+    // A brush that repeats the bitmap that follows: a packed one, or for a plain pattern a device bitmap.
+    static GdiObject patternBrush(Canvas& canvas, ByteReader& p, bool plain)
     {
         std::size_t size = p.remaining();
         const std::uint8_t* data = p.take(size);
         canvas.charge(DibArea(data, size));
-        return QBrush(ReadPackedDib(ByteReader(data, size)).image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (!plain)
+            return PackedPatternBrush(ByteReader(data, size));
+        std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
+        return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
     }
 
     struct Slot {
@@ -527,12 +535,12 @@ private:
     {
         if (index & 0x80000000u) {
             switch (index & 0x7fffffffu) {
-            case 0: dc.brush = QBrush(Qt::white); break;
-            case 1: dc.brush = QBrush(QColor(0xc0, 0xc0, 0xc0)); break;
-            case 2: dc.brush = QBrush(QColor(0x80, 0x80, 0x80)); break;
-            case 3: dc.brush = QBrush(QColor(0x40, 0x40, 0x40)); break;
-            case 4: dc.brush = QBrush(Qt::black); break;
-            case 5: dc.brush = QBrush(Qt::NoBrush); break;
+            case 0: dc.brush = {QBrush(Qt::white), {}}; break;
+            case 1: dc.brush = {QBrush(QColor(0xc0, 0xc0, 0xc0)), {}}; break;
+            case 2: dc.brush = {QBrush(QColor(0x80, 0x80, 0x80)), {}}; break;
+            case 3: dc.brush = {QBrush(QColor(0x40, 0x40, 0x40)), {}}; break;
+            case 4: dc.brush = {QBrush(Qt::black), {}}; break;
+            case 5: dc.brush = {QBrush(Qt::NoBrush), {}}; break;
             case 6: dc.pen = LogicalPen{0, 0, QColor(Qt::white), false}; break;
             case 7: dc.pen = LogicalPen{}; break;
             case 8: dc.pen = LogicalPen{5, 0, QColor(Qt::black), false}; break;
@@ -545,7 +553,7 @@ private:
             return;
         if (auto* pen = std::get_if<LogicalPen>(object))
             dc.pen = *pen;
-        else if (auto* brush = std::get_if<QBrush>(object))
+        else if (auto* brush = std::get_if<LogicalBrush>(object))
             dc.brush = *brush;
         else if (auto* font = std::get_if<LogicalFont>(object))
             dc.font = *font;
@@ -617,8 +625,9 @@ private:
         shape(canvas, path, closed);
     }
 
-    Dib dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
-            std::uint32_t bitsSize)
+    // The header (with any colour table) and the pixels of a bitmap the record holds, charged for.
+    std::pair<ByteReader, ByteReader> bitmap(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize,
+                                             std::uint32_t bitsAt, std::uint32_t bitsSize)
     {
         if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > record.size()
             || std::uint64_t(bitsAt) + bitsSize > record.size())
@@ -628,7 +637,14 @@ private:
         canvas_->charge(DibArea(info, bmiSize));
         record.seek(bitsAt);
         const std::uint8_t* bits = record.take(bitsSize);
-        return ReadDib(ByteReader(info, bmiSize), ByteReader(bits, bitsSize));
+        return {ByteReader(info, bmiSize), ByteReader(bits, bitsSize)};
+    }
+
+    Dib dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
+            std::uint32_t bitsSize)
+    {
+        auto [info, bits] = bitmap(record, bmiAt, bmiSize, bitsAt, bitsSize);
+        return ReadDib(info, bits);
     }
 
     // The characters as the font reads them; the spacing of 8-bit text comes back an entry a character.
@@ -835,12 +851,12 @@ private:
             store(index, MakeBrush(style, colour, int(p.u32le())));
             break;
         }
-        case 93: case 94: { // monochrome and DIB pattern brushes: the bitmap's own colours are used
+        case 93: case 94: { // monochrome and DIB pattern brushes
             std::uint32_t index = p.u32le();
-            p.u32le();
+            p.u32le(); // colour usage: a colour table holds colours
             std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
-            QImage pattern = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
-            store(index, QBrush(pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+            auto [info, bits] = bitmap(p, bmiAt, bmiSize, bitsAt, bitsSize);
+            store(index, PatternBrush(info, bits, kind == 93 ? PatternColours::Monochrome : PatternColours::Own));
             break;
         }
         case 82: {

@@ -20,4 +20,8 @@ QString DecodeText(const std::uint8_t* bytes, std::size_t count, int charset, co
 // 16-bit text in the given face: in the Symbol font, its code points become the characters they show.
 QString ShowSymbols(QString text, const QString& face);
 
+// The face text in the given face is drawn in. The Symbol font's characters have been read into the ones
+// they show, so they are drawn in a face that has those, whatever a face of that name is on this machine.
+QString DrawingFace(const QString& face);
+
 } // namespace platform::pictures::metafile

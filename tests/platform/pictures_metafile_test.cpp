@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include <QFontDatabase>
+
 #include "platform/PictureReaders.h"
+#include "support/MemoryCap.h"
+#include "support/PictureLoadErrorOf.h"
 
 // Metafile records drawn the way Windows draws them: raster operations, text (opaque rectangles,
 // spacing, character sets, the Symbol font), pens, brushes, and old metafiles that do not say their size.
@@ -77,6 +83,14 @@ Dib TopRowPattern(QRgb colour0, QRgb colour1)
     return dib;
 }
 
+// The same bits without a colour table, as monochrome patterns keep them.
+Dib TopRowBits()
+{
+    Dib dib = TopRowPattern(0, 0);
+    dib.header.resize(40);
+    return dib;
+}
+
 // One pixel of 24-bit colour.
 Dib OnePixel(QRgb colour)
 {
@@ -106,6 +120,17 @@ public:
         return QByteArray::fromStdString(file);
     }
 
+    Emf& worldTransform(float xScale, float yScale)
+    {
+        std::string m;
+        for (float value : {xScale, 0.0f, 0.0f, yScale, 0.0f, 0.0f}) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            m += Le(bits, 4);
+        }
+        return add(35, m);
+    }
+    Emf& colours(QRgb text, QRgb background) { return add(24, Longs({Ref(text)})).add(25, Longs({Ref(background)})); }
     Emf& brush(int index, QRgb colour) { return add(39, Longs({index, 0, Ref(colour), 0})).add(37, Longs({index})); }
     Emf& nullPen() { return add(37, Longs({0x80000008})); }
     Emf& rectangle(int left, int top, int right, int bottom) { return add(43, Longs({left, top, right, bottom})); }
@@ -181,6 +206,10 @@ public:
     Wmf& brush(int slot, QRgb colour, int style = 0, int hatch = 0)
     {
         return add(0x02FC, Words({style}) + Longs({Ref(colour)}) + Words({hatch})).select(slot);
+    }
+    Wmf& colours(QRgb text, QRgb background)
+    {
+        return add(0x0209, Longs({Ref(text)})).add(0x0201, Longs({Ref(background)}));
     }
     Wmf& rectangle(int left, int top, int right, int bottom) { return add(0x041B, Words({bottom, right, top, left})); }
     Wmf& ground(QRgb colour) { return pen(0, 5, 0, 0).brush(1, colour).rectangle(0, 0, 96, 48); }
@@ -489,6 +518,88 @@ TEST(MetafileText, SymbolCharactersInThePrivateAreaDrawAsTheirCharacters)
     EXPECT_TRUE(InkBetween(shown, 0, 96));
 }
 
+// Every character of the Symbol font is drawn in a face that has it, not as the sign of a missing one (as
+// code 0xFF draws, where Symbol has no character): codes 0x21..0x7E and 0xA0..0xFE but for 0xF0.
+TEST(MetafileText, EveryCharacterOfTheSymbolFontIsDrawn)
+{
+    auto picture = [](int code) {
+        Wmf wmf;
+        wmf.add(0x012E, Words({24})).font(0, 30, 2, "Symbol").extText(30, 40, std::string(1, char(code)), 0, {}, {});
+        return Picture(wmf.bytes(), "wmf");
+    };
+    const QImage missing = picture(0xFF);
+    for (int code = 0x21; code <= 0xFE; ++code) {
+        if ((code >= 0x7F && code < 0xA0) || code == 0xF0)
+            continue;
+        QImage image = picture(code);
+        EXPECT_TRUE(InkBetween(image, 0, 96)) << std::hex << code;
+        EXPECT_FALSE(image == missing) << std::hex << code;
+    }
+}
+
+// A face named Symbol on this machine may keep its glyphs only at the symbol codes (U+F020..U+F0FF), as the
+// Symbol fonts of many desktops do: text in the Symbol font draws the characters it shows all the same.
+TEST(MetafileText, SymbolTextDrawsTheSameWhateverFaceOfThatNameIsInstalled)
+{
+    auto pictures = [] {
+        Wmf narrow;
+        narrow.add(0x012E, Words({24})).font(0, 20, 2, "Symbol").extText(10, 30, "\x61\x44\xB3", 0, {}, {});
+        const char16_t stored[] = {0xF061, 0xF044, 0xF0B3};
+        Emf wide;
+        wide.add(22, Longs({24})).font(1, 20, 2, "Symbol")
+            .extText(10, 30, Utf16(QString::fromUtf16(stored, 3)), 3, 0, {}, {});
+        return std::pair(Picture(narrow.bytes(), "wmf"), Picture(wide.bytes(), "emf"));
+    };
+    const auto [narrowBefore, wideBefore] = pictures();
+    const int symbolFont = QFontDatabase::addApplicationFont(
+        QString::fromStdString(std::string(SLIDEMERE_FIXTURES) + "/fonts/symbol_font_at_symbol_codes.ttf"));
+    ASSERT_NE(symbolFont, -1);
+    const auto [narrow, wide] = pictures();
+    QFontDatabase::removeApplicationFont(symbolFont);
+    EXPECT_TRUE(narrow == narrowBefore);
+    EXPECT_TRUE(wide == wideBefore);
+    EXPECT_TRUE(narrow == wide);
+    EXPECT_TRUE(InkBetween(narrow, 0, 96));
+}
+
+long VirtualMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field))) / 1024;
+    return 0;
+}
+
+// However the mapping distorts text, and however large its font before the mapping shrinks it, the text
+// costs what it covers of the picture: neither a glyph thousands of pixels wide and a fraction of one high
+// nor a font of fifty thousand pixels drawn into a picture of 96x48.
+TEST(MetafileText, CostsWhatItCoversOfThePictureWhateverTheMapping)
+{
+    struct MappingCase {
+        const char* name;
+        float xScale, yScale;
+        int height;
+        QString text;
+    };
+    const MappingCase cases[] = {
+        {"stretched across, squeezed down", 257, 0.0024f, 20, QStringLiteral("mbomMW")},
+        {"shrunk from fifty thousand pixels", 0.0004f, 0.0004f, 50000, QString(QChar(0xF061)) + QChar(0x0728) + "M"},
+    };
+    for (const MappingCase& c : cases) {
+        Emf emf;
+        emf.worldTransform(c.xScale, c.yScale).font(1, c.height, 0, "No Such Face");
+        emf.extText(int(10 / c.xScale), int(30 / c.yScale), Utf16(c.text), int(c.text.size()), 0, {}, {});
+        const std::string result = testsupport::RunWithinMemory(1 << 16, [&] {
+            long before = VirtualMegabytes("VmSize:");
+            Picture(emf.bytes(), "emf");
+            long grown = VirtualMegabytes("VmPeak:") - before;
+            return grown < 64 ? std::string("drawn in little memory") : "grew by " + std::to_string(grown) + " MB";
+        });
+        EXPECT_EQ(result, "drawn in little memory") << c.name;
+    }
+}
+
 // The columns and rows that hold ink.
 QRect InkBox(const QImage& image)
 {
@@ -585,6 +696,61 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
             for (int x : {1, 5, 30, 77})
                 EXPECT_EQ(Hex(image.pixel(x, y)), Hex(y % 8 == 0 ? blue : red)) << extension << " " << x << "," << y;
     }
+}
+
+// A monochrome pattern has no colours of its own: where its bits are clear it draws in the text colour,
+// where they are set in the background colour, as both are when it draws. The pattern's top row is set;
+// the left half is drawn in red on blue, the right half, after the colours change, in green on yellow.
+TEST(MetafileBrushes, MonochromePatternsDrawInTheTextAndBackgroundColours)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), yellow = qRgb(255, 255, 0);
+    auto emf = [&](int kind, const Dib& dib, int usage) {
+        Emf e;
+        std::int64_t header = std::int64_t(dib.header.size()), bits = std::int64_t(dib.bits.size());
+        e.nullPen().add(kind, Longs({2, usage, 32, header, 32 + header, bits}) + dib.header + dib.bits).add(37, Longs({2}));
+        e.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
+        return std::pair(e.bytes(), "emf");
+    };
+    auto wmf = [&](int style, const Dib& dib) {
+        Wmf w;
+        w.pen(0, 5, 0, 0).add(0x0142, Words({style, 0}) + dib.packed()).select(1);
+        w.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
+        return std::pair(w.bytes(), "wmf");
+    };
+    const struct {
+        const char* name;
+        std::pair<QByteArray, const char*> picture;
+    } cases[] = {
+        {"monochrome brush", emf(93, TopRowBits(), 2)},
+        {"monochrome brush with a colour table", emf(93, TopRowPattern(qRgb(0, 255, 255), qRgb(255, 0, 255)), 0)},
+        {"pattern without a colour table", emf(94, TopRowBits(), 0)},
+        {"plain pattern of an old metafile", wmf(3, TopRowBits())},
+        {"old pattern without a colour table", wmf(5, TopRowBits())},
+    };
+    for (const auto& c : cases) {
+        QImage image = Picture(c.picture.first, c.picture.second);
+        for (int y : {0, 1, 7, 8, 16, 40}) {
+            for (int x : {5, 30})
+                EXPECT_EQ(Hex(image.pixel(x, y)), Hex(y % 8 == 0 ? blue : red)) << c.name << " " << x << "," << y;
+            for (int x : {53, 77})
+                EXPECT_EQ(Hex(image.pixel(x, y)), Hex(y % 8 == 0 ? yellow : green)) << c.name << " " << x << "," << y;
+        }
+    }
+}
+
+// A plain pattern whose bytes are no bitmap, as some writers store it (a bitmap of their own kind), makes no
+// brush, as Windows makes none: the picture is drawn with the brush selected before, not refused for
+// drawing too much because those bytes, read as a bitmap header, tell of 1310725 x 8193 pixels.
+TEST(MetafileBrushes, APlainPatternThatIsNoBitmapMakesNoBrush)
+{
+    const QRgb red = qRgb(255, 0, 0);
+    // Its own kind's type, width 5, height 5, 20 bytes a row, one plane of 32 bits, and the rows.
+    const std::string ownBitmap = Words({0x20, 5, 5, 20}) + std::string{1, 32} + std::string(100, '\0');
+    Wmf wmf;
+    wmf.pen(0, 5, 0, 0).brush(1, red).add(0x0142, Words({3, 0}) + ownBitmap).select(2).rectangle(0, 0, 96, 48);
+    const QByteArray bytes = wmf.bytes();
+    EXPECT_EQ(testsupport::PictureLoadErrorOf([&] { Picture(bytes, "wmf"); }), "no error");
+    EXPECT_EQ(Hex(Picture(bytes, "wmf").pixel(48, 24)), Hex(red));
 }
 
 // A hatched brush fills between its lines with the background colour when the background is opaque.
