@@ -12,6 +12,7 @@ constexpr std::size_t kEndPaletteSize = 769; // a 0x0C marker and 256 colours
 
 struct Header {
     int version;
+    bool encoded; // run-length coded; otherwise the rows are stored as they are
     int bitsPerPixel;
     std::int64_t width, height;
     const std::uint8_t* egaPalette;
@@ -24,10 +25,12 @@ Header ReadHeader(ByteReader& in)
     if (in.u8() != 0x0A)
         Fail("not a PCX file");
     int version = in.u8();
-    if (in.u8() != 1)
+    int encoding = in.u8();
+    if (encoding != 0 && encoding != 1)
         Fail("unknown PCX encoding");
     Header h{};
     h.version = version;
+    h.encoded = encoding == 1;
     h.bitsPerPixel = in.u8();
     int xMin = in.u16le(), yMin = in.u16le(), xMax = in.u16le(), yMax = in.u16le();
     h.width = std::int64_t(xMax) - xMin + 1;
@@ -105,9 +108,16 @@ QImage ReadPcx(const PictureInput& input)
     // Rows may be padded beyond the picture's width, by as much as the file can hold: a run code and its
     // byte make at most 63 bytes, so a short file cannot hold long rows or a large picture.
     std::uint64_t rowBytes = std::uint64_t(h.bytesPerLine) * h.planes;
-    if (rowBytes * std::uint64_t(h.height) > std::uint64_t(in.remaining()) * 32)
+    std::uint64_t total = rowBytes * std::uint64_t(h.height);
+    if (total > std::uint64_t(in.remaining()) * (h.encoded ? 32 : 1))
         Fail("truncated data");
-    std::vector<std::uint8_t> data = Unpack(in, rowBytes * std::uint64_t(h.height));
+    std::vector<std::uint8_t> data;
+    if (h.encoded) {
+        data = Unpack(in, total);
+    } else {
+        const std::uint8_t* stored = in.take(total);
+        data.assign(stored, stored + total);
+    }
 
     std::vector<QRgb> palette;
     if (bits == 8 && h.planes == 1)

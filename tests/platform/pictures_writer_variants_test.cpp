@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pictures_bytes.h"
+#include "platform/PictureReaders.h"
+
+// Layouts that common writers use and that are easy to get wrong: each made here byte by byte, in the
+// smallest picture that shows it.
+namespace {
+
+using platform::LoadPictureData;
+using pictures_bytes::Big;
+using pictures_bytes::Little;
+
+std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+
+struct Expected {
+    QPoint at;
+    QRgb colour; // compared whole, alpha included; a transparent pixel's colour is not compared
+};
+
+void ExpectPixels(const QImage& image, QSize size, const std::vector<Expected>& pixels, const std::string& what)
+{
+    ASSERT_EQ(image.size(), size) << what;
+    for (const Expected& e : pixels) {
+        const QRgb actual = image.pixel(e.at);
+        if (qAlpha(e.colour) == 0)
+            EXPECT_EQ(qAlpha(actual), 0) << what << " at " << e.at.x() << "," << e.at.y() << ": " << Hex(actual);
+        else
+            EXPECT_EQ(actual, e.colour) << what << " at " << e.at.x() << "," << e.at.y() << ": " << Hex(actual);
+    }
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kWhite = qRgb(255, 255, 255),
+           kBlack = qRgb(0, 0, 0);
+
+// ---- Paintbrush
+
+// A Paintbrush header of the given layout with encoding byte 0: every row stored as it is.
+std::string UncompressedPcxHeader(int width, int height, int bits, int planes, int bytesPerLine)
+{
+    std::string header = std::string{0x0A, 5, 0, char(bits)} + Little(0, 2) + Little(0, 2)
+                         + Little(std::uint32_t(width - 1), 2) + Little(std::uint32_t(height - 1), 2) + Little(72, 2)
+                         + Little(72, 2) + std::string(48, '\0') + std::string{0, char(planes)}
+                         + Little(std::uint32_t(bytesPerLine), 2) + Little(1, 2);
+    header.resize(128, '\0');
+    return header;
+}
+
+// Bytes that a run-length reader would take for runs (0xC0 and above) must be read as they stand.
+TEST(WriterVariants, UncompressedPaintbrushPicturesAreRead)
+{
+    std::string palette = "\x0C";
+    for (QRgb colour : {kRed, kGreen, kBlue, kWhite})
+        palette += std::string{char(qRed(colour)), char(qGreen(colour)), char(qBlue(colour))};
+    palette.resize(769, '\0');
+    const std::string eightBit = UncompressedPcxHeader(2, 2, 8, 1, 2) + std::string{0, 1} + std::string{2, 3} + palette;
+    const std::string trueColour = UncompressedPcxHeader(2, 1, 8, 3, 2) + std::string{char(0xff), 0}
+                                   + std::string{0, char(0xff)} + std::string{char(0xc8), char(0xc8)};
+    const std::string bilevel = UncompressedPcxHeader(10, 1, 1, 1, 2) + std::string{char(0xc1), char(0x40)};
+    const struct {
+        const char* name;
+        std::string bytes;
+        QSize size;
+        std::vector<Expected> pixels;
+    } cases[] = {
+        {"8-bit", eightBit, QSize(2, 2), {{{0, 0}, kRed}, {{1, 0}, kGreen}, {{0, 1}, kBlue}, {{1, 1}, kWhite}}},
+        {"24-bit", trueColour, QSize(2, 1), {{{0, 0}, qRgb(255, 0, 200)}, {{1, 0}, qRgb(0, 255, 200)}}},
+        {"1-bit", bilevel, QSize(10, 1),
+         {{{0, 0}, kWhite}, {{1, 0}, kWhite}, {{2, 0}, kBlack}, {{7, 0}, kWhite}, {{8, 0}, kBlack}, {{9, 0}, kWhite}}},
+    };
+    for (const auto& c : cases)
+        ExpectPixels(LoadPictureData(QByteArray::fromStdString(c.bytes), "pcx", "plain.pcx"), c.size, c.pixels, c.name);
+}
+
+} // namespace
