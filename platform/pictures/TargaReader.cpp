@@ -66,8 +66,12 @@ public:
         alphaBits_ = header_.descriptor & 15;
 
         bytesPerPixel_ = (header_.pixelBits + 7) / 8;
-        std::uint64_t count = std::uint64_t(header_.width) * header_.height;
-        checkRoomFor(count, encoded);
+        const bool bilevel = header_.pixelBits == 1;
+        const std::uint64_t bilevelRow = (std::uint64_t(header_.width) + 7) / 8;
+        if (bilevel && bilevelRow * header_.height > in_.remaining())
+            Fail("truncated data");
+        if (!bilevel)
+            checkRoomFor(std::uint64_t(header_.width) * header_.height, encoded);
         QImage image = NewImage(header_.width, header_.height, QImage::Format_ARGB32);
         bool anyAlpha = false;
         bool topDown = header_.descriptor & 0x20;
@@ -75,8 +79,11 @@ public:
         for (int row = 0; row < image.height(); ++row) {
             int y = topDown ? row : image.height() - 1 - row;
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            // Each row of a bi-level picture starts on a byte, its first pixel in the high bit.
+            const std::uint8_t* bits = bilevel ? in_.take(bilevelRow) : nullptr;
             for (int column = 0; column < image.width(); ++column) {
-                QRgb colour = pixel(baseType, encoded ? nextPacked() : in_.take(bytesPerPixel_));
+                QRgb colour = bilevel ? ((bits[column / 8] >> (7 - column % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                                      : pixel(baseType, encoded ? nextPacked() : in_.take(bytesPerPixel_));
                 anyAlpha |= qAlpha(colour) != 0;
                 line[rightToLeft ? image.width() - 1 - column : column] = colour;
             }
@@ -92,8 +99,9 @@ private:
     void checkDepth(int baseType) const
     {
         int bits = header_.pixelBits;
+        // Bi-level pictures are grey of one bit, uncompressed.
         bool valid = baseType == kColourMapped ? (bits == 8 || bits == 16)
-                     : baseType == kGrey       ? (bits == 8 || bits == 16)
+                     : baseType == kGrey       ? (bits == 8 || bits == 16 || (bits == 1 && !(header_.imageType & 8)))
                                                : (bits == 15 || bits == 16 || bits == 24 || bits == 32);
         if (!valid)
             Fail("unsupported Targa pixel depth " + std::to_string(bits));
@@ -114,14 +122,19 @@ private:
         if (baseType != kColourMapped)
             return;
         map_.resize(std::size_t(header_.mapFirst) + header_.mapLength, qRgb(0, 0, 0));
-        for (int i = 0; i < header_.mapLength; ++i)
-            map_[header_.mapFirst + i] = DecodeColour(entries + i * entryBytes, bits, false) | 0xff000000u;
+        // Entries of 32 bits carry alpha, whatever the descriptor says of the pixels.
+        for (int i = 0; i < header_.mapLength; ++i) {
+            const QRgb colour = DecodeColour(entries + i * entryBytes, bits, false);
+            map_[header_.mapFirst + i] = bits == 32 ? colour : colour | 0xff000000u;
+        }
     }
 
     bool hasAlpha(int baseType) const
     {
         if (baseType == kGrey)
             return header_.pixelBits == 16;
+        if (baseType == kColourMapped)
+            return header_.mapEntryBits == 32;
         return baseType == kTrueColour && (header_.pixelBits == 32 || (header_.pixelBits == 16 && alphaBits_ == 1));
     }
 

@@ -76,4 +76,34 @@ TEST(WriterVariants, UncompressedPaintbrushPicturesAreRead)
         ExpectPixels(LoadPictureData(QByteArray::fromStdString(c.bytes), "pcx", "plain.pcx"), c.size, c.pixels, c.name);
 }
 
+// ---- Targa
+
+std::string TargaHeader(int mapType, int imageType, int mapLength, int mapBits, int width, int height, int bits,
+                        int descriptor)
+{
+    return std::string{0, char(mapType), char(imageType)} + Little(0, 2) + Little(std::uint32_t(mapLength), 2)
+           + std::string(1, char(mapBits)) + Little(0, 2) + Little(0, 2) + Little(std::uint32_t(width), 2)
+           + Little(std::uint32_t(height), 2) + std::string{char(bits), char(descriptor)};
+}
+
+// One bit a pixel, 1 white, each row starting on a byte, bottom row first.
+TEST(WriterVariants, OneBitGreyTargaIsRead)
+{
+    const std::string bytes = TargaHeader(0, 3, 0, 0, 10, 2, 1, 0) + std::string{char(0x80), char(0x40)}
+                              + std::string{0x7f, char(0x80)};
+    ExpectPixels(LoadPictureData(QByteArray::fromStdString(bytes), "tga", "bilevel.tga"), QSize(10, 2),
+                 {{{0, 1}, kWhite}, {{1, 1}, kBlack}, {{9, 1}, kWhite}, {{8, 1}, kBlack},
+                  {{0, 0}, kBlack}, {{1, 0}, kWhite}, {{7, 0}, kWhite}, {{8, 0}, kWhite}, {{9, 0}, kBlack}},
+                 "1-bit grey");
+}
+
+TEST(WriterVariants, ThirtyTwoBitTargaColourMapsKeepTheirAlpha)
+{
+    const std::string map = std::string{0, 0, char(0xff), char(0xff)} + std::string{0, char(0xff), 0, char(0x80)}
+                            + std::string{char(0xff), 0, 0, 0};
+    const std::string bytes = TargaHeader(1, 1, 3, 32, 3, 1, 8, 0x20) + map + std::string{0, 1, 2};
+    ExpectPixels(LoadPictureData(QByteArray::fromStdString(bytes), "tga", "mapped.tga"), QSize(3, 1),
+                 {{{0, 0}, kRed}, {{1, 0}, qRgba(0, 255, 0, 0x80)}, {{2, 0}, qRgba(0, 0, 0, 0)}}, "32-bit map");
+}
+
 } // namespace
