@@ -71,6 +71,15 @@ struct Layout {
         return std::min<std::uint32_t>(coloursUsed, 256);
     }
 
+    // The fewest bytes uncompressed pixels take: the last row's padding may be missing. 0 for the others.
+    std::uint64_t shortestPixelBytes() const
+    {
+        if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+            return 0;
+        const std::uint64_t stride = ((std::uint64_t(width) * std::uint64_t(bits) + 31) / 32) * 4;
+        return stride * std::uint64_t(height - 1) + (std::uint64_t(width) * std::uint64_t(bits) + 7) / 8;
+    }
+
     // The bytes the pixels take, where the header tells it; 0 where it does not.
     std::uint64_t pixelBytes() const
     {
@@ -142,8 +151,6 @@ private:
         if (!depthOk || (l_.compression == kRle8 && b != 8) || (l_.compression == kRle4 && b != 4)
             || ((l_.compression == kBitFields || l_.compression == kAlphaBitFields) && b != 16 && b != 32))
             Fail("unsupported bitmap depth " + std::to_string(b));
-        if (l_.topDown && (l_.compression == kRle8 || l_.compression == kRle4))
-            Fail("run-length bitmaps cannot be stored top down");
         CheckDimensions(l_.width, l_.height);
     }
 
@@ -237,8 +244,7 @@ private:
     {
         std::uint64_t stride = ((std::uint64_t(l_.width) * l_.bits + 31) / 32) * 4;
         // Some writers end the file with the last pixel, leaving out the last row's padding.
-        std::uint64_t lastRow = (std::uint64_t(l_.width) * l_.bits + 7) / 8;
-        const std::uint8_t* data = in_.take(stride * std::uint64_t(l_.height - 1) + lastRow);
+        const std::uint8_t* data = in_.take(l_.shortestPixelBytes());
         bool alpha = l_.alpha.bits > 0;
         QImage image = NewImage(l_.width, l_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         bool anyAlpha = false;
@@ -340,6 +346,12 @@ QImage ReadBmp(const PictureInput& input)
     bool offsetHolds = fileHeader && pixelOffset > in.position();
     if (offsetHolds)
         table = std::min<std::uint64_t>(pixelOffset - in.position(), in.remaining());
+    // Beside direct colours the table is a suggestion for small displays, and writers count colours they
+    // never wrote: where the offset says so, or the pixels do not fit after the table, they follow the headers.
+    else if (layout.bits > 8
+             && ((fileHeader && pixelOffset == in.position()) || table > in.remaining()
+                 || in.remaining() - table < layout.shortestPixelBytes()))
+        table = 0;
     ReadPalette(in.takeReader(table), layout);
     if (offsetHolds)
         in.seek(pixelOffset);

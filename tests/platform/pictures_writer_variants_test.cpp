@@ -106,4 +106,53 @@ TEST(WriterVariants, ThirtyTwoBitTargaColourMapsKeepTheirAlpha)
                  {{{0, 0}, kRed}, {{1, 0}, qRgba(0, 255, 0, 0x80)}, {{2, 0}, qRgba(0, 0, 0, 0)}}, "32-bit map");
 }
 
+// ---- Windows bitmaps
+
+std::string InfoHeader(int width, int height, int bits, std::uint32_t compression, std::uint32_t colours)
+{
+    return Little(40, 4) + Little(std::uint32_t(width), 4) + Little(std::uint32_t(height), 4) + Little(1, 2)
+           + Little(std::uint32_t(bits), 2) + Little(compression, 4) + Little(0, 4) + Little(2835, 4)
+           + Little(2835, 4) + Little(colours, 4) + Little(0, 4);
+}
+
+QByteArray Bitmap(const std::string& body, std::uint32_t pixelOffset)
+{
+    return QByteArray::fromStdString("BM" + Little(std::uint32_t(14 + body.size()), 4) + Little(0, 4)
+                                     + Little(pixelOffset, 4) + body);
+}
+
+// The header counts colours it has no table of, as a palette to suggest for small displays; the pixel offset
+// says the pixels follow the header, and so they do.
+TEST(WriterVariants, DirectColourBitmapsNeedNoTableTheHeaderCounts)
+{
+    auto bgr = [](QRgb c) { return std::string{char(qBlue(c)), char(qGreen(c)), char(qRed(c))}; };
+    const std::string pixels = bgr(kBlue) + bgr(kWhite) + std::string(2, '\0') + bgr(kRed) + bgr(kGreen) + std::string(2, '\0');
+    const QImage image = LoadPictureData(Bitmap(InfoHeader(2, 2, 24, 0, 256) + pixels, 54), "bmp", "phantom.bmp");
+    ExpectPixels(image, QSize(2, 2), {{{0, 0}, kRed}, {{1, 0}, kGreen}, {{0, 1}, kBlue}, {{1, 1}, kWhite}},
+                 "24-bit with 256 colours declared");
+}
+
+std::string BgrTable(const std::vector<QRgb>& colours)
+{
+    std::string out;
+    for (QRgb colour : colours)
+        out += std::string{char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), '\0'};
+    return out;
+}
+
+// A negative height stores the rows top first, run-length coded or not.
+TEST(WriterVariants, RunLengthBitmapsMayBeStoredTopDown)
+{
+    const std::string rle8 = std::string{2, 0, 2, 1, 0, 0} + std::string{2, 2, 2, 3, 0, 1};
+    const std::string rle4 = std::string{2, 0x00, 2, 0x11, 0, 0} + std::string{2, 0x22, 2, 0x33, 0, 1};
+    const std::string table = BgrTable({kRed, kGreen, kBlue, kWhite});
+    const std::vector<Expected> quad = {{{0, 0}, kRed}, {{3, 0}, kGreen}, {{0, 1}, kBlue}, {{3, 1}, kWhite}};
+    const std::pair<const char*, std::string> cases[] = {
+        {"RLE8", InfoHeader(4, -2, 8, 1, 4) + table + rle8},
+        {"RLE4", InfoHeader(4, -2, 4, 2, 4) + table + rle4},
+    };
+    for (const auto& [name, body] : cases)
+        ExpectPixels(LoadPictureData(Bitmap(body, 14 + 40 + 16), "bmp", "topdown.bmp"), QSize(4, 2), quad, name);
+}
+
 } // namespace
