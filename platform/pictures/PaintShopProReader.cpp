@@ -48,6 +48,20 @@ std::optional<Block> NextBlock(ByteReader& in)
     return Block{id, in.takeReader(length)};
 }
 
+// Later formats keep blocks of their own (a layer's extension) between a block's chunks; none is needed here.
+void SkipBlocks(ByteReader& body)
+{
+    while (body.remaining() >= 10) {
+        const std::size_t start = body.position();
+        if (std::memcmp(body.take(4), "~BK\0", 4) != 0) {
+            body.seek(start);
+            return;
+        }
+        body.seek(start);
+        NextBlock(body);
+    }
+}
+
 // A block's fixed fields sit in a chunk that begins with its own length, so later versions can add
 // fields that older readers skip.
 ByteReader Chunk(ByteReader& body)
@@ -378,6 +392,7 @@ private:
             int opacity = info.u8();
             info.u8(); // blend mode: every mode is drawn as normal
             bool visible = info.u8() & 1;
+            SkipBlocks(block->body);
             ByteReader bitmapInfo = Chunk(block->body);
             (void)bitmapInfo;
             QRect place = saved.translated(layer.topLeft());

@@ -155,4 +155,42 @@ TEST(WriterVariants, RunLengthBitmapsMayBeStoredTopDown)
         ExpectPixels(LoadPictureData(Bitmap(body, 14 + 40 + 16), "bmp", "topdown.bmp"), QSize(4, 2), quad, name);
 }
 
+// ---- Paint Shop Pro
+
+std::string PspBlock(int kind, const std::string& body)
+{
+    return std::string("~BK\0", 4) + Little(std::uint32_t(kind), 2) + Little(std::uint32_t(body.size()), 4) + body;
+}
+
+std::string PspChunk(const std::string& fields) { return Little(std::uint32_t(fields.size() + 4), 4) + fields; }
+
+// A 2x1 document of file format 10 with one uncompressed layer, red and green, whose layer block keeps an
+// extension block between its information and its bitmap.
+QByteArray PaintShopProWithLayerExtension()
+{
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(2, 4) + Little(1, 4) + std::string(8, '\0') + "\x01" + Little(0, 2)
+                                   + Little(24, 2) + Little(1, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const std::string rect = Little(0, 4) + Little(0, 4) + Little(2, 4) + Little(1, 4);
+    const std::string info = Little(4, 2) + "quad" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
+                             + std::string(16 + 16 + 3, '\0');
+    std::string channels;
+    const char samples[3][2] = {{char(0xff), 0}, {0, char(0xff)}, {0, 0}};
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(2, 4) + Little(2, 4) + Little(0, 2) + Little(std::uint32_t(colour), 2))
+                                    + std::string(samples[colour - 1], 2));
+    const std::string extension = PspBlock(33, PspChunk(Little(0, 4)) + std::string(12, '\x07'));
+    const std::string layer = PspBlock(4, PspChunk(info) + extension + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    return QByteArray::fromStdString(signature + Little(10, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes))
+                                     + PspBlock(3, layer));
+}
+
+TEST(WriterVariants, PaintShopProLayersMayCarryExtensionBlocks)
+{
+    ExpectPixels(LoadPictureData(PaintShopProWithLayerExtension(), "psp", "extension.psp"), QSize(2, 1),
+                 {{{0, 0}, kRed}, {{1, 0}, kGreen}}, "format 10 layer");
+}
+
 } // namespace
