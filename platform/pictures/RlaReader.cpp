@@ -63,27 +63,32 @@ void UnpackSpan(ByteReader& block, std::uint8_t* out, int width, int stride)
     }
 }
 
-// Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order;
-// the order that gives samples of a picture's magnitude is taken.
-bool LittleEndianFloats(const std::uint8_t* data, int width)
-{
-    auto plausible = [](std::uint32_t bits) {
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
-    };
-    int big = 0, little = 0;
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = data + 4 * std::size_t(x);
-        big += plausible((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
-        little += plausible((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
-    }
-    return little > big;
-}
+// Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order
+// and the file does not say it; of the two, the order that gives more samples of a picture's magnitude over
+// the whole file is taken, ties going to the format's own big-endian order. A single row can tie where the
+// file does not.
+struct FloatOrderVotes {
+    std::int64_t big = 0, little = 0;
 
-// One channel of one row, as fractions of its maximum.
-void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::vector<std::uint8_t>& bytes,
-                 double* out)
+    void count(const std::uint8_t* data, int width)
+    {
+        auto plausible = [](std::uint32_t bits) {
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
+        };
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = data + 4 * std::size_t(x);
+            big += plausible((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
+            little += plausible((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
+        }
+    }
+    bool littleEndian() const { return little > big; }
+};
+
+// One channel of one row, as fractions of its maximum; floating-point samples in the file's byte order.
+void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, bool littleEndianFloats,
+                 std::vector<std::uint8_t>& bytes, double* out)
 {
     std::uint16_t length = in.u16be();
     ByteReader block = in.takeReader(length);
@@ -93,7 +98,7 @@ void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::ve
         if (length != bytes.size())
             Fail("damaged floating-point RLA channel");
         const std::uint8_t* data = block.take(length);
-        bool little = LittleEndianFloats(data, width);
+        const bool little = littleEndianFloats;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = data + 4 * std::size_t(x);
             std::uint32_t bits = little ? (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16)
@@ -116,6 +121,26 @@ void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::ve
             value = value << 8 | bytes[std::size_t(x) * std::size_t(size) + std::size_t(b)];
         out[x] = std::min(double(value), maximum) / maximum;
     }
+}
+
+// The byte order of the file's floating-point samples, from the votes of every row.
+bool LittleEndianFloats(ByteReader in, ByteReader table, std::int64_t height, const ChannelFormat& colour,
+                        int colourChannels, const ChannelFormat* matte, int width)
+{
+    if (colour.type != kFloat && (!matte || matte->type != kFloat))
+        return false;
+    FloatOrderVotes votes;
+    const int used = colourChannels + (matte ? 1 : 0);
+    for (std::int64_t row = 0; row < height; ++row) {
+        in.seek(table.u32be());
+        for (int c = 0; c < used; ++c) {
+            const ChannelFormat& format = c < colourChannels ? colour : *matte;
+            ByteReader block = in.takeReader(in.u16be());
+            if (format.type == kFloat && block.size() == std::size_t(width) * 4)
+                votes.count(block.take(block.size()), width);
+        }
+    }
+    return votes.littleEndian();
 }
 
 int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0)); }
@@ -152,6 +177,8 @@ QImage ReadRla(const PictureInput& input)
     table.seek(0);
 
     int used = colourChannels + (alpha ? 1 : 0);
+    const bool littleEndianFloats = LittleEndianFloats(in, table, height, colourFormat, colourChannels,
+                                                       alpha ? &matteFormat : nullptr, int(width));
     QImage image = NewImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     std::vector<double> channels(std::size_t(used) * std::size_t(width));
     std::vector<std::uint8_t> bytes;
@@ -159,7 +186,8 @@ QImage ReadRla(const PictureInput& input)
         in.seek(table.u32be());
         for (int c = 0; c < used; ++c) {
             const ChannelFormat& format = c < colourChannels ? colourFormat : matteFormat;
-            ReadChannel(in, format, int(width), bytes, channels.data() + std::size_t(c) * std::size_t(width));
+            ReadChannel(in, format, int(width), littleEndianFloats, bytes,
+                        channels.data() + std::size_t(c) * std::size_t(width));
         }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - row)));
         const double* red = channels.data();

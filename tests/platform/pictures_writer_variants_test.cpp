@@ -193,4 +193,48 @@ TEST(WriterVariants, PaintShopProLayersMayCarryExtensionBlocks)
                  {{{0, 0}, kRed}, {{1, 0}, kGreen}}, "format 10 layer");
 }
 
+// ---- Wavefront RLA
+
+// A grey picture of floating-point samples in little-endian order, rows bottom first.
+QByteArray LittleEndianFloatRla(const std::vector<std::vector<float>>& rowsBottomFirst)
+{
+    const int width = int(rowsBottomFirst.front().size()), height = int(rowsBottomFirst.size());
+    std::string header(740, '\0');
+    auto put = [&header](std::size_t at, const std::string& bytes) { header.replace(at, bytes.size(), bytes); };
+    const std::string window = Big(0, 2) + Big(std::uint32_t(width - 1), 2) + Big(0, 2) + Big(std::uint32_t(height - 1), 2);
+    put(0, window + window + Big(1, 2) + Big(4, 2) + Big(1, 2) + Big(0, 2) + Big(0, 2) + Big(0xfffe, 2));
+    put(658, Big(32, 2));
+    std::vector<std::string> rows;
+    for (const std::vector<float>& samples : rowsBottomFirst) {
+        std::string data;
+        for (float sample : samples) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            data += Little(bits, 4);
+        }
+        rows.push_back(Big(std::uint32_t(data.size()), 2) + data);
+    }
+    std::string table, body;
+    std::uint32_t offset = 740 + 4 * std::uint32_t(height);
+    for (const std::string& row : rows) {
+        table += Big(offset, 4);
+        offset += std::uint32_t(row.size());
+        body += row;
+    }
+    return QByteArray::fromStdString(header + table + body);
+}
+
+// 0.0941 (0x3dc0c0c1) read in the other byte order is -24.09, as plausible a sample on its own; the rows of
+// 0.5 settle the order for the whole file.
+TEST(WriterVariants, FloatRlaSamplesTakeOneByteOrderForTheWholeFile)
+{
+    float ambiguous;
+    const std::uint32_t bits = 0x3dc0c0c1;
+    std::memcpy(&ambiguous, &bits, sizeof ambiguous);
+    const QByteArray bytes = LittleEndianFloatRla({{0.5f, 0.5f}, {ambiguous, ambiguous}, {0.5f, 1.0f}});
+    const QRgb grey = qRgb(24, 24, 24), half = qRgb(128, 128, 128);
+    ExpectPixels(LoadPictureData(bytes, "rla", "float.rla"), QSize(2, 3),
+                 {{{0, 2}, half}, {{0, 1}, grey}, {{1, 1}, grey}, {{0, 0}, half}, {{1, 0}, kWhite}}, "little-endian floats");
+}
+
 } // namespace
