@@ -100,11 +100,11 @@ QImage ReadIco(const PictureInput& input)
         if (picture.pixels > best->pixels || (picture.pixels == best->pixels && picture.depth > best->depth))
             best = &picture;
     if (!best->png)
-        return ReadIconBitmap(best->data);
+        return ReadIconBitmap(best->data, input);
     ByteReader png = best->data;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(png.take(png.size())),
                                                      qsizetype(png.size()));
-    return ReadPng(PictureInput{bytes, input.targetSize, {}});
+    return ReadPng(PictureInput{bytes, input.targetSize, {}, input.part});
 }
 
 } // namespace platform::pictures

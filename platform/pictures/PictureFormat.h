@@ -167,8 +167,9 @@ Dib ReadDib(ByteReader header, ByteReader pixels);
 // Header, colour table and pixels in one block, as old metafiles keep them.
 Dib ReadPackedDib(ByteReader block);
 
-// The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask.
-QImage ReadIconBitmap(ByteReader block);
+// The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask;
+// held as input asks.
+QImage ReadIconBitmap(ByteReader block, const PictureInput& input);
 
 // The readers, one per format family.
 QImage ReadJpeg(const PictureInput& input);
