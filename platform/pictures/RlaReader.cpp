@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
 
 // Wavefront RLA renderings: a 740-byte big-endian header, a table of scan-line offsets (bottom row
 // first), and per scan line each colour and matte channel as its own block. Integer channels of 1 to 32
@@ -86,12 +87,31 @@ struct FloatOrderVotes {
     bool littleEndian() const { return little > big; }
 };
 
+// A scan line starts at its offset; one whose offset or data lies beyond the end is where a file cut short
+// ends.
+void SeekScanLine(ByteReader& in, std::uint32_t offset)
+{
+    if (offset >= in.size())
+        throw DataEnded();
+    in.seek(offset);
+}
+
+// The next block of one channel of a scan line: its length, then its bytes.
+ByteReader ChannelBlock(ByteReader& in)
+{
+    const std::uint8_t* field = TakeBeforeEnd(in, 2);
+    const std::uint64_t length = std::uint64_t(field[0]) << 8 | field[1];
+    if (length > in.remaining())
+        throw DataEnded();
+    return in.takeReader(length);
+}
+
 // One channel of one row, as fractions of its maximum; floating-point samples in the file's byte order.
 void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, bool littleEndianFloats,
                  std::vector<std::uint8_t>& bytes, double* out)
 {
-    std::uint16_t length = in.u16be();
-    ByteReader block = in.takeReader(length);
+    ByteReader block = ChannelBlock(in);
+    const std::size_t length = block.size();
     int size = format.sampleBytes();
     bytes.resize(std::size_t(width) * std::size_t(size));
     if (format.type == kFloat) {
@@ -131,14 +151,18 @@ bool LittleEndianFloats(ByteReader in, ByteReader table, std::int64_t height, co
         return false;
     FloatOrderVotes votes;
     const int used = colourChannels + (matte ? 1 : 0);
-    for (std::int64_t row = 0; row < height; ++row) {
-        in.seek(table.u32be());
-        for (int c = 0; c < used; ++c) {
-            const ChannelFormat& format = c < colourChannels ? colour : *matte;
-            ByteReader block = in.takeReader(in.u16be());
-            if (format.type == kFloat && block.size() == std::size_t(width) * 4)
-                votes.count(block.take(block.size()), width);
+    try {
+        for (std::int64_t row = 0; row < height; ++row) {
+            SeekScanLine(in, table.u32be());
+            for (int c = 0; c < used; ++c) {
+                const ChannelFormat& format = c < colourChannels ? colour : *matte;
+                ByteReader block = ChannelBlock(in);
+                if (format.type == kFloat && block.size() == std::size_t(width) * 4)
+                    votes.count(block.take(block.size()), width);
+            }
         }
+    } catch (const DataEnded&) {
+        // The rows the file holds have voted.
     }
     return votes.littleEndian();
 }
@@ -167,41 +191,43 @@ QImage ReadRla(const PictureInput& input)
     ChannelFormat colourFormat = ChannelFormat::Read(colourType, colourBits);
     bool alpha = matteChannels > 0;
     ChannelFormat matteFormat = alpha ? ChannelFormat::Read(matteType, matteBits) : colourFormat;
-    CheckDimensions(width, height);
+    // Rows are stored bottom first, the picture upside down, each at the offset its entry in a table gives;
+    // rows may share their data, and a span of two bytes fills 128 samples of a byte.
+    constexpr int kBottomUp = 4;
+    const HeldSize held = HeldFor(input, width, height, kBottomUp);
+    const int used = colourChannels + (alpha ? 1 : 0);
+    const std::uint64_t data = in.size() > kHeaderSize ? in.size() - kHeaderSize : 0;
+    CheckStoredRoom(width, height, data, 64.0 / (used * std::max(colourFormat.sampleBytes(), matteFormat.sampleBytes())));
 
     in.seek(kHeaderSize);
     ByteReader table = in.takeReader(std::uint64_t(height) * 4);
-    for (std::int64_t row = 0; row < height; ++row)
-        if (table.u32be() >= in.size())
-            Fail("scan line outside the file");
-    table.seek(0);
-
-    int used = colourChannels + (alpha ? 1 : 0);
     const bool littleEndianFloats = LittleEndianFloats(in, table, height, colourFormat, colourChannels,
                                                        alpha ? &matteFormat : nullptr, int(width));
-    QImage image = NewImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    PictureRows rows(int(width), int(height), held, alpha ? RowAlpha::Straight : RowAlpha::None, kBottomUp);
     std::vector<double> channels(std::size_t(used) * std::size_t(width));
     std::vector<std::uint8_t> bytes;
-    for (std::int64_t row = 0; row < height; ++row) {
-        in.seek(table.u32be());
+    return rows.Read([&](PictureRows& r) {
+        SeekScanLine(in, table.u32be());
         for (int c = 0; c < used; ++c) {
             const ChannelFormat& format = c < colourChannels ? colourFormat : matteFormat;
             ReadChannel(in, format, int(width), littleEndianFloats, bytes,
                         channels.data() + std::size_t(c) * std::size_t(width));
         }
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - row)));
-        const double* red = channels.data();
-        const double* green = colourChannels == 3 ? red + width : red;
-        const double* blue = colourChannels == 3 ? red + 2 * width : red;
-        const double* matte = alpha ? red + colourChannels * width : nullptr;
-        for (int x = 0; x < int(width); ++x) {
-            double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
-            double scale = coverage > 0 ? 1.0 / coverage : 0.0;
-            line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
-                            ToByte(coverage));
+        if (r.keepsNextRow()) {
+            QRgb* line = r.nextRow();
+            const double* red = channels.data();
+            const double* green = colourChannels == 3 ? red + width : red;
+            const double* blue = colourChannels == 3 ? red + 2 * width : red;
+            const double* matte = alpha ? red + colourChannels * width : nullptr;
+            for (int x = 0; x < int(width); ++x) {
+                double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
+                double scale = coverage > 0 ? 1.0 / coverage : 0.0;
+                line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
+                                ToByte(coverage));
+            }
         }
-    }
-    return image;
+        r.rowDone();
+    });
 }
 
 } // namespace platform::pictures
