@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
 
 // Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each
 // introduced by an end-of-line code. A page is coded one-dimensionally (modified Huffman: alternating
@@ -172,12 +174,16 @@ private:
     bool lowBitFirst_;
 };
 
+// What decoding a page found: how many rows, how many of them whole, and how it ended.
 struct Page {
-    std::vector<std::vector<bool>> rows; // true for black
+    int rows = 0;
     int goodRows = 0;
     bool ended = false;
     bool tooTall = false;
 };
+
+// Where decoded rows go (true for black), as they come; none while the codings are only being tried.
+using RowSink = std::function<void(const std::vector<bool>&)>;
 
 // One run: any number of long codes, then the code of 0 to 63 that ends it; -1 when no code matches.
 int ReadRun(BitStream& bits, const CodeTable& table)
@@ -303,7 +309,7 @@ bool ReadTwoDimensionalRow(BitStream& bits, const std::vector<bool>& above, std:
     return true;
 }
 
-Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool twoDimensional)
+Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool twoDimensional, const RowSink& sink)
 {
     Page page;
     BitStream bits(data, size, lowBitFirst);
@@ -311,6 +317,7 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
     if (afterEndOfLine && !bits.skipEndOfLine())
         return page;
     std::vector<bool> above(std::size_t(kFaxWidth), false);
+    std::vector<bool> row(std::size_t(kFaxWidth), false);
     while (!bits.atEnd()) {
         // Only a row after an end of line carries the bit that says its coding; the first row of a page
         // is always coded on its own.
@@ -322,19 +329,21 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
             page.ended = true;
             break;
         }
-        if (page.rows.size() >= kMaxRows) {
+        if (std::size_t(page.rows) >= kMaxRows) {
             page.tooTall = true; // refused only if this bit order proves the right one
             break;
         }
-        page.rows.emplace_back(std::size_t(kFaxWidth), false);
-        std::vector<bool>& row = page.rows.back();
+        ++page.rows;
+        std::fill(row.begin(), row.end(), false);
         // A row is whole when its codes fill it and the next end of line follows right after them.
         bool whole = onItsOwn ? ReadRow(bits, row) : ReadTwoDimensionalRow(bits, above, row);
+        if (sink)
+            sink(row);
         if (whole && bits.atEndOfLine())
             ++page.goodRows;
-        else if (page.goodRows == 0 && page.rows.size() > 8)
+        else if (page.goodRows == 0 && page.rows > 8)
             break; // nothing decodes: the wrong bit order or coding, or not a fax
-        above = row;
+        std::swap(above, row);
         afterEndOfLine = bits.skipEndOfLine();
         if (!afterEndOfLine)
             break;
@@ -342,36 +351,50 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
     return page;
 }
 
-QImage ReadRawFax(const QByteArray& bytes)
+// The codings are tried without keeping their rows; the page is decoded again in the one that wins, into
+// the held size.
+QImage ReadRawFax(const PictureInput& input)
 {
+    const QByteArray& bytes = input.bytes;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     std::size_t size = std::size_t(bytes.size());
     // The wrong bit order or coding decodes garbage that now and then ends on a row's boundary; the right
     // one decodes nearly every row.
     Page page;
-    auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows.size()); };
+    bool bestLowBitFirst = false, bestTwoDimensional = false;
+    auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows); };
     for (bool twoDimensional : {false, true}) {
         for (bool lowBitFirst : {false, true}) {
-            Page candidate = Decode(data, size, lowBitFirst, twoDimensional);
-            if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page)))
-                page = std::move(candidate);
+            Page candidate = Decode(data, size, lowBitFirst, twoDimensional, nullptr);
+            if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page))) {
+                page = candidate;
+                bestLowBitFirst = lowBitFirst;
+                bestTwoDimensional = twoDimensional;
+            }
         }
     }
     // A page of noise decodes a stray row now and then; a fax decodes nearly all of them.
-    if (page.goodRows == 0 || page.goodRows * 2 < int(page.rows.size()))
+    if (page.goodRows == 0 || page.goodRows * 2 < page.rows)
         Fail("not a Group 3 fax");
     if (page.tooTall)
         Fail("the picture is too large (more than " + std::to_string(kMaxRows) + " fax rows)");
     if (!page.ended)
         Fail("truncated fax page (no end-of-page mark)");
-    QImage image = NewImage(kFaxWidth, std::int64_t(page.rows.size()), QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const std::vector<bool>& row = page.rows[std::size_t(y)];
-        for (int x = 0; x < kFaxWidth; ++x)
-            line[x] = row[std::size_t(x)] ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-    }
-    return image;
+    PictureRows rows(kFaxWidth, page.rows, HeldFor(input, kFaxWidth, page.rows), RowAlpha::None);
+    return rows.ReadWhole([&](PictureRows& r) {
+        Decode(data, size, bestLowBitFirst, bestTwoDimensional, [&r](const std::vector<bool>& row) {
+            if (r.done())
+                return;
+            if (r.keepsNextRow()) {
+                QRgb* line = r.nextRow();
+                for (int x = 0; x < kFaxWidth; ++x)
+                    line[x] = row[std::size_t(x)] ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            }
+            r.rowDone();
+        });
+        if (!r.done())
+            Fail("the fax page decoded differently the second time");
+    });
 }
 
 } // namespace
@@ -381,7 +404,7 @@ QImage ReadFax(const PictureInput& input)
     const QByteArray& bytes = input.bytes;
     if (bytes.startsWith("II*") || bytes.startsWith("MM\0*"))
         return ReadTiff(input);
-    return ReadRawFax(bytes);
+    return ReadRawFax(input);
 }
 
 } // namespace platform::pictures
