@@ -6,10 +6,13 @@
 #include <zlib.h>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
 
 // Paint Shop Pro documents of file format 4 and later (Paint Shop Pro 6 on). The composite image that
 // the program stores beside the layers is read when present; otherwise the visible raster layers are
-// merged with their opacity and transparency masks, which is what the program itself shows.
+// merged with their opacity and transparency masks, which is what the program itself shows. Either is
+// made a row at a time, every layer's channels unpacked row by row beside the others, and goes into the
+// held size as it comes.
 namespace platform::pictures {
 namespace {
 
@@ -96,9 +99,6 @@ public:
     {
         if (compression_ != kLz77)
             return;
-        const std::size_t size = stored_.size();
-        stream_.next_in = const_cast<Bytef*>(stored_.take(size));
-        stream_.avail_in = uInt(size);
         if (inflateInit(&stream_) != Z_OK)
             Fail("out of memory");
         inflating_ = true;
@@ -144,11 +144,18 @@ private:
         }
     }
 
+    // The compressed bytes are taken a piece at a time, as inflating needs them.
     void inflateRow()
     {
+        constexpr std::uint64_t kPiece = 64 * 1024;
         stream_.next_out = row_.data();
         stream_.avail_out = uInt(row_.size());
         while (stream_.avail_out > 0) {
+            if (stream_.avail_in == 0 && !stored_.atEnd()) {
+                const std::uint64_t piece = std::min(kPiece, std::uint64_t(stored_.remaining()));
+                stream_.next_in = const_cast<Bytef*>(stored_.take(piece));
+                stream_.avail_in = uInt(piece);
+            }
             const int result = inflate(&stream_, Z_NO_FLUSH);
             if (result != Z_OK && !(result == Z_STREAM_END && stream_.avail_out == 0))
                 Fail("damaged compressed channel");
@@ -184,9 +191,106 @@ std::uint8_t SampleAt(const std::uint8_t* row, int x, int depth)
     return depth == 8 ? byte : std::uint8_t((byte >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
 }
 
+// A bitmap to paint: a layer's, or the composite image's, and where it goes on the canvas.
+struct Bitmap {
+    QRect place;
+    int opacity = 255;
+    std::vector<Channel> channels;
+};
+
+// The rows of one bitmap, unpacked one at a time from each of its channels and painted over the canvas's.
+class BitmapRows {
+public:
+    BitmapRows(const Bitmap& bitmap, int depth, bool greyscale, const std::vector<QRgb>& palette)
+        : place_(bitmap.place), opacity_(bitmap.opacity), greyscale_(greyscale), palette_(palette)
+    {
+        const Channel* red = nullptr;
+        const Channel* green = nullptr;
+        const Channel* blue = nullptr;
+        const Channel* indexed = nullptr;
+        const Channel* mask = nullptr;
+        for (const Channel& c : bitmap.channels) {
+            if (c.bitmapType == kTransparencyMask)
+                mask = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kRed)
+                red = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kGreen)
+                green = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kBlue)
+                blue = &c;
+            else if (c.bitmapType == kImageBitmap && c.channelType == kIndexed)
+                indexed = &c;
+        }
+        const bool trueColour = red && green && blue;
+        if (!trueColour && !indexed)
+            Fail("a bitmap without colour channels");
+        depth_ = trueColour ? 8 : depth == 24 ? 8 : depth;
+        const int w = place_.width(), h = place_.height();
+        auto rowsOf = [&](const Channel* channel, int bits) {
+            return channel ? std::make_unique<ChannelRows>(*channel, RowStride(*channel, w, h, bits)) : nullptr;
+        };
+        if (trueColour) {
+            red_ = rowsOf(red, 8);
+            green_ = rowsOf(green, 8);
+            blue_ = rowsOf(blue, 8);
+        } else {
+            indexed_ = rowsOf(indexed, depth_);
+        }
+        mask_ = rowsOf(mask, 8);
+    }
+
+    const QRect& place() const { return place_; }
+
+    // Paints the bitmap's next row over the canvas row it falls on, of a canvas width pixels wide.
+    void paintNextRow(QRgb* canvas, int width)
+    {
+        const std::uint8_t* r = red_ ? red_->next() : nullptr;
+        const std::uint8_t* g = green_ ? green_->next() : nullptr;
+        const std::uint8_t* b = blue_ ? blue_->next() : nullptr;
+        const std::uint8_t* i = indexed_ ? indexed_->next() : nullptr;
+        const std::uint8_t* m = mask_ ? mask_->next() : nullptr;
+        if (!canvas)
+            return;
+        const int left = std::max(0, -place_.left()), right = std::min(place_.width(), width - place_.left());
+        for (int x = left; x < right; ++x) {
+            QRgb colour;
+            if (r) {
+                colour = qRgb(r[x], g[x], b[x]);
+            } else {
+                std::uint8_t v = SampleAt(i, x, depth_);
+                colour = greyscale_ || palette_.empty() ? qRgb(v, v, v) : palette_[v];
+            }
+            const int alpha = (m ? m[x] : 255) * opacity_ / 255;
+            QRgb& below = canvas[place_.left() + x];
+            below = Over(colour, alpha, below);
+        }
+    }
+
+private:
+    static QRgb Over(QRgb colour, int alpha, QRgb below)
+    {
+        int belowAlpha = qAlpha(below);
+        int outAlpha = alpha + belowAlpha * (255 - alpha) / 255;
+        if (outAlpha == 0)
+            return qRgba(0, 0, 0, 0);
+        auto mix = [&](int top, int bottom) {
+            return (top * alpha + bottom * belowAlpha * (255 - alpha) / 255) / outAlpha;
+        };
+        return qRgba(mix(qRed(colour), qRed(below)), mix(qGreen(colour), qGreen(below)),
+                     mix(qBlue(colour), qBlue(below)), outAlpha);
+    }
+
+    QRect place_;
+    int opacity_;
+    bool greyscale_;
+    const std::vector<QRgb>& palette_;
+    int depth_ = 8;
+    std::unique_ptr<ChannelRows> red_, green_, blue_, indexed_, mask_;
+};
+
 class PaintShopPro {
 public:
-    explicit PaintShopPro(const QByteArray& bytes) : in_(bytes) {}
+    explicit PaintShopPro(const PictureInput& input) : input_(input), in_(input.bytes) {}
 
     QImage read()
     {
@@ -207,15 +311,14 @@ public:
             } else if (block->id == kPalette) {
                 readPalette(block->body);
             } else if (block->id == kCompositeBank && haveAttributes) {
-                QImage composite = readCompositeBank(block->body);
-                if (!composite.isNull())
-                    return composite;
+                if (std::optional<Bitmap> composite = readCompositeBank(block->body))
+                    return paint({*composite});
             } else if (block->id == kLayerStart && haveAttributes) {
                 layers = block->body;
             }
         }
         if (layers)
-            return mergeLayers(*layers);
+            return paint(readLayers(*layers));
         Fail(haveAttributes ? "no image in the file" : "the image attributes are missing");
     }
 
@@ -234,7 +337,9 @@ private:
             Fail("unsupported Paint Shop Pro compression " + std::to_string(a_.compression));
         if (a_.bitDepth != 1 && a_.bitDepth != 4 && a_.bitDepth != 8 && a_.bitDepth != 24)
             Fail("unsupported bit depth " + std::to_string(a_.bitDepth));
-        CheckDimensions(a_.width, a_.height);
+        held_ = HeldFor(input_, a_.width, a_.height);
+        // Deflate makes at most 1032 bytes of one, and every channel's size is checked against its data.
+        CheckStoredRoom(a_.width, a_.height, in_.size(), 1032);
     }
 
     void readPalette(ByteReader& body)
@@ -284,78 +389,7 @@ private:
         return channels;
     }
 
-    // Paints a bitmap's channels into target at the given place, over what is there.
-    void paint(QImage& target, const std::vector<Channel>& channels, QRect place, int opacity)
-    {
-        const Channel* red = nullptr;
-        const Channel* green = nullptr;
-        const Channel* blue = nullptr;
-        const Channel* indexed = nullptr;
-        const Channel* mask = nullptr;
-        for (const Channel& c : channels) {
-            if (c.bitmapType == kTransparencyMask)
-                mask = &c;
-            else if (c.bitmapType == kImageBitmap && c.channelType == kRed)
-                red = &c;
-            else if (c.bitmapType == kImageBitmap && c.channelType == kGreen)
-                green = &c;
-            else if (c.bitmapType == kImageBitmap && c.channelType == kBlue)
-                blue = &c;
-            else if (c.bitmapType == kImageBitmap && c.channelType == kIndexed)
-                indexed = &c;
-        }
-        bool trueColour = red && green && blue;
-        if (!trueColour && !indexed)
-            Fail("a bitmap without colour channels");
-        int w = place.width(), h = place.height();
-        int depth = trueColour ? 8 : a_.bitDepth == 24 ? 8 : a_.bitDepth;
-        auto rowsOf = [&](const Channel* channel, int bits) {
-            return channel ? std::make_unique<ChannelRows>(*channel, RowStride(*channel, w, h, bits)) : nullptr;
-        };
-        auto r = rowsOf(trueColour ? red : nullptr, 8), g = rowsOf(trueColour ? green : nullptr, 8),
-             b = rowsOf(trueColour ? blue : nullptr, 8), i = rowsOf(trueColour ? nullptr : indexed, depth),
-             m = rowsOf(mask, 8);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* rr = r ? r->next() : nullptr;
-            const std::uint8_t* gr = g ? g->next() : nullptr;
-            const std::uint8_t* br = b ? b->next() : nullptr;
-            const std::uint8_t* ir = i ? i->next() : nullptr;
-            const std::uint8_t* mr = m ? m->next() : nullptr;
-            int ty = place.top() + y;
-            if (ty < 0 || ty >= target.height())
-                continue;
-            auto* line = reinterpret_cast<QRgb*>(target.scanLine(ty));
-            for (int x = 0; x < w; ++x) {
-                int tx = place.left() + x;
-                if (tx < 0 || tx >= target.width())
-                    continue;
-                QRgb colour;
-                if (trueColour) {
-                    colour = qRgb(rr[x], gr[x], br[x]);
-                } else {
-                    std::uint8_t v = SampleAt(ir, x, depth);
-                    colour = a_.greyscale || palette_.empty() ? qRgb(v, v, v) : palette_[v];
-                }
-                int alpha = (mr ? mr[x] : 255) * opacity / 255;
-                line[tx] = Over(colour, alpha, line[tx]);
-            }
-        }
-    }
-
-    static QRgb Over(QRgb colour, int alpha, QRgb below)
-    {
-        int belowAlpha = qAlpha(below);
-        int outAlpha = alpha + belowAlpha * (255 - alpha) / 255;
-        if (outAlpha == 0)
-            return qRgba(0, 0, 0, 0);
-        auto mix = [&](int top, int bottom) {
-            return (top * alpha + bottom * belowAlpha * (255 - alpha) / 255) / outAlpha;
-        };
-        return qRgba(mix(qRed(colour), qRed(below)), mix(qGreen(colour), qGreen(below)),
-                     mix(qBlue(colour), qBlue(below)), outAlpha);
-    }
-
-    QImage readCompositeBank(ByteReader& body)
+    std::optional<Bitmap> readCompositeBank(ByteReader& body)
     {
         Chunk(body); // the number of composites, which the blocks themselves tell
         while (auto block = NextBlock(body)) {
@@ -369,18 +403,16 @@ private:
             if (kind != 0 || width != a_.width || height != a_.height)
                 continue; // a thumbnail
             std::vector<Channel> channels = readChannels(block->body, std::uint64_t(width) * height);
-            QImage image = NewImage(width, height, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            paint(image, channels, QRect(0, 0, int(width), int(height)), 255);
-            return image;
+            return Bitmap{QRect(0, 0, int(width), int(height)), 255, std::move(channels)};
         }
-        return {};
+        return std::nullopt;
     }
 
-    // The canvas is made once a layer has shown its pixels, so the file's own data bounds it.
-    QImage mergeLayers(ByteReader& body)
+    // The raster layers that have pixels, bottom first; hidden ones only count as having been there.
+    std::vector<Bitmap> readLayers(ByteReader& body)
     {
-        QImage image;
+        std::vector<Bitmap> visible;
+        bool anyRaster = false;
         while (auto block = NextBlock(body)) {
             if (block->id != kLayer)
                 continue;
@@ -391,28 +423,56 @@ private:
             QRect saved = ReadRect(info);
             int opacity = info.u8();
             info.u8(); // blend mode: every mode is drawn as normal
-            bool visible = info.u8() & 1;
+            bool isVisible = info.u8() & 1;
             SkipBlocks(block->body);
             ByteReader bitmapInfo = Chunk(block->body);
             (void)bitmapInfo;
             QRect place = saved.translated(layer.topLeft());
             if (saved.isEmpty())
                 continue;
-            CheckDimensions(saved.width(), saved.height());
+            CheckStoredRoom(saved.width(), saved.height(), in_.size(), 1032);
             std::vector<Channel> channels =
                 readChannels(block->body, std::uint64_t(saved.width()) * std::uint64_t(saved.height()));
             if (channels.empty())
                 continue;
-            if (image.isNull()) {
-                image = NewImage(a_.width, a_.height, QImage::Format_ARGB32);
-                image.fill(Qt::transparent);
-            }
-            if (visible)
-                paint(image, channels, place, opacity);
+            anyRaster = true;
+            if (isVisible)
+                visible.push_back(Bitmap{place, opacity, std::move(channels)});
         }
-        if (image.isNull())
+        if (!anyRaster)
             Fail("no raster layer in the file");
-        return image;
+        return visible;
+    }
+
+    // Each canvas row starts transparent and takes the rows of the bitmaps that cross it, bottom first.
+    // A bitmap's rows above the canvas are unpacked and passed over first.
+    QImage paint(const std::vector<Bitmap>& bitmaps)
+    {
+        // Channels of deflated rows keep their compressor's state while they are read beside each other.
+        std::size_t channels = 0;
+        for (const Bitmap& bitmap : bitmaps)
+            channels += bitmap.channels.size();
+        if (channels > kMaxChannelsAtOnce)
+            Fail("too many layers to merge");
+        std::vector<BitmapRows> rows;
+        rows.reserve(bitmaps.size());
+        for (const Bitmap& bitmap : bitmaps) {
+            rows.emplace_back(bitmap, a_.bitDepth, a_.greyscale, palette_);
+            for (int y = bitmap.place.top(); y < 0 && y <= bitmap.place.bottom(); ++y)
+                rows.back().paintNextRow(nullptr, 0);
+        }
+        PictureRows canvas(int(a_.width), int(a_.height), held_, RowAlpha::Straight);
+        std::vector<QRgb> line(std::size_t(a_.width));
+        return canvas.ReadWhole([&](PictureRows& r) {
+            const int y = r.rowsDone();
+            std::fill(line.begin(), line.end(), qRgba(0, 0, 0, 0));
+            for (BitmapRows& bitmap : rows)
+                if (y >= bitmap.place().top() && y <= bitmap.place().bottom())
+                    bitmap.paintNextRow(line.data(), r.width());
+            if (r.keepsNextRow())
+                std::copy(line.begin(), line.end(), r.nextRow());
+            r.rowDone();
+        });
     }
 
     static QRect ReadRect(ByteReader& in)
@@ -424,13 +484,19 @@ private:
         return QRect(int(left), int(top), int(right - left), int(bottom - top));
     }
 
+    // Bitmaps read beside each other: enough for any document a person makes, few enough that their
+    // unpacking state stays small.
+    static constexpr std::size_t kMaxChannelsAtOnce = 1024;
+
+    const PictureInput& input_;
     ByteReader in_;
     Attributes a_;
+    HeldSize held_;
     std::vector<QRgb> palette_;
 };
 
 } // namespace
 
-QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input.bytes).read(); }
+QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input).read(); }
 
 } // namespace platform::pictures
