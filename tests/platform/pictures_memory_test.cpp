@@ -114,6 +114,57 @@ TEST(PictureMemory, SmallFilesOfLargePicturesAreReadInLittleMoreThanThePicture)
     }
 }
 
+// Shown on a 1920x1080 screen, the same pictures are read shrunk to little more than the screen as their
+// rows come: the room is what the largest of them takes at its own size less a third.
+TEST(PictureMemory, SmallFilesOfLargePicturesShownOnAScreenAreReadShrunk)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::pair<LargePictureCase, const char*> cases[] = {
+        {{"SGI rows sharing their data", SgiOfSharedRows(), "shared.sgi", 8000}, "2000x2000"},
+        {{"Targa runs", TargaOfLongRuns(), "runs.tga", 5000}, "2500x2500"},
+        {{"Animator black frame", CelOfABlackFrame(), "black.cel", 10000}, "2000x2000"},
+        {{"Paint Shop Pro deflated channels", PaintShopProOfDeflatedChannels(), "deflated.psp", 5000}, "2500x2500"},
+    };
+    for (const auto& [c, shrunk] : cases)
+        EXPECT_EQ(LoadWithinMemory(c.bytes, c.file, QSize(1920, 1080), 64), shrunk) << c.name;
+}
+
+// Run-length files of a hundred bytes or so that claim 10000x10000 pixels: their data cannot hold one row,
+// so nothing of the picture can be in them, and they are refused before anything is allocated.
+TEST(PictureMemory, RunLengthFilesThatCannotHoldARowAreRefusedBeforeAllocating)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int side = 10000;
+    std::string runs;
+    for (int i = 0; i < 29; ++i)
+        runs += std::string{char(0xff), 1};
+    const std::string info = Little(40, 4) + Little(side, 4) + Little(side, 4) + Little(1, 2) + Little(8, 2) + Little(1, 4)
+                             + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const std::string bitmap = "BM" + Little(120, 4) + Little(0, 4) + Little(62, 4) + info + std::string(8, '\0') + runs;
+
+    std::string celHeader = Little(0, 4) + Little(0xAF12, 2) + Little(1, 2) + Little(side, 2) + Little(side, 2) + Little(8, 2);
+    celHeader.resize(128, '\0');
+    const std::string byteRuns = Little(6 + 12, 4) + Little(15, 2) + std::string{0, 127, 1, 127, 2, 127, 3, 127, 4, 127, 5, 127};
+    const std::string frameBody = Little(1, 2) + std::string(8, '\0') + byteRuns;
+    const std::string cel = celHeader + Little(std::uint32_t(6 + frameBody.size()), 4) + Little(0xF1FA, 2) + frameBody;
+
+    std::string targa = std::string{0, 0, 11} + std::string(9, '\0') + Little(side, 2) + Little(side, 2) + "\x08\x20";
+    for (int i = 0; i < 64; ++i)
+        targa += std::string{char(0xff), 0x40};
+
+    const std::pair<std::string, const char*> cases[] = {
+        {bitmap, "probe.bmp"}, {cel, "probe.cel"}, {targa, "probe.tga"}};
+    for (const auto& [bytes, file] : cases) {
+        EXPECT_LT(bytes.size(), 200u) << file;
+        EXPECT_EQ(LoadWithinMemory(QByteArray::fromStdString(bytes), file, QSize(), 16),
+                  std::string(file) + ": cannot read: truncated data");
+    }
+}
+
 // An icon whose bitmap claims 10000x10000 pixels of 32 bits and holds a few bytes of them.
 QByteArray IconOfAPromisedBitmap()
 {
