@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -34,17 +35,29 @@ bool CanLoadExtension(const std::string& extension);
 // Loads a picture file, choosing the reader by the file's extension (when that reader refuses the file
 // and its content plainly is another supported format, that format's reader). A valid targetSize
 // smaller than the picture lets a reader decode at a reduced size that still covers targetSize in both
-// directions (JPEG by DCT scaling, PNG, TIFF and Photoshop by averaging whole blocks, Photo CD by its
-// stored resolutions, metafiles by drawing smaller).
+// directions (JPEG by DCT scaling, the formats stored a row at a time by averaging whole blocks of rows as
+// they come, Photo CD by its stored resolutions, metafiles by drawing smaller).
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
 // Given a part, the picture is read at its own size (targetSize is not used), and where the part is not null
 // only the part (cut to the picture; it must not be empty) is returned: JPEG decodes little more than its
-// rows and columns, PNG, TIFF and Photoshop keep only its pixels of the rows they decode, and the other
-// readers read the whole picture and cut it. A picture that would be held above 100 megapixels at the size it is read (a larger one read
-// reduced, or of which only a part is held, is not) and damaged files are refused with PictureLoadError;
-// "eps" is listed but always refused.
-QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {});
+// rows and columns, the formats stored a row at a time keep only its pixels of the rows they decode, and
+// metafiles are drawn whole and cut. A bitmap, Targa, Paintbrush, SGI, Netpbm, Animator, Dr. Halo, RLA or
+// Photo CD picture whose data ends early shows the rows it holds whole, the rest blank; one that holds no
+// whole row is refused. A picture that would be held above 100 megapixels at the size it is read (a larger
+// one read reduced, or of which only a part is held, is not) and damaged files are refused with
+// PictureLoadError; "eps" is listed but always refused.
+// The file is read in pieces as the reader needs them, so what a load holds grows with the picture it
+// returns, not with the file. Given pictureSize, it is set to the picture's own upright size, whatever size
+// it was read at.
+QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {},
+                   QSize* pictureSize = nullptr);
+
+// The same for the size bytes of a file from offset on, as a saver file carries its pictures, with the reader
+// chosen by the given extension; name is used in error messages only. A range beyond the end of the file is
+// refused as truncated data.
+QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
+                     const std::string& name, QSize targetSize = QSize(), const PicturePart& part = {});
 
 // The same for bytes already in memory, with the reader chosen by the given extension; name is used in
 // error messages only.

@@ -5,6 +5,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Animator's still pictures (.pic) and cels (.cel) in their three layouts:
 // - the first Animator's: a 32-byte header, a 256-colour palette of 6-bit VGA values, one byte per pixel;
@@ -40,7 +41,7 @@ Palette BlackPalette()
 }
 
 // Rows of one byte per pixel, as they stand; the file may end before the last of them.
-QImage ReadIndexedRows(const PictureInput& input, int width, int height, ByteReader pixels, const Palette& palette)
+QImage ReadIndexedRows(const PictureInput& input, int width, int height, SourceReader& pixels, const Palette& palette)
 {
     const HeldSize held = HeldFor(input, width, height);
     CheckStoredRoom(width, height, pixels.remaining(), 1.0);
@@ -58,7 +59,7 @@ QImage ReadIndexedRows(const PictureInput& input, int width, int height, ByteRea
 
 QImage ReadAnimator(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     in.skip(2); // magic
     int width = in.u16le();
     int height = in.u16le();
@@ -81,10 +82,10 @@ QImage ReadAnimator(const PictureInput& input)
 // even length, and some count a last pad byte that the file never got.
 struct Chunk {
     int type;
-    ByteReader body;
+    SourceReader body;
 };
 
-Chunk NextChunk(ByteReader& in)
+Chunk NextChunk(SourceReader& in)
 {
     const std::uint32_t length = in.u32le();
     const int type = in.u16le();
@@ -95,7 +96,7 @@ Chunk NextChunk(ByteReader& in)
 
 QImage ReadProPicture(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     in.skip(6); // file size, magic
     int width = in.u16le();
     int height = in.u16le();
@@ -106,7 +107,7 @@ QImage ReadProPicture(const PictureInput& input)
         Fail("unsupported Animator Pro picture depth " + std::to_string(bits));
     CheckStoredDimensions(width, height);
     Palette palette = BlackPalette();
-    std::optional<ByteReader> pixels;
+    std::optional<SourceReader> pixels;
     while (!in.atEnd()) {
         Chunk block = NextChunk(in);
         if (block.type == 0) {
@@ -115,7 +116,7 @@ QImage ReadProPicture(const PictureInput& input)
             for (int i = 0; i < 256; ++i)
                 palette[std::size_t(i)] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         } else if (block.type == 1) {
-            pixels = block.body;
+            pixels.emplace(block.body);
         }
     }
     if (!pixels)
@@ -124,7 +125,7 @@ QImage ReadProPicture(const PictureInput& input)
 }
 
 // Palette packets: a count of entries to skip, a count to set (0 meaning 256), then the colours.
-void ReadColours(ByteReader in, Palette& palette, bool sixBits)
+void ReadColours(SourceReader in, Palette& palette, bool sixBits)
 {
     int packets = in.u16le();
     int index = 0;
@@ -146,7 +147,7 @@ void ReadColours(ByteReader in, Palette& palette, bool sixBits)
 // Each row starts with an obsolete packet count, then runs until the row is full: a positive count
 // repeats the next byte, a negative one copies that many bytes as they stand. Runs of two bytes make at
 // most 127 pixels.
-QImage ReadByteRuns(const PictureInput& input, int width, int height, ByteReader runs, const Palette& palette)
+QImage ReadByteRuns(const PictureInput& input, int width, int height, SourceReader& runs, const Palette& palette)
 {
     const HeldSize held = HeldFor(input, width, height);
     CheckStoredRoom(width, height, runs.remaining(), 127.0 / 2);
@@ -195,7 +196,7 @@ enum FrameChunk { kColour256 = 4, kDeltaFlc = 7, kColour64 = 11, kDeltaFli = 12,
 // pixels are read; of several chunks of pixels, each of which covers the whole frame, the last one shows.
 QImage ReadAnimation(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     in.skip(4);
     int magic = in.u16le();
     in.skip(2); // frame count
@@ -228,7 +229,7 @@ QImage ReadAnimation(const PictureInput& input)
             case kColour64: ReadColours(chunk.body, palette, true); break;
             case kBlack:
             case kByteRuns:
-            case kCopy: pixels = chunk; break;
+            case kCopy: pixels.emplace(chunk); break;
             case kDeltaFlc:
             case kDeltaFli: Fail("Animator Pro cel whose first frame is a change to another");
             default: break;
@@ -248,7 +249,7 @@ QImage ReadAnimation(const PictureInput& input)
 
 QImage ReadAutodesk(const PictureInput& input)
 {
-    const QByteArray& bytes = input.bytes;
+    const QByteArray bytes = input.source.head(6);
     if (U16At(bytes, 0) == kAnimatorMagic)
         return ReadAnimator(input);
     std::uint16_t magic = U16At(bytes, 4);

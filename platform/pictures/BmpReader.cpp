@@ -3,6 +3,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, plain, RLE8, RLE4 or with bit-field masks, with
 // or without the file header (a packed DIB). Ours rather than Qt's because Qt's reader accepts pixels that
@@ -276,7 +277,8 @@ public:
         std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
         const std::uint8_t* data = in_.take(size);
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-        PictureInput picture{bytes, QSize(), {}};
+        const PictureSource source(bytes);
+        PictureInput picture{source, QSize(), {}};
         QImage image = l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
         // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
         if (image.width() != l_.width || image.height() != l_.height)
@@ -355,7 +357,8 @@ private:
 double PixelsPerByte(const Layout& l) { return l.runLength() ? 255.0 / 2 : 8.0 / l.bits; }
 
 // Whether an icon's mask lets the background through any pixel; the bits of its rows' padding do not count.
-bool AnyMasked(ByteReader mask, QSize size)
+template <class Reader>
+bool AnyMasked(Reader mask, QSize size)
 {
     const std::uint64_t stride = (std::uint64_t(size.width()) + 31) / 32 * 4;
     for (int y = 0; y < size.height(); ++y) {
@@ -382,7 +385,7 @@ Dib WholeDib(const Layout& layout, Reader& pixels)
 
 QImage ReadBmp(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     std::uint64_t pixelOffset = 0;
     bool fileHeader = in.size() >= 2 && in.u8() == 'B' && in.u8() == 'M';
     if (fileHeader) {
@@ -392,7 +395,7 @@ QImage ReadBmp(const PictureInput& input)
         in.seek(0);
     }
     std::string unknown = fileHeader ? "unknown bitmap header size" : "not a bitmap file";
-    Layout layout = HeaderReader<ByteReader>(in, false).read(unknown);
+    Layout layout = HeaderReader<SourceReader>(in, false).read(unknown);
     // Pixels that start after the headers end the colour table, however many colours the header declared.
     // A pixel offset no further than the headers' end leaves the table out of its count: the pixels follow
     // the table the header declares.
@@ -412,7 +415,7 @@ QImage ReadBmp(const PictureInput& input)
 
     const HeldSize held = HeldFor(input, layout.width, layout.height, layout.orientation());
     CheckStoredRoom(layout.width, layout.height, in.remaining(), PixelsPerByte(layout));
-    PixelDecoder<ByteReader> decoder(layout, in);
+    PixelDecoder<SourceReader> decoder(layout, in);
     PictureRows rows(int(layout.width), int(layout.height), held, decoder.rowAlpha(), layout.orientation());
     return decoder.decode(rows, false);
 }
@@ -427,9 +430,9 @@ Dib ReadDib(ByteReader header, ByteReader pixels)
 // Icons store the colours and, after them, a one-bit mask of the pixels that let the background through,
 // both in the height the header gives half of. 32-bit colours carry their own alpha; the mask counts only
 // where that alpha is all zero.
-QImage ReadIconBitmap(ByteReader block, const PictureInput& input)
+QImage ReadIconBitmap(SourceReader block, const PictureInput& input)
 {
-    Layout layout = HeaderReader<ByteReader>(block, false).read("not an icon bitmap");
+    Layout layout = HeaderReader<SourceReader>(block, false).read("not an icon bitmap");
     if (layout.compression != kRgb && layout.compression != kBitFields)
         Fail("unsupported icon bitmap compression " + std::to_string(layout.compression));
     layout.height /= 2;
@@ -439,17 +442,17 @@ QImage ReadIconBitmap(ByteReader block, const PictureInput& input)
     ReadPalette(block.takeReader(layout.declaredColours() * std::uint64_t(layout.entryBytes())), layout);
     if (layout.shortestPixelBytes() > block.remaining())
         Fail("truncated data");
-    ByteReader colours = block.takeReader(std::min<std::uint64_t>(layout.pixelBytes(), block.remaining()));
+    SourceReader colours = block.takeReader(std::min<std::uint64_t>(layout.pixelBytes(), block.remaining()));
     const QSize stored(int(layout.width), int(layout.height));
     const HeldSize held = HeldFor(input, stored.width(), stored.height(), layout.orientation());
 
-    PixelDecoder<ByteReader> decoder(layout, colours);
+    PixelDecoder<SourceReader> decoder(layout, colours);
     if (decoder.rowAlpha() == RowAlpha::Straight) {
         PictureRows rows(stored.width(), stored.height(), held, RowAlpha::Straight, layout.orientation());
         return decoder.decode(rows, true);
     }
     const std::uint64_t maskStride = (std::uint64_t(layout.width) + 31) / 32 * 4;
-    ByteReader mask = block.takeReader(maskStride * std::uint64_t(layout.height));
+    SourceReader mask = block.takeReader(maskStride * std::uint64_t(layout.height));
     if (!AnyMasked(mask, stored)) {
         PictureRows rows(stored.width(), stored.height(), held, RowAlpha::None, layout.orientation());
         return decoder.decode(rows, true);

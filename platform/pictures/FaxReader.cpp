@@ -6,6 +6,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each
 // introduced by an end-of-line code. A page is coded one-dimensionally (modified Huffman: alternating
@@ -123,10 +124,12 @@ const CodeTable& BlackTable()
     return table;
 }
 
+// The page's bits in the modem's order, read from the file a piece at a time; a few bytes ahead are held so
+// that an end of line can be seen before it is read.
 class BitStream {
 public:
-    BitStream(const std::uint8_t* data, std::size_t size, bool lowBitFirst)
-        : data_(data), bits_(std::uint64_t(size) * 8), lowBitFirst_(lowBitFirst)
+    BitStream(const PictureSource& source, bool lowBitFirst)
+        : in_(source), bits_(source.size() * 8), lowBitFirst_(lowBitFirst)
     {
     }
 
@@ -136,21 +139,20 @@ public:
     {
         if (atEnd())
             return 0;
-        std::uint8_t byte = data_[pos_ / 8];
-        int shift = lowBitFirst_ ? int(pos_ % 8) : 7 - int(pos_ % 8);
+        fillAhead();
+        const int bit = int(ahead_ >> 63);
+        ahead_ <<= 1;
+        --aheadCount_;
         ++pos_;
-        return (byte >> shift) & 1;
+        return bit;
     }
     // True when the next eight bits are zero: no code has that many leading zeros, only an end of line.
-    bool atEndOfLine() const
+    bool atEndOfLine()
     {
         if (bits_ - pos_ < 8)
             return false;
-        BitStream ahead = *this;
-        for (int i = 0; i < 8; ++i)
-            if (ahead.bit())
-                return false;
-        return true;
+        fillAhead();
+        return (ahead_ >> 56) == 0;
     }
     // Skips to just after the next end-of-line code (eleven or more zeros and a one); false at the end.
     bool skipEndOfLine()
@@ -168,9 +170,31 @@ public:
     }
 
 private:
-    const std::uint8_t* data_;
+    // Keeps at least eight bits ahead, first bit highest, where the file has them.
+    void fillAhead()
+    {
+        while (aheadCount_ <= 56 && !in_.atEnd()) {
+            std::uint8_t byte = in_.u8();
+            if (lowBitFirst_)
+                byte = Reversed(byte);
+            ahead_ |= std::uint64_t(byte) << (56 - aheadCount_);
+            aheadCount_ += 8;
+        }
+    }
+
+    static std::uint8_t Reversed(std::uint8_t byte)
+    {
+        std::uint8_t out = 0;
+        for (int i = 0; i < 8; ++i)
+            out = std::uint8_t(out << 1 | ((byte >> i) & 1));
+        return out;
+    }
+
+    SourceReader in_;
     std::uint64_t bits_;
     std::uint64_t pos_ = 0;
+    std::uint64_t ahead_ = 0;
+    int aheadCount_ = 0;
     bool lowBitFirst_;
 };
 
@@ -309,10 +333,10 @@ bool ReadTwoDimensionalRow(BitStream& bits, const std::vector<bool>& above, std:
     return true;
 }
 
-Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool twoDimensional, const RowSink& sink)
+Page Decode(const PictureSource& source, bool lowBitFirst, bool twoDimensional, const RowSink& sink)
 {
     Page page;
-    BitStream bits(data, size, lowBitFirst);
+    BitStream bits(source, lowBitFirst);
     bool afterEndOfLine = bits.atEndOfLine();
     if (afterEndOfLine && !bits.skipEndOfLine())
         return page;
@@ -355,9 +379,6 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
 // the held size.
 QImage ReadRawFax(const PictureInput& input)
 {
-    const QByteArray& bytes = input.bytes;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    std::size_t size = std::size_t(bytes.size());
     // The wrong bit order or coding decodes garbage that now and then ends on a row's boundary; the right
     // one decodes nearly every row.
     Page page;
@@ -365,7 +386,7 @@ QImage ReadRawFax(const PictureInput& input)
     auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows); };
     for (bool twoDimensional : {false, true}) {
         for (bool lowBitFirst : {false, true}) {
-            Page candidate = Decode(data, size, lowBitFirst, twoDimensional, nullptr);
+            Page candidate = Decode(input.source, lowBitFirst, twoDimensional, nullptr);
             if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page))) {
                 page = candidate;
                 bestLowBitFirst = lowBitFirst;
@@ -382,7 +403,7 @@ QImage ReadRawFax(const PictureInput& input)
         Fail("truncated fax page (no end-of-page mark)");
     PictureRows rows(kFaxWidth, page.rows, HeldFor(input, kFaxWidth, page.rows), RowAlpha::None);
     return rows.ReadWhole([&](PictureRows& r) {
-        Decode(data, size, bestLowBitFirst, bestTwoDimensional, [&r](const std::vector<bool>& row) {
+        Decode(input.source, bestLowBitFirst, bestTwoDimensional, [&r](const std::vector<bool>& row) {
             if (r.done())
                 return;
             if (r.keepsNextRow()) {
@@ -401,8 +422,8 @@ QImage ReadRawFax(const PictureInput& input)
 
 QImage ReadFax(const PictureInput& input)
 {
-    const QByteArray& bytes = input.bytes;
-    if (bytes.startsWith("II*") || bytes.startsWith("MM\0*"))
+    const QByteArray head = input.source.head(4);
+    if (head.startsWith("II*") || head.startsWith(QByteArray("MM\0*", 4)))
         return ReadTiff(input);
     return ReadRawFax(input);
 }

@@ -6,6 +6,7 @@
 #include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Dr. Halo pictures: run-length encoded rows of palette indices in the .cut file, with the colours in a
 // .pal file of the same name beside it. Without that file the indices are shown as a grey ramp. Rows go into
@@ -19,13 +20,11 @@ constexpr std::size_t kPaletteHeader = 40;
 // Rows: a 16-bit byte count, then codes: 0 ends the row; the low seven bits count pixels, repeated
 // from one byte when the high bit is set, copied from as many bytes when it is clear. Pixels a row leaves
 // out keep index 0.
-void UnpackRow(ByteReader& in, std::uint8_t* out, int width)
+void UnpackRow(SourceReader& in, std::uint8_t* out, int width)
 {
     const std::uint8_t* field = TakeBeforeEnd(in, 2);
     const std::uint64_t length = std::uint64_t(field[0] | (field[1] << 8));
-    if (length > in.remaining())
-        throw DataEnded();
-    ByteReader row = in.takeReader(length);
+    ByteReader row(TakeBeforeEnd(in, length), std::size_t(length));
     std::fill(out, out + width, 0);
     int x = 0;
     while (!row.atEnd()) {
@@ -88,7 +87,7 @@ std::vector<QRgb> ReadPalette(const QByteArray& bytes)
 
 // The ramp runs from black at index 0 to white at the highest index the rows use, which they are unpacked
 // for, as far as the file holds them.
-std::vector<QRgb> GreyRamp(ByteReader rows, int width, int height)
+std::vector<QRgb> GreyRamp(SourceReader rows, int width, int height)
 {
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
     int top = 1;
@@ -111,7 +110,7 @@ std::vector<QRgb> GreyRamp(ByteReader rows, int width, int height)
 
 QImage ReadHalo(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     int width = in.u16le();
     int height = in.u16le();
     in.u16le();

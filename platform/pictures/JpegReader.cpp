@@ -265,7 +265,7 @@ QImage ReadPart(Decompressor& decompressor, const QRect& stored, int orientation
 
 QImage ReadJpeg(const PictureInput& input)
 {
-    Decompressor decompressor(input.bytes);
+    Decompressor decompressor(input.AllBytes());
     jpeg_decompress_struct& info = decompressor.info();
     if (!GuardedReadHeader(&info, &decompressor.errors()))
         decompressor.fail();

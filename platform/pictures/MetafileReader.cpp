@@ -951,13 +951,13 @@ private:
 
 QImage ReadMetafile(const PictureInput& input)
 {
-    ByteReader probe(input.bytes);
+    ByteReader probe(input.AllBytes());
     if (probe.size() >= 44) {
         probe.seek(40);
         if (probe.u32le() == 0x464D4520)
-            return EmfPlayer(input.bytes, input.targetSize).play();
+            return EmfPlayer(input.AllBytes(), input.targetSize).play();
     }
-    return WmfPlayer(input.bytes, input.targetSize).play();
+    return WmfPlayer(input.AllBytes(), input.targetSize).play();
 }
 
 } // namespace platform::pictures

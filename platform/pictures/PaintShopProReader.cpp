@@ -7,6 +7,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Paint Shop Pro documents of file format 4 and later (Paint Shop Pro 6 on). The composite image that
 // the program stores beside the layers is read when present; otherwise the visible raster layers are
@@ -36,11 +37,11 @@ enum BitmapType : std::uint16_t { kImageBitmap = 0, kTransparencyMask = 1 };
 
 struct Block {
     std::uint16_t id;
-    ByteReader body;
+    SourceReader body;
 };
 
 // Blocks start with "~BK\0", their kind and the length of what follows.
-std::optional<Block> NextBlock(ByteReader& in)
+std::optional<Block> NextBlock(SourceReader& in)
 {
     if (in.remaining() < 10)
         return std::nullopt;
@@ -52,7 +53,7 @@ std::optional<Block> NextBlock(ByteReader& in)
 }
 
 // Later formats keep blocks of their own (a layer's extension) between a block's chunks; none is needed here.
-void SkipBlocks(ByteReader& body)
+void SkipBlocks(SourceReader& body)
 {
     while (body.remaining() >= 10) {
         const std::size_t start = body.position();
@@ -67,7 +68,7 @@ void SkipBlocks(ByteReader& body)
 
 // A block's fixed fields sit in a chunk that begins with its own length, so later versions can add
 // fields that older readers skip.
-ByteReader Chunk(ByteReader& body)
+SourceReader Chunk(SourceReader& body)
 {
     std::uint32_t length = body.u32le();
     if (length < 4)
@@ -88,7 +89,7 @@ struct Channel {
     std::uint16_t channelType;
     std::uint16_t compression;
     std::uint32_t size; // unpacked
-    ByteReader stored;
+    SourceReader stored;
 };
 
 // A channel's rows one at a time, so that a large layer is never held unpacked beside the picture.
@@ -163,7 +164,7 @@ private:
     }
 
     std::uint16_t compression_;
-    ByteReader stored_;
+    SourceReader stored_;
     std::vector<std::uint8_t> row_;
     std::size_t runLeft_ = 0;
     bool literal_ = false;
@@ -290,7 +291,7 @@ private:
 
 class PaintShopPro {
 public:
-    explicit PaintShopPro(const PictureInput& input) : input_(input), in_(input.bytes) {}
+    explicit PaintShopPro(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -303,7 +304,7 @@ public:
             Fail("Paint Shop Pro files before version 6 are not supported");
 
         bool haveAttributes = false;
-        std::optional<ByteReader> layers;
+        std::optional<SourceReader> layers;
         while (auto block = NextBlock(in_)) {
             if (block->id == kImageAttributes) {
                 readAttributes(block->body);
@@ -314,7 +315,7 @@ public:
                 if (std::optional<Bitmap> composite = readCompositeBank(block->body))
                     return paint({*composite});
             } else if (block->id == kLayerStart && haveAttributes) {
-                layers = block->body;
+                layers.emplace(block->body);
             }
         }
         if (layers)
@@ -323,9 +324,9 @@ public:
     }
 
 private:
-    void readAttributes(ByteReader& body)
+    void readAttributes(SourceReader& body)
     {
-        ByteReader chunk = Chunk(body);
+        SourceReader chunk = Chunk(body);
         a_.width = chunk.s32le();
         a_.height = chunk.s32le();
         chunk.skip(8 + 1); // resolution and its unit
@@ -342,9 +343,9 @@ private:
         CheckStoredRoom(a_.width, a_.height, in_.size(), 1032);
     }
 
-    void readPalette(ByteReader& body)
+    void readPalette(SourceReader& body)
     {
-        ByteReader chunk = Chunk(body);
+        SourceReader chunk = Chunk(body);
         std::uint32_t count = std::min<std::uint32_t>(chunk.u32le(), 256);
         palette_.assign(256, qRgb(0, 0, 0));
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -355,9 +356,9 @@ private:
 
     // The channel's stored bytes, checked to be able to hold its size: a run of two bytes makes at most
     // 127, deflate at most 1032 bytes of one.
-    Channel readChannel(ByteReader& body, std::uint64_t expectedPixels)
+    Channel readChannel(SourceReader& body, std::uint64_t expectedPixels)
     {
-        ByteReader chunk = Chunk(body);
+        SourceReader chunk = Chunk(body);
         std::uint32_t compressedSize = chunk.u32le();
         std::uint32_t size = chunk.u32le();
         std::uint16_t bitmapType = chunk.u16le();
@@ -370,7 +371,7 @@ private:
             return Channel{bitmapType, channelType, kRle, size, body.takeReader(body.remaining())};
         }
         if (a_.compression == kLz77) {
-            ByteReader stored = body.takeReader(compressedSize);
+            SourceReader stored = body.takeReader(compressedSize);
             if (size > std::uint64_t(compressedSize) * 1032 + 64)
                 Fail("damaged compressed channel");
             return Channel{bitmapType, channelType, kLz77, size, stored};
@@ -378,7 +379,7 @@ private:
         return Channel{bitmapType, channelType, kNone, size, body.takeReader(size)};
     }
 
-    std::vector<Channel> readChannels(ByteReader& body, std::uint64_t pixels)
+    std::vector<Channel> readChannels(SourceReader& body, std::uint64_t pixels)
     {
         std::vector<Channel> channels;
         while (auto block = NextBlock(body))
@@ -389,13 +390,13 @@ private:
         return channels;
     }
 
-    std::optional<Bitmap> readCompositeBank(ByteReader& body)
+    std::optional<Bitmap> readCompositeBank(SourceReader& body)
     {
         Chunk(body); // the number of composites, which the blocks themselves tell
         while (auto block = NextBlock(body)) {
             if (block->id != kCompositeImage)
                 continue;
-            ByteReader chunk = Chunk(block->body);
+            SourceReader chunk = Chunk(block->body);
             std::int64_t width = chunk.s32le();
             std::int64_t height = chunk.s32le();
             chunk.skip(2 + 2 + 2 + 4); // depth, compression, planes, colours
@@ -409,14 +410,14 @@ private:
     }
 
     // The raster layers that have pixels, bottom first; hidden ones only count as having been there.
-    std::vector<Bitmap> readLayers(ByteReader& body)
+    std::vector<Bitmap> readLayers(SourceReader& body)
     {
         std::vector<Bitmap> visible;
         bool anyRaster = false;
         while (auto block = NextBlock(body)) {
             if (block->id != kLayer)
                 continue;
-            ByteReader info = Chunk(block->body);
+            SourceReader info = Chunk(block->body);
             info.skip(info.u16le()); // name
             info.u8();               // layer type
             QRect layer = ReadRect(info);
@@ -425,7 +426,7 @@ private:
             info.u8(); // blend mode: every mode is drawn as normal
             bool isVisible = info.u8() & 1;
             SkipBlocks(block->body);
-            ByteReader bitmapInfo = Chunk(block->body);
+            SourceReader bitmapInfo = Chunk(block->body);
             (void)bitmapInfo;
             QRect place = saved.translated(layer.topLeft());
             if (saved.isEmpty())
@@ -475,7 +476,7 @@ private:
         });
     }
 
-    static QRect ReadRect(ByteReader& in)
+    static QRect ReadRect(SourceReader& in)
     {
         std::int64_t left = in.s32le(), top = in.s32le(), right = in.s32le(), bottom = in.s32le();
         if (right < left || bottom < top || right - left > kMaxPixels || bottom - top > kMaxPixels
@@ -486,10 +487,10 @@ private:
 
     // Bitmaps read beside each other: enough for any document a person makes, few enough that their
     // unpacking state stays small.
-    static constexpr std::size_t kMaxChannelsAtOnce = 1024;
+    static constexpr std::size_t kMaxChannelsAtOnce = 512;
 
     const PictureInput& input_;
-    ByteReader in_;
+    SourceReader in_;
     Attributes a_;
     HeldSize held_;
     std::vector<QRgb> palette_;

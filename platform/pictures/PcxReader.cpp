@@ -4,6 +4,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // ZSoft Paintbrush: 1-bit monochrome, 16-colour planar (EGA), 256-colour with its palette at the end of
 // the file, and 24/32-bit true colour held as three or four planes per row. Rows go into the held size as
@@ -24,7 +25,7 @@ struct Header {
     int bytesPerLine;
 };
 
-Header ReadHeader(ByteReader& in)
+Header ReadHeader(SourceReader& in)
 {
     if (in.u8() != 0x0A)
         Fail("not a PCX file");
@@ -52,7 +53,7 @@ Header ReadHeader(ByteReader& in)
 // planes and rows.
 class RowUnpacker {
 public:
-    RowUnpacker(ByteReader in, bool encoded) : in_(in), encoded_(encoded) {}
+    RowUnpacker(SourceReader in, bool encoded) : in_(in), encoded_(encoded) {}
 
     // Fills out with the next count bytes of rows; DataEnded where the file ends first.
     void next(std::uint8_t* out, std::size_t count)
@@ -81,7 +82,7 @@ public:
     std::uint64_t position() const { return in_.position(); }
 
 private:
-    ByteReader in_;
+    SourceReader in_;
     bool encoded_;
     std::size_t runLeft_ = 0;
     std::uint8_t runValue_ = 0;
@@ -109,10 +110,10 @@ std::uint64_t PictureEnd(RowUnpacker rows, std::uint64_t rowBytes, int height)
 }
 
 // The 256-colour palette ends the file, or at least follows the picture when a writer padded the file.
-std::vector<QRgb> EndPalette(const QByteArray& bytes, const RowUnpacker& rows, std::uint64_t rowBytes, int height,
+std::vector<QRgb> EndPalette(const PictureSource& source, const RowUnpacker& rows, std::uint64_t rowBytes, int height,
                              int version)
 {
-    ByteReader in(bytes);
+    SourceReader in(source);
     const std::uint64_t size = in.size();
     if (size >= kHeaderSize + kEndPaletteSize) {
         in.seek(size - kEndPaletteSize);
@@ -137,7 +138,7 @@ std::vector<QRgb> EndPalette(const QByteArray& bytes, const RowUnpacker& rows, s
 
 QImage ReadPcx(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     Header h = ReadHeader(in);
     int bits = h.bitsPerPixel;
     bool trueColour = bits == 8 && (h.planes == 3 || h.planes == 4);
@@ -160,7 +161,7 @@ QImage ReadPcx(const PictureInput& input)
 
     std::vector<QRgb> palette;
     if (bits == 8 && h.planes == 1)
-        palette = EndPalette(input.bytes, stored, rowBytes, int(h.height), h.version);
+        palette = EndPalette(input.source, stored, rowBytes, int(h.height), h.version);
     else if (bits == 1 && h.planes == 1)
         palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     else if (indexed)

@@ -3,6 +3,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Kodak Photo CD image packs. The three smallest resolutions (Base/16, Base/4 and Base) are stored
 // uncompressed at fixed places; the larger ones need Huffman tables and are left out. The smallest
@@ -60,7 +61,7 @@ int Orientation(int quarterTurns)
 
 QImage ReadPhotoCd(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     in.seek(kSignatureOffset);
     if (std::memcmp(in.take(7), "PCD_IPI", 7) != 0)
         Fail("not a Photo CD image pack");
@@ -69,6 +70,9 @@ QImage ReadPhotoCd(const PictureInput& input)
     Resolution r = Choose(input.targetSize, quarterTurns % 2 == 1);
     const int orientation = Orientation(quarterTurns);
     const HeldSize held = HeldFor(input, r.width, r.height, orientation);
+    // The picture's own size is Base's, the largest read here, whichever resolution is read.
+    const Resolution base = kResolutions.back();
+    input.TellSize(quarterTurns % 2 == 1 ? QSize(base.height, base.width) : QSize(base.width, base.height));
 
     // Each pair of rows: two rows of luma, then one row each of the two chroma channels at half width.
     if (r.offset > in.size())

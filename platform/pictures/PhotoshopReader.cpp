@@ -78,7 +78,7 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.bytes) {}
+    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.AllBytes()) {}
 
     QImage read()
     {

@@ -10,11 +10,16 @@
 #include <QSize>
 
 #include "platform/PictureReaders.h"
+#include "platform/pictures/ByteFields.h"
+#include "platform/pictures/PictureSource.h"
 
 // What every picture reader shares: the input it is given, the failure it raises, the pixel limit, and a
-// bounds-checked cursor over the file's bytes. Readers only ever see bytes through this cursor, so an
-// offset or count taken from a hostile file cannot read past the end.
+// bounds-checked cursor over bytes in memory. Readers only ever see bytes through a checked cursor (this one,
+// or SourceReader over the source read in pieces), so an offset or count taken from a hostile file cannot
+// read past the end.
 namespace platform::pictures {
+
+class SourceReader;
 
 // A reader's own failure; the registry adds the file's name. The text is the reason alone.
 class FormatError : public std::runtime_error {
@@ -37,6 +42,11 @@ void CheckDimensions(std::int64_t width, std::int64_t height);
 // rows, which such a reader keeps a few of, is no larger than a picture at the limit.
 void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 
+// Throws "truncated data" unless storedBytes can decode to decodedBytes at the format's greatest compression
+// (mostPerStoredByte, the most bytes one stored byte decodes to): what a header promises is checked against
+// what the file holds before anything is allocated for it.
+void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte);
+
 // A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
 
@@ -50,6 +60,12 @@ public:
     // The part of an upright picture of that size to keep, cut to the picture; a null rectangle for the whole
     // picture (also when there is no choice to make).
     QRect For(QSize upright);
+    // Notes the picture's own upright size without asking for a part.
+    void Saw(QSize upright) { upright_ = upright; }
+    // The upright size a reader last told, asking or not; invalid when none did.
+    QSize Upright() const { return upright_; }
+    // Whether the caller chooses a part at all.
+    bool Chooses() const { return bool(choose_); }
     // Whether the reader reading now asked for the part.
     bool Asked() const { return asked_; }
     void NextReader() { asked_ = false; }
@@ -60,25 +76,47 @@ private:
     bool answered_ = false;
     QSize askedFor_;
     QRect answer_;
+    QSize upright_;
 };
 
-// What a reader gets: the bytes, the size the caller will show it at (may be invalid), when the picture came
-// from a file its path (some formats keep a companion file beside the picture), and the caller's choice of
-// the part to keep, if any.
+// The largest file a reader that reads a picture whole may hold: what a picture at the pixel limit may take
+// at 8 bytes a pixel, and room for what a file keeps beside its pixels.
+constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t(kMaxPixels) * 8 + (std::uint64_t(1) << 24);
+
+// What a reader gets: the source of its bytes, the size the caller will show it at (may be invalid), when the
+// picture came from a file its path (some formats keep a companion file beside the picture), and the
+// caller's choice of the part to keep, if any.
 struct PictureInput {
-    const QByteArray& bytes;
+    const PictureSource& source;
     QSize targetSize;
     std::string path;
     PartChoice* part = nullptr;
 
     // The part of the upright picture of that size to keep, or a null rectangle for the whole picture: a
-    // reader that keeps a part reads it at the picture's own size.
+    // reader that keeps a part reads it at the picture's own size. Asking also tells the caller the size.
     QRect Part(QSize upright) const { return part ? part->For(upright) : QRect(); }
+    // Tells the caller the picture's own upright size, for a reader that reads it smaller without asking for
+    // a part; the caller otherwise takes the size of the picture returned.
+    void TellSize(QSize upright) const
+    {
+        if (part)
+            part->Saw(upright);
+    }
+    // Every byte of the source, read at the first call and kept while the input lives, for a reader that
+    // reads a picture whole; FormatError("the file is too large") beyond kMaxWholeFileBytes.
+    const QByteArray& AllBytes() const
+    {
+        if (wholeFile.isNull())
+            wholeFile = source.all(kMaxWholeFileBytes);
+        return wholeFile;
+    }
+
+    mutable QByteArray wholeFile = {}; // what AllBytes() read
 };
 
 using ReaderFunction = QImage (*)(const PictureInput& input);
 
-class ByteReader {
+class ByteReader : public ByteFields<ByteReader> {
 public:
     explicit ByteReader(const QByteArray& bytes)
         : data_(reinterpret_cast<const std::uint8_t*>(bytes.constData())), size_(std::size_t(bytes.size()))
@@ -111,42 +149,6 @@ public:
     // The next count bytes, checked, as a reader of their own.
     ByteReader takeReader(std::uint64_t count) { return ByteReader(take(count), std::size_t(count)); }
 
-    std::uint8_t u8() { return *take(1); }
-    std::int8_t s8() { return std::int8_t(u8()); }
-    std::uint16_t u16le()
-    {
-        const std::uint8_t* p = take(2);
-        return std::uint16_t(p[0] | (p[1] << 8));
-    }
-    std::uint16_t u16be()
-    {
-        const std::uint8_t* p = take(2);
-        return std::uint16_t((p[0] << 8) | p[1]);
-    }
-    std::int16_t s16le() { return std::int16_t(u16le()); }
-    std::int16_t s16be() { return std::int16_t(u16be()); }
-    std::uint32_t u32le()
-    {
-        const std::uint8_t* p = take(4);
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-               | (std::uint32_t(p[3]) << 24);
-    }
-    std::uint32_t u32be()
-    {
-        const std::uint8_t* p = take(4);
-        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
-               | std::uint32_t(p[3]);
-    }
-    std::int32_t s32le() { return std::int32_t(u32le()); }
-    std::int32_t s32be() { return std::int32_t(u32be()); }
-    float f32le()
-    {
-        std::uint32_t bits = u32le();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
 private:
     const std::uint8_t* data_;
     std::size_t size_;
@@ -169,7 +171,7 @@ Dib ReadPackedDib(ByteReader block);
 
 // The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask;
 // held as input asks.
-QImage ReadIconBitmap(ByteReader block, const PictureInput& input);
+QImage ReadIconBitmap(SourceReader block, const PictureInput& input);
 
 // The readers, one per format family.
 QImage ReadJpeg(const PictureInput& input);

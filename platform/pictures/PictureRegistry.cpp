@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureSource.h"
 
 namespace platform {
 namespace {
@@ -89,6 +89,9 @@ bool StartsWith(const QByteArray& bytes, qsizetype at, const char* magic, qsizet
     return bytes.size() >= at + length && std::memcmp(bytes.constData() + at, magic, std::size_t(length)) == 0;
 }
 
+// The first bytes of a file, enough for ReaderByContent.
+constexpr std::size_t kSignatureBytes = 64;
+
 // The reader whose format the content unmistakably announces, if any. Pictures are often saved under
 // the wrong extension (a PNG named .jpg); such a file still loads when its own reader fails it.
 ReaderFunction ReaderByContent(const QByteArray& bytes)
@@ -113,7 +116,7 @@ ReaderFunction ReaderByContent(const QByteArray& bytes)
 // A reader that reads whole pictures gives all of it; the caller keeps only its part.
 QImage KeptPart(QImage image, const PictureInput& input)
 {
-    if (!input.part || input.part->Asked())
+    if (!input.part || !input.part->Chooses() || input.part->Asked())
         return image;
     const QRect part = input.Part(image.size());
     if (part.isNull() || part == image.rect())
@@ -129,14 +132,14 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
     const FormatEntry* format = FindFormat(extension);
     if (!format)
         Refuse(name, "no picture reader for the extension \"" + extension + "\"");
-    if (input.bytes.isEmpty())
+    if (input.source.size() == 0)
         Refuse(name, "the file is empty");
     try {
         QImage image;
         try {
             image = format->reader(input);
         } catch (const FormatError&) {
-            ReaderFunction other = ReaderByContent(input.bytes);
+            ReaderFunction other = ReaderByContent(input.source.head(kSignatureBytes));
             if (!other || other == format->reader)
                 throw;
             if (input.part)
@@ -158,6 +161,29 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
     }
 }
 
+// Opens the source, or refuses the picture with the reason it cannot be opened.
+template <class Open>
+PictureSource Opened(const std::string& name, const Open& open)
+{
+    try {
+        return open();
+    } catch (const FormatError& error) {
+        Refuse(name, error.what());
+    } catch (const std::bad_alloc&) {
+        Refuse(name, "out of memory");
+    }
+}
+
+QImage Load(const PictureSource& source, const std::string& extension, const std::string& name, const std::string& path,
+            QSize targetSize, const PicturePart& part, QSize* pictureSize)
+{
+    PartChoice choice(part);
+    const QImage image = Decode(PictureInput{source, part ? QSize() : targetSize, path, &choice}, extension, name);
+    if (pictureSize)
+        *pictureSize = choice.Upright().isValid() ? choice.Upright() : image.size();
+    return image;
+}
+
 } // namespace
 
 const std::vector<std::string>& PictureExtensions()
@@ -173,31 +199,28 @@ const std::vector<std::string>& PictureExtensions()
 
 bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
 
-QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part)
+QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part, QSize* pictureSize)
 {
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
-    // The file is held whole while it is read: no more than a picture at the pixel limit may take at 8
-    // bytes a pixel, and room for what a file keeps beside its pixels.
-    constexpr std::int64_t kMaxFileBytes = kMaxPixels * 8 + (std::int64_t(1) << 24);
-    QByteArray bytes;
-    try {
-        bytes = ReadPictureFile(path, kMaxFileBytes);
-    } catch (const FormatError& error) {
-        Refuse(path, error.what());
-    } catch (const std::bad_alloc&) {
-        Refuse(path, "out of memory");
-    }
-    PartChoice choice(part);
-    return Decode(PictureInput{bytes, part ? QSize() : targetSize, path, &choice}, extension, path);
+    const PictureSource source = Opened(path, [&] { return PictureSource::OpenFile(path); });
+    return Load(source, extension, path, path, targetSize, part, pictureSize);
+}
+
+QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
+                     const std::string& name, QSize targetSize, const PicturePart& part)
+{
+    if (!FindFormat(extension))
+        Refuse(name, "no picture reader for the extension \"" + extension + "\"");
+    const PictureSource source = Opened(name, [&] { return PictureSource::OpenFileRange(path, offset, size); });
+    return Load(source, extension, name, {}, targetSize, part, nullptr);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
                        QSize targetSize, const PicturePart& part)
 {
-    PartChoice choice(part);
-    return Decode(PictureInput{bytes, part ? QSize() : targetSize, {}, &choice}, extension, name);
+    return Load(PictureSource(bytes), extension, name, {}, targetSize, part, nullptr);
 }
 
 namespace pictures {
@@ -228,6 +251,7 @@ void CheckDimensions(std::int64_t width, std::int64_t height)
 
 QRect PartChoice::For(QSize upright)
 {
+    upright_ = upright;
     if (!choose_)
         return QRect();
     asked_ = true;
@@ -240,6 +264,14 @@ QRect PartChoice::For(QSize upright)
             Fail("the part to keep lies outside the picture");
     }
     return answer_;
+}
+
+void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte)
+{
+    // Divided rather than multiplied, so that no product can overflow.
+    const std::uint64_t most = std::max<std::uint64_t>(mostPerStoredByte, 1);
+    if (decodedBytes / most + (decodedBytes % most != 0) > storedBytes)
+        Fail("truncated data");
 }
 
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)

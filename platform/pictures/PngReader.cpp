@@ -157,7 +157,7 @@ QImage ReadInterlacedRows(Decoder& decoder, int width, int height, InterlacedRed
 
 QImage ReadPng(const PictureInput& input)
 {
-    Decoder decoder(input.bytes);
+    Decoder decoder(input.AllBytes());
     LimitChunks(decoder.png(), decoder.fileSize());
     if (!GuardedReadInfo(decoder.png(), decoder.info(), decoder.errors()))
         decoder.fail();

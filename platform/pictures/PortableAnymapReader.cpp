@@ -1,5 +1,6 @@
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Netpbm's six pictures: P1/P4 bitmaps, P2/P5 greymaps and P3/P6 pixmaps, with samples of up to 16 bits.
 // Plain bitmaps may run their digits together, which is why this reader is ours. Rows go into the held size
@@ -9,7 +10,7 @@ namespace {
 
 class Anymap {
 public:
-    explicit Anymap(const PictureInput& input) : input_(input), in_(input.bytes) {}
+    explicit Anymap(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -158,7 +159,7 @@ private:
     }
 
     const PictureInput& input_;
-    ByteReader in_;
+    SourceReader in_;
     int kind_ = 0;
     std::int64_t maximum_ = 1;
 };

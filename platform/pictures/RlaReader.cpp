@@ -4,6 +4,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Wavefront RLA renderings: a 740-byte big-endian header, a table of scan-line offsets (bottom row
 // first), and per scan line each colour and matte channel as its own block. Integer channels of 1 to 32
@@ -89,25 +90,23 @@ struct FloatOrderVotes {
 
 // A scan line starts at its offset; one whose offset or data lies beyond the end is where a file cut short
 // ends.
-void SeekScanLine(ByteReader& in, std::uint32_t offset)
+void SeekScanLine(SourceReader& in, std::uint32_t offset)
 {
     if (offset >= in.size())
         throw DataEnded();
     in.seek(offset);
 }
 
-// The next block of one channel of a scan line: its length, then its bytes.
-ByteReader ChannelBlock(ByteReader& in)
+// The next block of one channel of a scan line: its length, then its bytes, valid until in is read again.
+ByteReader ChannelBlock(SourceReader& in)
 {
     const std::uint8_t* field = TakeBeforeEnd(in, 2);
     const std::uint64_t length = std::uint64_t(field[0]) << 8 | field[1];
-    if (length > in.remaining())
-        throw DataEnded();
-    return in.takeReader(length);
+    return ByteReader(TakeBeforeEnd(in, length), std::size_t(length));
 }
 
 // One channel of one row, as fractions of its maximum; floating-point samples in the file's byte order.
-void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, bool littleEndianFloats,
+void ReadChannel(SourceReader& in, const ChannelFormat& format, int width, bool littleEndianFloats,
                  std::vector<std::uint8_t>& bytes, double* out)
 {
     ByteReader block = ChannelBlock(in);
@@ -144,7 +143,7 @@ void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, bool li
 }
 
 // The byte order of the file's floating-point samples, from the votes of every row.
-bool LittleEndianFloats(ByteReader in, ByteReader table, std::int64_t height, const ChannelFormat& colour,
+bool LittleEndianFloats(SourceReader in, SourceReader table, std::int64_t height, const ChannelFormat& colour,
                         int colourChannels, const ChannelFormat* matte, int width)
 {
     if (colour.type != kFloat && (!matte || matte->type != kFloat))
@@ -173,7 +172,7 @@ int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1
 
 QImage ReadRla(const PictureInput& input)
 {
-    ByteReader in(input.bytes);
+    SourceReader in(input.source);
     in.skip(8); // the whole window
     int activeLeft = in.s16be(), activeRight = in.s16be(), activeBottom = in.s16be(), activeTop = in.s16be();
     in.skip(2); // frame
@@ -200,7 +199,7 @@ QImage ReadRla(const PictureInput& input)
     CheckStoredRoom(width, height, data, 64.0 / (used * std::max(colourFormat.sampleBytes(), matteFormat.sampleBytes())));
 
     in.seek(kHeaderSize);
-    ByteReader table = in.takeReader(std::uint64_t(height) * 4);
+    SourceReader table = in.takeReader(std::uint64_t(height) * 4);
     const bool littleEndianFloats = LittleEndianFloats(in, table, height, colourFormat, colourChannels,
                                                        alpha ? &matteFormat : nullptr, int(width));
     PictureRows rows(int(width), int(height), held, alpha ? RowAlpha::Straight : RowAlpha::None, kBottomUp);

@@ -4,10 +4,11 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Silicon Graphics image files: verbatim or run-length encoded, 8 or 16 bits per channel, one to four
 // channels (grey, grey and alpha, RGB, RGBA), rows stored bottom up, each channel as its own plane. A row of
-// every channel is read at a time and goes into the held size.
+// every channel is read at a time, each channel through a cursor of its own, and goes into the held size.
 namespace platform::pictures {
 namespace {
 
@@ -16,7 +17,7 @@ constexpr std::size_t kHeaderSize = 512;
 
 class Sgi {
 public:
-    explicit Sgi(const PictureInput& input) : input_(input), in_(input.bytes) {}
+    explicit Sgi(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -50,6 +51,8 @@ public:
         const int used = std::min(channels_, 4);
         const bool alpha = used == 2 || used == 4;
         PictureRows rows(width_, height_, held, alpha ? RowAlpha::Straight : RowAlpha::None, kBottomUp);
+        for (int z = 0; z < used; ++z)
+            planes_.push_back(in_);
         if (encoded_)
             startRowTables(used);
         std::array<std::vector<std::uint8_t>, 4> samples;
@@ -91,20 +94,21 @@ private:
 
     std::uint64_t planeBytes() const { return std::uint64_t(width_) * height_ * bytesPerChannel_; }
 
-    // A row whose data lies beyond the file's end is where a file cut short ends.
-    ByteReader rowData(std::uint64_t offset, std::uint64_t length) const
+    // The bytes of a row of channel z, valid until that channel's next row is read. A row whose data lies
+    // beyond the file's end is where a file cut short ends.
+    ByteReader rowData(int z, std::uint64_t offset, std::uint64_t length)
     {
-        if (offset > in_.size() || length > in_.size() - offset)
+        SourceReader& channel = planes_[std::size_t(z)];
+        if (offset > channel.size())
             throw DataEnded();
-        ByteReader row = in_;
-        row.seek(offset);
-        return row.takeReader(length);
+        channel.seek(offset);
+        return ByteReader(TakeBeforeEnd(channel, length), std::size_t(length));
     }
 
-    void verbatimRow(int z, int y, std::uint8_t* out) const
+    void verbatimRow(int z, int y, std::uint8_t* out)
     {
         const std::uint64_t rowBytes = std::uint64_t(width_) * bytesPerChannel_;
-        ByteReader row = rowData(kHeaderSize + planeBytes() * z + rowBytes * y, rowBytes);
+        ByteReader row = rowData(z, kHeaderSize + planeBytes() * z + rowBytes * y, rowBytes);
         const std::uint8_t* data = row.take(rowBytes);
         for (int x = 0; x < width_; ++x)
             out[x] = sample(data + std::size_t(x) * bytesPerChannel_);
@@ -134,7 +138,7 @@ private:
     {
         const std::uint32_t start = offsets_[std::size_t(z)].u32be();
         const std::uint32_t length = lengths_[std::size_t(z)].u32be();
-        ByteReader row = rowData(start, length);
+        ByteReader row = rowData(z, start, length);
         std::fill(out, out + width_, 0);
         unpackRow(row, out);
     }
@@ -163,8 +167,8 @@ private:
     }
 
     const PictureInput& input_;
-    ByteReader in_;
-    std::vector<ByteReader> offsets_, lengths_;
+    SourceReader in_;
+    std::vector<SourceReader> planes_, offsets_, lengths_; // each channel's rows and its table entries
     bool encoded_ = false;
     int bytesPerChannel_ = 1;
     int width_ = 0, height_ = 0, channels_ = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Truevision Targa: colour-mapped, true-colour and grey pictures, plain or run-length encoded, in any of
 // the four corner orders. Qt's own reader takes only uncompressed true colour, so this one is ours. Rows go
@@ -20,7 +21,7 @@ struct Header {
     std::uint8_t pixelBits, descriptor;
 };
 
-Header ReadHeader(ByteReader& in)
+Header ReadHeader(SourceReader& in)
 {
     Header h{};
     h.idLength = in.u8();
@@ -55,7 +56,7 @@ QRgb DecodeColour(const std::uint8_t* p, int bits, bool alphaBit)
 // running past the picture's end is cut off there.
 class PixelStream {
 public:
-    PixelStream(ByteReader in, int bytesPerPixel, bool encoded) : in_(in), bytesPerPixel_(bytesPerPixel), encoded_(encoded) {}
+    PixelStream(SourceReader in, int bytesPerPixel, bool encoded) : in_(in), bytesPerPixel_(bytesPerPixel), encoded_(encoded) {}
 
     // The next pixel's bytes, valid until the next call; DataEnded where the file ends first.
     const std::uint8_t* next()
@@ -77,7 +78,7 @@ public:
     const std::uint8_t* nextBilevelRow(int width) { return TakeBeforeEnd(in_, (std::uint64_t(width) + 7) / 8); }
 
 private:
-    ByteReader in_;
+    SourceReader in_;
     int bytesPerPixel_;
     bool encoded_;
     int packetLeft_ = 0;
@@ -87,7 +88,7 @@ private:
 
 class Targa {
 public:
-    Targa(const PictureInput& input) : input_(input), in_(input.bytes) {}
+    Targa(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -205,7 +206,7 @@ private:
     }
 
     const PictureInput& input_;
-    ByteReader in_;
+    SourceReader in_;
     Header header_{};
     int baseType_ = 0;
     int alphaBits_ = 0;

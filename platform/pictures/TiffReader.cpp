@@ -764,15 +764,15 @@ QImage ReadTiff(const PictureInput& input)
     // The layout comes through a handle held to the smallest limit: the directory of any picture this
     // reader shows fits in it, so a directory that promises more is refused before it is read.
     Layout layout = [&input] {
-        TiffFile probe(input.bytes, kSmallBufferBytes);
+        TiffFile probe(input.AllBytes(), kSmallBufferBytes);
         return ReadLayout(probe.get());
     }();
-    TiffFile file(input.bytes, layout.bufferLimit());
+    TiffFile file(input.AllBytes(), layout.bufferLimit());
     const QSize stored(int(layout.width), int(layout.height));
     const HeldSize held = HeldSize::For(input, stored, layout.orientation);
     // A picture too large to hold even shrunk is refused for that, before its strips are looked at.
     held.check(stored);
-    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.bytes, file, layout, held)
+    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.AllBytes(), file, layout, held)
                                              : ReadRgbaInterface(file, layout, held);
 }
 
