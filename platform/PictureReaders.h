@@ -36,7 +36,9 @@ bool CanLoadExtension(const std::string& extension);
 // and its content plainly is another supported format, that format's reader). A valid targetSize
 // smaller than the picture lets a reader decode at a reduced size that still covers targetSize in both
 // directions (JPEG by DCT scaling, the formats stored a row at a time by averaging whole blocks of rows as
-// they come, Photo CD by its stored resolutions, metafiles by drawing smaller).
+// they come, Photo CD by its stored resolutions, metafiles by drawing smaller). Bitmaps, Targa, Paintbrush,
+// SGI, Netpbm, Paint Shop Pro, Animator, Dr. Halo, RLA, fax and Photo CD pictures far longer than the
+// target's shape are held at no more than eight times the target's area, covering it the long way.
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
 // Given a part, the picture is read at its own size (targetSize is not used), and where the part is not null

@@ -131,6 +131,31 @@ TEST(PictureMemory, SmallFilesOfLargePicturesShownOnAScreenAreReadShrunk)
         EXPECT_EQ(LoadWithinMemory(c.bytes, c.file, QSize(1920, 1080), 64), shrunk) << c.name;
 }
 
+// A run-length bitmap of 782 KB holds a 92000x1080 picture. Covering a 1920x1080 screen both ways it
+// would be held whole (397 MB); shown there it takes a strip of 1920x22, so it is held at no more than eight
+// screens' area, still far wider than the screen.
+TEST(PictureMemory, PicturesFarLongerThanTheScreenAreHeldAtEightScreensAtMost)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 92000, height = 1080;
+    std::string row;
+    for (int left = width; left > 0; left -= 255)
+        row += std::string{char(std::min(left, 255)), 1};
+    row += std::string(2, '\0');
+    std::string runs;
+    for (int y = 0; y < height; ++y)
+        runs += row;
+    const std::string info = Little(40, 4) + Little(width, 4) + Little(height, 4) + Little(1, 2) + Little(8, 2)
+                             + Little(1, 4) + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const std::string table = std::string{0, 0, char(0xff), 0} + std::string{char(0xff), 0, 0, 0};
+    const QByteArray bitmap = QByteArray::fromStdString("BM" + Little(std::uint32_t(62 + runs.size()), 4) + Little(0, 4)
+                                                        + Little(62, 4) + info + table + runs);
+    EXPECT_LT(bitmap.size(), 1 << 20);
+    EXPECT_EQ(LoadWithinMemory(bitmap, "wide.bmp", QSize(1920, 1080), 64), "30667x360");
+}
+
 // Run-length files of a hundred bytes or so that claim 10000x10000 pixels: their data cannot hold one row,
 // so nothing of the picture can be in them, and they are refused before anything is allocated.
 TEST(PictureMemory, RunLengthFilesThatCannotHoldARowAreRefusedBeforeAllocating)
