@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 
 #include <QImage>
 #include <QSize>
@@ -48,9 +47,9 @@ void CheckStoredRoom(std::int64_t rowSize, std::int64_t rows, std::uint64_t data
 // held is within the limit.
 HeldSize HeldFor(const PictureInput& input, std::int64_t width, std::int64_t height, int orientation = 1);
 
-// The most a picture shrunk for a target is held at, in targets' areas: one of the target's shape is held at
-// less than four, each side being shrunk by whole blocks to less than twice the target's, and one of another
-// shape that keeps its own within the target needs less still.
+// The most a picture shrunk for a target is held at, in targets' areas. Shrunk by whole blocks, each side
+// stays under twice the target's, so a picture of about the target's shape is held at under four: only one
+// far longer than the target's shape is shrunk further.
 constexpr int kTargetsHeld = 8;
 
 class PictureRows {
