@@ -13,6 +13,7 @@
 #include <future>
 
 #include "components/KyvFXImage.h"
+#include "components/KyvFXPictureCut.h"
 #include "piclib/SMLPicture.h"
 #include "piclib/SMReg.h"
 #include "platform/PictureReaders.h"
@@ -28,6 +29,23 @@
 namespace {
 
 const char* const wallpaperFileName = "Slidemere Wallpaper.bmp";
+
+// As the slide show loads a cell: where the image only ever shrinks its picture, the picture is decoded no
+// larger than the image; where it may show it at its own size, the cell's plan reads only what can be seen.
+QSize LoadTarget(const TKyvFXImageCore& image)
+{
+    const TKyvFXImageStretch stretch = image.GetStretch();
+    if (stretch != fxShrinkOnly && stretch != fxShrinkStretch)
+        return QSize();
+    return QSize(image.Width(), image.Height());
+}
+
+// The image's one cell, which the cutter places the picture in.
+void EnsureCell(TKyvFXImageCore& image)
+{
+    if (image.GetPictureList().Count() == 0)
+        image.GetPictureList().Add();
+}
 
 } // namespace
 
@@ -79,9 +97,11 @@ void TPicturePreview::ClearPreview()
 void TPicturePreview::EnableWallpaperButton()
 {
     // Only a picture on show can become the wallpaper; the empty preview is no picture.
-    WallpaperBtn->setEnabled(pictureView_ && !imgPreview->GetPicture().isNull());
+    WallpaperBtn->setEnabled(pictureView_ && imgPreview->PictureLoaded());
 }
 
+// The picture is loaded no larger than the preview shows it. The decoding thread only chooses the picture's
+// place, on a copy of the image's generator; everything else of the image stays on this thread.
 void TPicturePreview::PreviewFile(const QString& path)
 {
     if (!dialog_.Settings().Preview || path.toStdString() == previewedFile_)
@@ -89,7 +109,15 @@ void TPicturePreview::PreviewFile(const QString& path)
     const BusyCursor busy;
     const std::string file = path.toStdString();
     previewedFile_ = file;
-    std::future<QImage> decoding = std::async(std::launch::async, [file] { return platform::LoadPicture(file); });
+    EnsureCell(*imgPreview);
+    TFXGenerator generator = imgPreview->Generator();
+    TFXCellCutter cutter(imgPreview->GetPictureList(), generator);
+    TFXCellPlan plan = cutter.Plan(0, imgPreview->Layout());
+    const QSize target = LoadTarget(*imgPreview);
+    QSize pictureSize;
+    std::future<QImage> decoding = std::async(std::launch::async, [file, target, part = plan.Part(), &pictureSize] {
+        return platform::LoadPicture(file, target, part, &pictureSize);
+    });
     const QPointer<TPicturePreview> alive(this);
     while (decoding.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         PreviewProgress();
@@ -101,8 +129,9 @@ void TPicturePreview::PreviewFile(const QString& path)
         return;
     try {
         const QImage picture = decoding.get();
-        lblSize->setText(QStringLiteral("%1 X %2").arg(picture.width()).arg(picture.height()));
-        imgPreview->SetPicture(picture);
+        lblSize->setText(QStringLiteral("%1 X %2").arg(pictureSize.width()).arg(pictureSize.height()));
+        cutter.Place(plan, picture);
+        imgPreview->Generator() = generator;
     } catch (...) {
         imgPreview->SetPicture(QImage());
         lblSize->setText(QStringLiteral("Error loading picture"));
@@ -135,7 +164,11 @@ void TPicturePreview::WallpaperBtnClick(QObject*)
         ApplyGradient(wallpaper, looks);
         ApplyFrame(wallpaper, looks, SlidemereLooks);
         wallpaper.SetFrameOverlap(settings.FrameOverlap);
-        wallpaper.SetPicture(imgPreview->GetPicture());
+        // The preview holds the picture at its own small size: the wallpaper loads it again for the screen.
+        EnsureCell(wallpaper);
+        TFXCellCutter cutter(wallpaper.GetPictureList(), wallpaper.Generator());
+        TFXCellPlan plan = cutter.Plan(0, wallpaper.Layout());
+        cutter.Place(plan, platform::LoadPicture(previewedFile_, LoadTarget(wallpaper), plan.Part()));
         wallpaper.EndUpdate();
         const std::string path = platform::JoinPath(platform::WindowsFolder(), wallpaperFileName);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());

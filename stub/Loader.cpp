@@ -2,12 +2,10 @@
 #include "components/KyvFXImageCore.h"
 #include "platform/PictureReaders.h"
 #include "platform/TColor.h"
-#include <QByteArray>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -148,26 +146,14 @@ bool TLoader::KnownExtension(const std::string& extension)
 
 namespace {
 
-std::optional<QByteArray> ReadEntry(const std::string& fileName, const TSMDirEntry& entry)
+// True when the file opens and still holds the entry's bytes: it may have changed since it was loaded.
+bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
-        return std::nullopt;
-    // The file may have changed since it was loaded.
+        return false;
     const std::optional<std::uint64_t> size = FileSize(file);
-    if (!size || !Inside(entry.Offset, entry.Size, *size))
-        return std::nullopt;
-    QByteArray bytes;
-    try {
-        bytes.resize(static_cast<qsizetype>(entry.Size));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    file.seekg(entry.Offset);
-    file.read(bytes.data(), entry.Size);
-    if (file.gcount() != static_cast<std::streamsize>(entry.Size))
-        return std::nullopt;
-    return bytes;
+    return size && Inside(entry.Offset, entry.Size, *size);
 }
 
 } // namespace
@@ -181,10 +167,11 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const platfo
     // No reader: the cell stays empty rather than showing the picture before.
     if (!KnownExtension(extension))
         return QImage();
-    const std::optional<QByteArray> bytes = ReadEntry(fileName_, entry);
-    if (!bytes)
+    if (!EntryInFile(fileName_, entry))
         return std::nullopt;
-    return platform::LoadPictureData(*bytes, extension, FieldText(entry.Caption), target, part);
+    // Read in place, a piece at a time: a picture is never copied out of the saver file whole.
+    return platform::LoadPictureAt(fileName_, entry.Offset, entry.Size, extension, FieldText(entry.Caption), target,
+                                   part);
 }
 
 QImage TLoader::LoadPictureImage(int index, QSize target, const platform::PicturePart& part) const

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -8,15 +9,23 @@
 
 #include "platform/pictures/OrientedRows.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/RowReducer.h"
+#include "platform/pictures/SourceReader.h"
 
 // JPEG through libjpeg itself, so a picture shown small is decoded small: the DCT-domain scaling reads
-// only the coefficients it needs, which is most of the saving for photographs fitted to a screen. Of a
-// picture shown at its own size only in part, only the rows and columns about the part are decoded. Each
-// scanline goes straight to its upright place, so a photograph stored turned is never held twice.
+// only the coefficients it needs, which is most of the saving for photographs fitted to a screen, and a
+// picture still far larger than the target after it is shrunk further by a RowReducer as its rows come. Of
+// a picture shown at its own size only in part, only the rows and columns about the part are decoded. Each
+// scanline goes straight to its upright place, so a photograph stored turned is never held twice. The file
+// is read a piece at a time through a source manager of our own.
+//
+// A picture whose data ends early is shown as far as it was decoded, the rest grey, as other decoders show
+// it; it is refused only when its data ends before the first row of blocks of its first scan.
 //
 // libjpeg reports fatal errors by calling error_exit, which must not return. Ours long-jumps back into
-// the small guarded functions below; they hold nothing with a destructor, so the jump skips only
-// libjpeg's own C frames, and the C++ code around them never sees a long jump.
+// the small guarded functions below, in which every libjpeg call that can fail runs, its creation
+// included; they hold nothing with a destructor, so the jump skips only libjpeg's own C frames, and the C++
+// code around them never sees a long jump.
 namespace platform::pictures {
 namespace {
 
@@ -25,10 +34,25 @@ namespace {
 // more than a picture at the pixel limit may (8 bytes a pixel, as the other decoders' buffers).
 constexpr long kMaxDecoderBytes = long(kMaxPixels) * 8;
 
+// A multi-scan picture (progressive, or one channel a scan) keeps the coefficients of the whole stored picture
+// while its scans arrive. A file too small to hold a bit for each of those blocks cannot be whole and is
+// refused before they are allocated; so is one whose blocks outnumber its bytes where they would take more
+// than kFreeCoefficientBytes: real pictures spend bytes on their blocks, and a small file may not cost
+// hundreds of megabytes.
+constexpr std::uint64_t kBlocksPerStoredByte = 8;
+constexpr std::uint64_t kBlocksPerFileByte = 1;
+constexpr std::uint64_t kFreeCoefficientBytes = std::uint64_t(64) << 20;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Whether the file ended early, and where the decoder first lacked data: the scan and row of blocks.
+    bool fileEnded;
+    char endMessage[JMSG_LENGTH_MAX];
+    bool dataLacked;
+    int lackedInScan;
+    JDIMENSION lackedInRow;
 };
 
 extern "C" void OnJpegError(j_common_ptr info)
@@ -38,21 +62,95 @@ extern "C" void OnJpegError(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
-// A picture that stops early would otherwise come out grey at the bottom as if nothing were wrong.
+// Warnings about damaged data are passed over, as other decoders pass them; where the data ends is noted.
+// The file ends when the decoder reads ahead; its data is lacking only where it is needed.
 extern "C" void OnJpegMessage(j_common_ptr info, int level)
 {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        OnJpegError(info);
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    if (level >= 0 || !info->is_decompressor)
+        return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->err->msg_code == JWRN_JPEG_EOF && !manager->fileEnded) {
+        manager->fileEnded = true;
+        manager->base.format_message(info, manager->endMessage);
+    } else if (info->err->msg_code == JWRN_HIT_MARKER && !manager->dataLacked) {
+        manager->dataLacked = true;
+        manager->lackedInScan = decompress->input_scan_number;
+        manager->lackedInRow = decompress->input_iMCU_row;
+    }
 }
 
 extern "C" void OnJpegOutput(j_common_ptr) {}
 
-bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors)
+// ---- the file, a piece at a time ----
+
+struct SourceManager {
+    jpeg_source_mgr base;
+    SourceReader* in;
+    char failure[256]; // why reading the file failed, if it did
+};
+
+// What libjpeg is given once the file has ended: an end-of-image marker, as its own sources do.
+const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
+
+extern "C" void InitSource(j_decompress_ptr) {}
+
+extern "C" boolean FillInputBuffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<SourceManager*>(info->src);
+    const std::uint64_t count = std::min<std::uint64_t>(source->in->remaining(), SourceReader::kPiece);
+    if (count == 0) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->base.next_input_byte = kEndOfImage;
+        source->base.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    try {
+        source->base.next_input_byte = source->in->take(count);
+    } catch (const FormatError& error) {
+        // No exception may pass through libjpeg's frames; its error exit takes the reason instead.
+        std::snprintf(source->failure, sizeof source->failure, "%s", error.what());
+        ERREXIT(info, JERR_FILE_READ);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(source->failure, sizeof source->failure, "out of memory");
+        ERREXIT(info, JERR_FILE_READ);
+    }
+    source->base.bytes_in_buffer = std::size_t(count);
+    return TRUE;
+}
+
+extern "C" void SkipInputData(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<SourceManager*>(info->src);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    const std::uint64_t beyond = std::uint64_t(count) - source->base.bytes_in_buffer;
+    source->in->skip(std::min(beyond, source->in->remaining()));
+    source->base.bytes_in_buffer = 0;
+}
+
+extern "C" void TermSource(j_decompress_ptr) {}
+
+bool GuardedCreate(jpeg_decompress_struct* info, ErrorManager* errors)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_create_decompress(info);
+    return true;
+}
+
+bool GuardedReadHeader(jpeg_decompress_struct* info, ErrorManager* errors, bool* multipleScans)
 {
     if (setjmp(errors->jump))
         return false;
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(info, TRUE);
+    *multipleScans = jpeg_has_multiple_scans(info) != 0;
     return true;
 }
 
@@ -88,8 +186,9 @@ void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned widt
     }
 }
 
-// cmykRow holds one row in the decoder's own colour space when it is CMYK, and is null otherwise.
-bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, OrientedRows* rows, unsigned char* cmykRow)
+// cmykRow holds one row in the decoder's own colour space when it is CMYK, and is null otherwise. The rows
+// after the end of data come out grey; libjpeg is not asked to finish, which would read on to the end.
+bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, RowReducer* rows, unsigned char* cmykRow)
 {
     if (setjmp(errors->jump))
         return false;
@@ -101,7 +200,6 @@ bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, Orient
             CmykRowToRgb32(cmykRow, row, info->output_width, info->saw_Adobe_marker);
         rows->rowDone();
     }
-    jpeg_finish_decompress(info);
     return true;
 }
 
@@ -156,25 +254,34 @@ bool GuardedReadPart(jpeg_decompress_struct* info, ErrorManager* errors, const P
         JSAMPROW target = part->line;
         jpeg_read_scanlines(info, &target, 1);
     }
-    jpeg_finish_decompress(info);
     return true;
 }
 
 class Decompressor {
 public:
-    explicit Decompressor(const QByteArray& bytes)
+    explicit Decompressor(SourceReader& in)
     {
         info_.err = jpeg_std_error(&errors_.base);
         errors_.base.error_exit = OnJpegError;
         errors_.base.emit_message = OnJpegMessage;
         errors_.base.output_message = OnJpegOutput;
-        errors_.message[0] = '\0';
-        jpeg_create_decompress(&info_);
+        if (!GuardedCreate(&info_, &errors_))
+            fail();
+        created_ = true;
         info_.mem->max_memory_to_use = kMaxDecoderBytes;
-        jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                     static_cast<unsigned long>(bytes.size()));
+        source_.in = &in;
+        source_.base.init_source = InitSource;
+        source_.base.fill_input_buffer = FillInputBuffer;
+        source_.base.skip_input_data = SkipInputData;
+        source_.base.resync_to_restart = jpeg_resync_to_restart;
+        source_.base.term_source = TermSource;
+        info_.src = &source_.base;
     }
-    ~Decompressor() { jpeg_destroy_decompress(&info_); }
+    ~Decompressor()
+    {
+        if (created_)
+            jpeg_destroy_decompress(&info_);
+    }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
@@ -182,13 +289,43 @@ public:
     ErrorManager& errors() { return errors_; }
     [[noreturn]] void fail() const
     {
+        if (source_.failure[0])
+            Fail(source_.failure);
         Fail(errors_.message[0] ? std::string(errors_.message) : std::string("malformed JPEG data"));
+    }
+    // Refuses a picture whose data ended before anything of it was decoded: within the first row of blocks
+    // of its first scan.
+    void checkSomethingDecoded() const
+    {
+        if (errors_.fileEnded && errors_.dataLacked && errors_.lackedInScan <= 1 && errors_.lackedInRow == 0)
+            Fail(errors_.endMessage);
     }
 
 private:
     jpeg_decompress_struct info_{};
     ErrorManager errors_{};
+    SourceManager source_{};
+    bool created_ = false;
 };
+
+// The blocks of every component of the stored picture, which a multi-scan picture keeps while it is read.
+std::uint64_t StoredBlocks(const jpeg_decompress_struct& info)
+{
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks;
+}
+
+void CheckCoefficientsAgainstFile(const jpeg_decompress_struct& info, std::uint64_t fileBytes)
+{
+    const std::uint64_t blocks = StoredBlocks(info);
+    const bool beyondFormat = blocks / kBlocksPerStoredByte > fileBytes;
+    const bool beyondRealPictures = blocks * sizeof(JBLOCK) > kFreeCoefficientBytes && blocks / kBlocksPerFileByte > fileBytes;
+    if (beyondFormat || beyondRealPictures)
+        Fail("the picture is too large (" + std::to_string(info.image_width) + "x" + std::to_string(info.image_height)
+             + ") for the data its file holds");
+}
 
 // The camera's orientation from the Exif block (1 to 8; 1 when absent or unreadable): photographs taken
 // with the camera turned are stored sideways and would otherwise be shown so.
@@ -265,11 +402,18 @@ QImage ReadPart(Decompressor& decompressor, const QRect& stored, int orientation
 
 QImage ReadJpeg(const PictureInput& input)
 {
-    Decompressor decompressor(input.AllBytes());
+    // A picture inside another file may hold no bytes at all.
+    if (input.source.size() == 0)
+        Fail("no JPEG data");
+    SourceReader in(input.source);
+    Decompressor decompressor(in);
     jpeg_decompress_struct& info = decompressor.info();
-    if (!GuardedReadHeader(&info, &decompressor.errors()))
+    bool multipleScans = false;
+    if (!GuardedReadHeader(&info, &decompressor.errors(), &multipleScans))
         decompressor.fail();
     CheckStoredDimensions(info.image_width, info.image_height);
+    if (multipleScans)
+        CheckCoefficientsAgainstFile(info, input.source.size());
 
     int orientation = ExifOrientation(info);
     const QSize stored(int(info.image_width), int(info.image_height));
@@ -285,23 +429,29 @@ QImage ReadJpeg(const PictureInput& input)
 #endif
     if (!GuardedCalculateOutput(&info, &decompressor.errors()))
         decompressor.fail();
-    if (part.isNull())
-        CheckDimensions(info.output_width, info.output_height);
-    else
-        CheckDimensions(part.width(), part.height());
+    const QSize scaled(int(info.output_width), int(info.output_height));
+    const int factor = part.isNull() ? RowReducer::FactorFor(scaled, target) : 1;
+    const QSize held = part.isNull() ? RowReducer::ReducedSize(scaled, factor) : part.size();
+    CheckDimensions(held.width(), held.height());
     if (!GuardedStart(&info, &decompressor.errors())) {
         if (decompressor.errors().base.msg_code == JERR_NO_BACKING_STORE)
             Fail("the picture is too large (" + std::to_string(info.image_width) + "x"
                  + std::to_string(info.image_height) + ") for the memory its scans need");
         decompressor.fail();
     }
-    if (!part.isNull())
-        return ReadPart(decompressor, StoredRect(part, stored, orientation), orientation, cmyk);
+    // A multi-scan picture has been read whole by now.
+    decompressor.checkSomethingDecoded();
+    if (!part.isNull()) {
+        QImage image = ReadPart(decompressor, StoredRect(part, stored, orientation), orientation, cmyk);
+        decompressor.checkSomethingDecoded();
+        return image;
+    }
 
-    OrientedRows rows(int(info.output_width), int(info.output_height), orientation, QImage::Format_RGB32);
+    RowReducer rows(scaled.width(), scaled.height(), factor, RowAlpha::None, orientation);
     std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);
     if (!GuardedReadLines(&info, &decompressor.errors(), &rows, cmyk ? cmykRow.data() : nullptr))
         decompressor.fail();
+    decompressor.checkSomethingDecoded();
     return rows.take();
 }
 

@@ -3,16 +3,19 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/pictures/LabColour.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
+#include "platform/pictures/SourceReader.h"
 
 // Photoshop documents: only the merged image at the end of the file is read, which every writer stores
 // whatever layers it has. Bitmap, greyscale, duotone, indexed, RGB, CMYK, Lab and multichannel at 1, 8 or
 // 16 bits; greyscale and RGB also as 32-bit floating point, shown by clamping each sample to 0..1.
 // Channels beyond the colour ones are saved selections and spot colours, except that a negative layer
 // count or a merged-transparency block says the first of them is the merged image's transparency. The
-// channels are stored one after another; a row of each at a time goes into a RowReducer, so a picture shown
-// small is never held at full size.
+// channels are stored one after another, so each is read through a cursor of its own, a row at a time; the
+// rows of all go into a RowReducer, so a picture shown small is never held at full size, nor the file.
+// Where the merged image has transparency, its colours are stored matted with white; they are un-matted.
 namespace platform::pictures {
 namespace {
 
@@ -27,48 +30,6 @@ enum Mode : std::uint16_t {
     kLab = 9,
 };
 
-// The sRGB encoding of a linear light level, by table: Lab pictures convert every pixel through it.
-class SrgbEncoding {
-public:
-    SrgbEncoding()
-    {
-        for (std::size_t i = 0; i < table_.size(); ++i) {
-            double linear = double(i) / double(table_.size() - 1);
-            double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-            table_[i] = std::uint8_t(std::lround(encoded * 255));
-        }
-    }
-    int operator()(double linear) const
-    {
-        double clamped = std::clamp(linear, 0.0, 1.0);
-        return table_[std::size_t(std::lround(clamped * double(table_.size() - 1)))];
-    }
-
-private:
-    std::array<std::uint8_t, 4096> table_{};
-};
-
-// Photoshop's Lab is relative to the D50 white; the matrix takes D50 XYZ to linear sRGB (Bradford adapted).
-QRgb LabToRgb(std::uint8_t lightness, std::uint8_t aStored, std::uint8_t bStored)
-{
-    static const SrgbEncoding encode;
-    double l = lightness * 100.0 / 255.0;
-    double a = double(aStored) - 128.0;
-    double b = double(bStored) - 128.0;
-    double fy = (l + 16.0) / 116.0;
-    double fx = fy + a / 500.0;
-    double fz = fy - b / 200.0;
-    constexpr double kDelta = 6.0 / 29.0;
-    auto inverse = [](double t) { return t > kDelta ? t * t * t : 3.0 * kDelta * kDelta * (t - 4.0 / 29.0); };
-    double x = 0.9642 * inverse(fx);
-    double y = inverse(fy);
-    double z = 0.8249 * inverse(fz);
-    double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
-    double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
-    double bl = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
-    return qRgb(encode(r), encode(g), encode(bl));
-}
-
 struct Header {
     int channels;
     std::int64_t width, height;
@@ -78,7 +39,7 @@ struct Header {
 
 class Photoshop {
 public:
-    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.AllBytes()) {}
+    explicit Photoshop(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -92,6 +53,9 @@ public:
         const QSize stored(int(h_.width), int(h_.height));
         held_ = HeldSize::For(input_, stored);
         held_.check(stored);
+        // A row of each channel used as stored and as 8-bit samples, and one of pixels.
+        CheckRowBytes(std::uint64_t(used_) * (rowBytes() + std::uint64_t(h_.width)) + std::uint64_t(h_.width) * 4,
+                      input_.source.size());
         int compression = in_.u16be();
         if (compression == 0)
             locateRawRows();
@@ -134,11 +98,14 @@ private:
     void readColourModeData()
     {
         std::uint32_t length = in_.u32be();
-        const std::uint8_t* data = in_.take(length);
-        if (h_.mode != kIndexed)
+        if (h_.mode != kIndexed) {
+            in_.skip(length);
             return;
+        }
         if (length < 768)
             Fail("indexed picture without a palette");
+        const std::uint8_t* data = in_.take(768);
+        in_.skip(length - 768);
         palette_.resize(256);
         for (int i = 0; i < 256; ++i)
             palette_[std::size_t(i)] = qRgb(data[i], data[256 + i], data[512 + i]);
@@ -161,13 +128,13 @@ private:
     bool readMergedTransparency()
     {
         std::uint32_t length = in_.u32be();
-        ByteReader section = in_.takeReader(length);
+        SourceReader section = in_.takeReader(length);
         if (section.remaining() < 4)
             return false;
         std::uint32_t layerInfoLength = section.u32be();
         if (layerInfoLength > section.remaining())
             return layerInfoLength >= 2 && section.remaining() >= 2 && section.s16be() < 0;
-        ByteReader layerInfo = section.takeReader(layerInfoLength);
+        SourceReader layerInfo = section.takeReader(layerInfoLength);
         if (layerInfo.remaining() >= 2 && layerInfo.s16be() < 0)
             return true;
         if (section.remaining() < 4)
@@ -180,7 +147,7 @@ private:
     }
 
     // Tagged blocks: a signature, a key, a length and the data.
-    static bool TaggedBlocksKeepTransparency(ByteReader& blocks)
+    static bool TaggedBlocksKeepTransparency(SourceReader& blocks)
     {
         auto is = [](const std::uint8_t* key, const char* name) { return std::memcmp(key, name, 4) == 0; };
         while (blocks.remaining() >= 12 && IsBlockSignature(blocks, blocks.position())) {
@@ -191,7 +158,7 @@ private:
                 return false;
             if (is(key, "Mtrn") || is(key, "Mt16") || is(key, "Mt32"))
                 return true;
-            const std::size_t end = blocks.position() + length;
+            const std::uint64_t end = blocks.position() + length;
             if ((is(key, "Lr16") || is(key, "Lr32") || is(key, "Layr")) && length >= 2 && blocks.s16be() < 0)
                 return true;
             blocks.seek(NextBlockAt(blocks, end));
@@ -201,23 +168,27 @@ private:
 
     // Writers differ in padding a block's data to two or four bytes, so the next block is looked for at
     // each of those places.
-    static std::size_t NextBlockAt(const ByteReader& blocks, std::size_t end)
+    static std::uint64_t NextBlockAt(SourceReader& blocks, std::uint64_t end)
     {
-        for (std::size_t align : {1, 2, 4}) {
-            std::size_t at = (end + align - 1) / align * align;
+        for (std::uint64_t align : {1, 2, 4}) {
+            std::uint64_t at = (end + align - 1) / align * align;
             if (IsBlockSignature(blocks, at))
                 return at;
         }
         return end;
     }
 
-    static bool IsBlockSignature(ByteReader blocks, std::size_t at)
+    // Looks without moving: the reader stays where it was.
+    static bool IsBlockSignature(SourceReader& blocks, std::uint64_t at)
     {
         if (at > blocks.size() || blocks.size() - at < 4)
             return false;
+        const std::uint64_t was = blocks.position();
         blocks.seek(at);
         const std::uint8_t* signature = blocks.take(4);
-        return std::memcmp(signature, "8BIM", 4) == 0 || std::memcmp(signature, "8B64", 4) == 0;
+        const bool found = std::memcmp(signature, "8BIM", 4) == 0 || std::memcmp(signature, "8B64", 4) == 0;
+        blocks.seek(was);
+        return found;
     }
 
     // The colour channels and, when the layer count says so, the first extra channel as transparency.
@@ -246,34 +217,45 @@ private:
     }
 
     // Raw rows lie one after another, channel after channel; all those of the channels used must be in the
-    // file before anything is read.
+    // file before anything is read. Each channel is read through a cursor of its own.
     void locateRawRows()
     {
-        rawRows_ = in_.take(rowBytes() * std::uint64_t(h_.height) * std::uint64_t(used_));
+        const std::uint64_t channelBytes = rowBytes() * std::uint64_t(h_.height);
+        if (channelBytes * std::uint64_t(used_) > in_.remaining())
+            Fail("truncated data");
+        for (int c = 0; c < used_; ++c)
+            rows_.emplace_back(in_.takeReader(channelBytes));
     }
 
     // Every row's packed length comes first, for all channels; the rows of the channels used must be in the
-    // file, each long enough for its unpacked size, before anything is unpacked.
+    // file, each long enough for its unpacked size, before anything is unpacked. Each channel's lengths and
+    // rows are read through cursors of their own.
     void locatePackedRows()
     {
-        std::uint64_t tableRows = std::uint64_t(h_.height) * std::uint64_t(h_.channels);
-        ByteReader table = in_.takeReader(tableRows * 2);
-        std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
-        std::uint64_t total = 0;
+        const std::uint64_t tableBytes = std::uint64_t(h_.height) * 2;
+        SourceReader table = in_.takeReader(tableBytes * std::uint64_t(h_.channels));
+        const std::uint64_t shortestRow = (rowBytes() + 127) / 128 * 2;
+        std::vector<std::uint64_t> channelBytes;
         for (int c = 0; c < used_; ++c) {
-            packedAt_.push_back(std::size_t(total));
+            std::uint64_t total = 0;
             for (std::int64_t y = 0; y < h_.height; ++y) {
                 std::uint16_t length = table.u16be();
                 if (length < shortestRow)
                     Fail("packed row shorter than its picture row");
                 total += length;
             }
+            channelBytes.push_back(total);
         }
+        std::uint64_t total = 0;
+        for (std::uint64_t bytes : channelBytes)
+            total += bytes;
         if (total > in_.remaining())
             Fail("truncated data");
         table.seek(0);
-        packedLengths_ = table.take(tableRows * 2);
-        packedRows_ = in_.take(total);
+        for (int c = 0; c < used_; ++c) {
+            lengths_.emplace_back(table.takeReader(tableBytes));
+            rows_.emplace_back(in_.takeReader(channelBytes[std::size_t(c)]));
+        }
         unpacked_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(rowBytes())));
     }
 
@@ -283,40 +265,65 @@ private:
         const int width = int(h_.width), height = int(h_.height);
         const RowAlpha alpha = transparent_ ? RowAlpha::Straight : RowAlpha::None;
         RowReducer rows = RowReducer::Holding(width, height, held_, alpha);
-        if (h_.depth == 16 || h_.depth == 32)
+        if (h_.depth == 16 || h_.depth == 32 || transparent_)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
         for (int y = 0; y < height; ++y) {
             for (int c = 0; c < used_; ++c)
-                channels[std::size_t(c)] = channelRow(c, y);
-            if (rows.keepsNextRow())
+                channels[std::size_t(c)] = channelRow(c);
+            if (rows.keepsNextRow()) {
+                if (transparent_)
+                    unmatte();
                 composeRow(channels.data(), rows.nextRow());
+            }
             rows.rowDone();
         }
         return rows.take();
     }
 
-    // Row y of channel c as 8-bit samples (bitmaps: as stored, a bit a pixel); rows are asked for in order.
-    const std::uint8_t* channelRow(int c, int y)
+    // The next row of channel c as 8-bit samples (bitmaps: as stored, a bit a pixel), in samples_ where it
+    // had to be made or is to be un-matted.
+    const std::uint8_t* channelRow(int c)
     {
         const std::uint64_t bytes = rowBytes();
+        SourceReader& in = rows_[std::size_t(c)];
         const std::uint8_t* stored = nullptr;
-        if (rawRows_) {
-            stored = rawRows_ + (std::uint64_t(c) * std::uint64_t(h_.height) + std::uint64_t(y)) * bytes;
+        if (lengths_.empty()) {
+            stored = in.take(bytes);
         } else {
-            const std::uint8_t* at = packedLengths_ + 2 * (std::size_t(c) * std::size_t(h_.height) + std::size_t(y));
-            const std::uint16_t length = std::uint16_t((at[0] << 8) | at[1]);
-            ByteReader row(packedRows_ + packedAt_[std::size_t(c)], length);
-            packedAt_[std::size_t(c)] += length;
+            const std::uint16_t length = lengths_[std::size_t(c)].u16be();
+            ByteReader row(in.take(length), length);
             stored = unpacked_[std::size_t(c)].data();
             UnpackBits(row, unpacked_[std::size_t(c)].data(), bytes);
         }
-        if (h_.depth == 1 || h_.depth == 8)
+        if (samples_.empty() || h_.depth == 1)
             return stored;
         std::vector<std::uint8_t>& samples = samples_[std::size_t(c)];
         for (std::size_t x = 0; x < samples.size(); ++x)
-            samples[x] = h_.depth == 16 ? stored[2 * x] : FloatToByte(stored + 4 * x); // 16 bits: the high byte
+            samples[x] = h_.depth == 8    ? stored[x]
+                         : h_.depth == 16 ? stored[2 * x] // the high byte
+                                          : FloatToByte(stored + 4 * x);
         return samples.data();
+    }
+
+    // Photoshop mattes the merged image's colours with white where it is transparent: colour = stored
+    // less the white that shows through, over the alpha. White is 255 in every stored channel (CMYK keeps
+    // 255 for no ink), but 128 in Lab's colour differences.
+    void unmatte()
+    {
+        const int colours = used_ - 1;
+        const std::uint8_t* alpha = samples_[std::size_t(colours)].data();
+        for (int c = 0; c < colours; ++c) {
+            std::uint8_t* samples = samples_[std::size_t(c)].data();
+            const int white = h_.mode == kLab && c > 0 ? 128 : 255;
+            for (std::int64_t x = 0; x < h_.width; ++x) {
+                const int a = alpha[x];
+                if (a == 255)
+                    continue;
+                const int colour = a == 0 ? 0 : ((samples[x] * 255 - (255 - a) * white) * 2 + a) / (2 * a);
+                samples[x] = std::uint8_t(std::clamp(colour, 0, 255));
+            }
+        }
     }
 
     static void UnpackBits(ByteReader& row, std::uint8_t* out, std::uint64_t size)
@@ -360,7 +367,7 @@ private:
             break;
         case kLab:
             for (int x = 0; x < width; ++x)
-                out[x] = LabToRgb(s[0][x], s[1][x], s[2][x]);
+                out[x] = LabToRgb(s[0][x] * 100.0 / 255.0, s[1][x] - 128.0, s[2][x] - 128.0);
             break;
         case kCmyk:
             // Stored as 255 minus the ink, so each value is already the light that passes.
@@ -387,16 +394,14 @@ private:
     }
 
     const PictureInput& input_;
-    ByteReader in_;
+    SourceReader in_;
     Header h_{};
     bool transparent_ = false;
     int used_ = 0;
     HeldSize held_;
     std::vector<QRgb> palette_;
-    const std::uint8_t* rawRows_ = nullptr;
-    const std::uint8_t* packedRows_ = nullptr;
-    const std::uint8_t* packedLengths_ = nullptr;
-    std::vector<std::size_t> packedAt_; // where each channel's next packed row starts
+    std::vector<SourceReader> rows_;    // each channel's rows, packed or raw
+    std::vector<SourceReader> lengths_; // each channel's packed row lengths; none for raw rows
     std::vector<std::vector<std::uint8_t>> unpacked_;
     std::vector<std::vector<std::uint8_t>> samples_;
 };

@@ -47,6 +47,15 @@ void CheckStoredDimensions(std::int64_t width, std::int64_t height);
 // what the file holds before anything is allocated for it.
 void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte);
 
+// A reader holds a few stored rows of a picture whatever size it shows it at. They may take no more than
+// kFreeRowBytes, or kRowBytesPerFileByte for each byte of the file: rows of millions of pixels come from
+// files of matching size, and a small file may not cost hundreds of megabytes.
+constexpr std::uint64_t kFreeRowBytes = std::uint64_t(32) << 20;
+constexpr std::uint64_t kRowBytesPerFileByte = 64;
+
+// Throws unless rows taking rowBytes in all are allowed to a file of fileBytes, as above.
+void CheckRowBytes(std::uint64_t rowBytes, std::uint64_t fileBytes);
+
 // A checked, allocated image of that size; a failed allocation is a clear error, not a null image.
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
 

@@ -274,6 +274,12 @@ void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std
         Fail("truncated data");
 }
 
+void CheckRowBytes(std::uint64_t rowBytes, std::uint64_t fileBytes)
+{
+    if (rowBytes > kFreeRowBytes && rowBytes / kRowBytesPerFileByte > fileBytes)
+        Fail("the picture's rows are too long for the data its file holds");
+}
+
 QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format)
 {
     CheckDimensions(width, height);

@@ -1,7 +1,6 @@
 #include "platform/pictures/PictureRows.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace platform::pictures {
 
@@ -16,20 +15,7 @@ HeldSize HeldFor(const PictureInput& input, std::int64_t width, std::int64_t hei
 {
     CheckStoredDimensions(width, height);
     const QSize stored{int(width), int(height)};
-    HeldSize held = HeldSize::For(input, stored, orientation);
-    const QSize target = input.targetSize;
-    if (held.part.isNull() && target.isValid() && !target.isEmpty()) {
-        const double most = double(kTargetsHeld) * target.width() * target.height();
-        auto area = [&stored](int factor) {
-            const QSize reduced = RowReducer::ReducedSize(stored, factor);
-            return double(reduced.width()) * reduced.height();
-        };
-        if (area(held.factor) > most) {
-            held.factor = std::max(held.factor, int(std::sqrt(double(width) * double(height) / most)));
-            while (area(held.factor) > most)
-                ++held.factor;
-        }
-    }
+    const HeldSize held = HeldSize::For(input, stored, orientation);
     held.check(stored);
     return held;
 }

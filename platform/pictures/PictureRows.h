@@ -41,16 +41,9 @@ std::uint8_t ByteBeforeEnd(Reader& in)
 void CheckStoredRoom(std::int64_t rowSize, std::int64_t rows, std::uint64_t dataBytes, double perByte);
 
 // How much of a picture stored at width x height in rows of that order to hold, as input asks: whole, shrunk
-// to cover its target, or a part of it. A picture far longer than its target's shape is shrunk further, to
-// no more than kTargetsHeld times the target's area: it still covers the target the long way, and the short
-// way as far as its own shape shows it there. Throws unless its sides are within the pixel limit and what is
-// held is within the limit.
+// to cover its target, or a part of it. Throws unless its sides are within the pixel limit and what is held
+// is within the limit.
 HeldSize HeldFor(const PictureInput& input, std::int64_t width, std::int64_t height, int orientation = 1);
-
-// The most a picture shrunk for a target is held at, in targets' areas. Shrunk by whole blocks, each side
-// stays under twice the target's, so a picture of about the target's shape is held at under four: only one
-// far longer than the target's shape is shrunk further.
-constexpr int kTargetsHeld = 8;
 
 class PictureRows {
 public:

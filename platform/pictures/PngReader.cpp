@@ -1,15 +1,19 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 
 #include <png.h>
 
 #include "platform/pictures/InterlacedReducer.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
+#include "platform/pictures/SourceReader.h"
 
 // PNG through libpng itself: every colour type and depth comes out as 8-bit BGRA rows (transparency from
 // an alpha channel or a tRNS key), which go straight into a RowReducer, or for an interlaced picture each
 // pass's rows into an InterlacedReducer, so a picture shown small, or only in part, is never held whole.
+// The file is read a piece at a time as libpng asks for it.
 //
 // libpng reports fatal errors by calling the error function, which must not return. Ours long-jumps back
 // into the small guarded functions below; they hold nothing with a destructor, so the jump skips only
@@ -22,10 +26,12 @@ struct ErrorState {
     char message[256];
 };
 
-struct MemorySource {
-    const png_byte* data;
-    std::size_t size;
-    std::size_t position;
+// The most bytes one byte of deflated data decodes to: two bits make a match of 258 bytes.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
+
+struct FileSource {
+    SourceReader* in;
+    char failure[256]; // why reading the file failed, if it did
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message)
@@ -37,27 +43,46 @@ extern "C" void OnPngError(png_structp png, png_const_charp message)
 
 extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 
-extern "C" void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
+// No exception may pass through libpng's frames: a failed read becomes libpng's own error, outside the
+// handler that caught it.
+extern "C" void ReadFromFile(png_structp png, png_bytep out, png_size_t count)
 {
-    auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
-    if (count > source->size - source->position)
-        png_error(png, "truncated data");
-    std::memcpy(out, source->data + source->position, count);
-    source->position += count;
+    auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
+    bool failed = false;
+    try {
+        source->in->read(out, count);
+    } catch (const FormatError& error) {
+        std::snprintf(source->failure, sizeof source->failure, "%s", error.what());
+        failed = true;
+    } catch (const std::bad_alloc&) {
+        std::snprintf(source->failure, sizeof source->failure, "out of memory");
+        failed = true;
+    }
+    if (failed)
+        png_error(png, source->failure);
+}
+
+// libpng reports a failure to make its structures through the error function too.
+bool GuardedCreate(png_structpp png, ErrorState* errors)
+{
+    if (setjmp(errors->jump))
+        return false;
+    *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, OnPngError, OnPngWarning);
+    return true;
 }
 
 class Decoder {
 public:
-    explicit Decoder(const QByteArray& bytes)
-        : source_{reinterpret_cast<const png_byte*>(bytes.constData()), std::size_t(bytes.size()), 0}
+    explicit Decoder(SourceReader& in) : source_{&in, {}}
     {
         errors_.message[0] = '\0';
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors_, OnPngError, OnPngWarning);
+        if (!GuardedCreate(&png_, &errors_))
+            fail();
         if (png_)
             info_ = png_create_info_struct(png_);
         if (!png_ || !info_)
             Fail("out of memory");
-        png_set_read_fn(png_, &source_, ReadFromMemory);
+        png_set_read_fn(png_, &source_, ReadFromFile);
     }
     ~Decoder() { png_destroy_read_struct(&png_, &info_, nullptr); }
     Decoder(const Decoder&) = delete;
@@ -66,7 +91,7 @@ public:
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
     ErrorState* errors() { return &errors_; }
-    std::size_t fileSize() const { return source_.size; }
+    std::uint64_t fileSize() const { return source_.in->size(); }
 
     [[noreturn]] void fail() const
     {
@@ -74,7 +99,7 @@ public:
     }
 
 private:
-    MemorySource source_;
+    FileSource source_;
     ErrorState errors_{};
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
@@ -82,10 +107,10 @@ private:
 
 // Nothing but the pixels and their transparency is used, so every other chunk is skipped unread, and
 // no chunk may ask for more memory than the whole file holds.
-void LimitChunks(png_structp png, std::size_t fileSize)
+void LimitChunks(png_structp png, std::uint64_t fileSize)
 {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_chunk_malloc_max(png, std::max<std::size_t>(fileSize, 1));
+    png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<std::uint64_t>(fileSize, 1)));
     png_set_user_limits(png, png_uint_32(kMaxPixels), png_uint_32(kMaxPixels));
 }
 
@@ -157,13 +182,27 @@ QImage ReadInterlacedRows(Decoder& decoder, int width, int height, InterlacedRed
 
 QImage ReadPng(const PictureInput& input)
 {
-    Decoder decoder(input.AllBytes());
+    SourceReader in(input.source);
+    Decoder decoder(in);
     LimitChunks(decoder.png(), decoder.fileSize());
     if (!GuardedReadInfo(decoder.png(), decoder.info(), decoder.errors()))
         decoder.fail();
     const png_uint_32 width = png_get_image_width(decoder.png(), decoder.info());
     const png_uint_32 height = png_get_image_height(decoder.png(), decoder.info());
     CheckStoredDimensions(width, height);
+    const QSize stored{int(width), int(height)};
+    const HeldSize held = HeldSize::For(input, stored);
+    held.check(stored);
+    // Each row is its filter byte and its samples, deflated; a file too small to hold them is refused before
+    // libpng allocates its rows.
+    const std::uint64_t storedRowBytes = (std::uint64_t(width) * png_get_channels(decoder.png(), decoder.info())
+                                              * png_get_bit_depth(decoder.png(), decoder.info())
+                                          + 7)
+                                         / 8;
+    CheckCompression((storedRowBytes + 1) * height, decoder.fileSize(), kMostInflatedPerByte);
+    // libpng keeps the row as stored and the one before it, and transforms in a row of up to four 16-bit
+    // samples a pixel; ours is 8-bit BGRA.
+    CheckRowBytes(2 * storedRowBytes + std::uint64_t(width) * (8 + 4), decoder.fileSize());
 
     const png_byte colourType = png_get_color_type(decoder.png(), decoder.info());
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0
@@ -173,8 +212,6 @@ QImage ReadPng(const PictureInput& input)
     if (png_get_rowbytes(decoder.png(), decoder.info()) != png_size_t(width) * 4)
         Fail("unsupported PNG layout");
 
-    const QSize stored{int(width), int(height)};
-    const HeldSize held = HeldSize::For(input, stored);
     const RowAlpha rowAlpha = alpha ? RowAlpha::Straight : RowAlpha::None;
     if (png_get_interlace_type(decoder.png(), decoder.info()) == PNG_INTERLACE_ADAM7) {
         InterlacedReducer reducer = InterlacedReducer::Holding(stored.width(), stored.height(), held, rowAlpha);

@@ -1,6 +1,7 @@
 #include "platform/pictures/RowReducer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/pictures/PictureFormat.h"
 
@@ -58,7 +59,18 @@ int RowReducer::FactorFor(QSize picture, QSize target)
 {
     if (!target.isValid() || target.isEmpty())
         return 1;
-    return std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
+    const int covering = std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
+    const double most = std::max(kMostHeldTargets * double(target.width()) * double(target.height()), kFreeHeldPixels);
+    auto held = [&](int factor) {
+        const QSize reduced = ReducedSize(picture, factor);
+        return double(reduced.width()) * double(reduced.height());
+    };
+    if (held(covering) <= most)
+        return covering;
+    int factor = std::max(covering, int(std::sqrt(double(picture.width()) * double(picture.height()) / most)));
+    while (held(factor) > most)
+        ++factor;
+    return factor;
 }
 
 QSize RowReducer::ReducedSize(QSize picture, int factor)
@@ -122,10 +134,10 @@ void RowReducer::rowDone()
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
 void RowReducer::accumulate(const QRgb* row)
 {
-    std::uint32_t* sum = sums_.data();
+    std::uint64_t* sum = sums_.data();
     for (int left = 0; left < width_; left += factor_, sum += 4) {
         const int right = std::min(left + factor_, width_);
-        std::uint32_t b = 0, g = 0, r = 0, a = 0;
+        std::uint64_t b = 0, g = 0, r = 0, a = 0;
         for (int x = left; x < right; ++x) {
             const QRgb pixel = alpha_ == RowAlpha::Straight        ? qPremultiply(row[x])
                                : alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(row[x])
@@ -145,10 +157,10 @@ void RowReducer::accumulate(const QRgb* row)
 void RowReducer::emitReducedRow()
 {
     QRgb* out = reduced_.nextRow();
-    std::uint32_t* sum = sums_.data();
+    std::uint64_t* sum = sums_.data();
     for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
-        const std::uint32_t count = std::uint32_t(std::min(factor_, width_ - x * factor_) * rowsInBlock_);
-        auto average = [&](std::uint32_t total) { return int((total + count / 2) / count); };
+        const std::uint64_t count = std::uint64_t(std::min(factor_, width_ - x * factor_)) * std::uint64_t(rowsInBlock_);
+        auto average = [&](std::uint64_t total) { return int((total + count / 2) / count); };
         const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
         out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);
         sum[0] = sum[1] = sum[2] = sum[3] = 0;

@@ -41,8 +41,15 @@ struct HeldSize {
 
 class RowReducer {
 public:
-    // The largest whole block size by which a picture still covers target in both directions; 1 when the
-    // target is invalid, empty or not smaller.
+    // A picture far wider or taller than the target's shape would be held at many times the target's area to
+    // cover the target in its short side, where it is shown thin; it is held at no more than this many areas
+    // of the target instead (or kFreeHeldPixels, which cost little), covering the target in its long side.
+    static constexpr double kMostHeldTargets = 8;
+    static constexpr double kFreeHeldPixels = 1 << 20;
+
+    // The largest whole block size by which a picture still covers target in both directions, or where that
+    // holds more than the most given above, the smallest that holds no more; 1 when the target is invalid,
+    // empty or not smaller.
     static int FactorFor(QSize picture, QSize target);
     // The size of a picture shrunk by factor, partial blocks included.
     static QSize ReducedSize(QSize picture, int factor);
@@ -81,7 +88,7 @@ private:
     QRect window_; // the stored rectangle kept, the whole picture unless only a part is
     OrientedRows reduced_;
     std::vector<QRgb> scratch_;
-    std::vector<std::uint32_t> sums_;
+    std::vector<std::uint64_t> sums_; // wide enough for blocks of any size
     int rowsDone_ = 0;
     int rowsInBlock_ = 0;
 };

@@ -11,34 +11,40 @@
 
 #include <tiffio.h>
 
+#include "platform/pictures/LabColour.h"
 #include "platform/pictures/OrientedRows.h"
 #include "platform/pictures/PictureFormat.h"
 #include "platform/pictures/RowReducer.h"
 
-// TIFF through libtiff itself. libtiff undoes the compression and the predictor; the samples it gives
-// are turned into 8-bit rows here for every layout (strips or tiles, one plane or separate planes), sample
-// kind (unsigned and signed integers of 1 to 32 bits, 16, 32 and 64-bit floats) and colour model (grey,
-// RGB, palette, CMYK, with or without alpha). The colour models that need libtiff's own conversion
-// (YCbCr stored without JPEG, old-style JPEG, CIE L*a*b*, LogLuv) go through its RGBA interface. Either
-// way rows go into a RowReducer a band at a time, so a picture shown small is never held at full size,
-// and each row goes straight to its upright place by the Orientation tag.
+// TIFF through libtiff itself, which reads the file a piece at a time through our client procedures.
+// libtiff undoes the compression and the predictor; the samples it gives are turned into 8-bit rows here
+// for every layout (strips or tiles, one plane or separate planes), sample kind (unsigned and signed
+// integers of 1 to 32 bits, 16, 32 and 64-bit floats) and colour model (grey, RGB, palette, CMYK and CIE
+// L*a*b* at 8 or 16 bits, with or without alpha). The colour models that need libtiff's own conversion
+// (YCbCr stored without JPEG, old-style JPEG, LogLuv) go through its RGBA interface. Either way rows go
+// into a RowReducer a band at a time, so a picture shown small is never held at full size, and each row
+// goes straight to its upright place by the Orientation tag.
 namespace platform::pictures {
 namespace {
 
 // Decoding buffers (a row of samples, a band of tiles, libtiff's own) never take more than eight bytes a
-// pixel of the picture (16-bit RGBA), or kSmallBufferBytes for a small picture: samples that the picture
-// does not show cannot make its decoding much larger than it. The small limit leaves room for the codecs'
-// own state within 64 MB.
+// pixel of the picture (16-bit RGBA), nor more than the file's bytes decode to at deflate's greatest
+// compression, or kSmallBufferBytes for a small picture or file: samples that the picture does not show,
+// or a compression that bounds nothing, cannot make its decoding much larger than the picture or the file.
+// The small limit leaves room for the codecs' own state within 64 MB.
 constexpr std::uint64_t kBufferBytesPerPixel = 8;
 constexpr std::uint64_t kMaxBufferBytes = std::uint64_t(kMaxPixels) * kBufferBytesPerPixel;
 constexpr std::uint64_t kSmallBufferBytes = std::uint64_t(48) << 20;
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
 
-std::uint64_t BufferLimit(std::uint32_t width, std::uint32_t height)
+std::uint64_t BufferLimit(std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes)
 {
     // Tiles are whole multiples of 16 pixels, so a band of them may reach that far beyond the picture.
     const std::uint64_t tiledWidth = (std::uint64_t(width) + 15) / 16 * 16;
     const std::uint64_t picture = tiledWidth * height * kBufferBytesPerPixel;
-    return std::min(kMaxBufferBytes, std::max(kSmallBufferBytes, picture));
+    const std::uint64_t file = fileBytes > kMaxBufferBytes / kMostInflatedPerByte ? kMaxBufferBytes
+                                                                                   : fileBytes * kMostInflatedPerByte;
+    return std::max(kSmallBufferBytes, std::min({kMaxBufferBytes, picture, file}));
 }
 
 // The most bytes one stored byte decodes to, for the compressions that have such a bound; 0 for the rest.
@@ -49,40 +55,44 @@ std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
     case COMPRESSION_PACKBITS: return 64; // two bytes repeat one 128 times
     case COMPRESSION_LZW: return 3641;    // a code of at least nine bits stands for fewer than 4096 bytes
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return 1032; // two bits make a match of 258 bytes
+    case COMPRESSION_DEFLATE: return kMostInflatedPerByte; // two bits make a match of 258 bytes
     default: return 0;
     }
 }
 
-// ---- the file in memory, as libtiff's client procedures ----
+// ---- the file, as libtiff's client procedures ----
 
-struct MemoryFile {
-    const std::uint8_t* data;
-    toff_t size;
+struct SourceFile {
+    const PictureSource* source;
     toff_t position;
     char error[256];
 };
 
-MemoryFile* FileOf(thandle_t handle) { return static_cast<MemoryFile*>(handle); }
+SourceFile* FileOf(thandle_t handle) { return static_cast<SourceFile*>(handle); }
 
-extern "C" tsize_t ReadMemory(thandle_t handle, tdata_t buffer, tsize_t count)
+// No exception may pass through libtiff's frames: a failed read is a short one, with its reason kept.
+extern "C" tsize_t ReadSource(thandle_t handle, tdata_t buffer, tsize_t count)
 {
-    MemoryFile* file = FileOf(handle);
+    SourceFile* file = FileOf(handle);
     if (count < 0)
         return 0;
-    const toff_t available = file->position < file->size ? file->size - file->position : 0;
-    const toff_t taken = std::min<toff_t>(toff_t(count), available);
-    std::memcpy(buffer, file->data + file->position, std::size_t(taken));
-    file->position += taken;
-    return tsize_t(taken);
+    try {
+        const std::size_t got = file->source->readSome(file->position, buffer, std::size_t(count));
+        file->position += got;
+        return tsize_t(got);
+    } catch (const FormatError& error) {
+        if (file->error[0] == '\0')
+            std::snprintf(file->error, sizeof file->error, "%s", error.what());
+        return -1;
+    }
 }
 
 extern "C" tsize_t WriteNothing(thandle_t, tdata_t, tsize_t) { return 0; }
 
-extern "C" toff_t SeekMemory(thandle_t handle, toff_t offset, int whence)
+extern "C" toff_t SeekSource(thandle_t handle, toff_t offset, int whence)
 {
-    MemoryFile* file = FileOf(handle);
-    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    SourceFile* file = FileOf(handle);
+    toff_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->source->size() : 0;
     if (offset > std::numeric_limits<toff_t>::max() - base)
         return toff_t(-1);
     file->position = base + offset;
@@ -91,22 +101,17 @@ extern "C" toff_t SeekMemory(thandle_t handle, toff_t offset, int whence)
 
 extern "C" int CloseNothing(thandle_t) { return 0; }
 
-extern "C" toff_t SizeOfMemory(thandle_t handle) { return FileOf(handle)->size; }
+extern "C" toff_t SizeOfSource(thandle_t handle) { return FileOf(handle)->source->size(); }
 
-// Mapping lets libtiff decode straight from the bytes instead of copying each strip first.
-extern "C" int MapMemory(thandle_t handle, tdata_t* base, toff_t* size)
-{
-    *base = const_cast<std::uint8_t*>(FileOf(handle)->data);
-    *size = FileOf(handle)->size;
-    return 1;
-}
+// The file is never mapped: it is read in pieces, so what is held does not grow with it.
+extern "C" int MapNothing(thandle_t, tdata_t*, toff_t*) { return 0; }
 
 extern "C" void UnmapNothing(thandle_t, tdata_t, toff_t) {}
 
 // The first error libtiff reports is the reason given; warnings are left unsaid.
 extern "C" int KeepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments)
 {
-    auto* file = static_cast<MemoryFile*>(user);
+    auto* file = static_cast<SourceFile*>(user);
     if (file->error[0] == '\0')
         std::vsnprintf(file->error, sizeof file->error, format, arguments);
     return 1;
@@ -117,8 +122,7 @@ extern "C" int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { 
 class TiffFile {
 public:
     // libtiff allocates no single block larger than maxAllocation for this file.
-    TiffFile(const QByteArray& bytes, std::uint64_t maxAllocation)
-        : file_{reinterpret_cast<const std::uint8_t*>(bytes.constData()), toff_t(bytes.size()), 0, {}}
+    TiffFile(const PictureSource& source, std::uint64_t maxAllocation) : file_{&source, 0, {}}
     {
         std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
@@ -127,8 +131,8 @@ public:
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(maxAllocation));
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file_);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-        tiff_ = TIFFClientOpenExt("picture", "r", &file_, ReadMemory, WriteNothing, SeekMemory, CloseNothing,
-                                  SizeOfMemory, MapMemory, UnmapNothing, options.get());
+        tiff_ = TIFFClientOpenExt("picture", "rm", &file_, ReadSource, WriteNothing, SeekSource, CloseNothing,
+                                  SizeOfSource, MapNothing, UnmapNothing, options.get());
         if (!tiff_)
             fail("not a valid TIFF file");
     }
@@ -141,7 +145,7 @@ public:
     TiffFile& operator=(const TiffFile&) = delete;
 
     TIFF* get() const { return tiff_; }
-    std::uint64_t size() const { return file_.size; }
+    std::uint64_t size() const { return file_.source->size(); }
 
     // libtiff's own reason when it gave one, else the fallback.
     [[noreturn]] void fail(const char* fallback) const
@@ -156,7 +160,7 @@ public:
         int failed = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strile, &failed);
         const std::uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff_, strile, &failed);
-        if (failed || count == 0 || offset > file_.size || count > file_.size - offset)
+        if (failed || count == 0 || offset > size() || count > size() - offset)
             Fail("truncated data");
         const std::uint64_t most = MostBytesPerStoredByte(compression);
         if (decodedBytes == 0 || (most != 0 && decodedBytes / most > count))
@@ -164,7 +168,7 @@ public:
     }
 
 private:
-    MemoryFile file_;
+    SourceFile file_;
     TIFF* tiff_ = nullptr;
 };
 
@@ -201,12 +205,13 @@ struct Layout {
     int colourSamples = 1;
     int alphaSample = -1; // index among a pixel's samples, -1 without alpha
     bool associatedAlpha = false;
+    std::uint64_t fileBytes = 0;
 
     int planes() const { return separatePlanes ? samples : 1; }
     int samplesPerPlane() const { return separatePlanes ? 1 : samples; }
     // Bytes of one row of one plane; rows start on a byte.
     std::uint64_t rowBytes() const { return (std::uint64_t(width) * samplesPerPlane() * bits + 7) / 8; }
-    std::uint64_t bufferLimit() const { return BufferLimit(width, height); }
+    std::uint64_t bufferLimit() const { return BufferLimit(width, height, fileBytes); }
 
     // The samples a pixel's colour is made of, in order: its colours, then its alpha. Any others are
     // decoded where they share a row with these, and otherwise left alone.
@@ -216,7 +221,7 @@ struct Layout {
         const int colours = photometric == PHOTOMETRIC_PALETTE ? 1 : colourSamples;
         for (int s = 0; s < colours; ++s)
             shown.push_back(s);
-        if (alphaSample >= 0 && photometric != PHOTOMETRIC_PALETTE)
+        if (alphaSample >= 0)
             shown.push_back(alphaSample);
         return shown;
     }
@@ -257,15 +262,18 @@ void FindAlpha(TIFF* tiff, Layout& layout)
 int ColourSamples(std::uint16_t photometric)
 {
     switch (photometric) {
-    case PHOTOMETRIC_RGB: return 3;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB: return 3;
     case PHOTOMETRIC_SEPARATED: return 4;
     default: return 1;
     }
 }
 
-Layout ReadLayout(TIFF* tiff)
+Layout ReadLayout(TIFF* tiff, std::uint64_t fileBytes)
 {
     Layout layout;
+    layout.fileBytes = fileBytes;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
         Fail("no picture size");
     CheckStoredDimensions(layout.width, layout.height);
@@ -308,6 +316,12 @@ bool OwnConversion(TIFF* tiff, Layout& layout)
     case PHOTOMETRIC_PALETTE: break;
     case PHOTOMETRIC_SEPARATED:
         if (DefaultedTag<std::uint16_t>(tiff, TIFFTAG_INKSET) != INKSET_CMYK)
+            return false;
+        break;
+    // libtiff's own conversion gives Lab a warm cast (its white is not D50); this reader converts it.
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+        if ((layout.bits != 8 && layout.bits != 16) || layout.format == SAMPLEFORMAT_IEEEFP)
             return false;
         break;
     default: return false;
@@ -378,18 +392,30 @@ public:
             readPalette(tiff);
     }
 
+    // A palette's colours are whole colours: alpha beside them is taken as straight whatever it is called.
     RowAlpha alpha() const
     {
         if (layout_.alphaSample < 0)
             return RowAlpha::None;
-        return layout_.associatedAlpha ? RowAlpha::Premultiplied : RowAlpha::Straight;
+        return layout_.associatedAlpha && layout_.photometric != PHOTOMETRIC_PALETTE ? RowAlpha::Premultiplied
+                                                                                      : RowAlpha::Straight;
     }
 
     void convert(const std::uint8_t* const* planes, QRgb* out) const
     {
+        const bool alpha = layout_.alphaSample >= 0;
+        const std::size_t alphaAt = shown_.size() - 1;
+        auto alphaOf = [&](std::uint32_t x) { return alpha ? Eight(level(sample(planes, x, alphaAt))) : 255; };
         if (layout_.photometric == PHOTOMETRIC_PALETTE) {
             for (std::uint32_t x = 0; x < layout_.width; ++x)
-                out[x] = palette_[std::size_t(sample(planes, x, 0))];
+                out[x] = (palette_[std::size_t(sample(planes, x, 0))] & 0x00ffffffu) | (QRgb(alphaOf(x)) << 24);
+            return;
+        }
+        if (layout_.photometric == PHOTOMETRIC_CIELAB || layout_.photometric == PHOTOMETRIC_ICCLAB) {
+            for (std::uint32_t x = 0; x < layout_.width; ++x) {
+                const QRgb colour = labColour(sample(planes, x, 0), sample(planes, x, 1), sample(planes, x, 2));
+                out[x] = (colour & 0x00ffffffu) | (QRgb(alphaOf(x)) << 24);
+            }
             return;
         }
         if (layout_.bits == 8 && layout_.format != SAMPLEFORMAT_INT && !layout_.separatePlanes
@@ -515,6 +541,22 @@ private:
 
     static int Eight(std::uint32_t level) { return int((level + 128) / 257); }
 
+    // Lightness runs over the samples' whole range; CIE L*a*b* keeps its colour differences as signed
+    // numbers, ICC L*a*b* offset by half the range. At 16 bits they count 256ths.
+    QRgb labColour(std::uint64_t lightness, std::uint64_t a, std::uint64_t b) const
+    {
+        const double top = layout_.bits == 8 ? 255.0 : 65535.0;
+        const double half = layout_.bits == 8 ? 128.0 : 32768.0;
+        const double unit = layout_.bits == 8 ? 1.0 : 256.0;
+        auto difference = [&](std::uint64_t raw) {
+            const double value = double(raw);
+            if (layout_.photometric == PHOTOMETRIC_ICCLAB)
+                return (value - half) / unit;
+            return (value >= half ? value - 2 * half : value) / unit;
+        };
+        return LabToRgb(double(lightness) * 100.0 / top, difference(a), difference(b));
+    }
+
     // The levels of the shown samples: the colours, then alpha.
     QRgb colour(const std::uint16_t* level) const
     {
@@ -586,9 +628,10 @@ void CheckBufferSize(std::uint64_t bytes, const Layout& layout)
 
 using RowSink = std::function<void(const std::uint8_t* const* planes)>;
 
-// Strips, row by row: libtiff decodes each row from the mapped bytes, so only a row is held. Planes stored
-// apart are read through a handle each, which keeps its own place in its plane's strips.
-void ReadScanlines(const QByteArray& bytes, const TiffFile& file, const Layout& layout, const RowSink& sink)
+// Strips, row by row: libtiff reads each strip a piece at a time and decodes a row from it, so only a row
+// and a piece are held. Planes stored apart are read through a handle each, which keeps its own place in
+// its plane's strips.
+void ReadScanlines(const PictureSource& source, const TiffFile& file, const Layout& layout, const RowSink& sink)
 {
     const std::vector<int> planes = layout.planesRead();
     const std::uint64_t rowBytes = std::max<std::uint64_t>(TIFFScanlineSize64(file.get()), layout.rowBytes());
@@ -596,7 +639,7 @@ void ReadScanlines(const QByteArray& bytes, const TiffFile& file, const Layout& 
     std::vector<std::unique_ptr<TiffFile>> moreHandles;
     std::vector<const TiffFile*> handles{&file};
     while (handles.size() < planes.size()) {
-        moreHandles.push_back(std::make_unique<TiffFile>(bytes, layout.bufferLimit()));
+        moreHandles.push_back(std::make_unique<TiffFile>(source, layout.bufferLimit()));
         DecodeJpegToRgb(moreHandles.back()->get());
         handles.push_back(moreHandles.back().get());
     }
@@ -664,7 +707,7 @@ void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& si
     }
 }
 
-QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const Layout& layout, const HeldSize& held)
+QImage ReadOwnConversion(const PictureSource& source, const TiffFile& file, const Layout& layout, const HeldSize& held)
 {
     CheckStoredParts(file, layout, layout.planesRead());
     RowConverter converter(file.get(), layout);
@@ -678,7 +721,7 @@ QImage ReadOwnConversion(const QByteArray& bytes, const TiffFile& file, const La
     if (layout.tiled)
         ReadTileBands(file, layout, sink);
     else
-        ReadScanlines(bytes, file, layout, sink);
+        ReadScanlines(source, file, layout, sink);
     return rows.take();
 }
 
@@ -764,15 +807,15 @@ QImage ReadTiff(const PictureInput& input)
     // The layout comes through a handle held to the smallest limit: the directory of any picture this
     // reader shows fits in it, so a directory that promises more is refused before it is read.
     Layout layout = [&input] {
-        TiffFile probe(input.AllBytes(), kSmallBufferBytes);
-        return ReadLayout(probe.get());
+        TiffFile probe(input.source, kSmallBufferBytes);
+        return ReadLayout(probe.get(), input.source.size());
     }();
-    TiffFile file(input.AllBytes(), layout.bufferLimit());
+    TiffFile file(input.source, layout.bufferLimit());
     const QSize stored(int(layout.width), int(layout.height));
     const HeldSize held = HeldSize::For(input, stored, layout.orientation);
     // A picture too large to hold even shrunk is refused for that, before its strips are looked at.
     held.check(stored);
-    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.AllBytes(), file, layout, held)
+    return OwnConversion(file.get(), layout) ? ReadOwnConversion(input.source, file, layout, held)
                                              : ReadRgbaInterface(file, layout, held);
 }
 

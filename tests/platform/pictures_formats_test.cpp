@@ -106,6 +106,61 @@ TEST(PhotoshopPictures, KeepTheTransparencyOfLabDocuments)
     }
 }
 
+// A raw document of one row whose merged image keeps its transparency (a negative layer count says so):
+// each channel's samples of the pixels in turn, the last channel alpha, at 8 or 16 bits.
+QByteArray TransparentPhotoshopRow(int mode, int depth, const std::vector<std::vector<int>>& channels)
+{
+    auto big = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const int width = int(channels.front().size());
+    std::string out = "8BPS" + big(1, 2) + std::string(6, '\0') + big(std::uint32_t(channels.size()), 2) + big(1, 4)
+                      + big(std::uint32_t(width), 4) + big(std::uint32_t(depth), 2) + big(std::uint32_t(mode), 2);
+    out += big(0, 4) + big(0, 4);                         // no colour mode data, no resources
+    out += big(6, 4) + big(2, 4) + big(0xffff, 2);        // layer info of a count of -1
+    out += big(0, 2);                                     // raw
+    for (const std::vector<int>& samples : channels)
+        for (int sample : samples)
+            out += big(std::uint32_t(depth == 16 ? sample * 257 : sample), depth / 8);
+    return QByteArray::fromStdString(out);
+}
+
+// Photoshop mattes the merged image's colours with white where it is transparent; they are un-matted, so
+// half-transparent red is red, not pink: colour = (stored - (1 - alpha) * white) / alpha.
+TEST(PhotoshopPictures, TransparentColoursAreUnmattedFromWhite)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        int depth;
+        std::vector<std::vector<int>> channels;
+        std::vector<QRgb> expected;
+    };
+    const Case cases[] = {
+        // Red at alpha 204, dark blue at 102, anything at 0, green opaque.
+        {"RGB", 3, 8, {{255, 153, 7, 0}, {51, 153, 99, 255}, {51, 193, 40, 0}, {204, 102, 0, 255}},
+         {qRgba(255, 0, 0, 204), qRgba(0, 0, 100, 102), qRgba(0, 0, 0, 0), qRgb(0, 255, 0)}},
+        {"16-bit RGB", 3, 16, {{255, 153}, {51, 153}, {51, 193}, {204, 102}},
+         {qRgba(255, 0, 0, 204), qRgba(0, 0, 100, 102)}},
+        {"greyscale", 1, 8, {{177, 20}, {128, 255}}, {qRgba(100, 100, 100, 128), qRgb(20, 20, 20)}},
+    };
+    for (const Case& c : cases) {
+        const QImage image = LoadPictureData(TransparentPhotoshopRow(c.mode, c.depth, c.channels), "psd", "row.psd");
+        ASSERT_EQ(image.size(), QSize(int(c.expected.size()), 1)) << c.name;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = c.expected[std::size_t(x)];
+            const bool right = qAlpha(expected) == 0 ? qAlpha(image.pixel(x, 0)) == 0
+                                                     : Near(image.pixel(x, 0), expected, 1)
+                                                           && qAlpha(image.pixel(x, 0)) == qAlpha(expected);
+            EXPECT_TRUE(right) << c.name << " at " << x << ": " << Hex(image.pixel(x, 0)) << " expected "
+                               << Hex(expected);
+        }
+    }
+}
+
 // Shown small, a document is shrunk by whole blocks as it is read: each colour mode, depth, packing and
 // kind of transparency comes out as the block average of the document at its own size.
 TEST(PhotoshopPictures, ShownSmallAreShrunkByWholeBlocks)

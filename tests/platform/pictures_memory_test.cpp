@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
 #include "pictures_address_space.h"
 #include "pictures_bytes.h"
+#include "support/LargePictures.h"
 
 // Files of less than a megabyte that describe a large picture the way their formats allow (rows that share
 // their data, long runs, a frame that is all one colour, deflated channels): each reader must show the
@@ -223,6 +226,47 @@ TEST(PictureMemory, PromisesTheFileCannotKeepAreRefusedBeforeAllocating)
         const std::string result = LoadWithinMemory(bytes, file, QSize(), 64);
         EXPECT_EQ(result.rfind(std::string(file) + ": cannot read: ", 0), 0u) << result;
         EXPECT_EQ(result.find("out of memory"), std::string::npos) << result;
+    }
+}
+
+// A flat JPEG of width x height whose data ends after its first row of blocks, as a file cut short leaves it.
+QByteArray JpegOfOneRowOfBlocks(int width, int height)
+{
+    std::string jpeg = testsupport::FlatJpeg(width, 16, 200, 128, 128);
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    jpeg.replace(frame + 5, 2, Big(std::uint32_t(height), 2));
+    return QByteArray::fromStdString(jpeg.substr(0, jpeg.size() - 2));
+}
+
+// Files of a few kilobytes that claim pictures of hundreds of megapixels, loaded for a screen or a small
+// cell: each is refused before anything is allocated for its claim, or read into little more than the
+// screen's picture.
+TEST(PictureMemory, SmallFilesOfHugePicturesCostLittle)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const QSize screen(1920, 1080), cell(7, 5);
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        QSize target;
+        const char* expected; // the size read, or the start of the refusal's reason
+    };
+    const Case cases[] = {
+        {"promise.png", QByteArray::fromStdString(testsupport::PngPromise(100'000'000, 1)), screen, "truncated data"},
+        {"one row.png", QByteArray::fromStdString(testsupport::WhitePng(100'000'000, 1, false)), screen,
+         "the picture's rows are too long"},
+        {"one row of blocks.jpg", JpegOfOneRowOfBlocks(60000, 60000), screen, "2500x2500"},
+        {"one row of blocks.jpg", JpegOfOneRowOfBlocks(60000, 60000), cell, "8x8"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(c.bytes.size(), 64 * 1024) << c.file;
+        const std::string result = LoadWithinMemory(c.bytes, c.file, c.target, 64);
+        if (std::isdigit(static_cast<unsigned char>(c.expected[0])))
+            EXPECT_EQ(result, c.expected) << c.file;
+        else
+            EXPECT_EQ(result.rfind(std::string(c.file) + ": cannot read: " + c.expected, 0), 0u) << result;
     }
 }
 

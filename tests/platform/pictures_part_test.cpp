@@ -140,7 +140,7 @@ TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
     const std::string jpeg = testsupport::WriteJpeg(DetailedPicture(320, 240), 2, 2, false);
     const std::string png = testsupport::RgbaPng(64, 64, false, [](int x, int y) { return DetailColour(x, y, true); });
     const PartCase damaged[] = {
-        {"cut-short.jpg", "jpg", QByteArray::fromStdString(jpeg.substr(0, jpeg.size() * 2 / 3))},
+        {"cut-in-first-row.jpg", "jpg", QByteArray::fromStdString(jpeg.substr(0, jpeg.find("\xff\xda") + 40))},
         {"cut-short.png", "png", QByteArray::fromStdString(png.substr(0, png.size() * 2 / 3))},
         {"cut-short.psd", "psd", Fixture("quad_rle.psd").chopped(40)},
     };

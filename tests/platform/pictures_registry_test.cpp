@@ -156,6 +156,7 @@ QByteArray MakeJpeg(int width, int height)
     return bytes;
 }
 
+// A picture still twice the target or more at an eighth is shrunk further by whole blocks, as PNG is.
 TEST(JpegScaling, DecodesAtTheSmallestEighthThatCoversTheTarget)
 {
     struct Case {
@@ -164,7 +165,7 @@ TEST(JpegScaling, DecodesAtTheSmallestEighthThatCoversTheTarget)
     };
     const Case cases[] = {
         {QSize(), QSize(64, 48)},         {QSize(16, 12), QSize(16, 12)}, {QSize(17, 12), QSize(24, 18)},
-        {QSize(8, 40), QSize(56, 42)},    {QSize(1, 1), QSize(8, 6)},     {QSize(64, 1), QSize(64, 48)},
+        {QSize(8, 40), QSize(56, 42)},    {QSize(4, 3), QSize(4, 3)},     {QSize(64, 1), QSize(64, 48)},
         {QSize(100, 100), QSize(64, 48)}, {QSize(0, 0), QSize(64, 48)},
     };
     QByteArray jpeg = MakeJpeg(64, 48);

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "pictures_address_space.h"
 #include "pictures_bytes.h"
 #include "platform/PictureReaders.h"
+#include "support/LargePictures.h"
 
 // TIFF pages made here field by field: what the reader makes of samples beside the shown ones, of
-// associated alpha that writers got wrong, and of fields that promise far more than the file holds.
+// associated alpha that writers got wrong, of colour models it converts itself, and of fields that promise
+// far more than the file holds.
 namespace {
 
 using platform::LoadPictureData;
@@ -245,6 +248,68 @@ TEST(TiffAlpha, AssociatedColourAboveItsAlphaIsClampedNotWrapped)
     }
 }
 
+// ---- colour models converted here
+
+struct LabCase {
+    const char* name;
+    int bits;
+    std::uint32_t photometric; // 8: CIE L*a*b*, colour differences signed; 9: ICC L*a*b*, offset by half
+};
+
+// White, a neutral grey, black and sRGB's red, as (lightness 0 to 100, a, b) relative to the D50 white.
+const double kLabPixels[4][3] = {{100, 0, 0}, {50, 0, 0}, {0, 0, 0}, {54.29, 80.8, 69.89}};
+
+QByteArray LabPage(const LabCase& c)
+{
+    const double top = c.bits == 8 ? 255 : 65535, unit = c.bits == 8 ? 1 : 256, half = c.bits == 8 ? 128 : 32768;
+    std::vector<int> samples;
+    for (const auto& pixel : kLabPixels) {
+        samples.push_back(int(std::lround(pixel[0] * top / 100)));
+        for (int k = 1; k < 3; ++k) {
+            const int difference = int(std::lround(pixel[k] * unit));
+            samples.push_back(c.photometric == 9 ? difference + int(half) : difference < 0 ? difference + 2 * int(half) : difference);
+        }
+    }
+    return Tiff({Long(kWidth, {4}), Long(kHeight, {1}), Short(kBits, Repeated(std::uint32_t(c.bits), 3)),
+                 Short(kCompression, {kNone}), Short(kPhotometric, {c.photometric}), Short(kSamples, {3}),
+                 Long(kRowsPerStrip, {1}), Short(kPlanar, {1})},
+                {Samples(samples, c.bits)});
+}
+
+// Lab is relative to the D50 white: white comes out white and greys neutral, not with libtiff's warm cast.
+TEST(TiffColour, LabComesOutNeutralFromTheD50White)
+{
+    const LabCase cases[] = {{"8-bit CIE Lab", 8, 8}, {"16-bit CIE Lab", 16, 8}, {"8-bit ICC Lab", 8, 9}};
+    for (const LabCase& c : cases) {
+        const QImage image = LoadPictureData(LabPage(c), "tif", "lab.tif");
+        ASSERT_EQ(image.size(), QSize(4, 1)) << c.name;
+        EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << c.name << ": " << Hex(image.pixel(0, 0));
+        const QRgb grey = image.pixel(1, 0);
+        EXPECT_TRUE(Near(grey, qRgb(qGreen(grey), qGreen(grey), qGreen(grey))) && Near(grey, qRgb(119, 119, 119)))
+            << c.name << ": " << Hex(grey);
+        EXPECT_EQ(image.pixel(2, 0), qRgb(0, 0, 0)) << c.name << ": " << Hex(image.pixel(2, 0));
+        const QRgb red = image.pixel(3, 0);
+        EXPECT_TRUE(qRed(red) >= 250 && qGreen(red) <= 12 && qBlue(red) <= 12) << c.name << ": " << Hex(red);
+    }
+}
+
+// A palette picture with an unassociated alpha sample beside its indices keeps its transparency.
+TEST(TiffColour, APaletteKeepsTheAlphaBesideIt)
+{
+    std::vector<std::uint32_t> colours(3 * 256, 0);
+    colours[1] = 65535;           // entry 1 red
+    colours[2 * 256 + 2] = 65535; // entry 2 blue
+    const QByteArray bytes = Tiff({Long(kWidth, {2}), Long(kHeight, {1}), Short(kBits, {8, 8}),
+                                   Short(kCompression, {kNone}), Short(kPhotometric, {3}), Short(kSamples, {2}),
+                                   Long(kRowsPerStrip, {1}), Short(kPlanar, {1}), Short(kColourMap, colours),
+                                   Short(kExtraSamples, {2})},
+                                  {Samples({1, 128, 2, 255}, 8)});
+    const QImage image = LoadPictureData(bytes, "tif", "palette.tif");
+    ASSERT_EQ(image.size(), QSize(2, 1));
+    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 128)) << Hex(image.pixel(0, 0));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 255, 255)) << Hex(image.pixel(1, 0));
+}
+
 // ---- fields that promise more than the file holds
 
 struct PromiseCase {
@@ -366,6 +431,29 @@ TEST(TiffMemory, FieldsThatPromiseMoreThanThePictureAreRefusedOrReadWithinThePic
             EXPECT_EQ(result, c.outcome) << c.name;
         }
     }
+}
+
+// YCbCr goes through libtiff's own conversion, which decodes a whole strip: a strip of 95 rows of 1966335
+// pixels in a compression that bounds nothing takes 747 MB for the conversion alone.
+QByteArray WideYCbCrStrip()
+{
+    return Tiff({Long(kWidth, {1966335}), Long(kHeight, {95}), Short(kBits, {8, 8, 8}), Short(kCompression, {kZstd}),
+                 Short(kPhotometric, {6}), Short(kSamples, {3}), Long(kRowsPerStrip, {95}), Short(kPlanar, {1})},
+                {QByteArray(3000, '\x28')});
+}
+
+// Files of a few kilobytes whose pictures are far wider than high, shown on a screen or in a small cell:
+// read into little more than what is shown, or refused before their decoding takes hundreds of megabytes.
+TEST(TiffMemory, SmallFilesOfFarWiderPicturesCostLittle)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::string wide = LoadWithinMemory(QByteArray::fromStdString(testsupport::WhiteTiff(1966335, 42)),
+                                              "wide.tif", QSize(1920, 1080), 96);
+    EXPECT_EQ(wide, "655445x14");
+    const std::string strip = LoadWithinMemory(WideYCbCrStrip(), "strip.tif", QSize(7, 5), 64);
+    EXPECT_EQ(strip, "strip.tif: cannot read: strips or tiles too large");
 }
 
 } // namespace

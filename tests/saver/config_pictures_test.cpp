@@ -23,6 +23,7 @@
 
 #include "components/KyvDropListBox.h"
 #include "components/KyvFXImage.h"
+#include "components/KyvFXPictureCut.h"
 #include "piclib/SMReg.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
@@ -158,6 +159,34 @@ TEST_F(ConfigDialog, ThePreviewsSizeGoesWithThePictureItDescribes)
     EXPECT_EQ(preview.lblSize->text(), "32 X 16");
     lists.CmdShowSounds->click();
     EXPECT_EQ(preview.lblSize->text(), "");
+}
+
+// The preview holds a large picture no larger than it shows it, as the slide show holds a cell: shrunk into
+// it, or only the part it shows at the picture's own size; the size shown is still the picture's own.
+TEST_F(ConfigDialog, ThePreviewHoldsNoMoreOfAPictureThanItShows)
+{
+    testsupport::TempDir dir;
+    QImage large(3000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    const QString file = QString::fromStdString((dir.path() / "large.png").string());
+    ASSERT_TRUE(large.save(file));
+    for (int stretch : {1, 0}) {
+        settings_.Preview = true;
+        settings_.StretchType = stretch;
+        settings_.Save();
+        TSMConfigForm& dialog = Open();
+        TPicturePreview& preview = dialog.tabImages->Preview();
+        preview.PreviewFile(file);
+        EXPECT_EQ(preview.lblSize->text(), "3000 X 2000") << stretch;
+        const TKyvFXPictureItem& item = preview.imgPreview->GetPictureList().Items(0);
+        const QSize shown(preview.imgPreview->Width(), preview.imgPreview->Height());
+        ASSERT_TRUE(item.Cut()) << stretch;
+        std::int64_t held = 0;
+        for (const TFXCutPiece& piece : item.Cut()->Pieces)
+            held += std::int64_t(piece.Pixels.width()) * piece.Pixels.height();
+        EXPECT_LE(held, std::int64_t(shown.width()) * shown.height()) << stretch;
+        EXPECT_TRUE(preview.WallpaperBtn->isEnabled()) << stretch;
+    }
 }
 
 TEST_F(ConfigDialog, PreviewShowsTheSizeOrTheErrorAndSkipsTheFileItShowsAlready)

@@ -7,6 +7,7 @@
 #include "platform/PictureReaders.h"
 #include "saverbase/DisplayLooks.h"
 #include "stub/Loader.h"
+#include "support/MemoryCap.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +205,36 @@ TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
     loader.Load((dir_.path() / "Bad.scr").string());
     ASSERT_EQ(loader.Count(), 1);
     EXPECT_THROW(loader.LoadPictureImage(0), platform::PictureLoadError);
+}
+
+// A picture is read from its place in the saver file a piece at a time: loading a 36 MB picture for a small
+// cell takes far less room than the picture's bytes.
+TEST_F(LoaderTest, PicturesAreReadInPlaceNotCopiedOut)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    QImage grey(6000, 6000, QImage::Format_Grayscale8);
+    grey.fill(0x80);
+    const fs::path picture = dir_.path() / "pictures" / "large.tif";
+    fs::create_directories(picture.parent_path());
+    ASSERT_TRUE(grey.save(QString::fromStdString(picture.string()), "tif"));
+    ASSERT_GT(fs::file_size(picture), std::uintmax_t(36'000'000));
+    grey = QImage();
+    TSMGroup group("g");
+    group.AddPicture(TSMPicture(picture.string(), "", ""));
+    const fs::path stub = dir_.write("support/ostrel", "#stub\n");
+    TExporter exporter((dir_.path() / "Large.scr").string(), group, "", "", nmDescriptions, stub.string());
+    exporter.start();
+    exporter.wait();
+    TLoader loader;
+    loader.Load((dir_.path() / "Large.scr").string());
+    ASSERT_EQ(loader.Count(), 1);
+    const std::string loaded = testsupport::RunWithinMemory(24, [&] {
+        const QImage image = loader.LoadPictureImage(0, QSize(100, 100));
+        return std::to_string(image.width()) + "x" + std::to_string(image.height());
+    });
+    EXPECT_EQ(loaded, "100x100");
 }
 
 TEST_F(LoaderTest, AppliesTheSnapshotWithinWorkingRanges)

@@ -253,6 +253,19 @@ std::string WhitePng(int width, int height, bool interlaced)
                [](int, int, int, int count) { return std::string(std::size_t(count + 7) / 8, '\xff'); });
 }
 
+std::string PngPromise(int width, int height)
+{
+    std::string header;
+    BigEndian(header, std::uint32_t(width), 4);
+    BigEndian(header, std::uint32_t(height), 4);
+    header += std::string{8, 2, 0, 0, 0};
+    std::string out = "\x89PNG\r\n\x1a\n";
+    Chunk(out, "IHDR", header);
+    Chunk(out, "IDAT", {});
+    Chunk(out, "IEND", {});
+    return out;
+}
+
 std::string RgbaPng(int width, int height, bool interlaced, const std::function<std::uint32_t(int, int)>& colour)
 {
     return Png(width, height, 8, 6, interlaced, [&](int y, int left, int step, int count) {

@@ -19,6 +19,10 @@ std::string ProgressiveJpegStart(int width, int height);
 // A white black-and-white PNG, plain or interlaced.
 std::string WhitePng(int width, int height, bool interlaced);
 
+// The header of an 8-bit RGB PNG of width x height, an empty image data chunk and its end: a picture its
+// file cannot hold.
+std::string PngPromise(int width, int height);
+
 // An 8-bit RGBA PNG, plain or interlaced, whose pixels colour(x, y) gives as 0xAARRGGBB.
 std::string RgbaPng(int width, int height, bool interlaced, const std::function<std::uint32_t(int, int)>& colour);
 
