@@ -91,6 +91,42 @@ QByteArray PaintShopProOfDeflatedChannels()
     return QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes)) + bank);
 }
 
+// A 1x1 document of count visible layers, each of three raw channels.
+QByteArray PaintShopProOfLayers(int count)
+{
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(1, 4) + Little(1, 4) + std::string(8, '\0') + "\x01" + Little(0, 2)
+                                   + Little(24, 2) + Little(3, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const std::string rect = Little(0, 4) + Little(0, 4) + Little(1, 4) + Little(1, 4);
+    const std::string info = Little(1, 2) + "L" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
+                             + std::string(16 + 16 + 3, '\0');
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(1, 4) + Little(1, 4) + Little(0, 2) + Little(std::uint32_t(colour), 2)) + "\x80");
+    std::string layers;
+    for (int i = 0; i < count; ++i)
+        layers += PspBlock(4, PspChunk(info) + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    return QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes))
+                                     + PspBlock(3, layers));
+}
+
+// Visible layers are merged a row at a time with every one of their channels read beside the others, each
+// with its own buffer and unpacking state: a document of more channels than 512 is refused rather than
+// holding hundreds of them.
+TEST(PictureMemory, PaintShopProDocumentsOfMoreChannelsThanAreMergedAtOnceAreRefused)
+{
+    EXPECT_EQ(platform::LoadPictureData(PaintShopProOfLayers(170), "psp", "170.psp").pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+    std::string message;
+    try {
+        platform::LoadPictureData(PaintShopProOfLayers(171), "psp", "171.psp");
+    } catch (const platform::PictureLoadError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "171.psp: cannot read: too many layers to merge");
+}
+
 struct LargePictureCase {
     const char* name;
     QByteArray bytes;
