@@ -449,12 +449,17 @@ private:
     // A bitmap's rows above the canvas are unpacked and passed over first.
     QImage paint(const std::vector<Bitmap>& bitmaps)
     {
-        // Channels of deflated rows keep their compressor's state while they are read beside each other.
+        // Channels of deflated rows keep their compressor's state while they are read beside each other, and
+        // each holds a row of its bitmap.
         std::size_t channels = 0;
-        for (const Bitmap& bitmap : bitmaps)
+        std::uint64_t rowBytes = 0;
+        for (const Bitmap& bitmap : bitmaps) {
             channels += bitmap.channels.size();
+            rowBytes += std::uint64_t(bitmap.place.width()) * bitmap.channels.size();
+        }
         if (channels > kMaxChannelsAtOnce)
             Fail("too many layers to merge");
+        CheckRowBytes(rowBytes, in_.size());
         std::vector<BitmapRows> rows;
         rows.reserve(bitmaps.size());
         for (const Bitmap& bitmap : bitmaps) {

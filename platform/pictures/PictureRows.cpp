@@ -17,6 +17,7 @@ HeldSize HeldFor(const PictureInput& input, std::int64_t width, std::int64_t hei
     const QSize stored{int(width), int(height)};
     const HeldSize held = HeldSize::For(input, stored, orientation);
     held.check(stored);
+    CheckRowBytes(std::uint64_t(width) * kRowBytesPerPixel, input.source.size());
     return held;
 }
 

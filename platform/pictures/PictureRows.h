@@ -40,9 +40,13 @@ std::uint8_t ByteBeforeEnd(Reader& in)
 // that the work of reading a picture, even one whose data ends early, stays in proportion to its file.
 void CheckStoredRoom(std::int64_t rowSize, std::int64_t rows, std::uint64_t dataBytes, double perByte);
 
+// The most the readers of rows hold for each pixel of a stored row: their own row of samples (RLA's as
+// fractions), the row they make of it, and the RowReducer's row and sums.
+constexpr std::uint64_t kRowBytesPerPixel = 48;
+
 // How much of a picture stored at width x height in rows of that order to hold, as input asks: whole, shrunk
-// to cover its target, or a part of it. Throws unless its sides are within the pixel limit and what is held
-// is within the limit.
+// to cover its target, or a part of it. Throws unless its sides are within the pixel limit, what is held is
+// within the limit, and its rows are within what its file may cost (CheckRowBytes).
 HeldSize HeldFor(const PictureInput& input, std::int64_t width, std::int64_t height, int orientation = 1);
 
 class PictureRows {

@@ -112,6 +112,36 @@ QByteArray PaintShopProOfLayers(int count)
                                      + PspBlock(3, layers));
 }
 
+// A 1x1 document of one visible layer 100000000 pixels wide, its three channels deflated: 300 KB whose rows
+// take 300 MB, refused before they are unpacked.
+TEST(PictureMemory, PaintShopProLayersOfRowsFarLongerThanTheirFileCanPayForAreRefused)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 100'000'000;
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(1, 4) + Little(1, 4) + std::string(8, '\0') + "\x01" + Little(2, 2)
+                                   + Little(24, 2) + Little(3, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const std::string rect = Little(0, 4) + Little(0, 4) + Little(width, 4) + Little(1, 4);
+    const std::string info = Little(1, 2) + "L" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
+                             + std::string(16 + 16 + 3, '\0');
+    const std::string deflated = qCompress(QByteArray(width, '\0'), 9).mid(4).toStdString();
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(std::uint32_t(deflated.size()), 4) + Little(width, 4) + Little(0, 2)
+                                         + Little(std::uint32_t(colour), 2))
+                                    + deflated);
+    const std::string layer = PspBlock(4, PspChunk(info) + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    const QByteArray document = QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2)
+                                                          + PspBlock(0, PspChunk(attributes)) + PspBlock(3, layer));
+    EXPECT_LT(document.size(), 1 << 20);
+    EXPECT_EQ(LoadWithinMemory(document, "long.psp", QSize(), 64),
+              "long.psp: cannot read: the picture's rows are too long for the data its file holds");
+}
+
 // Visible layers are merged a row at a time with every one of their channels read beside the others, each
 // with its own buffer and unpacking state: a document of more channels than 512 is refused rather than
 // holding hundreds of them.
@@ -227,6 +257,27 @@ TEST(PictureMemory, RunLengthFilesThatCannotHoldARowAreRefusedBeforeAllocating)
         EXPECT_EQ(LoadWithinMemory(QByteArray::fromStdString(bytes), file, QSize(), 16),
                   std::string(file) + ": cannot read: truncated data");
     }
+}
+
+// A run-length bitmap of 784 KB holds a picture of 100000000x1: a row the readers hold several of, of
+// hundreds of megabytes each. It is refused before anything is allocated for it, shown large or small.
+TEST(PictureMemory, RowsFarLongerThanTheirFileCanPayForAreRefused)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 100'000'000;
+    std::string runs;
+    for (int left = width; left > 0; left -= 255)
+        runs += std::string{char(std::min(left, 255)), 1};
+    const std::string info = Little(40, 4) + Little(width, 4) + Little(1, 4) + Little(1, 2) + Little(8, 2) + Little(1, 4)
+                             + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const QByteArray bitmap = QByteArray::fromStdString("BM" + Little(std::uint32_t(62 + runs.size()), 4) + Little(0, 4)
+                                                        + Little(62, 4) + info + std::string(8, '\0') + runs);
+    EXPECT_LT(bitmap.size(), 1 << 20);
+    for (QSize target : {QSize(), QSize(1920, 1080)})
+        EXPECT_EQ(LoadWithinMemory(bitmap, "long.bmp", target, 64),
+                  "long.bmp: cannot read: the picture's rows are too long for the data its file holds");
 }
 
 // An icon whose bitmap claims 10000x10000 pixels of 32 bits and holds a few bytes of them.
