@@ -933,6 +933,7 @@ const HostileFile kHostileFiles[] = {
     {"bmp_120_bytes_of_runs_for_10000x10000.bmp", [] { return RunLengthBitmap(10000, 10000, Repeated(std::string{char(0xff), 1}, 29)); }},
     {"bmp_rows_ended_10000x10000.bmp", [] { return RunLengthBitmap(10000, 10000, Repeated(std::string(2, '\0'), 9999) + std::string{0, 1}); }},
     {"bmp_runs_92000x1080.bmp", [] { return RunLengthBitmap(92000, 1080, Repeated(FullRuns(92000), 1080)); }},
+    {"bmp_runs_100000000x1.bmp", [] { return RunLengthBitmap(100'000'000, 1, FullRuns(100'000'000)); }},
     {"cel_black_frame_10000x10000.cel", [] { return BlackFrameCel(10000); }},
     {"sgi_shared_rows_8000x8000.sgi", [] { return SharedRowsSgi(8000); }},
     {"tga_runs_5000x5000.tga", [] { return RunsTarga(5000); }},
