@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include "support/LargePictures.h"
 
@@ -261,6 +262,321 @@ void WritePhotoshop(const std::string& path, int width, int height, int depth)
     std::fclose(out);
 }
 
+// ---- writers of the formats stored a row at a time
+
+void LittleEndian(std::FILE* out, unsigned value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        std::fputc(int((value >> (8 * i)) & 0xff), out);
+}
+
+std::FILE* OpenForWriting(const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        Abort("cannot write a picture");
+    return out;
+}
+
+// 24 bits, stored top row first (a negative height).
+void WriteBmp(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    const unsigned stride = (unsigned(width) * 3 + 3) / 4 * 4;
+    std::fwrite("BM", 1, 2, out);
+    LittleEndian(out, 54 + stride * unsigned(height), 4);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, 54, 4);
+    LittleEndian(out, 40, 4);
+    LittleEndian(out, unsigned(width), 4);
+    LittleEndian(out, unsigned(-height), 4);
+    LittleEndian(out, 1, 2);
+    LittleEndian(out, 24, 2);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, stride * unsigned(height), 4);
+    LittleEndian(out, 2835, 4);
+    LittleEndian(out, 2835, 4);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, 0, 4);
+    std::vector<unsigned char> stored(stride, 0);
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        for (std::size_t x = 0; x < std::size_t(width); ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                stored[3 * x + c] = row[3 * x + 2 - c];
+        std::fwrite(stored.data(), 1, stored.size(), out);
+    });
+    std::fclose(out);
+}
+
+// Run-length true colour, top row first, in packets of up to 128 literal pixels (noise leaves few runs).
+void WriteTarga(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    const unsigned char header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(width & 0xff),
+                                      static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(height & 0xff),
+                                      static_cast<unsigned char>(height >> 8), 24, 0x20};
+    std::fwrite(header, 1, sizeof header, out);
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        for (int x = 0; x < width;) {
+            const int count = std::min(128, width - x);
+            std::fputc(count - 1, out);
+            for (int end = x + count; x < end; ++x)
+                for (int c = 2; c >= 0; --c)
+                    std::fputc(row[3 * std::size_t(x) + std::size_t(c)], out);
+        }
+    });
+    std::fclose(out);
+}
+
+// Three run-length planes a row.
+void WritePaintbrush(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    const int bytesPerLine = (width + 1) / 2 * 2;
+    unsigned char header[128] = {0x0A, 5, 1, 8};
+    header[8] = static_cast<unsigned char>((width - 1) & 0xff), header[9] = static_cast<unsigned char>((width - 1) >> 8);
+    header[10] = static_cast<unsigned char>((height - 1) & 0xff), header[11] = static_cast<unsigned char>((height - 1) >> 8);
+    header[65] = 3, header[66] = static_cast<unsigned char>(bytesPerLine & 0xff);
+    header[67] = static_cast<unsigned char>(bytesPerLine >> 8), header[68] = 1;
+    std::fwrite(header, 1, sizeof header, out);
+    std::vector<unsigned char> plane(static_cast<std::size_t>(bytesPerLine), 0);
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            for (std::size_t x = 0; x < std::size_t(width); ++x)
+                plane[x] = row[3 * x + c];
+            for (int x = 0; x < bytesPerLine;) {
+                int run = 1;
+                while (x + run < bytesPerLine && run < 63 && plane[std::size_t(x + run)] == plane[std::size_t(x)])
+                    ++run;
+                if (run > 1 || plane[std::size_t(x)] >= 0xC0)
+                    std::fputc(0xC0 | run, out);
+                std::fputc(plane[std::size_t(x)], out);
+                x += run;
+            }
+        }
+    });
+    std::fclose(out);
+}
+
+// Run-length RGB: each channel's rows in turn, the offset and length tables filled in once all are written.
+// The rows are stored bottom first, so a row's place in the tables counts from the bottom.
+void WriteSgi(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    unsigned char header[512] = {474 >> 8, 474 & 0xff, 1, 1, 0, 3};
+    header[6] = static_cast<unsigned char>(width >> 8), header[7] = static_cast<unsigned char>(width & 0xff);
+    header[8] = static_cast<unsigned char>(height >> 8), header[9] = static_cast<unsigned char>(height & 0xff);
+    header[11] = 3;
+    std::fwrite(header, 1, sizeof header, out);
+    const std::size_t rows = 3 * std::size_t(height);
+    std::vector<unsigned> offsets(rows), lengths(rows);
+    Zeros(out, int(rows * 8));
+    std::vector<unsigned char> packed;
+    for (std::size_t c = 0; c < 3; ++c)
+        EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
+            packed.clear();
+            for (int x = 0; x < width;) {
+                const int count = std::min(127, width - x);
+                packed.push_back(static_cast<unsigned char>(0x80 | count));
+                for (int end = x + count; x < end; ++x)
+                    packed.push_back(row[3 * std::size_t(x) + c]);
+            }
+            packed.push_back(0);
+            const std::size_t entry = c * std::size_t(height) + std::size_t(height - 1 - y);
+            offsets[entry] = unsigned(std::ftell(out));
+            lengths[entry] = unsigned(packed.size());
+            std::fwrite(packed.data(), 1, packed.size(), out);
+        });
+    std::fseek(out, 512, SEEK_SET);
+    for (const std::vector<unsigned>* table : {&offsets, &lengths})
+        for (unsigned value : *table)
+            BigEndian(out, value, 4);
+    std::fclose(out);
+}
+
+void WritePortablePixmap(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) { std::fwrite(row.data(), 1, row.size(), out); });
+    std::fclose(out);
+}
+
+void PaintShopProBlock(std::FILE* out, int kind, unsigned length)
+{
+    std::fwrite("~BK\0", 1, 4, out);
+    LittleEndian(out, unsigned(kind), 2);
+    LittleEndian(out, length, 4);
+}
+
+// One layer of three deflated channels and no composite image, as Paint Shop Pro saves a single layer. Each
+// channel is deflated in a pass over the rows of its own; its sizes are filled in once it is written.
+void WritePaintShopPro(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    char signature[32] = "Paint Shop Pro Image File\n\x1a";
+    std::fwrite(signature, 1, sizeof signature, out);
+    LittleEndian(out, 6, 2);
+    LittleEndian(out, 0, 2);
+    PaintShopProBlock(out, 0, 46);
+    LittleEndian(out, 46, 4);
+    LittleEndian(out, unsigned(width), 4);
+    LittleEndian(out, unsigned(height), 4);
+    const double resolution = 72;
+    std::fwrite(&resolution, 1, sizeof resolution, out);
+    std::fputc(1, out);
+    LittleEndian(out, 2, 2); // deflated
+    LittleEndian(out, 24, 2);
+    LittleEndian(out, 3, 2);
+    LittleEndian(out, 1u << 24, 4);
+    std::fputc(0, out);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, 1, 2);
+    LittleEndian(out, 1, 4);
+    const long layerStart = std::ftell(out);
+    PaintShopProBlock(out, 3, 0);
+    PaintShopProBlock(out, 4, 0);
+    LittleEndian(out, 4 + 2 + 4 + 1 + 32 + 5 + 35, 4);
+    LittleEndian(out, 4, 2);
+    std::fwrite("quad", 1, 4, out);
+    std::fputc(1, out);
+    for (int rect = 0; rect < 2; ++rect)
+        for (unsigned value : {0u, 0u, unsigned(width), unsigned(height)})
+            LittleEndian(out, value, 4);
+    for (int value : {255, 0, 1, 0, 0})
+        std::fputc(value, out);
+    Zeros(out, 35);
+    LittleEndian(out, 8, 4);
+    LittleEndian(out, 1, 2);
+    LittleEndian(out, 3, 2);
+    std::vector<unsigned char> plane(static_cast<std::size_t>(width)), deflated(1 << 16);
+    for (unsigned c = 0; c < 3; ++c) {
+        const long block = std::ftell(out);
+        PaintShopProBlock(out, 5, 0);
+        LittleEndian(out, 16, 4);
+        LittleEndian(out, 0, 4);
+        LittleEndian(out, unsigned(width) * unsigned(height), 4);
+        LittleEndian(out, 0, 2);
+        LittleEndian(out, c + 1, 2);
+        z_stream stream{};
+        deflateInit(&stream, 1);
+        unsigned compressed = 0;
+        EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
+            for (std::size_t x = 0; x < std::size_t(width); ++x)
+                plane[x] = row[3 * x + c];
+            stream.next_in = plane.data();
+            stream.avail_in = uInt(width);
+            const int flush = y == height - 1 ? Z_FINISH : Z_NO_FLUSH;
+            int result;
+            do {
+                stream.next_out = deflated.data();
+                stream.avail_out = uInt(deflated.size());
+                result = deflate(&stream, flush);
+                const std::size_t made = deflated.size() - stream.avail_out;
+                std::fwrite(deflated.data(), 1, made, out);
+                compressed += unsigned(made);
+            } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        });
+        deflateEnd(&stream);
+        const long end = std::ftell(out);
+        std::fseek(out, block + 6, SEEK_SET);
+        LittleEndian(out, unsigned(end - block - 10), 4);
+        std::fseek(out, block + 14, SEEK_SET);
+        LittleEndian(out, compressed, 4);
+        std::fseek(out, end, SEEK_SET);
+    }
+    const long end = std::ftell(out);
+    std::fseek(out, layerStart + 6, SEEK_SET);
+    LittleEndian(out, unsigned(end - layerStart - 10), 4);
+    std::fseek(out, layerStart + 16, SEEK_SET);
+    LittleEndian(out, unsigned(end - layerStart - 20), 4);
+    std::fclose(out);
+}
+
+// Each channel of a row as its own block of literal spans; the table of rows, bottom first, filled in last.
+void WriteRla(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    unsigned char header[740] = {};
+    auto put = [&header](int at, int value) {
+        header[at] = static_cast<unsigned char>((value >> 8) & 0xff), header[at + 1] = static_cast<unsigned char>(value & 0xff);
+    };
+    put(2, width - 1), put(6, height - 1), put(10, width - 1), put(14, height - 1), put(20, 3), put(26, 0xfffe);
+    put(658, 8);
+    std::fwrite(header, 1, sizeof header, out);
+    Zeros(out, 4 * height);
+    std::vector<unsigned> offsets(static_cast<std::size_t>(height));
+    std::vector<unsigned char> block;
+    EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
+        offsets[std::size_t(height - 1 - y)] = unsigned(std::ftell(out));
+        for (std::size_t c = 0; c < 3; ++c) {
+            block.clear();
+            for (int x = 0; x < width;) {
+                const int count = std::min(128, width - x);
+                block.push_back(static_cast<unsigned char>(-count));
+                for (int end = x + count; x < end; ++x)
+                    block.push_back(row[3 * std::size_t(x) + c]);
+            }
+            BigEndian(out, unsigned(block.size()), 2);
+            std::fwrite(block.data(), 1, block.size(), out);
+        }
+    });
+    std::fseek(out, 740, SEEK_SET);
+    for (unsigned offset : offsets)
+        BigEndian(out, offset, 4);
+    std::fclose(out);
+}
+
+// An Animator Pro picture: a grey palette block, then the pixel block of the photograph's green channel.
+void WriteAnimatorPicture(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    unsigned char header[64] = {0, 0, 0, 0, 0x00, 0x95};
+    header[6] = static_cast<unsigned char>(width & 0xff), header[7] = static_cast<unsigned char>(width >> 8);
+    header[8] = static_cast<unsigned char>(height & 0xff), header[9] = static_cast<unsigned char>(height >> 8);
+    header[18] = 8;
+    std::fwrite(header, 1, sizeof header, out);
+    LittleEndian(out, 6 + 2 + 768, 4);
+    LittleEndian(out, 0, 2);
+    LittleEndian(out, 0, 2);
+    for (int level = 0; level < 256; ++level)
+        for (int c = 0; c < 3; ++c)
+            std::fputc(level, out);
+    LittleEndian(out, 6 + unsigned(width) * unsigned(height), 4);
+    LittleEndian(out, 1, 2);
+    std::vector<unsigned char> green(static_cast<std::size_t>(width));
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        for (std::size_t x = 0; x < std::size_t(width); ++x)
+            green[x] = row[3 * x + 1];
+        std::fwrite(green.data(), 1, green.size(), out);
+    });
+    std::fclose(out);
+}
+
+// Dr. Halo rows of literal runs of the green channel, shown as a grey ramp without a palette file.
+void WriteHalo(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    LittleEndian(out, unsigned(width), 2);
+    LittleEndian(out, unsigned(height), 2);
+    LittleEndian(out, 0, 2);
+    std::vector<unsigned char> codes;
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        codes.clear();
+        for (int x = 0; x < width;) {
+            const int count = std::min(127, width - x);
+            codes.push_back(static_cast<unsigned char>(count));
+            for (int end = x + count; x < end; ++x)
+                codes.push_back(row[3 * std::size_t(x) + 1]);
+        }
+        codes.push_back(0);
+        LittleEndian(out, unsigned(codes.size()), 2);
+        std::fwrite(codes.data(), 1, codes.size(), out);
+    });
+    std::fclose(out);
+}
+
 // ---- the formats: each that can hold a 12000x9000 photograph
 
 using Writer = void (*)(const std::string& path, int width, int height);
@@ -282,6 +598,15 @@ const BenchFormat kFormats[] = {
     {"tiff tiles", "tif", WriteTiledTiff, nullptr},
     {"psd 8-bit packed", "psd", [](const std::string& p, int w, int h) { WritePhotoshop(p, w, h, 8); }, "tiff strips"},
     {"psd 16-bit raw", "psd", [](const std::string& p, int w, int h) { WritePhotoshop(p, w, h, 16); }, "tiff strips"},
+    {"bmp", "bmp", WriteBmp, "tiff strips"},
+    {"targa rle", "tga", WriteTarga, "tiff strips"},
+    {"pcx rle", "pcx", WritePaintbrush, "tiff strips"},
+    {"sgi rle", "sgi", WriteSgi, "tiff strips"},
+    {"ppm", "ppm", WritePortablePixmap, nullptr},
+    {"psp deflated layer", "psp", WritePaintShopPro, "tiff strips"},
+    {"rla", "rla", WriteRla, "tiff strips"},
+    {"animator pro pic", "pic", WriteAnimatorPicture, "tiff strips"},
+    {"dr halo cut", "cut", WriteHalo, "tiff strips"},
 };
 
 const BenchFormat& FormatNamed(const std::string& name)
@@ -467,6 +792,135 @@ std::string JpegOfOneRowOfBlocks(int width, int height)
     return jpeg.substr(0, jpeg.size() - 2);
 }
 
+std::string Little(unsigned value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+std::string Big(unsigned value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// An 8-bit run-length bitmap of two colours with the given codes.
+std::string RunLengthBitmap(int width, int height, const std::string& codes)
+{
+    const std::string info = Little(40, 4) + Little(unsigned(width), 4) + Little(unsigned(height), 4) + Little(1, 2)
+                             + Little(8, 2) + Little(1, 4) + Little(unsigned(codes.size()), 4) + std::string(8, '\0')
+                             + Little(2, 4) + Little(0, 4);
+    const std::string table = std::string{0, 0, char(0xff), 0} + std::string{char(0xff), 0, 0, 0};
+    return "BM" + Little(unsigned(62 + codes.size()), 4) + Little(0, 4) + Little(62, 4) + info + table + codes;
+}
+
+// A row of runs of 255 of colour 1, with its end of line.
+std::string FullRuns(int width)
+{
+    std::string row;
+    for (int left = width; left > 0; left -= 255)
+        row += std::string{char(std::min(left, 255)), 1};
+    return row + std::string(2, '\0');
+}
+
+std::string Repeated(const std::string& part, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+// An Animator Pro cel whose only frame is black: a few bytes for any size.
+std::string BlackFrameCel(int side)
+{
+    std::string header = Little(0, 4) + Little(0xAF12, 2) + Little(1, 2) + Little(unsigned(side), 2)
+                         + Little(unsigned(side), 2) + Little(8, 2);
+    header.resize(128, '\0');
+    const std::string body = Little(1, 2) + std::string(8, '\0') + Little(6, 4) + Little(13, 2);
+    return header + Little(unsigned(6 + body.size()), 4) + Little(0xF1FA, 2) + body;
+}
+
+// Run-length RGB whose every row of every channel is the same stored row of grey runs.
+std::string SharedRowsSgi(int side)
+{
+    std::string header = Big(474, 2) + "\x01\x01" + Big(3, 2) + Big(unsigned(side), 2) + Big(unsigned(side), 2) + Big(3, 2);
+    header.resize(512, '\0');
+    std::string row;
+    for (int left = side; left > 0; left -= 127)
+        row += std::string{char(std::min(left, 127)), char(0x80)};
+    row += '\0';
+    const int rows = side * 3;
+    return header + Repeated(Big(unsigned(512 + rows * 8), 4), rows) + Repeated(Big(unsigned(row.size()), 4), rows) + row;
+}
+
+// Run-length 32-bit pixels in packets of 128 alike.
+std::string RunsTarga(int side)
+{
+    const std::string header = std::string{0, 0, 10} + std::string(9, '\0') + Little(unsigned(side), 2)
+                               + Little(unsigned(side), 2) + "\x20\x28";
+    return header + Repeated(std::string{char(0xff), 0x40, 0x40, 0x40, 0}, (side * side + 127) / 128);
+}
+
+// Every scan line the same run-length row of three byte channels.
+std::string SharedRowsRla(int side)
+{
+    std::string header(740, '\0');
+    const std::string window = Big(0, 2) + Big(unsigned(side - 1), 2) + Big(0, 2) + Big(unsigned(side - 1), 2);
+    header.replace(0, 28, window + window + Big(1, 2) + Big(0, 2) + Big(3, 2) + Big(0, 2) + Big(0, 2) + Big(0xfffe, 2));
+    header.replace(658, 2, Big(8, 2));
+    std::string channel;
+    for (int left = side; left > 0; left -= 128)
+        channel += std::string{char(std::min(left, 128) - 1), char(0x60)};
+    const std::string row = Repeated(Big(unsigned(channel.size()), 2) + channel, 3);
+    return header + Repeated(Big(unsigned(740 + side * 4), 4), side) + row;
+}
+
+// A one-bit picture of runs of 63 bytes.
+std::string RunsPaintbrush(int side)
+{
+    const int bytesPerLine = (side + 15) / 16 * 2;
+    std::string header = std::string{0x0A, 5, 1, 1} + Little(0, 4) + Little(unsigned(side - 1), 2)
+                         + Little(unsigned(side - 1), 2) + Little(72, 2) + Little(72, 2) + std::string(49, '\0') + "\x01"
+                         + Little(unsigned(bytesPerLine), 2) + Little(1, 2);
+    header.resize(128, '\0');
+    std::string row;
+    for (int left = bytesPerLine; left > 0; left -= 63)
+        row += std::string{char(0xC0 | std::min(left, 63)), char(0x55)};
+    return header + Repeated(row, side);
+}
+
+// Rows of runs of 127 of index 1.
+std::string RunsHalo(int side)
+{
+    std::string row;
+    for (int left = side; left > 0; left -= 127)
+        row += std::string{char(0x80 | std::min(left, 127)), 1};
+    row += '\0';
+    return Little(unsigned(side), 2) + Little(unsigned(side), 2) + Little(0, 2) + Repeated(Little(unsigned(row.size()), 2) + row, side);
+}
+
+// A raw fax page of white rows as long as the pixel limit allows, each a white run of 1728 and one of 0.
+std::string WhiteFaxPage()
+{
+    const std::string endOfLine = "000000000001", whiteRow = "010011011" "00110101";
+    std::string bits = endOfLine;
+    for (int y = 0; y < 100'000'000 / 1728; ++y)
+        bits += whiteRow + endOfLine;
+    for (int i = 0; i < 5; ++i)
+        bits += endOfLine;
+    bits.resize((bits.size() + 7) / 8 * 8, '0');
+    std::string page(bits.size() / 8, '\0');
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            page[i / 8] = char(page[i / 8] | (0x80 >> (i % 8)));
+    return page;
+}
+
 const HostileFile kHostileFiles[] = {
     {"png_promising_100000000x1.png", [] { return testsupport::PngPromise(100'000'000, 1); }},
     {"png_white_100000000x1.png", [] { return testsupport::WhitePng(100'000'000, 1, false); }},
@@ -476,6 +930,17 @@ const HostileFile kHostileFiles[] = {
     {"tiff_white_1966335x42.tif", [] { return testsupport::WhiteTiff(1966335, 42); }},
     {"tiff_white_20000x20000.tif", [] { return testsupport::WhiteTiff(20000, 20000); }},
     {"psd_flat_8000x2000.psd", [] { return testsupport::FlatPhotoshop(8000, 2000, 10, 200, 30); }},
+    {"bmp_120_bytes_of_runs_for_10000x10000.bmp", [] { return RunLengthBitmap(10000, 10000, Repeated(std::string{char(0xff), 1}, 29)); }},
+    {"bmp_rows_ended_10000x10000.bmp", [] { return RunLengthBitmap(10000, 10000, Repeated(std::string(2, '\0'), 9999) + std::string{0, 1}); }},
+    {"bmp_runs_92000x1080.bmp", [] { return RunLengthBitmap(92000, 1080, Repeated(FullRuns(92000), 1080)); }},
+    {"bmp_runs_100000000x1.bmp", [] { return RunLengthBitmap(100'000'000, 1, FullRuns(100'000'000)); }},
+    {"cel_black_frame_10000x10000.cel", [] { return BlackFrameCel(10000); }},
+    {"sgi_shared_rows_8000x8000.sgi", [] { return SharedRowsSgi(8000); }},
+    {"tga_runs_5000x5000.tga", [] { return RunsTarga(5000); }},
+    {"rla_shared_rows_10000x10000.rla", [] { return SharedRowsRla(10000); }},
+    {"pcx_runs_10000x10000.pcx", [] { return RunsPaintbrush(10000); }},
+    {"cut_runs_6000x6000.cut", [] { return RunsHalo(6000); }},
+    {"fax_white_page_of_57870_rows.fax", [] { return WhiteFaxPage(); }},
 };
 
 // A hostile file loaded for the screen, kRuns times. Reported: the median peak, whether it stayed under

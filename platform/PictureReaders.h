@@ -35,22 +35,24 @@ bool CanLoadExtension(const std::string& extension);
 // Loads a picture file, choosing the reader by the file's extension (when that reader refuses the file
 // and its content plainly is another supported format, that format's reader). A valid targetSize
 // smaller than the picture lets a reader decode at a reduced size that still covers targetSize in both
-// directions (JPEG by DCT scaling and averaging whole blocks, PNG, TIFF and Photoshop by averaging whole
-// blocks, Photo CD by its stored resolutions, metafiles by drawing smaller); a picture of a shape far from
-// the target's is reduced to no more than eight times the target's area, covering it in its long side only.
-// A JPEG whose data ends early shows what was decoded of it (the rest grey).
+// directions (JPEG by DCT scaling and averaging whole blocks, PNG, TIFF, Photoshop and the other formats
+// stored a row at a time by averaging whole blocks of rows as they come, Photo CD by its stored resolutions,
+// metafiles by drawing smaller); a picture of a shape far from the target's is reduced to no more than eight
+// times the target's area, covering it in its long side only.
+// A JPEG whose data ends early shows what was decoded of it (the rest grey); a bitmap, Targa, Paintbrush, SGI,
+// Netpbm, Animator, Dr. Halo, RLA or Photo CD picture whose data ends early shows the rows it holds whole
+// (the rest blank), and one that holds no whole row is refused.
 // The result is a 32-bit image (ARGB32 where the picture has transparency, else RGB32); JPEG photographs
 // are turned upright by their Exif orientation, and metafiles are drawn over a transparent background.
 // Given a part, the picture is read at its own size (targetSize is not used), and where the part is not null
 // only the part (cut to the picture; it must not be empty) is returned: JPEG decodes little more than its
-// rows and columns, PNG, TIFF and Photoshop keep only its pixels of the rows they decode, and the other
-// readers read the whole picture and cut it. A picture that would be held above 100 megapixels at the size
-// it is read (a larger one read reduced, or of which only a part is held, is not), one whose header promises
-// more than its file can hold, and damaged files are refused with PictureLoadError; "eps" is listed but
-// always refused.
-// The file is read in pieces as the reader needs them (by the JPEG, PNG, TIFF and Photoshop readers; some
-// others still hold it whole), so what such a load holds grows with the picture it returns, not with the
-// file. Given pictureSize, it is set to the picture's own upright size, whatever size it was read at.
+// rows and columns, the other readers keep only its pixels of the rows they decode, and metafiles are drawn
+// whole and cut. A picture that would be held above 100 megapixels at the size it is read (a larger one read
+// reduced, or of which only a part is held, is not), one whose header promises more than its file can hold,
+// and damaged files are refused with PictureLoadError; "eps" is listed but always refused.
+// The file is read in pieces as the reader needs them (metafiles excepted, which are held whole), so what a
+// load holds grows with the picture it returns, not with the file. Given pictureSize, it is set to the
+// picture's own upright size, whatever size it was read at.
 QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {},
                    QSize* pictureSize = nullptr);
 

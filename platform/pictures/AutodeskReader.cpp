@@ -1,13 +1,18 @@
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Animator's still pictures (.pic) and cels (.cel) in their three layouts:
 // - the first Animator's: a 32-byte header, a 256-colour palette of 6-bit VGA values, one byte per pixel;
 // - Animator Pro's pictures: a 64-byte header followed by blocks (a palette, one byte per pixel);
 // - Animator Pro's cels: a one-frame animation, whose first frame holds the palette and the pixels.
-// Every layout stores 256-colour pixels top row first.
+// Every layout stores 256-colour pixels top row first. The palette is read first, wherever it is stored,
+// so that rows go into the held size coloured as they are unpacked.
 namespace platform::pictures {
 namespace {
 
@@ -17,54 +22,7 @@ constexpr std::uint16_t kFliMagic = 0xAF11;
 constexpr std::uint16_t kFlcMagic = 0xAF12;
 constexpr std::uint16_t kFrameMagic = 0xF1FA;
 
-// The picture as palette indices, coloured once at the end. The indices live in the picture's own pixels,
-// which are made only once the file has shown that it has pixels.
-struct IndexedPicture {
-    int width = 0;
-    int height = 0;
-    QImage image;
-    QRgb palette[256]{};
-
-    explicit IndexedPicture(std::int64_t w, std::int64_t h)
-    {
-        CheckDimensions(w, h);
-        width = int(w);
-        height = int(h);
-        for (QRgb& colour : palette)
-            colour = qRgb(0, 0, 0);
-    }
-
-    std::size_t size() const { return std::size_t(width) * std::size_t(height); }
-
-    QRgb* row(int y)
-    {
-        if (image.isNull())
-            image = NewImage(width, height, QImage::Format_RGB32);
-        return reinterpret_cast<QRgb*>(image.scanLine(y));
-    }
-
-    void fill(std::uint8_t index)
-    {
-        for (int y = 0; y < height; ++y)
-            std::fill_n(row(y), width, QRgb(index));
-    }
-
-    void copy(const std::uint8_t* indices)
-    {
-        for (int y = 0; y < height; ++y)
-            std::copy_n(indices + std::size_t(y) * std::size_t(width), width, row(y));
-    }
-
-    QImage toImage()
-    {
-        for (int y = 0; y < height; ++y) {
-            QRgb* line = row(y);
-            for (int x = 0; x < width; ++x)
-                line[x] = palette[line[x] & 0xff];
-        }
-        return std::move(image);
-    }
-};
+using Palette = std::array<QRgb, 256>;
 
 int WidenSixBits(std::uint8_t six) { return (six & 63) * 255 / 63; }
 
@@ -75,9 +33,33 @@ std::uint16_t U16At(const QByteArray& bytes, qsizetype at)
     return std::uint16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8));
 }
 
-QImage ReadAnimator(const QByteArray& bytes)
+Palette BlackPalette()
 {
-    ByteReader in(bytes);
+    Palette palette;
+    palette.fill(qRgb(0, 0, 0));
+    return palette;
+}
+
+// Rows of one byte per pixel, as they stand; the file may end before the last of them.
+QImage ReadIndexedRows(const PictureInput& input, int width, int height, SourceReader& pixels, const Palette& palette)
+{
+    const HeldSize held = HeldFor(input, width, height);
+    CheckStoredRoom(width, height, pixels.remaining(), 1.0);
+    PictureRows rows(width, height, held, RowAlpha::None);
+    return rows.Read([&](PictureRows& r) {
+        const std::uint8_t* indices = TakeBeforeEnd(pixels, std::uint64_t(width));
+        if (r.keepsNextRow()) {
+            QRgb* line = r.nextRow();
+            for (int x = 0; x < width; ++x)
+                line[x] = palette[indices[x]];
+        }
+        r.rowDone();
+    });
+}
+
+QImage ReadAnimator(const PictureInput& input)
+{
+    SourceReader in(input.source);
     in.skip(2); // magic
     int width = in.u16le();
     int height = in.u16le();
@@ -87,39 +69,34 @@ QImage ReadAnimator(const QByteArray& bytes)
     in.skip(4 + 16); // stored size, reserved
     if (bits != 8 || compression != 0)
         Fail("unsupported Autodesk Animator picture layout");
-    IndexedPicture picture(width, height);
+    CheckStoredDimensions(width, height);
+    Palette palette;
     const std::uint8_t* vga = in.take(768);
     for (int i = 0; i < 256; ++i)
-        picture.palette[i] = qRgb(WidenSixBits(vga[3 * i]), WidenSixBits(vga[3 * i + 1]), WidenSixBits(vga[3 * i + 2]));
-    picture.copy(in.take(picture.size()));
-    return picture.toImage();
+        palette[std::size_t(i)] = qRgb(WidenSixBits(vga[3 * i]), WidenSixBits(vga[3 * i + 1]), WidenSixBits(vga[3 * i + 2]));
+    return ReadIndexedRows(input, width, height, in, palette);
 }
 
-// A block or chunk: its length counts its own six-byte header. The returned cursor covers the body. Writers
-// pad odd chunks to an even length, and some count a last pad byte that the file never got.
+// A block or chunk: its length counts its own six-byte header. The returned cursor covers the body, as much
+// of it as the file holds: the last one of a file cut short ends with the file. Writers pad odd chunks to an
+// even length, and some count a last pad byte that the file never got.
 struct Chunk {
     int type;
-    ByteReader body;
+    SourceReader body;
 };
 
-Chunk NextChunk(ByteReader& in)
+Chunk NextChunk(SourceReader& in)
 {
-    std::size_t start = in.position();
-    std::uint32_t length = in.u32le();
-    int type = in.u16le();
+    const std::uint32_t length = in.u32le();
+    const int type = in.u16le();
     if (length < 6)
         Fail("invalid chunk length");
-    in.seek(start);
-    std::uint64_t present = std::min<std::uint64_t>(length, in.remaining());
-    if (length - present > 1)
-        Fail("truncated data");
-    const std::uint8_t* data = in.take(present);
-    return Chunk{type, ByteReader(data + 6, std::size_t(present - 6))};
+    return Chunk{type, in.takeReader(std::min<std::uint64_t>(length - 6, in.remaining()))};
 }
 
-QImage ReadProPicture(const QByteArray& bytes)
+QImage ReadProPicture(const PictureInput& input)
 {
-    ByteReader in(bytes);
+    SourceReader in(input.source);
     in.skip(6); // file size, magic
     int width = in.u16le();
     int height = in.u16le();
@@ -128,27 +105,27 @@ QImage ReadProPicture(const QByteArray& bytes)
     in.skip(45);
     if (bits != 8)
         Fail("unsupported Animator Pro picture depth " + std::to_string(bits));
-    IndexedPicture picture(width, height);
-    bool hasPixels = false;
+    CheckStoredDimensions(width, height);
+    Palette palette = BlackPalette();
+    std::optional<SourceReader> pixels;
     while (!in.atEnd()) {
         Chunk block = NextChunk(in);
         if (block.type == 0) {
             block.body.skip(2); // version
             const std::uint8_t* rgb = block.body.take(768);
             for (int i = 0; i < 256; ++i)
-                picture.palette[i] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+                palette[std::size_t(i)] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         } else if (block.type == 1) {
-            picture.copy(block.body.take(picture.size()));
-            hasPixels = true;
+            pixels.emplace(block.body);
         }
     }
-    if (!hasPixels)
+    if (!pixels)
         Fail("Animator Pro picture without pixels");
-    return picture.toImage();
+    return ReadIndexedRows(input, width, height, *pixels, palette);
 }
 
 // Palette packets: a count of entries to skip, a count to set (0 meaning 256), then the colours.
-void ReadColours(ByteReader& in, IndexedPicture& picture, bool sixBits)
+void ReadColours(SourceReader in, Palette& palette, bool sixBits)
 {
     int packets = in.u16le();
     int index = 0;
@@ -162,43 +139,64 @@ void ReadColours(ByteReader& in, IndexedPicture& picture, bool sixBits)
         const std::uint8_t* rgb = in.take(std::uint64_t(count) * 3);
         for (int i = 0; i < count; ++i, ++index) {
             auto level = [sixBits](std::uint8_t v) { return sixBits ? WidenSixBits(v) : int(v); };
-            picture.palette[index] = qRgb(level(rgb[3 * i]), level(rgb[3 * i + 1]), level(rgb[3 * i + 2]));
+            palette[std::size_t(index)] = qRgb(level(rgb[3 * i]), level(rgb[3 * i + 1]), level(rgb[3 * i + 2]));
         }
     }
 }
 
 // Each row starts with an obsolete packet count, then runs until the row is full: a positive count
-// repeats the next byte, a negative one copies that many bytes as they stand.
-void ReadByteRuns(ByteReader& in, IndexedPicture& picture)
+// repeats the next byte, a negative one copies that many bytes as they stand. Runs of two bytes make at
+// most 127 pixels.
+QImage ReadByteRuns(const PictureInput& input, int width, int height, SourceReader& runs, const Palette& palette)
 {
-    // A row takes its count byte and at least two bytes for every 127 pixels.
-    std::uint64_t shortestRow = 1 + 2 * ((std::uint64_t(picture.width) + 126) / 127);
-    if (in.remaining() / shortestRow < std::uint64_t(picture.height))
-        Fail("truncated data");
-    for (int y = 0; y < picture.height; ++y) {
-        QRgb* row = picture.row(y);
-        in.skip(1);
+    const HeldSize held = HeldFor(input, width, height);
+    CheckStoredRoom(width, height, runs.remaining(), 127.0 / 2);
+    PictureRows rows(width, height, held, RowAlpha::None);
+    std::vector<QRgb> line(static_cast<std::size_t>(width));
+    return rows.Read([&](PictureRows& r) {
+        ByteBeforeEnd(runs);
         int x = 0;
-        while (x < picture.width) {
-            int count = in.s8();
+        while (x < width) {
+            const int count = std::int8_t(ByteBeforeEnd(runs));
             if (count == 0)
                 Fail("empty run in a picture row");
-            int length = count > 0 ? count : -count;
-            if (x + length > picture.width)
+            const int length = count > 0 ? count : -count;
+            if (x + length > width)
                 Fail("run beyond the end of a row");
-            if (count > 0)
-                std::fill_n(row + x, length, QRgb(in.u8()));
-            else
-                std::copy_n(in.take(std::uint64_t(length)), length, row + x);
+            if (count > 0) {
+                std::fill_n(line.begin() + x, length, palette[ByteBeforeEnd(runs)]);
+            } else {
+                const std::uint8_t* indices = TakeBeforeEnd(runs, std::uint64_t(length));
+                for (int i = 0; i < length; ++i)
+                    line[std::size_t(x + i)] = palette[indices[i]];
+            }
             x += length;
         }
-    }
+        if (r.keepsNextRow())
+            std::copy(line.begin(), line.end(), r.nextRow());
+        r.rowDone();
+    });
 }
 
-// Only the first frame counts: a cel is a one-frame animation.
-QImage ReadAnimation(const QByteArray& bytes)
+// A frame that is all colour 0. Nothing in the file backs it, so it is no larger than the pixel limit.
+QImage ReadBlackFrame(const PictureInput& input, int width, int height, const Palette& palette)
 {
-    ByteReader in(bytes);
+    CheckDimensions(width, height);
+    PictureRows rows(width, height, HeldFor(input, width, height), RowAlpha::None);
+    return rows.ReadWhole([&](PictureRows& r) {
+        if (r.keepsNextRow())
+            std::fill_n(r.nextRow(), width, palette[0]);
+        r.rowDone();
+    });
+}
+
+enum FrameChunk { kColour256 = 4, kDeltaFlc = 7, kColour64 = 11, kDeltaFli = 12, kBlack = 13, kByteRuns = 15, kCopy = 16 };
+
+// Only the first frame counts: a cel is a one-frame animation. Its colours are set before any of its
+// pixels are read; of several chunks of pixels, each of which covers the whole frame, the last one shows.
+QImage ReadAnimation(const PictureInput& input)
+{
+    SourceReader in(input.source);
     in.skip(4);
     int magic = in.u16le();
     in.skip(2); // frame count
@@ -207,6 +205,7 @@ QImage ReadAnimation(const QByteArray& bytes)
     int depth = in.u16le();
     if (depth != 8 && depth != 0)
         Fail("unsupported Animator Pro cel depth " + std::to_string(depth));
+    CheckStoredDimensions(width, height);
     std::uint64_t firstFrame = 128;
     if (magic == kFlcMagic) {
         in.seek(80);
@@ -214,7 +213,6 @@ QImage ReadAnimation(const QByteArray& bytes)
         if (offset != 0)
             firstFrame = offset;
     }
-    IndexedPicture picture(width, height);
     in.seek(firstFrame);
     for (;;) {
         Chunk frame = NextChunk(in);
@@ -222,23 +220,28 @@ QImage ReadAnimation(const QByteArray& bytes)
             continue; // a prefix chunk carries only settings
         int chunks = frame.body.u16le();
         frame.body.skip(8); // delay, reserved, size override
-        bool hasPixels = false;
-        for (int c = 0; c < chunks; ++c) {
+        Palette palette = BlackPalette();
+        std::optional<Chunk> pixels;
+        for (int c = 0; c < chunks && !frame.body.atEnd(); ++c) {
             Chunk chunk = NextChunk(frame.body);
             switch (chunk.type) {
-            case 4: ReadColours(chunk.body, picture, false); break;
-            case 11: ReadColours(chunk.body, picture, true); break;
-            case 13: picture.fill(0); hasPixels = true; break;
-            case 15: ReadByteRuns(chunk.body, picture); hasPixels = true; break;
-            case 16: picture.copy(chunk.body.take(picture.size())); hasPixels = true; break;
-            case 7:
-            case 12: Fail("Animator Pro cel whose first frame is a change to another");
+            case kColour256: ReadColours(chunk.body, palette, false); break;
+            case kColour64: ReadColours(chunk.body, palette, true); break;
+            case kBlack:
+            case kByteRuns:
+            case kCopy: pixels.emplace(chunk); break;
+            case kDeltaFlc:
+            case kDeltaFli: Fail("Animator Pro cel whose first frame is a change to another");
             default: break;
             }
         }
-        if (!hasPixels)
+        if (!pixels)
             Fail("Animator Pro cel without pixels");
-        return picture.toImage();
+        switch (pixels->type) {
+        case kBlack: return ReadBlackFrame(input, width, height, palette);
+        case kByteRuns: return ReadByteRuns(input, width, height, pixels->body, palette);
+        default: return ReadIndexedRows(input, width, height, pixels->body, palette);
+        }
     }
 }
 
@@ -246,14 +249,14 @@ QImage ReadAnimation(const QByteArray& bytes)
 
 QImage ReadAutodesk(const PictureInput& input)
 {
-    const QByteArray& bytes = input.AllBytes();
+    const QByteArray bytes = input.source.head(6);
     if (U16At(bytes, 0) == kAnimatorMagic)
-        return ReadAnimator(bytes);
+        return ReadAnimator(input);
     std::uint16_t magic = U16At(bytes, 4);
     if (magic == kProPictureMagic)
-        return ReadProPicture(bytes);
+        return ReadProPicture(input);
     if (magic == kFliMagic || magic == kFlcMagic)
-        return ReadAnimation(bytes);
+        return ReadAnimation(input);
     Fail("not an Autodesk Animator picture");
 }
 

@@ -2,11 +2,13 @@
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, plain, RLE8, RLE4 or with bit-field masks, with
-// or without the file header (a packed DIB). Ours rather than Qt's because Qt's reader accepts a file cut
-// short or pointing its pixels outside itself and shows whatever it found, without a word. Bitmaps that
-// metafiles embed may also hold a whole JPEG or PNG picture as their pixels.
+// or without the file header (a packed DIB). Ours rather than Qt's because Qt's reader accepts pixels that
+// lie outside the file, and holds the whole picture however small it is shown: here rows go into the held
+// size as they come. Bitmaps that metafiles embed may also hold a whole JPEG or PNG picture as their pixels.
 namespace platform::pictures {
 namespace {
 
@@ -61,7 +63,13 @@ struct Layout {
     std::vector<QRgb> palette;
 
     bool wholePicture() const { return compression == kJpeg || compression == kPng; }
+    bool runLength() const { return compression == kRle8 || compression == kRle4; }
     int entryBytes() const { return core ? 3 : 4; }
+    // Rows stored bottom first are the picture upside down.
+    int orientation() const { return topDown ? 1 : 4; }
+    // The bytes of a plain row, and of its padding to four bytes.
+    std::uint64_t rowBytes() const { return (std::uint64_t(width) * std::uint64_t(bits) + 7) / 8; }
+    std::uint64_t stride() const { return (std::uint64_t(width) * std::uint64_t(bits) + 31) / 32 * 4; }
 
     // The colours the header promises: as many as it says, or all that its depth can index.
     std::uint64_t declaredColours() const
@@ -69,6 +77,14 @@ struct Layout {
         if (bits >= 1 && bits <= 8 && coloursUsed == 0)
             return 1u << bits;
         return std::min<std::uint32_t>(coloursUsed, 256);
+    }
+
+    // The fewest bytes uncompressed pixels take: the last row's padding may be missing. 0 for the others.
+    std::uint64_t shortestPixelBytes() const
+    {
+        if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+            return 0;
+        return stride() * std::uint64_t(height - 1) + rowBytes();
     }
 
     // The bytes the pixels take, where the header tells it; 0 where it does not.
@@ -86,14 +102,15 @@ bool KnownHeaderSize(std::uint32_t size)
            || size == 124;
 }
 
+template <class Reader>
 class HeaderReader {
 public:
-    HeaderReader(ByteReader& in, bool embedded) : in_(in), embedded_(embedded) {}
+    HeaderReader(Reader& in, bool embedded) : in_(in), embedded_(embedded) {}
 
     // The info header and any masks after it; the cursor is left at the colour table.
     Layout read(const std::string& unknownSizeReason)
     {
-        std::size_t headerStart = in_.position();
+        const std::uint64_t headerStart = in_.position();
         std::uint32_t headerSize = in_.u32le();
         if (!KnownHeaderSize(headerSize))
             Fail(unknownSizeReason);
@@ -142,9 +159,7 @@ private:
         if (!depthOk || (l_.compression == kRle8 && b != 8) || (l_.compression == kRle4 && b != 4)
             || ((l_.compression == kBitFields || l_.compression == kAlphaBitFields) && b != 16 && b != 32))
             Fail("unsupported bitmap depth " + std::to_string(b));
-        if (l_.topDown && (l_.compression == kRle8 || l_.compression == kRle4))
-            Fail("run-length bitmaps cannot be stored top down");
-        CheckDimensions(l_.width, l_.height);
+        CheckStoredDimensions(l_.width, l_.height);
     }
 
     void readMasks(std::uint32_t headerSize)
@@ -162,7 +177,7 @@ private:
         std::uint32_t red, green, blue, alpha = 0;
         if (headerSize >= 52) {
             // The masks live inside the larger headers.
-            std::size_t after = in_.position();
+            const std::uint64_t after = in_.position();
             in_.seek(after - headerSize + 40);
             red = in_.u32le(), green = in_.u32le(), blue = in_.u32le();
             if (headerSize >= 56)
@@ -184,16 +199,17 @@ private:
         l_.alpha = Mask::Of(alpha);
     }
 
-    ByteReader& in_;
+    Reader& in_;
     bool embedded_;
     Layout l_;
 };
 
 // The colour table: the colours the header promises, or as many of them as its room before the pixels
 // holds (writers disagree on whether a count of 0 means no table or a full one).
-void ReadPalette(ByteReader table, Layout& l)
+template <class Reader>
+void ReadPalette(Reader table, Layout& l)
 {
-    std::uint64_t count = std::min(l.declaredColours(), table.size() / std::uint64_t(l.entryBytes()));
+    std::uint64_t count = std::min<std::uint64_t>(l.declaredColours(), table.size() / std::uint64_t(l.entryBytes()));
     const std::uint8_t* data = table.take(count * std::uint64_t(l.entryBytes()));
     l.palette.assign(256, qRgb(0, 0, 0));
     if (l.bits > 8)
@@ -203,23 +219,59 @@ void ReadPalette(ByteReader table, Layout& l)
         l.palette[std::size_t(i)] = qRgb(data[i * entry + 2], data[i * entry + 1], data[i * entry]);
 }
 
+QRgb PixelOf(const Layout& l, const std::uint8_t* row, int x)
+{
+    switch (l.bits) {
+    case 1: return l.palette[(row[x / 8] >> (7 - x % 8)) & 1];
+    case 4: return l.palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15];
+    case 8: return l.palette[row[x]];
+    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    default: break;
+    }
+    std::uint32_t value = l.bits == 16 ? std::uint32_t(row[2 * x] | (row[2 * x + 1] << 8))
+                                       : std::uint32_t(row[4 * x]) | (std::uint32_t(row[4 * x + 1]) << 8)
+                                             | (std::uint32_t(row[4 * x + 2]) << 16)
+                                             | (std::uint32_t(row[4 * x + 3]) << 24);
+    int a = l.alpha.bits > 0 ? l.alpha.value(value) : 255;
+    return qRgba(l.red.value(value), l.green.value(value), l.blue.value(value), a);
+}
 
+// Whether plain pixels from in on carry alpha: a mask that names alpha but leaves it all zero is a writer's
+// habit, not an invisible picture. Reads ahead on a cursor of its own.
+template <class Reader>
+bool AnyAlpha(Reader in, const Layout& l)
+{
+    if (l.alpha.bits == 0 || l.runLength() || l.wholePicture())
+        return false;
+    for (std::int64_t y = 0; y < l.height && in.remaining() >= l.rowBytes(); ++y) {
+        const std::uint8_t* row = in.take(l.rowBytes());
+        for (int x = 0; x < int(l.width); ++x)
+            if (qAlpha(PixelOf(l, row, x)) != 0)
+                return true;
+        in.skip(std::min<std::uint64_t>(l.stride() - l.rowBytes(), in.remaining()));
+    }
+    return false;
+}
+
+template <class Reader>
 class PixelDecoder {
 public:
-    PixelDecoder(const Layout& layout, ByteReader& in) : l_(layout), in_(in) {}
+    PixelDecoder(const Layout& layout, Reader& in) : l_(layout), in_(in) {}
 
-    QImage decode()
+    // Whether the rows carry alpha; read ahead, before the pixels are.
+    RowAlpha rowAlpha() const { return AnyAlpha(in_, l_) ? RowAlpha::Straight : RowAlpha::None; }
+
+    // The pixels, row by row into rows; `whole` refuses data that ends early however much was decoded.
+    QImage decode(PictureRows& rows, bool whole)
     {
-        if (l_.compression == kRle8 || l_.compression == kRle4)
-            return unpackRle();
-        if (l_.wholePicture())
-            return wholePicture();
-        return plainImage();
+        if (whole)
+            return l_.runLength() ? rows.ReadWhole([this](PictureRows& r) { runLengthRows(r); })
+                                  : rows.ReadWhole([this](PictureRows& r) { plainRow(r); });
+        return l_.runLength() ? rows.Read([this](PictureRows& r) { runLengthRows(r); })
+                              : rows.Read([this](PictureRows& r) { plainRow(r); });
     }
 
-private:
-    int rowOf(std::int64_t storedRow) const { return int(l_.topDown ? storedRow : l_.height - 1 - storedRow); }
-
+    // The JPEG or PNG picture that an embedded bitmap holds as its pixels.
     QImage wholePicture()
     {
         std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
@@ -234,96 +286,106 @@ private:
         return image;
     }
 
-    QImage plainImage()
+private:
+    // Some writers end the file with the last pixel, leaving out the last row's padding.
+    void plainRow(PictureRows& rows)
     {
-        std::uint64_t stride = ((std::uint64_t(l_.width) * l_.bits + 31) / 32) * 4;
-        // Some writers end the file with the last pixel, leaving out the last row's padding.
-        std::uint64_t lastRow = (std::uint64_t(l_.width) * l_.bits + 7) / 8;
-        const std::uint8_t* data = in_.take(stride * std::uint64_t(l_.height - 1) + lastRow);
-        bool alpha = l_.alpha.bits > 0;
-        QImage image = NewImage(l_.width, l_.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        bool anyAlpha = false;
-        for (std::int64_t stored = 0; stored < l_.height; ++stored) {
-            const std::uint8_t* row = data + stride * std::uint64_t(stored);
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(rowOf(stored)));
-            for (int x = 0; x < image.width(); ++x) {
-                line[x] = pixel(row, x);
-                anyAlpha |= qAlpha(line[x]) != 0;
-            }
+        const std::uint8_t* row = TakeBeforeEnd(in_, l_.rowBytes());
+        if (rows.keepsNextRow()) {
+            QRgb* out = rows.nextRow();
+            const QRgb opaque = rows.alpha() == RowAlpha::None ? 0xff000000u : 0u;
+            for (int x = 0; x < rows.width(); ++x)
+                out[x] = PixelOf(l_, row, x) | opaque;
         }
-        // A mask that names alpha but leaves it all zero is a writer's habit, not an invisible picture.
-        if (alpha && !anyAlpha)
-            return image.convertToFormat(QImage::Format_RGB32);
-        return image;
+        rows.rowDone();
+        in_.skip(std::min<std::uint64_t>(l_.stride() - l_.rowBytes(), in_.remaining()));
     }
 
-    QRgb pixel(const std::uint8_t* row, int x) const
+    // Codes of a count and a colour, or of 0 and an escape: end of row, end of picture, a move right and
+    // down, or a literal run. Runs beyond a row's end are cut off; pixels a move or an early end skips keep
+    // colour 0.
+    void runLengthRows(PictureRows& rows)
     {
-        switch (l_.bits) {
-        case 1: return l_.palette[(row[x / 8] >> (7 - x % 8)) & 1];
-        case 4: return l_.palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15];
-        case 8: return l_.palette[row[x]];
-        case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        default: break;
-        }
-        std::uint32_t value = l_.bits == 16 ? std::uint32_t(row[2 * x] | (row[2 * x + 1] << 8))
-                                            : std::uint32_t(row[4 * x]) | (std::uint32_t(row[4 * x + 1]) << 8)
-                                                  | (std::uint32_t(row[4 * x + 2]) << 16)
-                                                  | (std::uint32_t(row[4 * x + 3]) << 24);
-        int a = l_.alpha.bits > 0 ? l_.alpha.value(value) : 255;
-        return qRgba(l_.red.value(value), l_.green.value(value), l_.blue.value(value), a);
-    }
-
-    // Runs beyond a row's end are cut off; pixels a delta or an early end skips keep colour 0.
-    QImage unpackRle()
-    {
-        QImage image = NewImage(l_.width, l_.height, QImage::Format_RGB32);
-        image.fill(l_.palette[0]);
-        bool four = l_.compression == kRle4;
-        std::int64_t x = 0, y = 0;
+        const bool four = l_.compression == kRle4;
+        const QRgb blank = l_.palette[0];
+        std::vector<QRgb> line(std::size_t(rows.width()), blank);
+        int x = 0;
+        auto endRow = [&] {
+            if (rows.keepsNextRow())
+                std::copy(line.begin(), line.end(), rows.nextRow());
+            rows.rowDone();
+            std::fill(line.begin(), line.end(), blank);
+        };
         auto put = [&](std::uint8_t index) {
-            if (x < l_.width && y < l_.height)
-                reinterpret_cast<QRgb*>(image.scanLine(rowOf(y)))[x] = l_.palette[index];
+            if (x < rows.width())
+                line[std::size_t(x)] = l_.palette[index];
             ++x;
         };
-        while (y < l_.height) {
-            if (in_.remaining() < 2)
-                Fail("truncated data");
-            std::uint8_t count = in_.u8();
-            std::uint8_t value = in_.u8();
+        while (!rows.done()) {
+            const std::uint8_t count = ByteBeforeEnd(in_);
+            const std::uint8_t value = ByteBeforeEnd(in_);
             if (count > 0) {
-                for (int i = 0; i < count && x < l_.width; ++i)
+                for (int i = 0; i < count && x < rows.width(); ++i)
                     put(four ? std::uint8_t(i % 2 ? value & 15 : value >> 4) : value);
-                continue;
-            }
-            if (value == 0) {
+            } else if (value == 0) {
+                endRow();
                 x = 0;
-                ++y;
             } else if (value == 1) {
-                break;
+                while (!rows.done())
+                    endRow();
             } else if (value == 2) {
-                x += in_.u8();
-                y += in_.u8();
+                const int right = ByteBeforeEnd(in_);
+                const int down = ByteBeforeEnd(in_);
+                for (int i = 0; i < down && !rows.done(); ++i)
+                    endRow();
+                x += right;
             } else {
-                std::uint64_t bytes = four ? (value + 1u) / 2 : value;
-                const std::uint8_t* literal = in_.take(bytes);
-                in_.skip(bytes % 2);
+                const std::uint64_t bytes = four ? (value + 1u) / 2 : value;
+                const std::uint8_t* literal = TakeBeforeEnd(in_, bytes);
                 for (int i = 0; i < value; ++i)
                     put(four ? std::uint8_t(i % 2 ? literal[i / 2] & 15 : literal[i / 2] >> 4) : literal[i]);
+                in_.skip(std::min<std::uint64_t>(bytes % 2, in_.remaining()));
             }
         }
-        return image;
     }
 
     const Layout& l_;
-    ByteReader& in_;
+    Reader& in_;
 };
+
+// The most pixels a byte of the pixels may make: a run-length code of two bytes makes 255.
+double PixelsPerByte(const Layout& l) { return l.runLength() ? 255.0 / 2 : 8.0 / l.bits; }
+
+// Whether an icon's mask lets the background through any pixel; the bits of its rows' padding do not count.
+template <class Reader>
+bool AnyMasked(Reader mask, QSize size)
+{
+    const std::uint64_t stride = (std::uint64_t(size.width()) + 31) / 32 * 4;
+    for (int y = 0; y < size.height(); ++y) {
+        const std::uint8_t* bits = mask.take(stride);
+        for (int x = 0; x < size.width(); ++x)
+            if ((bits[x / 8] >> (7 - x % 8)) & 1)
+                return true;
+    }
+    return false;
+}
+
+// A bitmap read whole, as metafiles draw it.
+template <class Reader>
+Dib WholeDib(const Layout& layout, Reader& pixels)
+{
+    PixelDecoder<Reader> decoder(layout, pixels);
+    if (layout.wholePicture())
+        return Dib{decoder.wholePicture(), false};
+    PictureRows rows(int(layout.width), int(layout.height), HeldSize{}, decoder.rowAlpha(), layout.orientation());
+    return Dib{decoder.decode(rows, true), !layout.topDown};
+}
 
 } // namespace
 
 QImage ReadBmp(const PictureInput& input)
 {
-    ByteReader in(input.AllBytes());
+    SourceReader in(input.source);
     std::uint64_t pixelOffset = 0;
     bool fileHeader = in.size() >= 2 && in.u8() == 'B' && in.u8() == 'M';
     if (fileHeader) {
@@ -333,7 +395,7 @@ QImage ReadBmp(const PictureInput& input)
         in.seek(0);
     }
     std::string unknown = fileHeader ? "unknown bitmap header size" : "not a bitmap file";
-    Layout layout = HeaderReader(in, false).read(unknown);
+    Layout layout = HeaderReader<SourceReader>(in, false).read(unknown);
     // Pixels that start after the headers end the colour table, however many colours the header declared.
     // A pixel offset no further than the headers' end leaves the table out of its count: the pixels follow
     // the table the header declares.
@@ -341,57 +403,79 @@ QImage ReadBmp(const PictureInput& input)
     bool offsetHolds = fileHeader && pixelOffset > in.position();
     if (offsetHolds)
         table = std::min<std::uint64_t>(pixelOffset - in.position(), in.remaining());
+    // Beside direct colours the table is a suggestion for small displays, and writers count colours they
+    // never wrote: where the offset says so, or the pixels do not fit after the table, they follow the headers.
+    else if (layout.bits > 8
+             && ((fileHeader && pixelOffset == in.position()) || table > in.remaining()
+                 || in.remaining() - table < layout.shortestPixelBytes()))
+        table = 0;
     ReadPalette(in.takeReader(table), layout);
     if (offsetHolds)
         in.seek(pixelOffset);
-    return PixelDecoder(layout, in).decode();
+
+    const HeldSize held = HeldFor(input, layout.width, layout.height, layout.orientation());
+    CheckStoredRoom(layout.width, layout.height, in.remaining(), PixelsPerByte(layout));
+    PixelDecoder<SourceReader> decoder(layout, in);
+    PictureRows rows(int(layout.width), int(layout.height), held, decoder.rowAlpha(), layout.orientation());
+    return decoder.decode(rows, false);
 }
 
 Dib ReadDib(ByteReader header, ByteReader pixels)
 {
-    Layout layout = HeaderReader(header, true).read("not a bitmap");
+    Layout layout = HeaderReader<ByteReader>(header, true).read("not a bitmap");
     ReadPalette(header.takeReader(header.remaining()), layout);
-    return Dib{PixelDecoder(layout, pixels).decode(), !layout.topDown && !layout.wholePicture()};
+    return WholeDib(layout, pixels);
 }
 
 // Icons store the colours and, after them, a one-bit mask of the pixels that let the background through,
 // both in the height the header gives half of. 32-bit colours carry their own alpha; the mask counts only
 // where that alpha is all zero.
-QImage ReadIconBitmap(ByteReader block)
+QImage ReadIconBitmap(SourceReader block, const PictureInput& input)
 {
-    Layout layout = HeaderReader(block, false).read("not an icon bitmap");
+    Layout layout = HeaderReader<SourceReader>(block, false).read("not an icon bitmap");
     if (layout.compression != kRgb && layout.compression != kBitFields)
         Fail("unsupported icon bitmap compression " + std::to_string(layout.compression));
     layout.height /= 2;
-    CheckDimensions(layout.width, layout.height);
+    CheckStoredDimensions(layout.width, layout.height);
     if (layout.bits == 32 && layout.compression == kRgb)
         layout.alpha = Mask::Of(0xff000000u);
     ReadPalette(block.takeReader(layout.declaredColours() * std::uint64_t(layout.entryBytes())), layout);
-    const std::size_t colours = block.position();
-    QImage image = PixelDecoder(layout, block).decode();
-    if (image.hasAlphaChannel())
-        return image;
-    block.seek(colours + layout.pixelBytes());
-    const std::uint64_t maskStride = (std::uint64_t(layout.width) + 31) / 32 * 4;
-    const std::uint8_t* mask = block.take(maskStride * std::uint64_t(layout.height));
-    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
-    bool anyMasked = false;
-    for (std::int64_t stored = 0; stored < layout.height; ++stored) {
-        const std::uint8_t* bits = mask + maskStride * std::uint64_t(stored);
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(int(layout.topDown ? stored : layout.height - 1 - stored)));
-        for (int x = 0; x < masked.width(); ++x) {
-            if ((bits[x / 8] >> (7 - x % 8)) & 1) {
-                line[x] = qRgba(0, 0, 0, 0);
-                anyMasked = true;
-            }
-        }
+    if (layout.shortestPixelBytes() > block.remaining())
+        Fail("truncated data");
+    SourceReader colours = block.takeReader(std::min<std::uint64_t>(layout.pixelBytes(), block.remaining()));
+    const QSize stored(int(layout.width), int(layout.height));
+    const HeldSize held = HeldFor(input, stored.width(), stored.height(), layout.orientation());
+
+    PixelDecoder<SourceReader> decoder(layout, colours);
+    if (decoder.rowAlpha() == RowAlpha::Straight) {
+        PictureRows rows(stored.width(), stored.height(), held, RowAlpha::Straight, layout.orientation());
+        return decoder.decode(rows, true);
     }
-    return anyMasked ? masked : image;
+    const std::uint64_t maskStride = (std::uint64_t(layout.width) + 31) / 32 * 4;
+    SourceReader mask = block.takeReader(maskStride * std::uint64_t(layout.height));
+    if (!AnyMasked(mask, stored)) {
+        PictureRows rows(stored.width(), stored.height(), held, RowAlpha::None, layout.orientation());
+        return decoder.decode(rows, true);
+    }
+    PictureRows rows(stored.width(), stored.height(), held, RowAlpha::Straight, layout.orientation());
+    std::vector<QRgb> line(std::size_t(stored.width()));
+    return rows.ReadWhole([&](PictureRows& r) {
+        const std::uint8_t* pixels = colours.take(layout.stride());
+        for (int x = 0; x < r.width(); ++x)
+            line[std::size_t(x)] = PixelOf(layout, pixels, x) | 0xff000000u;
+        const std::uint8_t* bits = mask.take(maskStride);
+        if (r.keepsNextRow()) {
+            QRgb* out = r.nextRow();
+            for (int x = 0; x < r.width(); ++x)
+                out[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? qRgba(0, 0, 0, 0) : line[std::size_t(x)];
+        }
+        r.rowDone();
+    });
 }
 
 Dib ReadPackedDib(ByteReader block)
 {
-    Layout layout = HeaderReader(block, true).read("not a bitmap");
+    Layout layout = HeaderReader<ByteReader>(block, true).read("not a bitmap");
     std::uint64_t entry = std::uint64_t(layout.entryBytes());
     std::uint64_t table = layout.declaredColours() * entry;
     std::uint64_t pixels = layout.pixelBytes();
@@ -400,7 +484,7 @@ Dib ReadPackedDib(ByteReader block)
     if (pixels != 0 && pixels <= block.remaining())
         table = (block.remaining() - pixels) / entry * entry;
     ReadPalette(block.takeReader(table), layout);
-    return Dib{PixelDecoder(layout, block).decode(), !layout.topDown && !layout.wholePicture()};
+    return WholeDib(layout, block);
 }
 
 } // namespace platform::pictures

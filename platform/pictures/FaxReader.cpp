@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Group 3 fax pages as a fax modem stores them, without a TIFF wrapper: rows of 1728 pixels, each
 // introduced by an end-of-line code. A page is coded one-dimensionally (modified Huffman: alternating
@@ -121,10 +124,12 @@ const CodeTable& BlackTable()
     return table;
 }
 
+// The page's bits in the modem's order, read from the file a piece at a time; a few bytes ahead are held so
+// that an end of line can be seen before it is read.
 class BitStream {
 public:
-    BitStream(const std::uint8_t* data, std::size_t size, bool lowBitFirst)
-        : data_(data), bits_(std::uint64_t(size) * 8), lowBitFirst_(lowBitFirst)
+    BitStream(const PictureSource& source, bool lowBitFirst)
+        : in_(source), bits_(source.size() * 8), lowBitFirst_(lowBitFirst)
     {
     }
 
@@ -134,21 +139,20 @@ public:
     {
         if (atEnd())
             return 0;
-        std::uint8_t byte = data_[pos_ / 8];
-        int shift = lowBitFirst_ ? int(pos_ % 8) : 7 - int(pos_ % 8);
+        fillAhead();
+        const int bit = int(ahead_ >> 63);
+        ahead_ <<= 1;
+        --aheadCount_;
         ++pos_;
-        return (byte >> shift) & 1;
+        return bit;
     }
     // True when the next eight bits are zero: no code has that many leading zeros, only an end of line.
-    bool atEndOfLine() const
+    bool atEndOfLine()
     {
         if (bits_ - pos_ < 8)
             return false;
-        BitStream ahead = *this;
-        for (int i = 0; i < 8; ++i)
-            if (ahead.bit())
-                return false;
-        return true;
+        fillAhead();
+        return (ahead_ >> 56) == 0;
     }
     // Skips to just after the next end-of-line code (eleven or more zeros and a one); false at the end.
     bool skipEndOfLine()
@@ -166,18 +170,44 @@ public:
     }
 
 private:
-    const std::uint8_t* data_;
+    // Keeps at least eight bits ahead, first bit highest, where the file has them.
+    void fillAhead()
+    {
+        while (aheadCount_ <= 56 && !in_.atEnd()) {
+            std::uint8_t byte = in_.u8();
+            if (lowBitFirst_)
+                byte = Reversed(byte);
+            ahead_ |= std::uint64_t(byte) << (56 - aheadCount_);
+            aheadCount_ += 8;
+        }
+    }
+
+    static std::uint8_t Reversed(std::uint8_t byte)
+    {
+        std::uint8_t out = 0;
+        for (int i = 0; i < 8; ++i)
+            out = std::uint8_t(out << 1 | ((byte >> i) & 1));
+        return out;
+    }
+
+    SourceReader in_;
     std::uint64_t bits_;
     std::uint64_t pos_ = 0;
+    std::uint64_t ahead_ = 0;
+    int aheadCount_ = 0;
     bool lowBitFirst_;
 };
 
+// What decoding a page found: how many rows, how many of them whole, and how it ended.
 struct Page {
-    std::vector<std::vector<bool>> rows; // true for black
+    int rows = 0;
     int goodRows = 0;
     bool ended = false;
     bool tooTall = false;
 };
+
+// Where decoded rows go (true for black), as they come; none while the codings are only being tried.
+using RowSink = std::function<void(const std::vector<bool>&)>;
 
 // One run: any number of long codes, then the code of 0 to 63 that ends it; -1 when no code matches.
 int ReadRun(BitStream& bits, const CodeTable& table)
@@ -303,14 +333,15 @@ bool ReadTwoDimensionalRow(BitStream& bits, const std::vector<bool>& above, std:
     return true;
 }
 
-Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool twoDimensional)
+Page Decode(const PictureSource& source, bool lowBitFirst, bool twoDimensional, const RowSink& sink)
 {
     Page page;
-    BitStream bits(data, size, lowBitFirst);
+    BitStream bits(source, lowBitFirst);
     bool afterEndOfLine = bits.atEndOfLine();
     if (afterEndOfLine && !bits.skipEndOfLine())
         return page;
     std::vector<bool> above(std::size_t(kFaxWidth), false);
+    std::vector<bool> row(std::size_t(kFaxWidth), false);
     while (!bits.atEnd()) {
         // Only a row after an end of line carries the bit that says its coding; the first row of a page
         // is always coded on its own.
@@ -322,19 +353,21 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
             page.ended = true;
             break;
         }
-        if (page.rows.size() >= kMaxRows) {
+        if (std::size_t(page.rows) >= kMaxRows) {
             page.tooTall = true; // refused only if this bit order proves the right one
             break;
         }
-        page.rows.emplace_back(std::size_t(kFaxWidth), false);
-        std::vector<bool>& row = page.rows.back();
+        ++page.rows;
+        std::fill(row.begin(), row.end(), false);
         // A row is whole when its codes fill it and the next end of line follows right after them.
         bool whole = onItsOwn ? ReadRow(bits, row) : ReadTwoDimensionalRow(bits, above, row);
+        if (sink)
+            sink(row);
         if (whole && bits.atEndOfLine())
             ++page.goodRows;
-        else if (page.goodRows == 0 && page.rows.size() > 8)
+        else if (page.goodRows == 0 && page.rows > 8)
             break; // nothing decodes: the wrong bit order or coding, or not a fax
-        above = row;
+        std::swap(above, row);
         afterEndOfLine = bits.skipEndOfLine();
         if (!afterEndOfLine)
             break;
@@ -342,46 +375,57 @@ Page Decode(const std::uint8_t* data, std::size_t size, bool lowBitFirst, bool t
     return page;
 }
 
-QImage ReadRawFax(const QByteArray& bytes)
+// The codings are tried without keeping their rows; the page is decoded again in the one that wins, into
+// the held size.
+QImage ReadRawFax(const PictureInput& input)
 {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    std::size_t size = std::size_t(bytes.size());
     // The wrong bit order or coding decodes garbage that now and then ends on a row's boundary; the right
     // one decodes nearly every row.
     Page page;
-    auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows.size()); };
+    bool bestLowBitFirst = false, bestTwoDimensional = false;
+    auto score = [](const Page& p) { return 2 * std::int64_t(p.goodRows) - std::int64_t(p.rows); };
     for (bool twoDimensional : {false, true}) {
         for (bool lowBitFirst : {false, true}) {
-            Page candidate = Decode(data, size, lowBitFirst, twoDimensional);
-            if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page)))
-                page = std::move(candidate);
+            Page candidate = Decode(input.source, lowBitFirst, twoDimensional, nullptr);
+            if (candidate.goodRows > 0 && (page.goodRows == 0 || score(candidate) > score(page))) {
+                page = candidate;
+                bestLowBitFirst = lowBitFirst;
+                bestTwoDimensional = twoDimensional;
+            }
         }
     }
     // A page of noise decodes a stray row now and then; a fax decodes nearly all of them.
-    if (page.goodRows == 0 || page.goodRows * 2 < int(page.rows.size()))
+    if (page.goodRows == 0 || page.goodRows * 2 < page.rows)
         Fail("not a Group 3 fax");
     if (page.tooTall)
         Fail("the picture is too large (more than " + std::to_string(kMaxRows) + " fax rows)");
     if (!page.ended)
         Fail("truncated fax page (no end-of-page mark)");
-    QImage image = NewImage(kFaxWidth, std::int64_t(page.rows.size()), QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const std::vector<bool>& row = page.rows[std::size_t(y)];
-        for (int x = 0; x < kFaxWidth; ++x)
-            line[x] = row[std::size_t(x)] ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-    }
-    return image;
+    PictureRows rows(kFaxWidth, page.rows, HeldFor(input, kFaxWidth, page.rows), RowAlpha::None);
+    return rows.ReadWhole([&](PictureRows& r) {
+        Decode(input.source, bestLowBitFirst, bestTwoDimensional, [&r](const std::vector<bool>& row) {
+            if (r.done())
+                return;
+            if (r.keepsNextRow()) {
+                QRgb* line = r.nextRow();
+                for (int x = 0; x < kFaxWidth; ++x)
+                    line[x] = row[std::size_t(x)] ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            }
+            r.rowDone();
+        });
+        if (!r.done())
+            Fail("the fax page decoded differently the second time");
+    });
 }
 
 } // namespace
 
 QImage ReadFax(const PictureInput& input)
 {
-    const QByteArray& bytes = input.AllBytes();
-    if (bytes.startsWith("II*") || bytes.startsWith("MM\0*"))
+    const QByteArray head = input.source.head(4);
+    if (head.startsWith("II*") || head.startsWith(QByteArray("MM\0*", 4)))
         return ReadTiff(input);
-    return ReadRawFax(bytes);
+    return ReadRawFax(input);
 }
 
 } // namespace platform::pictures

@@ -5,10 +5,12 @@
 
 #include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
 #include "platform/pictures/SourceReader.h"
 
 // Dr. Halo pictures: run-length encoded rows of palette indices in the .cut file, with the colours in a
-// .pal file of the same name beside it. Without that file the indices are shown as a grey ramp.
+// .pal file of the same name beside it. Without that file the indices are shown as a grey ramp. Rows go into
+// the held size as they are unpacked.
 namespace platform::pictures {
 namespace {
 
@@ -16,11 +18,14 @@ constexpr std::size_t kPaletteBlock = 512;
 constexpr std::size_t kPaletteHeader = 40;
 
 // Rows: a 16-bit byte count, then codes: 0 ends the row; the low seven bits count pixels, repeated
-// from one byte when the high bit is set, copied from as many bytes when it is clear.
+// from one byte when the high bit is set, copied from as many bytes when it is clear. Pixels a row leaves
+// out keep index 0.
 void UnpackRow(SourceReader& in, std::uint8_t* out, int width)
 {
-    std::uint16_t length = in.u16le();
-    ByteReader row(in.take(length), length);
+    const std::uint8_t* field = TakeBeforeEnd(in, 2);
+    const std::uint64_t length = std::uint64_t(field[0] | (field[1] << 8));
+    ByteReader row(TakeBeforeEnd(in, length), std::size_t(length));
+    std::fill(out, out + width, 0);
     int x = 0;
     while (!row.atEnd()) {
         std::uint8_t code = row.u8();
@@ -80,11 +85,19 @@ std::vector<QRgb> ReadPalette(const QByteArray& bytes)
     return palette;
 }
 
-std::vector<QRgb> GreyRamp(const std::vector<std::uint8_t>& indices)
+// The ramp runs from black at index 0 to white at the highest index the rows use, which they are unpacked
+// for, as far as the file holds them.
+std::vector<QRgb> GreyRamp(SourceReader rows, int width, int height)
 {
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
     int top = 1;
-    for (std::uint8_t index : indices)
-        top = std::max<int>(top, index);
+    try {
+        for (int y = 0; y < height; ++y) {
+            UnpackRow(rows, indices.data(), width);
+            top = std::max<int>(top, *std::max_element(indices.begin(), indices.end()));
+        }
+    } catch (const DataEnded&) {
+    }
     std::vector<QRgb> ramp(256);
     for (int i = 0; i < 256; ++i) {
         int grey = std::min(255, i * 255 / top);
@@ -101,23 +114,23 @@ QImage ReadHalo(const PictureInput& input)
     int width = in.u16le();
     int height = in.u16le();
     in.u16le();
-    CheckDimensions(width, height);
-    // Every row holds at least its length; each byte of a run makes at most 127 pixels.
-    if (in.remaining() < std::uint64_t(height) * 2 || std::uint64_t(width) * height > in.remaining() * 127)
-        Fail("truncated data");
-    std::vector<std::uint8_t> indices(std::size_t(width) * std::size_t(height), 0);
-    for (int y = 0; y < height; ++y)
-        UnpackRow(in, indices.data() + std::size_t(y) * width, width);
+    const HeldSize held = HeldFor(input, width, height);
+    // Each row holds at least its length; a run of two bytes makes at most 127 pixels.
+    CheckStoredRoom(width, height, in.remaining(), 127.0 / 2);
 
     QByteArray paletteFile = CompanionPalette(input.path);
-    std::vector<QRgb> palette = paletteFile.isEmpty() ? GreyRamp(indices) : ReadPalette(paletteFile);
-    QImage image = NewImage(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = palette[indices[std::size_t(y) * width + x]];
-    }
-    return image;
+    std::vector<QRgb> palette = paletteFile.isEmpty() ? GreyRamp(in, width, height) : ReadPalette(paletteFile);
+    PictureRows rows(width, height, held, RowAlpha::None);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+    return rows.Read([&](PictureRows& r) {
+        UnpackRow(in, indices.data(), width);
+        if (r.keepsNextRow()) {
+            QRgb* line = r.nextRow();
+            for (int x = 0; x < width; ++x)
+                line[x] = palette[indices[std::size_t(x)]];
+        }
+        r.rowDone();
+    });
 }
 
 } // namespace platform::pictures

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/SourceReader.h"
 
 // Windows icon files: a directory of pictures of one icon, each a bitmap (colours and a transparency mask)
 // or a whole PNG picture. Each picture's own header says its size and depth; the directory's copy of them
@@ -15,16 +17,12 @@ constexpr std::uint16_t kCursor = 2;
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 struct Picture {
-    ByteReader data;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
     bool png = false;
     std::int64_t pixels = 0;
     int depth = 0;
 };
-
-bool StartsWithPng(ByteReader data)
-{
-    return data.size() >= 8 && std::memcmp(data.take(8), kPngSignature, 8) == 0;
-}
 
 int PngChannels(int colourType)
 {
@@ -38,10 +36,9 @@ int PngChannels(int colourType)
 
 // The size and depth a picture's own header gives: the PNG's header chunk, or the bitmap's info header,
 // whose height covers the mask too.
-Picture Describe(ByteReader data)
+void Describe(SourceReader data, Picture& picture)
 {
-    Picture picture{data};
-    if (StartsWithPng(data)) {
+    if (data.size() >= 8 && std::memcmp(data.take(8), kPngSignature, 8) == 0) {
         picture.png = true;
         data.seek(16);
         // Either side beyond the pixel limit is refused when the picture is read; here it only ranks.
@@ -50,27 +47,26 @@ Picture Describe(ByteReader data)
         const int bitDepth = data.u8();
         picture.pixels = width * height;
         picture.depth = bitDepth * PngChannels(data.u8());
-        return picture;
+        return;
     }
+    data.seek(0);
     const std::uint32_t headerSize = data.u32le();
     if (headerSize == 12) {
         const std::int64_t width = data.u16le(), height = data.u16le();
         data.skip(2);
         picture.pixels = width * (height / 2);
         picture.depth = data.u16le();
-        return picture;
+        return;
     }
     const std::int64_t width = data.s32le(), height = data.s32le();
     data.skip(2);
     picture.pixels = width * (std::abs(height) / 2);
     picture.depth = data.u16le();
-    return picture;
 }
 
-std::vector<Picture> ReadDirectory(const QByteArray& bytes)
+std::vector<Picture> ReadDirectory(const PictureSource& source)
 {
-    ByteReader in(bytes);
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    SourceReader in(source);
     if (in.u16le() != 0)
         Fail("not a valid ico file");
     const std::uint16_t type = in.u16le();
@@ -80,32 +76,33 @@ std::vector<Picture> ReadDirectory(const QByteArray& bytes)
     std::vector<Picture> pictures;
     for (int i = 0; i < count; ++i) {
         in.skip(8); // the directory's size, colours and depth, and the hot spot of a cursor
-        const std::uint32_t size = in.u32le();
-        const std::uint32_t offset = in.u32le();
-        if (offset > in.size() || size > in.size() - offset)
+        Picture picture;
+        picture.size = in.u32le();
+        picture.offset = in.u32le();
+        if (picture.offset > in.size() || picture.size > in.size() - picture.offset)
             Fail("a picture of the icon lies beyond the end of the file");
-        pictures.push_back(Describe(ByteReader(data + offset, size)));
+        Describe(SourceReader(source, picture.offset, picture.size), picture);
+        pictures.push_back(picture);
     }
     return pictures;
 }
 
 } // namespace
 
-// The largest picture shows the icon best, and of equal sizes the deepest.
+// The largest picture shows the icon best, and of equal sizes the deepest. An icon's PNG picture is small
+// beside the file's, so it is read from its own bytes.
 QImage ReadIco(const PictureInput& input)
 {
-    const std::vector<Picture> pictures = ReadDirectory(input.AllBytes());
+    const std::vector<Picture> pictures = ReadDirectory(input.source);
     const Picture* best = &pictures.front();
     for (const Picture& picture : pictures)
         if (picture.pixels > best->pixels || (picture.pixels == best->pixels && picture.depth > best->depth))
             best = &picture;
+    SourceReader data(input.source, best->offset, best->size);
     if (!best->png)
-        return ReadIconBitmap(best->data);
-    ByteReader png = best->data;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(png.take(png.size())),
-                                                     qsizetype(png.size()));
-    const PictureSource source(bytes);
-    return ReadPng(PictureInput{source, input.targetSize, {}});
+        return ReadIconBitmap(data, input);
+    const PictureSource png(data.takeBytes(best->size));
+    return ReadPng(PictureInput{png, input.targetSize, {}, input.part});
 }
 
 } // namespace platform::pictures

@@ -6,10 +6,14 @@
 #include <zlib.h>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Paint Shop Pro documents of file format 4 and later (Paint Shop Pro 6 on). The composite image that
 // the program stores beside the layers is read when present; otherwise the visible raster layers are
-// merged with their opacity and transparency masks, which is what the program itself shows.
+// merged with their opacity and transparency masks, which is what the program itself shows. Either is
+// made a row at a time, every layer's channels unpacked row by row beside the others, and goes into the
+// held size as it comes.
 namespace platform::pictures {
 namespace {
 
@@ -33,11 +37,11 @@ enum BitmapType : std::uint16_t { kImageBitmap = 0, kTransparencyMask = 1 };
 
 struct Block {
     std::uint16_t id;
-    ByteReader body;
+    SourceReader body;
 };
 
 // Blocks start with "~BK\0", their kind and the length of what follows.
-std::optional<Block> NextBlock(ByteReader& in)
+std::optional<Block> NextBlock(SourceReader& in)
 {
     if (in.remaining() < 10)
         return std::nullopt;
@@ -48,9 +52,23 @@ std::optional<Block> NextBlock(ByteReader& in)
     return Block{id, in.takeReader(length)};
 }
 
+// Later formats keep blocks of their own (a layer's extension) between a block's chunks; none is needed here.
+void SkipBlocks(SourceReader& body)
+{
+    while (body.remaining() >= 10) {
+        const std::size_t start = body.position();
+        if (std::memcmp(body.take(4), "~BK\0", 4) != 0) {
+            body.seek(start);
+            return;
+        }
+        body.seek(start);
+        NextBlock(body);
+    }
+}
+
 // A block's fixed fields sit in a chunk that begins with its own length, so later versions can add
 // fields that older readers skip.
-ByteReader Chunk(ByteReader& body)
+SourceReader Chunk(SourceReader& body)
 {
     std::uint32_t length = body.u32le();
     if (length < 4)
@@ -71,7 +89,7 @@ struct Channel {
     std::uint16_t channelType;
     std::uint16_t compression;
     std::uint32_t size; // unpacked
-    ByteReader stored;
+    SourceReader stored;
 };
 
 // A channel's rows one at a time, so that a large layer is never held unpacked beside the picture.
@@ -82,9 +100,6 @@ public:
     {
         if (compression_ != kLz77)
             return;
-        const std::size_t size = stored_.size();
-        stream_.next_in = const_cast<Bytef*>(stored_.take(size));
-        stream_.avail_in = uInt(size);
         if (inflateInit(&stream_) != Z_OK)
             Fail("out of memory");
         inflating_ = true;
@@ -130,11 +145,18 @@ private:
         }
     }
 
+    // The compressed bytes are taken a piece at a time, as inflating needs them.
     void inflateRow()
     {
+        constexpr std::uint64_t kPiece = 64 * 1024;
         stream_.next_out = row_.data();
         stream_.avail_out = uInt(row_.size());
         while (stream_.avail_out > 0) {
+            if (stream_.avail_in == 0 && !stored_.atEnd()) {
+                const std::uint64_t piece = std::min(kPiece, std::uint64_t(stored_.remaining()));
+                stream_.next_in = const_cast<Bytef*>(stored_.take(piece));
+                stream_.avail_in = uInt(piece);
+            }
             const int result = inflate(&stream_, Z_NO_FLUSH);
             if (result != Z_OK && !(result == Z_STREAM_END && stream_.avail_out == 0))
                 Fail("damaged compressed channel");
@@ -142,7 +164,7 @@ private:
     }
 
     std::uint16_t compression_;
-    ByteReader stored_;
+    SourceReader stored_;
     std::vector<std::uint8_t> row_;
     std::size_t runLeft_ = 0;
     bool literal_ = false;
@@ -170,115 +192,25 @@ std::uint8_t SampleAt(const std::uint8_t* row, int x, int depth)
     return depth == 8 ? byte : std::uint8_t((byte >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
 }
 
-class PaintShopPro {
+// A bitmap to paint: a layer's, or the composite image's, and where it goes on the canvas.
+struct Bitmap {
+    QRect place;
+    int opacity = 255;
+    std::vector<Channel> channels;
+};
+
+// The rows of one bitmap, unpacked one at a time from each of its channels and painted over the canvas's.
+class BitmapRows {
 public:
-    explicit PaintShopPro(const QByteArray& bytes) : in_(bytes) {}
-
-    QImage read()
-    {
-        const std::uint8_t* signature = in_.take(kSignatureSize);
-        if (std::memcmp(signature, kSignature, sizeof kSignature - 1) != 0)
-            Fail("not a Paint Shop Pro file");
-        int major = in_.u16le();
-        in_.u16le();
-        if (major < 4)
-            Fail("Paint Shop Pro files before version 6 are not supported");
-
-        bool haveAttributes = false;
-        std::optional<ByteReader> layers;
-        while (auto block = NextBlock(in_)) {
-            if (block->id == kImageAttributes) {
-                readAttributes(block->body);
-                haveAttributes = true;
-            } else if (block->id == kPalette) {
-                readPalette(block->body);
-            } else if (block->id == kCompositeBank && haveAttributes) {
-                QImage composite = readCompositeBank(block->body);
-                if (!composite.isNull())
-                    return composite;
-            } else if (block->id == kLayerStart && haveAttributes) {
-                layers = block->body;
-            }
-        }
-        if (layers)
-            return mergeLayers(*layers);
-        Fail(haveAttributes ? "no image in the file" : "the image attributes are missing");
-    }
-
-private:
-    void readAttributes(ByteReader& body)
-    {
-        ByteReader chunk = Chunk(body);
-        a_.width = chunk.s32le();
-        a_.height = chunk.s32le();
-        chunk.skip(8 + 1); // resolution and its unit
-        a_.compression = chunk.u16le();
-        a_.bitDepth = chunk.u16le();
-        chunk.skip(2 + 4); // planes, colours
-        a_.greyscale = chunk.u8() != 0;
-        if (a_.compression > kLz77)
-            Fail("unsupported Paint Shop Pro compression " + std::to_string(a_.compression));
-        if (a_.bitDepth != 1 && a_.bitDepth != 4 && a_.bitDepth != 8 && a_.bitDepth != 24)
-            Fail("unsupported bit depth " + std::to_string(a_.bitDepth));
-        CheckDimensions(a_.width, a_.height);
-    }
-
-    void readPalette(ByteReader& body)
-    {
-        ByteReader chunk = Chunk(body);
-        std::uint32_t count = std::min<std::uint32_t>(chunk.u32le(), 256);
-        palette_.assign(256, qRgb(0, 0, 0));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* entry = body.take(4);
-            palette_[i] = qRgb(entry[2], entry[1], entry[0]);
-        }
-    }
-
-    // The channel's stored bytes, checked to be able to hold its size: a run of two bytes makes at most
-    // 127, deflate at most 1032 bytes of one.
-    Channel readChannel(ByteReader& body, std::uint64_t expectedPixels)
-    {
-        ByteReader chunk = Chunk(body);
-        std::uint32_t compressedSize = chunk.u32le();
-        std::uint32_t size = chunk.u32le();
-        std::uint16_t bitmapType = chunk.u16le();
-        std::uint16_t channelType = chunk.u16le();
-        if (size > expectedPixels * 2 + 4096)
-            Fail("channel larger than its bitmap");
-        if (a_.compression == kRle) {
-            if (size / 127 > body.remaining())
-                Fail("truncated data");
-            return Channel{bitmapType, channelType, kRle, size, body.takeReader(body.remaining())};
-        }
-        if (a_.compression == kLz77) {
-            ByteReader stored = body.takeReader(compressedSize);
-            if (size > std::uint64_t(compressedSize) * 1032 + 64)
-                Fail("damaged compressed channel");
-            return Channel{bitmapType, channelType, kLz77, size, stored};
-        }
-        return Channel{bitmapType, channelType, kNone, size, body.takeReader(size)};
-    }
-
-    std::vector<Channel> readChannels(ByteReader& body, std::uint64_t pixels)
-    {
-        std::vector<Channel> channels;
-        while (auto block = NextBlock(body))
-            if (block->id == kChannel)
-                channels.push_back(readChannel(block->body, pixels));
-            else if (block->id == kPalette)
-                readPalette(block->body);
-        return channels;
-    }
-
-    // Paints a bitmap's channels into target at the given place, over what is there.
-    void paint(QImage& target, const std::vector<Channel>& channels, QRect place, int opacity)
+    BitmapRows(const Bitmap& bitmap, int depth, bool greyscale, const std::vector<QRgb>& palette)
+        : place_(bitmap.place), opacity_(bitmap.opacity), greyscale_(greyscale), palette_(palette)
     {
         const Channel* red = nullptr;
         const Channel* green = nullptr;
         const Channel* blue = nullptr;
         const Channel* indexed = nullptr;
         const Channel* mask = nullptr;
-        for (const Channel& c : channels) {
+        for (const Channel& c : bitmap.channels) {
             if (c.bitmapType == kTransparencyMask)
                 mask = &c;
             else if (c.bitmapType == kImageBitmap && c.channelType == kRed)
@@ -290,44 +222,52 @@ private:
             else if (c.bitmapType == kImageBitmap && c.channelType == kIndexed)
                 indexed = &c;
         }
-        bool trueColour = red && green && blue;
+        const bool trueColour = red && green && blue;
         if (!trueColour && !indexed)
             Fail("a bitmap without colour channels");
-        int w = place.width(), h = place.height();
-        int depth = trueColour ? 8 : a_.bitDepth == 24 ? 8 : a_.bitDepth;
+        depth_ = trueColour ? 8 : depth == 24 ? 8 : depth;
+        const int w = place_.width(), h = place_.height();
         auto rowsOf = [&](const Channel* channel, int bits) {
             return channel ? std::make_unique<ChannelRows>(*channel, RowStride(*channel, w, h, bits)) : nullptr;
         };
-        auto r = rowsOf(trueColour ? red : nullptr, 8), g = rowsOf(trueColour ? green : nullptr, 8),
-             b = rowsOf(trueColour ? blue : nullptr, 8), i = rowsOf(trueColour ? nullptr : indexed, depth),
-             m = rowsOf(mask, 8);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* rr = r ? r->next() : nullptr;
-            const std::uint8_t* gr = g ? g->next() : nullptr;
-            const std::uint8_t* br = b ? b->next() : nullptr;
-            const std::uint8_t* ir = i ? i->next() : nullptr;
-            const std::uint8_t* mr = m ? m->next() : nullptr;
-            int ty = place.top() + y;
-            if (ty < 0 || ty >= target.height())
-                continue;
-            auto* line = reinterpret_cast<QRgb*>(target.scanLine(ty));
-            for (int x = 0; x < w; ++x) {
-                int tx = place.left() + x;
-                if (tx < 0 || tx >= target.width())
-                    continue;
-                QRgb colour;
-                if (trueColour) {
-                    colour = qRgb(rr[x], gr[x], br[x]);
-                } else {
-                    std::uint8_t v = SampleAt(ir, x, depth);
-                    colour = a_.greyscale || palette_.empty() ? qRgb(v, v, v) : palette_[v];
-                }
-                int alpha = (mr ? mr[x] : 255) * opacity / 255;
-                line[tx] = Over(colour, alpha, line[tx]);
+        if (trueColour) {
+            red_ = rowsOf(red, 8);
+            green_ = rowsOf(green, 8);
+            blue_ = rowsOf(blue, 8);
+        } else {
+            indexed_ = rowsOf(indexed, depth_);
+        }
+        mask_ = rowsOf(mask, 8);
+    }
+
+    const QRect& place() const { return place_; }
+
+    // Paints the bitmap's next row over the canvas row it falls on, of a canvas width pixels wide.
+    void paintNextRow(QRgb* canvas, int width)
+    {
+        const std::uint8_t* r = red_ ? red_->next() : nullptr;
+        const std::uint8_t* g = green_ ? green_->next() : nullptr;
+        const std::uint8_t* b = blue_ ? blue_->next() : nullptr;
+        const std::uint8_t* i = indexed_ ? indexed_->next() : nullptr;
+        const std::uint8_t* m = mask_ ? mask_->next() : nullptr;
+        if (!canvas)
+            return;
+        const int left = std::max(0, -place_.left()), right = std::min(place_.width(), width - place_.left());
+        for (int x = left; x < right; ++x) {
+            QRgb colour;
+            if (r) {
+                colour = qRgb(r[x], g[x], b[x]);
+            } else {
+                std::uint8_t v = SampleAt(i, x, depth_);
+                colour = greyscale_ || palette_.empty() ? qRgb(v, v, v) : palette_[v];
             }
+            const int alpha = (m ? m[x] : 255) * opacity_ / 255;
+            QRgb& below = canvas[place_.left() + x];
+            below = Over(colour, alpha, below);
         }
     }
 
+private:
     static QRgb Over(QRgb colour, int alpha, QRgb below)
     {
         int belowAlpha = qAlpha(below);
@@ -341,13 +281,122 @@ private:
                      mix(qBlue(colour), qBlue(below)), outAlpha);
     }
 
-    QImage readCompositeBank(ByteReader& body)
+    QRect place_;
+    int opacity_;
+    bool greyscale_;
+    const std::vector<QRgb>& palette_;
+    int depth_ = 8;
+    std::unique_ptr<ChannelRows> red_, green_, blue_, indexed_, mask_;
+};
+
+class PaintShopPro {
+public:
+    explicit PaintShopPro(const PictureInput& input) : input_(input), in_(input.source) {}
+
+    QImage read()
+    {
+        const std::uint8_t* signature = in_.take(kSignatureSize);
+        if (std::memcmp(signature, kSignature, sizeof kSignature - 1) != 0)
+            Fail("not a Paint Shop Pro file");
+        int major = in_.u16le();
+        in_.u16le();
+        if (major < 4)
+            Fail("Paint Shop Pro files before version 6 are not supported");
+
+        bool haveAttributes = false;
+        std::optional<SourceReader> layers;
+        while (auto block = NextBlock(in_)) {
+            if (block->id == kImageAttributes) {
+                readAttributes(block->body);
+                haveAttributes = true;
+            } else if (block->id == kPalette) {
+                readPalette(block->body);
+            } else if (block->id == kCompositeBank && haveAttributes) {
+                if (std::optional<Bitmap> composite = readCompositeBank(block->body))
+                    return paint({*composite});
+            } else if (block->id == kLayerStart && haveAttributes) {
+                layers.emplace(block->body);
+            }
+        }
+        if (layers)
+            return paint(readLayers(*layers));
+        Fail(haveAttributes ? "no image in the file" : "the image attributes are missing");
+    }
+
+private:
+    void readAttributes(SourceReader& body)
+    {
+        SourceReader chunk = Chunk(body);
+        a_.width = chunk.s32le();
+        a_.height = chunk.s32le();
+        chunk.skip(8 + 1); // resolution and its unit
+        a_.compression = chunk.u16le();
+        a_.bitDepth = chunk.u16le();
+        chunk.skip(2 + 4); // planes, colours
+        a_.greyscale = chunk.u8() != 0;
+        if (a_.compression > kLz77)
+            Fail("unsupported Paint Shop Pro compression " + std::to_string(a_.compression));
+        if (a_.bitDepth != 1 && a_.bitDepth != 4 && a_.bitDepth != 8 && a_.bitDepth != 24)
+            Fail("unsupported bit depth " + std::to_string(a_.bitDepth));
+        held_ = HeldFor(input_, a_.width, a_.height);
+        // Deflate makes at most 1032 bytes of one, and every channel's size is checked against its data.
+        CheckStoredRoom(a_.width, a_.height, in_.size(), 1032);
+    }
+
+    void readPalette(SourceReader& body)
+    {
+        SourceReader chunk = Chunk(body);
+        std::uint32_t count = std::min<std::uint32_t>(chunk.u32le(), 256);
+        palette_.assign(256, qRgb(0, 0, 0));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* entry = body.take(4);
+            palette_[i] = qRgb(entry[2], entry[1], entry[0]);
+        }
+    }
+
+    // The channel's stored bytes, checked to be able to hold its size: a run of two bytes makes at most
+    // 127, deflate at most 1032 bytes of one.
+    Channel readChannel(SourceReader& body, std::uint64_t expectedPixels)
+    {
+        SourceReader chunk = Chunk(body);
+        std::uint32_t compressedSize = chunk.u32le();
+        std::uint32_t size = chunk.u32le();
+        std::uint16_t bitmapType = chunk.u16le();
+        std::uint16_t channelType = chunk.u16le();
+        if (size > expectedPixels * 2 + 4096)
+            Fail("channel larger than its bitmap");
+        if (a_.compression == kRle) {
+            if (size / 127 > body.remaining())
+                Fail("truncated data");
+            return Channel{bitmapType, channelType, kRle, size, body.takeReader(body.remaining())};
+        }
+        if (a_.compression == kLz77) {
+            SourceReader stored = body.takeReader(compressedSize);
+            if (size > std::uint64_t(compressedSize) * 1032 + 64)
+                Fail("damaged compressed channel");
+            return Channel{bitmapType, channelType, kLz77, size, stored};
+        }
+        return Channel{bitmapType, channelType, kNone, size, body.takeReader(size)};
+    }
+
+    std::vector<Channel> readChannels(SourceReader& body, std::uint64_t pixels)
+    {
+        std::vector<Channel> channels;
+        while (auto block = NextBlock(body))
+            if (block->id == kChannel)
+                channels.push_back(readChannel(block->body, pixels));
+            else if (block->id == kPalette)
+                readPalette(block->body);
+        return channels;
+    }
+
+    std::optional<Bitmap> readCompositeBank(SourceReader& body)
     {
         Chunk(body); // the number of composites, which the blocks themselves tell
         while (auto block = NextBlock(body)) {
             if (block->id != kCompositeImage)
                 continue;
-            ByteReader chunk = Chunk(block->body);
+            SourceReader chunk = Chunk(block->body);
             std::int64_t width = chunk.s32le();
             std::int64_t height = chunk.s32le();
             chunk.skip(2 + 2 + 2 + 4); // depth, compression, planes, colours
@@ -355,52 +404,84 @@ private:
             if (kind != 0 || width != a_.width || height != a_.height)
                 continue; // a thumbnail
             std::vector<Channel> channels = readChannels(block->body, std::uint64_t(width) * height);
-            QImage image = NewImage(width, height, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            paint(image, channels, QRect(0, 0, int(width), int(height)), 255);
-            return image;
+            return Bitmap{QRect(0, 0, int(width), int(height)), 255, std::move(channels)};
         }
-        return {};
+        return std::nullopt;
     }
 
-    // The canvas is made once a layer has shown its pixels, so the file's own data bounds it.
-    QImage mergeLayers(ByteReader& body)
+    // The raster layers that have pixels, bottom first; hidden ones only count as having been there.
+    std::vector<Bitmap> readLayers(SourceReader& body)
     {
-        QImage image;
+        std::vector<Bitmap> visible;
+        bool anyRaster = false;
         while (auto block = NextBlock(body)) {
             if (block->id != kLayer)
                 continue;
-            ByteReader info = Chunk(block->body);
+            SourceReader info = Chunk(block->body);
             info.skip(info.u16le()); // name
             info.u8();               // layer type
             QRect layer = ReadRect(info);
             QRect saved = ReadRect(info);
             int opacity = info.u8();
             info.u8(); // blend mode: every mode is drawn as normal
-            bool visible = info.u8() & 1;
-            ByteReader bitmapInfo = Chunk(block->body);
+            bool isVisible = info.u8() & 1;
+            SkipBlocks(block->body);
+            SourceReader bitmapInfo = Chunk(block->body);
             (void)bitmapInfo;
             QRect place = saved.translated(layer.topLeft());
             if (saved.isEmpty())
                 continue;
-            CheckDimensions(saved.width(), saved.height());
+            CheckStoredRoom(saved.width(), saved.height(), in_.size(), 1032);
             std::vector<Channel> channels =
                 readChannels(block->body, std::uint64_t(saved.width()) * std::uint64_t(saved.height()));
             if (channels.empty())
                 continue;
-            if (image.isNull()) {
-                image = NewImage(a_.width, a_.height, QImage::Format_ARGB32);
-                image.fill(Qt::transparent);
-            }
-            if (visible)
-                paint(image, channels, place, opacity);
+            anyRaster = true;
+            if (isVisible)
+                visible.push_back(Bitmap{place, opacity, std::move(channels)});
         }
-        if (image.isNull())
+        if (!anyRaster)
             Fail("no raster layer in the file");
-        return image;
+        return visible;
     }
 
-    static QRect ReadRect(ByteReader& in)
+    // Each canvas row starts transparent and takes the rows of the bitmaps that cross it, bottom first.
+    // A bitmap's rows above the canvas are unpacked and passed over first.
+    QImage paint(const std::vector<Bitmap>& bitmaps)
+    {
+        // Channels of deflated rows keep their compressor's state while they are read beside each other, and
+        // each holds a row of its bitmap.
+        std::size_t channels = 0;
+        std::uint64_t rowBytes = 0;
+        for (const Bitmap& bitmap : bitmaps) {
+            channels += bitmap.channels.size();
+            rowBytes += std::uint64_t(bitmap.place.width()) * bitmap.channels.size();
+        }
+        if (channels > kMaxChannelsAtOnce)
+            Fail("too many layers to merge");
+        CheckRowBytes(rowBytes, in_.size());
+        std::vector<BitmapRows> rows;
+        rows.reserve(bitmaps.size());
+        for (const Bitmap& bitmap : bitmaps) {
+            rows.emplace_back(bitmap, a_.bitDepth, a_.greyscale, palette_);
+            for (int y = bitmap.place.top(); y < 0 && y <= bitmap.place.bottom(); ++y)
+                rows.back().paintNextRow(nullptr, 0);
+        }
+        PictureRows canvas(int(a_.width), int(a_.height), held_, RowAlpha::Straight);
+        std::vector<QRgb> line(std::size_t(a_.width));
+        return canvas.ReadWhole([&](PictureRows& r) {
+            const int y = r.rowsDone();
+            std::fill(line.begin(), line.end(), qRgba(0, 0, 0, 0));
+            for (BitmapRows& bitmap : rows)
+                if (y >= bitmap.place().top() && y <= bitmap.place().bottom())
+                    bitmap.paintNextRow(line.data(), r.width());
+            if (r.keepsNextRow())
+                std::copy(line.begin(), line.end(), r.nextRow());
+            r.rowDone();
+        });
+    }
+
+    static QRect ReadRect(SourceReader& in)
     {
         std::int64_t left = in.s32le(), top = in.s32le(), right = in.s32le(), bottom = in.s32le();
         if (right < left || bottom < top || right - left > kMaxPixels || bottom - top > kMaxPixels
@@ -409,13 +490,19 @@ private:
         return QRect(int(left), int(top), int(right - left), int(bottom - top));
     }
 
-    ByteReader in_;
+    // Bitmaps read beside each other: enough for any document a person makes, few enough that their
+    // unpacking state stays small.
+    static constexpr std::size_t kMaxChannelsAtOnce = 512;
+
+    const PictureInput& input_;
+    SourceReader in_;
     Attributes a_;
+    HeldSize held_;
     std::vector<QRgb> palette_;
 };
 
 } // namespace
 
-QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input.AllBytes()).read(); }
+QImage ReadPaintShopPro(const PictureInput& input) { return PaintShopPro(input).read(); }
 
 } // namespace platform::pictures

@@ -2,10 +2,13 @@
 #include <array>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Kodak Photo CD image packs. The three smallest resolutions (Base/16, Base/4 and Base) are stored
 // uncompressed at fixed places; the larger ones need Huffman tables and are left out. The smallest
-// stored resolution that still covers the caller's target is read.
+// stored resolution that still covers the caller's target is read, its rows going into the held size turned
+// upright as they come.
 namespace platform::pictures {
 namespace {
 
@@ -46,39 +49,50 @@ QRgb YccToRgb(int y, int c1, int c2)
     return qRgb(clamp(luma + chroma2), clamp(luma - 0.194 * chroma1 - 0.509 * chroma2), clamp(luma + chroma1));
 }
 
+// The orientation counts quarter turns anticlockwise that the picture was stored with; as OrientedRows
+// takes it, the turn that stands it upright again.
+int Orientation(int quarterTurns)
+{
+    constexpr int kOrientations[] = {1, 8, 3, 6};
+    return kOrientations[quarterTurns & 3];
+}
+
 } // namespace
 
 QImage ReadPhotoCd(const PictureInput& input)
 {
-    ByteReader in(input.AllBytes());
+    SourceReader in(input.source);
     in.seek(kSignatureOffset);
     if (std::memcmp(in.take(7), "PCD_IPI", 7) != 0)
         Fail("not a Photo CD image pack");
     in.seek(kOrientationOffset);
     int quarterTurns = in.u8() & 3;
     Resolution r = Choose(input.targetSize, quarterTurns % 2 == 1);
+    const int orientation = Orientation(quarterTurns);
+    const HeldSize held = HeldFor(input, r.width, r.height, orientation);
+    // The picture's own size is Base's, the largest read here, whichever resolution is read.
+    const Resolution base = kResolutions.back();
+    input.TellSize(quarterTurns % 2 == 1 ? QSize(base.height, base.width) : QSize(base.width, base.height));
 
     // Each pair of rows: two rows of luma, then one row each of the two chroma channels at half width.
+    if (r.offset > in.size())
+        Fail("truncated data");
     in.seek(r.offset);
-    const std::uint8_t* data = in.take(std::uint64_t(r.width) * r.height * 3 / 2);
-    QImage image = NewImage(r.width, r.height, QImage::Format_RGB32);
-    std::size_t pairBytes = std::size_t(r.width) * 3;
-    for (int y = 0; y < r.height; ++y) {
-        const std::uint8_t* pair = data + std::size_t(y / 2) * pairBytes;
-        const std::uint8_t* luma = pair + std::size_t(y % 2) * r.width;
-        const std::uint8_t* chroma1 = pair + 2 * std::size_t(r.width);
+    PictureRows rows(r.width, r.height, held, RowAlpha::None, orientation);
+    return rows.Read([&](PictureRows& pair) {
+        const std::uint8_t* data = TakeBeforeEnd(in, std::uint64_t(r.width) * 3);
+        const std::uint8_t* chroma1 = data + 2 * std::size_t(r.width);
         const std::uint8_t* chroma2 = chroma1 + r.width / 2;
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < r.width; ++x)
-            line[x] = YccToRgb(luma[x], chroma1[x / 2], chroma2[x / 2]);
-    }
-    // The orientation counts quarter turns anticlockwise; undo them so the picture stands upright.
-    if (quarterTurns != 0) {
-        QTransform turn;
-        turn.rotate(-90.0 * quarterTurns);
-        image = image.transformed(turn);
-    }
-    return image;
+        for (int half = 0; half < 2; ++half) {
+            const std::uint8_t* luma = data + std::size_t(half) * r.width;
+            if (pair.keepsNextRow()) {
+                QRgb* line = pair.nextRow();
+                for (int x = 0; x < r.width; ++x)
+                    line[x] = YccToRgb(luma[x], chroma1[x / 2], chroma2[x / 2]);
+            }
+            pair.rowDone();
+        }
+    });
 }
 
 } // namespace platform::pictures

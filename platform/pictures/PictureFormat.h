@@ -19,6 +19,8 @@
 // read past the end.
 namespace platform::pictures {
 
+class SourceReader;
+
 // A reader's own failure; the registry adds the file's name. The text is the reason alone.
 class FormatError : public std::runtime_error {
 public:
@@ -179,8 +181,9 @@ Dib ReadDib(ByteReader header, ByteReader pixels);
 // Header, colour table and pixels in one block, as old metafiles keep them.
 Dib ReadPackedDib(ByteReader block);
 
-// The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask.
-QImage ReadIconBitmap(ByteReader block);
+// The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask;
+// held as input asks.
+QImage ReadIconBitmap(SourceReader block, const PictureInput& input);
 
 // The readers, one per format family.
 QImage ReadJpeg(const PictureInput& input);

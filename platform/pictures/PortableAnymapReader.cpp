@@ -1,13 +1,16 @@
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Netpbm's six pictures: P1/P4 bitmaps, P2/P5 greymaps and P3/P6 pixmaps, with samples of up to 16 bits.
-// Plain bitmaps may run their digits together, which is why this reader is ours.
+// Plain bitmaps may run their digits together, which is why this reader is ours. Rows go into the held size
+// as they are read.
 namespace platform::pictures {
 namespace {
 
 class Anymap {
 public:
-    explicit Anymap(const QByteArray& bytes) : in_(bytes) {}
+    explicit Anymap(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
@@ -23,33 +26,29 @@ public:
             Fail("invalid maximum sample value");
         if (kind_ >= 4)
             in_.u8(); // the single whitespace byte before binary samples
-        CheckDimensions(width, height);
-        if (in_.remaining() < shortestData(width, height))
-            Fail("truncated data");
-        QImage image = NewImage(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (kind_ == 4)
-                packedBitmapRow(row, image.width());
+        const HeldSize held = HeldFor(input_, width, height);
+        CheckStoredRoom(width, height, in_.remaining(), pixelsPerByte());
+        PictureRows rows(int(width), int(height), held, RowAlpha::None);
+        return rows.Read([this](PictureRows& r) {
+            if (plain())
+                plainRow(r);
             else
-                for (int x = 0; x < image.width(); ++x)
-                    row[x] = pixel();
-        }
-        return image;
+                binaryRow(r);
+            r.rowDone();
+        });
     }
 
 private:
-    // The fewest bytes the samples can take: plain samples need a digit and a separator each, except
+    // The most pixels a byte of samples makes: plain samples need a digit and a separator each, except
     // plain bitmaps, whose digits may run together.
-    std::uint64_t shortestData(std::int64_t width, std::int64_t height) const
+    double pixelsPerByte() const
     {
-        auto pixels = std::uint64_t(width) * std::uint64_t(height);
-        std::uint64_t samples = pixels * (colour() ? 3 : 1);
+        const int samples = colour() ? 3 : 1;
         switch (kind_) {
-        case 1: return pixels;
-        case 4: return (std::uint64_t(width) + 7) / 8 * std::uint64_t(height);
-        case 2: case 3: return samples * 2 - 1;
-        default: return samples * (maximum_ > 255 ? 2 : 1);
+        case 1: return 1.0;
+        case 4: return 8.0;
+        case 2: case 3: return 1.0 / (2 * samples);
+        default: return 1.0 / (samples * (maximum_ > 255 ? 2 : 1));
         }
     }
 
@@ -61,10 +60,10 @@ private:
     {
         for (;;) {
             if (in_.atEnd())
-                Fail("truncated data");
+                throw DataEnded();
             std::uint8_t c = *peek();
             if (c == '#') {
-                while (in_.u8() != '\n') {
+                while (ByteBeforeEnd(in_) != '\n') {
                 }
             } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
                 in_.u8();
@@ -106,45 +105,67 @@ private:
         return c - '0';
     }
 
-    int sample()
+    int scaled(std::int64_t value) const
     {
-        std::int64_t value;
-        if (plain())
-            value = number();
-        else
-            value = maximum_ > 255 ? in_.u16be() : in_.u8();
         if (value > maximum_)
             Fail("sample above the maximum value");
         return int((value * 255 + maximum_ / 2) / maximum_);
     }
 
-    QRgb pixel()
+    void plainRow(PictureRows& rows)
     {
-        if (kind_ == 1)
-            return plainBit() ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-        if (!colour()) {
-            int grey = sample();
-            return qRgb(grey, grey, grey);
+        const bool keep = rows.keepsNextRow();
+        QRgb* row = keep ? rows.nextRow() : nullptr;
+        for (int x = 0; x < rows.width(); ++x) {
+            QRgb pixel;
+            if (kind_ == 1) {
+                pixel = plainBit() ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            } else if (!colour()) {
+                const int grey = scaled(number());
+                pixel = qRgb(grey, grey, grey);
+            } else {
+                const int red = scaled(number());
+                const int green = scaled(number());
+                pixel = qRgb(red, green, scaled(number()));
+            }
+            if (keep)
+                row[x] = pixel;
         }
-        int red = sample();
-        int green = sample();
-        return qRgb(red, green, sample());
     }
 
-    void packedBitmapRow(QRgb* row, int width)
+    void binaryRow(PictureRows& rows)
     {
-        const std::uint8_t* bits = in_.take((std::uint64_t(width) + 7) / 8);
-        for (int x = 0; x < width; ++x)
-            row[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        const int width = rows.width();
+        if (kind_ == 4) {
+            const std::uint8_t* bits = TakeBeforeEnd(in_, (std::uint64_t(width) + 7) / 8);
+            if (rows.keepsNextRow()) {
+                QRgb* row = rows.nextRow();
+                for (int x = 0; x < width; ++x)
+                    row[x] = (bits[x / 8] >> (7 - x % 8)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            }
+            return;
+        }
+        const int samples = colour() ? 3 : 1;
+        const int sampleBytes = maximum_ > 255 ? 2 : 1;
+        const std::uint8_t* data = TakeBeforeEnd(in_, std::uint64_t(width) * samples * sampleBytes);
+        // Every sample is checked, kept or not, so a part is refused where the whole picture is.
+        QRgb* row = rows.nextRow();
+        int levels[3] = {};
+        for (int x = 0; x < width; ++x) {
+            for (int s = 0; s < samples; ++s, data += sampleBytes)
+                levels[s] = scaled(sampleBytes == 2 ? (data[0] << 8) | data[1] : data[0]);
+            row[x] = samples == 3 ? qRgb(levels[0], levels[1], levels[2]) : qRgb(levels[0], levels[0], levels[0]);
+        }
     }
 
-    ByteReader in_;
+    const PictureInput& input_;
+    SourceReader in_;
     int kind_ = 0;
     std::int64_t maximum_ = 1;
 };
 
 } // namespace
 
-QImage ReadPortableAnymap(const PictureInput& input) { return Anymap(input.AllBytes()).read(); }
+QImage ReadPortableAnymap(const PictureInput& input) { return Anymap(input).read(); }
 
 } // namespace platform::pictures

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Wavefront RLA renderings: a 740-byte big-endian header, a table of scan-line offsets (bottom row
 // first), and per scan line each colour and matte channel as its own block. Integer channels of 1 to 32
@@ -63,37 +65,59 @@ void UnpackSpan(ByteReader& block, std::uint8_t* out, int width, int stride)
     }
 }
 
-// Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order;
-// the order that gives samples of a picture's magnitude is taken.
-bool LittleEndianFloats(const std::uint8_t* data, int width)
-{
-    auto plausible = [](std::uint32_t bits) {
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
-    };
-    int big = 0, little = 0;
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = data + 4 * std::size_t(x);
-        big += plausible((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
-        little += plausible((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
+// Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order
+// and the file does not say it; of the two, the order that gives more samples of a picture's magnitude over
+// the whole file is taken, ties going to the format's own big-endian order. A single row can tie where the
+// file does not.
+struct FloatOrderVotes {
+    std::int64_t big = 0, little = 0;
+
+    void count(const std::uint8_t* data, int width)
+    {
+        auto plausible = [](std::uint32_t bits) {
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
+        };
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = data + 4 * std::size_t(x);
+            big += plausible((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
+            little += plausible((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0]);
+        }
     }
-    return little > big;
+    bool littleEndian() const { return little > big; }
+};
+
+// A scan line starts at its offset; one whose offset or data lies beyond the end is where a file cut short
+// ends.
+void SeekScanLine(SourceReader& in, std::uint32_t offset)
+{
+    if (offset >= in.size())
+        throw DataEnded();
+    in.seek(offset);
 }
 
-// One channel of one row, as fractions of its maximum.
-void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::vector<std::uint8_t>& bytes,
-                 double* out)
+// The next block of one channel of a scan line: its length, then its bytes, valid until in is read again.
+ByteReader ChannelBlock(SourceReader& in)
 {
-    std::uint16_t length = in.u16be();
-    ByteReader block = in.takeReader(length);
+    const std::uint8_t* field = TakeBeforeEnd(in, 2);
+    const std::uint64_t length = std::uint64_t(field[0]) << 8 | field[1];
+    return ByteReader(TakeBeforeEnd(in, length), std::size_t(length));
+}
+
+// One channel of one row, as fractions of its maximum; floating-point samples in the file's byte order.
+void ReadChannel(SourceReader& in, const ChannelFormat& format, int width, bool littleEndianFloats,
+                 std::vector<std::uint8_t>& bytes, double* out)
+{
+    ByteReader block = ChannelBlock(in);
+    const std::size_t length = block.size();
     int size = format.sampleBytes();
     bytes.resize(std::size_t(width) * std::size_t(size));
     if (format.type == kFloat) {
         if (length != bytes.size())
             Fail("damaged floating-point RLA channel");
         const std::uint8_t* data = block.take(length);
-        bool little = LittleEndianFloats(data, width);
+        const bool little = littleEndianFloats;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = data + 4 * std::size_t(x);
             std::uint32_t bits = little ? (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16)
@@ -118,13 +142,37 @@ void ReadChannel(ByteReader& in, const ChannelFormat& format, int width, std::ve
     }
 }
 
+// The byte order of the file's floating-point samples, from the votes of every row.
+bool LittleEndianFloats(SourceReader in, SourceReader table, std::int64_t height, const ChannelFormat& colour,
+                        int colourChannels, const ChannelFormat* matte, int width)
+{
+    if (colour.type != kFloat && (!matte || matte->type != kFloat))
+        return false;
+    FloatOrderVotes votes;
+    const int used = colourChannels + (matte ? 1 : 0);
+    try {
+        for (std::int64_t row = 0; row < height; ++row) {
+            SeekScanLine(in, table.u32be());
+            for (int c = 0; c < used; ++c) {
+                const ChannelFormat& format = c < colourChannels ? colour : *matte;
+                ByteReader block = ChannelBlock(in);
+                if (format.type == kFloat && block.size() == std::size_t(width) * 4)
+                    votes.count(block.take(block.size()), width);
+            }
+        }
+    } catch (const DataEnded&) {
+        // The rows the file holds have voted.
+    }
+    return votes.littleEndian();
+}
+
 int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0)); }
 
 } // namespace
 
 QImage ReadRla(const PictureInput& input)
 {
-    ByteReader in(input.AllBytes());
+    SourceReader in(input.source);
     in.skip(8); // the whole window
     int activeLeft = in.s16be(), activeRight = in.s16be(), activeBottom = in.s16be(), activeTop = in.s16be();
     in.skip(2); // frame
@@ -142,38 +190,43 @@ QImage ReadRla(const PictureInput& input)
     ChannelFormat colourFormat = ChannelFormat::Read(colourType, colourBits);
     bool alpha = matteChannels > 0;
     ChannelFormat matteFormat = alpha ? ChannelFormat::Read(matteType, matteBits) : colourFormat;
-    CheckDimensions(width, height);
+    // Rows are stored bottom first, the picture upside down, each at the offset its entry in a table gives;
+    // rows may share their data, and a span of two bytes fills 128 samples of a byte.
+    constexpr int kBottomUp = 4;
+    const HeldSize held = HeldFor(input, width, height, kBottomUp);
+    const int used = colourChannels + (alpha ? 1 : 0);
+    const std::uint64_t data = in.size() > kHeaderSize ? in.size() - kHeaderSize : 0;
+    CheckStoredRoom(width, height, data, 64.0 / (used * std::max(colourFormat.sampleBytes(), matteFormat.sampleBytes())));
 
     in.seek(kHeaderSize);
-    ByteReader table = in.takeReader(std::uint64_t(height) * 4);
-    for (std::int64_t row = 0; row < height; ++row)
-        if (table.u32be() >= in.size())
-            Fail("scan line outside the file");
-    table.seek(0);
-
-    int used = colourChannels + (alpha ? 1 : 0);
-    QImage image = NewImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    SourceReader table = in.takeReader(std::uint64_t(height) * 4);
+    const bool littleEndianFloats = LittleEndianFloats(in, table, height, colourFormat, colourChannels,
+                                                       alpha ? &matteFormat : nullptr, int(width));
+    PictureRows rows(int(width), int(height), held, alpha ? RowAlpha::Straight : RowAlpha::None, kBottomUp);
     std::vector<double> channels(std::size_t(used) * std::size_t(width));
     std::vector<std::uint8_t> bytes;
-    for (std::int64_t row = 0; row < height; ++row) {
-        in.seek(table.u32be());
+    return rows.Read([&](PictureRows& r) {
+        SeekScanLine(in, table.u32be());
         for (int c = 0; c < used; ++c) {
             const ChannelFormat& format = c < colourChannels ? colourFormat : matteFormat;
-            ReadChannel(in, format, int(width), bytes, channels.data() + std::size_t(c) * std::size_t(width));
+            ReadChannel(in, format, int(width), littleEndianFloats, bytes,
+                        channels.data() + std::size_t(c) * std::size_t(width));
         }
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - row)));
-        const double* red = channels.data();
-        const double* green = colourChannels == 3 ? red + width : red;
-        const double* blue = colourChannels == 3 ? red + 2 * width : red;
-        const double* matte = alpha ? red + colourChannels * width : nullptr;
-        for (int x = 0; x < int(width); ++x) {
-            double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
-            double scale = coverage > 0 ? 1.0 / coverage : 0.0;
-            line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
-                            ToByte(coverage));
+        if (r.keepsNextRow()) {
+            QRgb* line = r.nextRow();
+            const double* red = channels.data();
+            const double* green = colourChannels == 3 ? red + width : red;
+            const double* blue = colourChannels == 3 ? red + 2 * width : red;
+            const double* matte = alpha ? red + colourChannels * width : nullptr;
+            for (int x = 0; x < int(width); ++x) {
+                double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
+                double scale = coverage > 0 ? 1.0 / coverage : 0.0;
+                line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
+                                ToByte(coverage));
+            }
         }
-    }
-    return image;
+        r.rowDone();
+    });
 }
 
 } // namespace platform::pictures

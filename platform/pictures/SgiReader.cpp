@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/PictureRows.h"
+#include "platform/pictures/SourceReader.h"
 
 // Silicon Graphics image files: verbatim or run-length encoded, 8 or 16 bits per channel, one to four
-// channels (grey, grey and alpha, RGB, RGBA), rows stored bottom up, each channel as its own plane.
+// channels (grey, grey and alpha, RGB, RGBA), rows stored bottom up, each channel as its own plane. A row of
+// every channel is read at a time, each channel through a cursor of its own, and goes into the held size.
 namespace platform::pictures {
 namespace {
 
@@ -13,15 +17,15 @@ constexpr std::size_t kHeaderSize = 512;
 
 class Sgi {
 public:
-    explicit Sgi(const QByteArray& bytes) : in_(bytes) {}
+    explicit Sgi(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage read()
     {
         if (in_.u16be() != kMagic)
             Fail("not an SGI image file");
-        int storage = in_.u8();
+        const int storage = in_.u8();
         bytesPerChannel_ = in_.u8();
-        int dimension = in_.u16be();
+        const int dimension = in_.u16be();
         width_ = in_.u16be();
         height_ = in_.u16be();
         channels_ = in_.u16be();
@@ -33,45 +37,56 @@ public:
             channels_ = 1;
         if (dimension < 1 || dimension > 3 || channels_ < 1)
             Fail("invalid SGI dimensions");
-        CheckDimensions(width_, height_);
-        const int used = std::min(channels_, 4);
-        if (storage == 1)
+        encoded_ = storage == 1;
+        const HeldSize held = HeldFor(input_, width_, height_, kBottomUp);
+        const std::uint64_t data = in_.size() > kHeaderSize ? in_.size() - kHeaderSize : 0;
+        if (encoded_) {
             checkRowTables();
-        else if (kHeaderSize + planeBytes() * std::uint64_t(used) > in_.size())
-            Fail("truncated data");
-
-        // Each channel's rows go straight into the picture: rows may share their data, so a short file can
-        // hold a large picture, but never more than the picture is held.
-        const bool alpha = used == 2 || used == 4;
-        QImage image = NewImage(width_, height_, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 0));
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(width_));
-        for (int z = 0; z < used; ++z) {
-            for (int y = 0; y < height_; ++y) {
-                if (storage == 1)
-                    encodedRow(z, y, row.data());
-                else
-                    verbatimRow(z, y, row.data());
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(height_ - 1 - y));
-                for (int x = 0; x < width_; ++x)
-                    line[x] = WithChannel(line[x], z, used, row[std::size_t(x)]);
-            }
+            // A code of one sample copies or repeats up to 127 of them; rows may share their data.
+            CheckStoredRoom(width_, height_, data, 127.0 / (2 * bytesPerChannel_));
+        } else {
+            CheckStoredRoom(width_, height_, data, 1.0 / bytesPerChannel_);
         }
-        return image;
+
+        const int used = std::min(channels_, 4);
+        const bool alpha = used == 2 || used == 4;
+        PictureRows rows(width_, height_, held, alpha ? RowAlpha::Straight : RowAlpha::None, kBottomUp);
+        for (int z = 0; z < used; ++z)
+            planes_.push_back(in_);
+        if (encoded_)
+            startRowTables(used);
+        std::array<std::vector<std::uint8_t>, 4> samples;
+        for (int z = 0; z < used; ++z)
+            samples[std::size_t(z)].resize(std::size_t(width_));
+        return rows.Read([&](PictureRows& r) {
+            const int y = r.rowsDone();
+            for (int z = 0; z < used; ++z) {
+                if (encoded_)
+                    encodedRow(z, samples[std::size_t(z)].data());
+                else
+                    verbatimRow(z, y, samples[std::size_t(z)].data());
+            }
+            if (r.keepsNextRow()) {
+                QRgb* line = r.nextRow();
+                for (int x = 0; x < width_; ++x)
+                    line[x] = Pixel(samples, used, std::size_t(x));
+            }
+            r.rowDone();
+        });
     }
 
 private:
-    // Channel z of used ones: grey and alpha for one or two, red, green, blue and alpha for more.
-    static QRgb WithChannel(QRgb pixel, int z, int used, int value)
+    // Rows are stored bottom first: the picture upside down.
+    static constexpr int kBottomUp = 4;
+
+    // The samples of used channels: grey and alpha for one or two, red, green, blue and alpha for more.
+    static QRgb Pixel(const std::array<std::vector<std::uint8_t>, 4>& samples, int used, std::size_t x)
     {
-        if (used <= 2)
-            return z == 0 ? qRgba(value, value, value, qAlpha(pixel)) : qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), value);
-        switch (z) {
-        case 0: return qRgba(value, qGreen(pixel), qBlue(pixel), qAlpha(pixel));
-        case 1: return qRgba(qRed(pixel), value, qBlue(pixel), qAlpha(pixel));
-        case 2: return qRgba(qRed(pixel), qGreen(pixel), value, qAlpha(pixel));
-        default: return qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), value);
+        if (used <= 2) {
+            const int grey = samples[0][x];
+            return qRgba(grey, grey, grey, used == 2 ? samples[1][x] : 255);
         }
+        return qRgba(samples[0][x], samples[1][x], samples[2][x], used == 4 ? samples[3][x] : 255);
     }
 
     // Samples are kept at 8 bits: the high byte of a 16-bit sample.
@@ -79,11 +94,22 @@ private:
 
     std::uint64_t planeBytes() const { return std::uint64_t(width_) * height_ * bytesPerChannel_; }
 
+    // The bytes of a row of channel z, valid until that channel's next row is read. A row whose data lies
+    // beyond the file's end is where a file cut short ends.
+    ByteReader rowData(int z, std::uint64_t offset, std::uint64_t length)
+    {
+        SourceReader& channel = planes_[std::size_t(z)];
+        if (offset > channel.size())
+            throw DataEnded();
+        channel.seek(offset);
+        return ByteReader(TakeBeforeEnd(channel, length), std::size_t(length));
+    }
+
     void verbatimRow(int z, int y, std::uint8_t* out)
     {
         const std::uint64_t rowBytes = std::uint64_t(width_) * bytesPerChannel_;
-        in_.seek(kHeaderSize + planeBytes() * z + rowBytes * y);
-        const std::uint8_t* data = in_.take(rowBytes);
+        ByteReader row = rowData(z, kHeaderSize + planeBytes() * z + rowBytes * y, rowBytes);
+        const std::uint8_t* data = row.take(rowBytes);
         for (int x = 0; x < width_; ++x)
             out[x] = sample(data + std::size_t(x) * bytesPerChannel_);
     }
@@ -96,23 +122,30 @@ private:
             Fail("truncated row tables");
     }
 
-    void encodedRow(int z, int y, std::uint8_t* out)
+    // Each channel's entries in the two tables, read in order as its rows are.
+    void startRowTables(int used)
     {
         const std::uint64_t rows = std::uint64_t(height_) * channels_;
-        const std::uint64_t index = std::uint64_t(z) * height_ + y;
-        in_.seek(kHeaderSize + index * 4);
-        const std::uint32_t start = in_.u32be();
-        in_.seek(kHeaderSize + (rows + index) * 4);
-        const std::uint32_t length = in_.u32be();
-        in_.seek(start);
-        ByteReader row = in_.takeReader(length);
+        for (int z = 0; z < used; ++z) {
+            offsets_.push_back(in_);
+            offsets_.back().seek(kHeaderSize + std::uint64_t(z) * height_ * 4);
+            lengths_.push_back(in_);
+            lengths_.back().seek(kHeaderSize + (rows + std::uint64_t(z) * height_) * 4);
+        }
+    }
+
+    void encodedRow(int z, std::uint8_t* out)
+    {
+        const std::uint32_t start = offsets_[std::size_t(z)].u32be();
+        const std::uint32_t length = lengths_[std::size_t(z)].u32be();
+        ByteReader row = rowData(z, start, length);
         std::fill(out, out + width_, 0);
         unpackRow(row, out);
     }
 
     // Each code's low seven bits count samples: a set high bit copies them, a clear one repeats one. A code
     // of zero ends the row; a full row may leave it out, and some writers count the row's length without it.
-    void unpackRow(ByteReader& row, std::uint8_t* out)
+    void unpackRow(ByteReader& row, std::uint8_t* out) const
     {
         int x = 0;
         while (x < width_) {
@@ -133,13 +166,16 @@ private:
         }
     }
 
-    ByteReader in_;
+    const PictureInput& input_;
+    SourceReader in_;
+    std::vector<SourceReader> planes_, offsets_, lengths_; // each channel's rows and its table entries
+    bool encoded_ = false;
     int bytesPerChannel_ = 1;
     int width_ = 0, height_ = 0, channels_ = 0;
 };
 
 } // namespace
 
-QImage ReadSgi(const PictureInput& input) { return Sgi(input.AllBytes()).read(); }
+QImage ReadSgi(const PictureInput& input) { return Sgi(input).read(); }
 
 } // namespace platform::pictures

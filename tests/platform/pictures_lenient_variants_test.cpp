@@ -82,7 +82,7 @@ TEST(LenientBitmaps, PixelsFollowTheColourTableWhenTheOffsetLeavesItOut)
 }
 
 // The 4-pixel rows need no padding; a 3-pixel row of 8 bits needs one byte, which some writers leave off the
-// file's last row. The pixels themselves must all be there.
+// file's last row. Without a pixel of it, the row is not whole: the file shows only the row before it.
 TEST(LenientBitmaps, TheLastRowsPaddingMayBeMissing)
 {
     const std::string body = InfoHeader(3, 2, 8, 2) + Table({kRed, kGreen}) + std::string{0, 1, 0, 0}
@@ -92,7 +92,9 @@ TEST(LenientBitmaps, TheLastRowsPaddingMayBeMissing)
     ExpectPixels(LoadPictureData(bytes, "bmp", "short.bmp"), QSize(3, 2),
                  {{{0, 1}, kRed}, {{1, 1}, kGreen}, {{0, 0}, kGreen}, {{1, 0}, kRed}, {{2, 0}, kGreen}},
                  "last row without padding");
-    EXPECT_THROW(LoadPictureData(bytes.left(bytes.size() - 1), "bmp", "short.bmp"), platform::PictureLoadError);
+    ExpectPixels(LoadPictureData(bytes.left(bytes.size() - 1), "bmp", "short.bmp"), QSize(3, 2),
+                 {{{0, 1}, kRed}, {{1, 1}, kGreen}, {{0, 0}, qRgb(0, 0, 0)}, {{2, 0}, qRgb(0, 0, 0)}},
+                 "last pixel missing");
 }
 
 // ---- Icons

@@ -91,6 +91,72 @@ QByteArray PaintShopProOfDeflatedChannels()
     return QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes)) + bank);
 }
 
+// A 1x1 document of count visible layers, each of three raw channels.
+QByteArray PaintShopProOfLayers(int count)
+{
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(1, 4) + Little(1, 4) + std::string(8, '\0') + "\x01" + Little(0, 2)
+                                   + Little(24, 2) + Little(3, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const std::string rect = Little(0, 4) + Little(0, 4) + Little(1, 4) + Little(1, 4);
+    const std::string info = Little(1, 2) + "L" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
+                             + std::string(16 + 16 + 3, '\0');
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(1, 4) + Little(1, 4) + Little(0, 2) + Little(std::uint32_t(colour), 2)) + "\x80");
+    std::string layers;
+    for (int i = 0; i < count; ++i)
+        layers += PspBlock(4, PspChunk(info) + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    return QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes))
+                                     + PspBlock(3, layers));
+}
+
+// A 1x1 document of one visible layer 100000000 pixels wide, its three channels deflated: 300 KB whose rows
+// take 300 MB, refused before they are unpacked.
+TEST(PictureMemory, PaintShopProLayersOfRowsFarLongerThanTheirFileCanPayForAreRefused)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 100'000'000;
+    std::string signature = "Paint Shop Pro Image File\n\x1a";
+    signature.resize(32, '\0');
+    const std::string attributes = Little(1, 4) + Little(1, 4) + std::string(8, '\0') + "\x01" + Little(2, 2)
+                                   + Little(24, 2) + Little(3, 2) + Little(1 << 24, 4) + std::string(1, '\0')
+                                   + Little(0, 4) + Little(0, 4) + Little(1, 2) + Little(1, 4);
+    const std::string rect = Little(0, 4) + Little(0, 4) + Little(width, 4) + Little(1, 4);
+    const std::string info = Little(1, 2) + "L" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
+                             + std::string(16 + 16 + 3, '\0');
+    const std::string deflated = qCompress(QByteArray(width, '\0'), 9).mid(4).toStdString();
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(std::uint32_t(deflated.size()), 4) + Little(width, 4) + Little(0, 2)
+                                         + Little(std::uint32_t(colour), 2))
+                                    + deflated);
+    const std::string layer = PspBlock(4, PspChunk(info) + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    const QByteArray document = QByteArray::fromStdString(signature + Little(6, 2) + Little(0, 2)
+                                                          + PspBlock(0, PspChunk(attributes)) + PspBlock(3, layer));
+    EXPECT_LT(document.size(), 1 << 20);
+    EXPECT_EQ(LoadWithinMemory(document, "long.psp", QSize(), 64),
+              "long.psp: cannot read: the picture's rows are too long for the data its file holds");
+}
+
+// Visible layers are merged a row at a time with every one of their channels read beside the others, each
+// with its own buffer and unpacking state: a document of more channels than 512 is refused rather than
+// holding hundreds of them.
+TEST(PictureMemory, PaintShopProDocumentsOfMoreChannelsThanAreMergedAtOnceAreRefused)
+{
+    EXPECT_EQ(platform::LoadPictureData(PaintShopProOfLayers(170), "psp", "170.psp").pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+    std::string message;
+    try {
+        platform::LoadPictureData(PaintShopProOfLayers(171), "psp", "171.psp");
+    } catch (const platform::PictureLoadError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "171.psp: cannot read: too many layers to merge");
+}
+
 struct LargePictureCase {
     const char* name;
     QByteArray bytes;
@@ -115,6 +181,103 @@ TEST(PictureMemory, SmallFilesOfLargePicturesAreReadInLittleMoreThanThePicture)
         const std::string side = std::to_string(c.side);
         EXPECT_EQ(LoadWithinMemory(c.bytes, c.file, QSize(), pictureMegabytes + 64), side + "x" + side) << c.name;
     }
+}
+
+// Shown on a 1920x1080 screen, the same pictures are read shrunk to little more than the screen as their
+// rows come: the room is what the largest of them takes at its own size less a third.
+TEST(PictureMemory, SmallFilesOfLargePicturesShownOnAScreenAreReadShrunk)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::pair<LargePictureCase, const char*> cases[] = {
+        {{"SGI rows sharing their data", SgiOfSharedRows(), "shared.sgi", 8000}, "2000x2000"},
+        {{"Targa runs", TargaOfLongRuns(), "runs.tga", 5000}, "2500x2500"},
+        {{"Animator black frame", CelOfABlackFrame(), "black.cel", 10000}, "2000x2000"},
+        {{"Paint Shop Pro deflated channels", PaintShopProOfDeflatedChannels(), "deflated.psp", 5000}, "2500x2500"},
+    };
+    for (const auto& [c, shrunk] : cases)
+        EXPECT_EQ(LoadWithinMemory(c.bytes, c.file, QSize(1920, 1080), 64), shrunk) << c.name;
+}
+
+// A run-length bitmap of 782 KB holds a 92000x1080 picture. Covering a 1920x1080 screen both ways it
+// would be held whole (397 MB); shown there it takes a strip of 1920x22, so it is held at no more than eight
+// screens' area, still far wider than the screen.
+TEST(PictureMemory, PicturesFarLongerThanTheScreenAreHeldAtEightScreensAtMost)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 92000, height = 1080;
+    std::string row;
+    for (int left = width; left > 0; left -= 255)
+        row += std::string{char(std::min(left, 255)), 1};
+    row += std::string(2, '\0');
+    std::string runs;
+    for (int y = 0; y < height; ++y)
+        runs += row;
+    const std::string info = Little(40, 4) + Little(width, 4) + Little(height, 4) + Little(1, 2) + Little(8, 2)
+                             + Little(1, 4) + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const std::string table = std::string{0, 0, char(0xff), 0} + std::string{char(0xff), 0, 0, 0};
+    const QByteArray bitmap = QByteArray::fromStdString("BM" + Little(std::uint32_t(62 + runs.size()), 4) + Little(0, 4)
+                                                        + Little(62, 4) + info + table + runs);
+    EXPECT_LT(bitmap.size(), 1 << 20);
+    EXPECT_EQ(LoadWithinMemory(bitmap, "wide.bmp", QSize(1920, 1080), 64), "30667x360");
+}
+
+// Run-length files of a hundred bytes or so that claim 10000x10000 pixels: their data cannot hold one row,
+// so nothing of the picture can be in them, and they are refused before anything is allocated.
+TEST(PictureMemory, RunLengthFilesThatCannotHoldARowAreRefusedBeforeAllocating)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int side = 10000;
+    std::string runs;
+    for (int i = 0; i < 29; ++i)
+        runs += std::string{char(0xff), 1};
+    const std::string info = Little(40, 4) + Little(side, 4) + Little(side, 4) + Little(1, 2) + Little(8, 2) + Little(1, 4)
+                             + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const std::string bitmap = "BM" + Little(120, 4) + Little(0, 4) + Little(62, 4) + info + std::string(8, '\0') + runs;
+
+    std::string celHeader = Little(0, 4) + Little(0xAF12, 2) + Little(1, 2) + Little(side, 2) + Little(side, 2) + Little(8, 2);
+    celHeader.resize(128, '\0');
+    const std::string byteRuns = Little(6 + 12, 4) + Little(15, 2) + std::string{0, 127, 1, 127, 2, 127, 3, 127, 4, 127, 5, 127};
+    const std::string frameBody = Little(1, 2) + std::string(8, '\0') + byteRuns;
+    const std::string cel = celHeader + Little(std::uint32_t(6 + frameBody.size()), 4) + Little(0xF1FA, 2) + frameBody;
+
+    std::string targa = std::string{0, 0, 11} + std::string(9, '\0') + Little(side, 2) + Little(side, 2) + "\x08\x20";
+    for (int i = 0; i < 64; ++i)
+        targa += std::string{char(0xff), 0x40};
+
+    const std::pair<std::string, const char*> cases[] = {
+        {bitmap, "probe.bmp"}, {cel, "probe.cel"}, {targa, "probe.tga"}};
+    for (const auto& [bytes, file] : cases) {
+        EXPECT_LT(bytes.size(), 200u) << file;
+        EXPECT_EQ(LoadWithinMemory(QByteArray::fromStdString(bytes), file, QSize(), 16),
+                  std::string(file) + ": cannot read: truncated data");
+    }
+}
+
+// A run-length bitmap of 784 KB holds a picture of 100000000x1: a row the readers hold several of, of
+// hundreds of megabytes each. It is refused before anything is allocated for it, shown large or small.
+TEST(PictureMemory, RowsFarLongerThanTheirFileCanPayForAreRefused)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const int width = 100'000'000;
+    std::string runs;
+    for (int left = width; left > 0; left -= 255)
+        runs += std::string{char(std::min(left, 255)), 1};
+    const std::string info = Little(40, 4) + Little(width, 4) + Little(1, 4) + Little(1, 2) + Little(8, 2) + Little(1, 4)
+                             + std::string(12, '\0') + Little(2, 4) + Little(0, 4);
+    const QByteArray bitmap = QByteArray::fromStdString("BM" + Little(std::uint32_t(62 + runs.size()), 4) + Little(0, 4)
+                                                        + Little(62, 4) + info + std::string(8, '\0') + runs);
+    EXPECT_LT(bitmap.size(), 1 << 20);
+    for (QSize target : {QSize(), QSize(1920, 1080)})
+        EXPECT_EQ(LoadWithinMemory(bitmap, "long.bmp", target, 64),
+                  "long.bmp: cannot read: the picture's rows are too long for the data its file holds");
 }
 
 // An icon whose bitmap claims 10000x10000 pixels of 32 bits and holds a few bytes of them.

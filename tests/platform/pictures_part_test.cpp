@@ -70,8 +70,13 @@ std::vector<PartCase> PartCases()
         cases.push_back({file, "tif", Fixture(file)});
     for (const char* file : {"quad_rle.psd", "quad_alpha.psd", "quad_16bit.psd", "quad_raw.psd"})
         cases.push_back({file, "psd", Fixture(file)});
-    // Readers that read whole pictures: the part is cut from it.
-    for (const char* file : {"quad_24.bmp", "quad_alpha.tga", "quad_24.pcx"})
+    // Readers of pictures stored a row at a time, in each order and layout they store rows in.
+    for (const char* file : {"quad_24.bmp", "quad_topdown.bmp", "quad_rle4.bmp", "quad_alpha.bmp", "quad.ico",
+                             "quad_alpha.tga", "quad_rle.tga", "quad_topdown.tga", "quad_24.pcx", "quad_ega.pcx",
+                             "quad_rle.sgi", "quad_verbatim.rgb", "quad_alpha.rgba", "quad.ppm", "quad_plain.pgm",
+                             "quad.pbm", "quad.cel", "quad_pro.pic", "quad_pro.cel", "quad_fli.cel", "quad_grey.cut",
+                             "quad.rla", "quad_matte.rpf", "quad_composite.psp", "quad_indexed.psp",
+                             "quad_layers.psp", "quad_raw.fax"})
         cases.push_back({file, file + std::string(file).rfind('.') + 1, Fixture(file)});
     return cases;
 }
@@ -213,15 +218,20 @@ TEST(PictureParts, OfPicturesAboveThePixelLimitHoldLittleMoreThanThePart)
     }
 }
 
-// A reader that reads whole pictures still holds the whole picture first, so one above the limit is
-// refused, part or not.
-TEST(PictureParts, DoNotLetAReaderOfWholePicturesHoldOneAboveTheLimit)
+// A part is small, but the picture it is part of must still be one its file can hold: a 100000x100000
+// bitmap of a few hundred bytes is refused, part or not, before anything is allocated for it.
+TEST(PictureParts, OfPicturesTheirFileCannotHoldAreRefused)
 {
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
     const QByteArray bytes = Fixture("damaged/huge_dimensions.bmp");
-    const std::string message = PictureLoadErrorOf([&] {
-        LoadPictureData(bytes, "bmp", "huge.bmp", QSize(), [](QSize) { return QRect(0, 0, 100, 100); });
+    const std::string message = testsupport::RunWithinMemory(32, [&] {
+        return PictureLoadErrorOf([&] {
+            LoadPictureData(bytes, "bmp", "huge.bmp", QSize(), [](QSize) { return QRect(0, 0, 100, 100); });
+        });
     });
-    EXPECT_EQ(message.rfind("huge.bmp: cannot read: the picture is too large", 0), 0u) << message;
+    EXPECT_EQ(message, "huge.bmp: cannot read: truncated data");
 }
 
 } // namespace

@@ -117,7 +117,9 @@ TEST(PictureLoading, EveryDamagedFixtureIsRefusedWithAReason)
     EXPECT_GT(seen, 0);
 }
 
-TEST(PictureLoading, EveryFixtureCutInHalfOrToItsFirstBytesIsRefused)
+// Cut in half, a picture either shows what the first half held, at the picture's size, or is refused with a
+// reason; cut to its first bytes, nothing of it is left to show.
+TEST(PictureLoading, EveryFixtureCutInHalfShowsItsSizeOrIsRefusedAndCutToItsFirstBytesIsRefused)
 {
     for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
         std::string name = entry.path().filename().string();
@@ -127,10 +129,14 @@ TEST(PictureLoading, EveryFixtureCutInHalfOrToItsFirstBytesIsRefused)
         QFile in(QString::fromStdString(entry.path().string()));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QByteArray bytes = in.readAll();
-        for (qsizetype length : {qsizetype(10), bytes.size() / 2}) {
-            std::string message = PictureLoadErrorOf([&] { LoadPictureData(bytes.left(length), extension.substr(1), name); });
-            EXPECT_EQ(message.rfind(name + ": cannot read: ", 0), 0u) << name << " cut to " << length;
-        }
+        std::string message = PictureLoadErrorOf([&] { LoadPictureData(bytes.left(10), extension.substr(1), name); });
+        EXPECT_EQ(message.rfind(name + ": cannot read: ", 0), 0u) << name << " cut to 10 bytes";
+        QImage half;
+        message = PictureLoadErrorOf([&] { half = LoadPictureData(bytes.left(bytes.size() / 2), extension.substr(1), name); });
+        if (message == "no error")
+            EXPECT_EQ(half.size(), LoadPictureData(bytes, extension.substr(1), name).size()) << name << " cut in half";
+        else
+            EXPECT_EQ(message.rfind(name + ": cannot read: ", 0), 0u) << name << " cut in half";
     }
 }
 

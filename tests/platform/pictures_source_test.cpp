@@ -133,7 +133,7 @@ TEST(PictureLoading, TellsThePicturesOwnSizeWhateverSizeItIsReadAt)
     QSize size;
     EXPECT_EQ(platform::LoadPicture(path, QSize(8, 4), {}, &size).size(), QSize(8, 4));
     EXPECT_EQ(size, QSize(32, 16));
-    EXPECT_EQ(platform::LoadPicture((kFixtures / "quad_24.pcx").string(), QSize(8, 4), {}, &size).size(), size);
+    EXPECT_EQ(platform::LoadPicture((kFixtures / "quad_24.pcx").string(), QSize(8, 4), {}, &size).size(), QSize(8, 4));
     EXPECT_EQ(size, QSize(32, 16));
 }
 

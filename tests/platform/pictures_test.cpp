@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/PictureReaders.h"
+#include "support/TempDir.h"
 
 // Every fixture is the same 32x16 picture in another format: red, green / blue, white quarters.
 namespace {
@@ -227,6 +228,27 @@ TEST(PhotoCdPictures, ReadTheSmallestStoredResolutionThatCoversTheTarget)
         };
         for (const auto& [at, colour] : quarters)
             EXPECT_TRUE(Near(image.pixel(at), colour, 48)) << Hex(image.pixel(at)) << " at " << at.x() << "," << at.y();
+    }
+}
+
+// Read at whichever resolution and however the pack is turned, a picture's own size is its Base's, upright;
+// a pack stored turned stands upright as a turn of the unturned one.
+TEST(PhotoCdPictures, TellTheirBaseSizeUprightAndStandUpright)
+{
+    const QByteArray pack = qUncompress(ReadFixture("quad.pcd.z"));
+    const testsupport::TempDir folder;
+    const QImage unturned = LoadPictureData(pack, "pcd", "quad.pcd");
+    for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+        QByteArray turned = pack;
+        turned[0xE02] = char((turned[0xE02] & ~3) | quarterTurns);
+        const std::string path = folder.write("turned" + std::to_string(quarterTurns) + ".pcd", turned.toStdString()).string();
+        QSize size;
+        const QImage small = LoadPicture(path, QSize(100, 100), {}, &size);
+        EXPECT_EQ(size, quarterTurns % 2 ? QSize(512, 768) : QSize(768, 512)) << quarterTurns;
+        EXPECT_EQ(small.size(), quarterTurns % 2 ? QSize(128, 192) : QSize(192, 128)) << quarterTurns;
+        QTransform turn;
+        turn.rotate(-90.0 * quarterTurns);
+        EXPECT_EQ(LoadPicture(path), unturned.transformed(turn)) << quarterTurns;
     }
 }
 
