@@ -102,14 +102,12 @@ LogicalBrush PackedPatternBrush(ByteReader block)
     return Coloured(ReadPackedDib(block).image);
 }
 
-std::optional<LogicalBrush> DevicePatternBrush(ByteReader block)
+std::optional<LogicalBrush> PlainPatternBrush(ByteReader block)
 {
-    std::optional<Shape> shape = ShapeOf(block);
-    if (!shape)
+    if (!ShapeOf(block))
         return std::nullopt;
     block.seek(0);
-    ByteReader header = block.takeReader(shape->headerSize);
-    return PatternBrush(header, block.takeReader(block.remaining()), PatternColours::Monochrome);
+    return PackedPatternBrush(block);
 }
 
 } // namespace platform::pictures::metafile

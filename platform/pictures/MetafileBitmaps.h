@@ -27,9 +27,8 @@ LogicalBrush PatternBrush(ByteReader header, ByteReader pixels, PatternColours c
 // The same for a packed bitmap, header, colour table and pixels in one block.
 LogicalBrush PackedPatternBrush(ByteReader block);
 
-// A plain pattern of an old metafile: a bitmap header followed at once by the pixels, without a colour
-// table, as a device bitmap keeps them, so that one bit a pixel makes it monochrome. Data that does not
-// begin with a bitmap header makes no brush, as Windows makes none of it.
-std::optional<LogicalBrush> DevicePatternBrush(ByteReader block);
+// A plain pattern of an old metafile: a packed bitmap like the other patterns, its colour table giving its
+// colours. Data that does not begin with a bitmap header makes no brush, as Windows makes none of it.
+std::optional<LogicalBrush> PlainPatternBrush(ByteReader block);
 
 } // namespace platform::pictures::metafile

@@ -396,7 +396,7 @@ private:
         canvas.blit(target, &dib.image, source, rop);
     }
 
-    // A brush that repeats the bitmap that follows: a packed one, or for a plain pattern a device bitmap.
+    // A brush that repeats the packed bitmap that follows; for a plain pattern only where the bytes are a bitmap.
     static GdiObject patternBrush(Canvas& canvas, ByteReader& p, bool plain)
     {
         std::size_t size = p.remaining();
@@ -404,7 +404,7 @@ private:
         canvas.charge(DibArea(data, size));
         if (!plain)
             return PackedPatternBrush(ByteReader(data, size));
-        std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
+        std::optional<LogicalBrush> brush = PlainPatternBrush(ByteReader(data, size));
         return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
     }
 
