@@ -8,6 +8,7 @@
 #include "pictures_address_space.h"
 #include "pictures_bytes.h"
 #include "support/LargePictures.h"
+#include "support/TempDir.h"
 
 // Files of less than a megabyte that describe a large picture the way their formats allow (rows that share
 // their data, long runs, a frame that is all one colour, deflated channels): each reader must show the
@@ -155,6 +156,23 @@ TEST(PictureMemory, PaintShopProDocumentsOfMoreChannelsThanAreMergedAtOnceAreRef
         message = error.what();
     }
     EXPECT_EQ(message, "171.psp: cannot read: too many layers to merge");
+}
+
+// Read from a file, each channel merged beside the others has a cursor of its own that reads ahead no more
+// than its channel holds: a document of 510 one-byte channels takes little room, not a piece of the file's
+// reading ahead for each.
+TEST(PictureMemory, PaintShopProChannelsReadFromAFileHoldNoMoreThanTheirBytes)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    testsupport::TempDir dir;
+    const std::string path = dir.write("layers.psp", PaintShopProOfLayers(170).toStdString()).string();
+    const std::string result = testsupport::RunWithinMemory(16, [&] {
+        const QImage image = platform::LoadPicture(path);
+        return std::to_string(image.width()) + "x" + std::to_string(image.height());
+    });
+    EXPECT_EQ(result, "1x1");
 }
 
 struct LargePictureCase {
