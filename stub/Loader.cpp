@@ -149,14 +149,6 @@ bool TLoader::KnownExtension(const std::string& extension)
 
 namespace {
 
-// The size a cell's picture is decoded at: the cell's where the stretch mode only ever shrinks it; none where it
-// may show the picture at its own size, whose part the cell's plan then chooses.
-QSize ShrunkTarget(const TFXCellLayout& cell)
-{
-    const TKyvFXImageStretch stretch = cell.Style.Placement.Stretch;
-    return stretch == fxShrinkOnly || stretch == fxShrinkStretch ? cell.Cell.size() : QSize();
-}
-
 // True when the file opens and still holds the entry's bytes: it may have changed since it was loaded.
 bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 {
@@ -194,9 +186,8 @@ void TLoader::LoadPicture(int index, TKyvFXImageCore& image) const
 {
     if (image.GetPictureList().Count() == 0)
         image.GetPictureList().Add();
-    const TFXImageLayout layout = image.Layout();
     TFXCellCutter cutter(image.GetPictureList(), image.Generator());
-    TFXCellPlan plan = cutter.Plan(0, layout);
-    if (std::optional<QImage> picture = DecodeEntry(index, ShrunkTarget(layout.OfItem(0)), plan.Part()))
+    TFXCellPlan plan = cutter.Plan(0, image.Layout());
+    if (std::optional<QImage> picture = DecodeEntry(index, plan.Target(), plan.Part()))
         cutter.Place(plan, *picture);
 }
