@@ -225,14 +225,11 @@ QPen Canvas::devicePen(const QTransform& transform) const
     bool pixelWide = !geometric || deviceWidth <= 1;
     QPen pen(logical.colour, pixelWide ? 0.0 : logical.width);
     pen.setCosmetic(pixelWide);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    if (logical.extended) {
-        static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
-        static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
-        pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
-        pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
-    }
+    // Every pen's style holds its end cap and join, round where it names none.
+    static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+    static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+    pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
+    pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
     bool styled = kind >= 1 && kind <= 4;
     if (styled && pixelWide) {
         pen.setDashPattern(PixelDashes(kind));

@@ -676,6 +676,55 @@ TEST(MetafilePens, ThinPensAreAPixelWideAndShowTheirStyleInPixels)
     }
 }
 
+// A plain pen's style holds its end caps and joins as an extended pen's does. A line 20 pixels wide ends
+// round, square or flat: 7 pixels beyond its end on its axis, and 8 beyond and 8 beside it. The corner of
+// a rectangle drawn with it is round, bevelled or mitred: 8.5 and 5.5 pixels out from the corner both ways.
+TEST(MetafilePens, PlainPensDrawTheEndCapsAndJoinsOfTheirStyle)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    struct EndCase {
+        const char* name;
+        int style;
+        bool inkedOnAxis, inkedBeside;
+    };
+    const EndCase ends[] = {{"round", 0x0000, true, false}, {"square", 0x0100, true, true}, {"flat", 0x0200, false, false}};
+    struct JoinCase {
+        const char* name;
+        int style;
+        bool inkedFarOut, inkedNearOut;
+    };
+    const JoinCase joins[] = {{"round", 0x0000, false, true}, {"bevel", 0x1000, false, false}, {"mitre", 0x2000, true, true}};
+    auto inked = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    auto pictures = [&](int style, bool line) {
+        Wmf wmf;
+        wmf.pen(0, style, 20, black).brush(1, 0, 1);
+        Emf emf;
+        emf.add(38, Longs({1, style, 20, 0, Ref(black)})).add(37, Longs({1})).add(37, Longs({0x80000005}));
+        if (line) {
+            wmf.add(0x0214, Words({24, 30})).add(0x0213, Words({24, 66}));
+            emf.add(27, Longs({30, 24})).add(54, Longs({66, 24}));
+        } else {
+            wmf.rectangle(30, 14, 66, 34);
+            emf.rectangle(30, 14, 66, 34);
+        }
+        return std::vector{std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")};
+    };
+    for (const EndCase& c : ends) {
+        for (const auto& [bytes, extension] : pictures(c.style, true)) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(inked(image, 23, 24), c.inkedOnAxis) << c.name << " end in " << extension;
+            EXPECT_EQ(inked(image, 22, 16), c.inkedBeside) << c.name << " end in " << extension;
+        }
+    }
+    for (const JoinCase& c : joins) {
+        for (const auto& [bytes, extension] : pictures(c.style, false)) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(inked(image, 21, 5), c.inkedFarOut) << c.name << " join in " << extension;
+            EXPECT_EQ(inked(image, 24, 8), c.inkedNearOut) << c.name << " join in " << extension;
+        }
+    }
+}
+
 // A bitmap pattern repeats every 8 pixels from the picture's corner: here its top row is blue, the rest red.
 TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
 {
