@@ -34,6 +34,14 @@ LogicalBrush MakeBrush(int style, QColor colour, int hatch)
     case 2: {
         static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        // Past the patterns come solid colours: the brush's (6, 7), the text colour (8, 9) or the
+        // background colour (10, 11), the last two as a monochrome pattern of one clear or set bit.
+        if (hatch >= 8 && hatch <= 11) {
+            QImage bit = NewImage(1, 1, QImage::Format_Indexed8);
+            bit.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            bit.setPixel(0, 0, hatch >= 10 ? 1 : 0);
+            return {QBrush(Qt::black), bit};
+        }
         return {QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern), {}};
     }
     default: return {QBrush(Qt::gray), {}}; // pattern brushes the records do not carry

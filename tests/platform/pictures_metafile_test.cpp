@@ -825,6 +825,26 @@ TEST(MetafileBrushes, HatchesShowTheBackgroundColourWhenItIsOpaque)
     }
 }
 
+// Hatch styles past the six patterns are solid: in the brush's colour, or in the text or background colour
+// in use when the brush draws (set here after the brush is selected).
+TEST(MetafileBrushes, SolidHatchesDrawInTheirOwnTheTextOrTheBackgroundColour)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    const struct {
+        int hatch;
+        QRgb expected;
+    } cases[] = {{6, red}, {7, red}, {8, green}, {9, green}, {10, blue}, {11, blue}};
+    for (const auto& c : cases) {
+        Wmf wmf;
+        wmf.pen(0, 5, 0, 0).brush(1, red, 2, c.hatch).colours(green, blue).rectangle(0, 0, 96, 48);
+        Emf emf;
+        emf.nullPen().add(39, Longs({1, 2, Ref(red), c.hatch})).add(37, Longs({1})).colours(green, blue);
+        emf.rectangle(0, 0, 96, 48);
+        for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")})
+            EXPECT_EQ(Hex(Picture(bytes, extension).pixel(40, 20)), Hex(c.expected)) << c.hatch << " in " << extension;
+    }
+}
+
 // ---- Old metafiles without a size
 
 // Without a placeable header or a window extent, the picture is the extent of what the records draw.
