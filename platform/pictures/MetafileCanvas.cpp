@@ -577,6 +577,29 @@ void Canvas::intersectClip(QRectF logical)
     dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
 }
 
+void Canvas::excludeClip(QRectF logical)
+{
+    // A measured drawing keeps only the clip's bounds, which leaving a rectangle out does not change.
+    if (measuring_)
+        return;
+    QPainterPath excluded;
+    excluded.addRect(logical.normalized());
+    QPainterPath clip;
+    if (dc_.clip)
+        clip = *dc_.clip;
+    else
+        clip.addRect(QRectF(image_.rect()));
+    dc_.clip = clip.subtracted(logicalToImage().map(excluded));
+}
+
+void Canvas::offsetClip(QPointF logical)
+{
+    if (!dc_.clip)
+        return;
+    QTransform transform = logicalToImage();
+    dc_.clip->translate(transform.map(logical) - transform.map(QPointF(0, 0)));
+}
+
 void Canvas::beginDrawing(const QTransform& transform)
 {
     painter_.save();

@@ -296,6 +296,8 @@ private:
             break;
         }
         case 0x0416: canvas.intersectClip(Box(p)); break;
+        case 0x0415: canvas.excludeClip(Box(p)); break;
+        case 0x0220: canvas.offsetClip(Point(p)); break;
         case 0x0521: {
             int count = p.s16le();
             if (count < 0 || std::uint64_t(count) > p.remaining())
@@ -804,6 +806,8 @@ private:
         case 25: dc.backColour = ColourRef(p.u32le()); break;
         case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
         case 30: canvas.intersectClip(Rect(p)); break;
+        case 29: canvas.excludeClip(Rect(p)); break;
+        case 26: canvas.offsetClip(Point(p)); break;
         case 33: canvas.save(); break;
         case 34: canvas.restore(p.s32le()); break;
         case 35: if (auto t = Transform(p)) dc.world = *t; break;

@@ -630,6 +630,37 @@ TEST(MetafileText, TheFontIsAsHighWideAndHeavyAsTheRecordSays)
     EXPECT_TRUE(picture(-40, 0, 0) == picture(-40, 0, 400));
 }
 
+// ---- Clipping
+
+// The clip leaves out an excluded rectangle, and moves when it is offset: each picture is filled in blue
+// after its clip leaves only the right half.
+TEST(MetafileClip, ExcludedRectanglesAndOffsetsMoveTheClip)
+{
+    const QRgb blue = qRgb(0, 0, 255);
+    Wmf wmfExclude, wmfOffset;
+    wmfExclude.add(0x0415, Words({48, 48, 0, 0})).ground(blue);
+    wmfOffset.add(0x0416, Words({48, 48, 0, 0})).add(0x0220, Words({0, 48})).ground(blue);
+    Emf emfExclude, emfOffset;
+    emfExclude.add(29, Longs({0, 0, 48, 48})).ground(blue);
+    emfOffset.add(30, Longs({0, 0, 48, 48})).add(26, Longs({48, 0})).ground(blue);
+    const struct {
+        const char* name;
+        std::pair<QByteArray, const char*> picture;
+    } cases[] = {
+        {"excluded in an old metafile", {wmfExclude.bytes(), "wmf"}},
+        {"offset in an old metafile", {wmfOffset.bytes(), "wmf"}},
+        {"excluded in an enhanced metafile", {emfExclude.bytes(), "emf"}},
+        {"offset in an enhanced metafile", {emfOffset.bytes(), "emf"}},
+    };
+    for (const auto& c : cases) {
+        QImage image = Picture(c.picture.first, c.picture.second);
+        for (int y : {2, 24, 45}) {
+            EXPECT_EQ(Hex(image.pixel(20, y)), Hex(kTransparent)) << c.name << " at y " << y;
+            EXPECT_EQ(Hex(image.pixel(70, y)), Hex(blue)) << c.name << " at y " << y;
+        }
+    }
+}
+
 // ---- Pens and brushes
 
 // Old metafiles in units of a fiftieth of a pixel: a pen one unit wide, or of no width, is one pixel wide;
