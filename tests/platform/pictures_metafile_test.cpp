@@ -100,6 +100,21 @@ Dib OnePixel(QRgb colour)
     return dib;
 }
 
+// An old metafile's device bitmap (Bitmap16): its type, width, height, bytes a row, one plane and its
+// depth, then its rows from the top, each padded to a whole word.
+std::string DeviceBitmap(int width, int height, int depth, const std::string& rows)
+{
+    return Words({0, width, height, (width * depth + 15) / 16 * 2}) + std::string{1, char(depth)} + rows;
+}
+
+// The pattern brush record of a device bitmap: the bitmap's shape with a pointer never read, 18 reserved
+// bytes, then the rows.
+std::string DevicePattern(int width, int height, int depth, const std::string& rows)
+{
+    std::string bitmap = DeviceBitmap(width, height, depth, rows);
+    return bitmap.substr(0, 10) + Longs({0}) + std::string(18, '\0') + bitmap.substr(10);
+}
+
 // ---- Enhanced metafiles
 
 class Emf {
@@ -274,10 +289,15 @@ TEST(MetafileRasterOperations, BlitsWithoutABitmapCombineTheBrushWithTheDestinat
     for (const RopCase& c : cases) {
         Emf emf;
         emf.ground(kDest).brush(2, kPattern).patternBlt(48, 0, 48, 48, c.rop);
-        Wmf wmf;
+        Wmf wmf, bitBlt, stretchBlt;
         wmf.ground(kDest).brush(2, kPattern).add(0x061D, Longs({c.rop}) + Words({48, 48, 0, 48}));
-        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
-            QImage image = Picture(bytes, extension);
+        // The blits of old device bitmaps, without one: a reserved word follows the operation.
+        bitBlt.ground(kDest).brush(2, kPattern).add(0x0922, Longs({c.rop}) + Words({0, 0, 0, 48, 48, 0, 48}));
+        stretchBlt.ground(kDest).brush(2, kPattern).add(0x0B23, Longs({c.rop}) + Words({0, 48, 48, 0, 0, 48, 48, 0, 48}));
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf"),
+                                               std::pair(bitBlt.bytes(), "wmf bitblt"),
+                                               std::pair(stretchBlt.bytes(), "wmf stretchblt")}) {
+            QImage image = Picture(bytes, std::string(extension).substr(0, 3));
             EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
             EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
         }
@@ -340,15 +360,35 @@ TEST(MetafileRasterOperations, BlitsOfABitmapCombineSourceBrushAndDestination)
     for (const RopCase& c : cases) {
         Emf emf;
         emf.ground(kDest).brush(2, kPattern).stretchDib(48, 0, 48, 48, OnePixel(kSource), c.rop);
-        Wmf wmf;
+        Wmf wmf, device;
         wmf.ground(kDest).brush(2, kPattern).add(0x0B41, Longs({c.rop}) + Words({1, 1, 0, 0, 48, 48, 0, 48})
                                                                + OnePixel(kSource).packed());
-        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
-            QImage image = Picture(bytes, extension);
+        const std::string sourcePixel{char(qBlue(kSource)), char(qGreen(kSource)), char(qRed(kSource)), '\0'};
+        device.ground(kDest).brush(2, kPattern).add(0x0B23, Longs({c.rop}) + Words({1, 1, 0, 0, 48, 48, 0, 48})
+                                                                  + DeviceBitmap(1, 1, 24, sourcePixel));
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf"),
+                                               std::pair(device.bytes(), "wmf device bitmap")}) {
+            QImage image = Picture(bytes, std::string(extension).substr(0, 3));
             EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
             EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
         }
     }
+}
+
+// A monochrome device bitmap draws its clear bits in the text colour and its set bits in the background
+// colour. Its rows run from the top: "01" over "10", at (48, 0).
+TEST(MetafileRasterOperations, MonochromeDeviceBitmapsDrawInTheTextAndBackgroundColours)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const std::string rows{0x40, 0, char(0x80), 0};
+    Wmf wmf;
+    wmf.colours(red, blue).add(0x0922, Longs({0x00CC0020}) + Words({0, 0, 2, 2, 0, 48}) + DeviceBitmap(2, 2, 1, rows));
+    QImage image = Picture(wmf.bytes(), "wmf");
+    EXPECT_EQ(Hex(image.pixel(48, 0)), Hex(red));
+    EXPECT_EQ(Hex(image.pixel(49, 0)), Hex(blue));
+    EXPECT_EQ(Hex(image.pixel(48, 1)), Hex(blue));
+    EXPECT_EQ(Hex(image.pixel(49, 1)), Hex(red));
+    EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kTransparent));
 }
 
 // The mix mode (SetROP2) combines the brush's fill with what is drawn.
@@ -762,9 +802,15 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
     Dib pattern = TopRowPattern(red, blue);
     // A plain pattern of an old metafile is a packed bitmap like the others, with its colour table.
-    Wmf wmf, plain;
+    Wmf wmf, plain, device;
     wmf.pen(0, 5, 0, 0).add(0x0142, Words({5, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
     plain.pen(0, 5, 0, 0).add(0x0142, Words({3, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
+    // The pattern brush of a device bitmap of 32 bits a pixel, its rows from the top.
+    std::string rows;
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+            rows += row == 0 ? std::string{char(255), 0, 0, 0} : std::string{0, 0, char(255), 0};
+    device.pen(0, 5, 0, 0).add(0x01F9, DevicePattern(8, 8, 32, rows)).select(1).rectangle(0, 0, 96, 48);
     Emf emf;
     emf.nullPen()
         .add(94, Longs({2, 0, 32, std::int64_t(pattern.header.size()), 32 + std::int64_t(pattern.header.size()),
@@ -772,8 +818,8 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
                      + pattern.header + pattern.bits)
         .add(37, Longs({2}))
         .rectangle(0, 0, 96, 48);
-    for (const auto& [bytes, extension] :
-         {std::pair(wmf.bytes(), "wmf"), std::pair(plain.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
+    for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(plain.bytes(), "wmf"),
+                                           std::pair(device.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
         QImage image = Picture(bytes, extension);
         for (int y : {0, 1, 7, 8, 9, 16, 40})
             for (int x : {1, 5, 30, 77})
@@ -800,6 +846,13 @@ TEST(MetafileBrushes, MonochromePatternsDrawInTheTextAndBackgroundColours)
         w.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
         return std::pair(w.bytes(), "wmf");
     };
+    auto device = [&] {
+        Wmf w;
+        std::string rows = std::string{char(0xFF), 0} + std::string(14, '\0');
+        w.pen(0, 5, 0, 0).add(0x01F9, DevicePattern(8, 8, 1, rows)).select(1);
+        w.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
+        return std::pair(w.bytes(), "wmf");
+    };
     const struct {
         const char* name;
         std::pair<QByteArray, const char*> picture;
@@ -809,6 +862,7 @@ TEST(MetafileBrushes, MonochromePatternsDrawInTheTextAndBackgroundColours)
         {"pattern without a colour table", emf(94, TopRowBits(), 0)},
         {"plain pattern of an old metafile", wmf(3, TopRowBits())},
         {"old pattern without a colour table", wmf(5, TopRowBits())},
+        {"pattern of a device bitmap", device()},
     };
     for (const auto& c : cases) {
         QImage image = Picture(c.picture.first, c.picture.second);
