@@ -218,9 +218,10 @@ private:
             addObject(patternBrush(canvas, p, style == kPlainPattern));
             break;
         }
-        case 0x00F7: case 0x01F9: case 0x06FF:
-            // Palettes, old pattern brushes and regions take a slot like any object.
-            addObject(function == 0x01F9 ? GdiObject(LogicalBrush{QBrush(Qt::gray), {}}) : GdiObject(std::monostate{}));
+        case 0x01F9: addObject(devicePatternBrush(canvas, p)); break;
+        case 0x00F7: case 0x06FF:
+            // Palettes and regions take a slot like any object.
+            addObject(std::monostate{});
             break;
         case 0x012D: select(dc, p.u16le()); break;
         case 0x01F0: {
@@ -296,6 +297,8 @@ private:
             break;
         }
         case 0x0416: canvas.intersectClip(Box(p)); break;
+        case 0x0415: canvas.excludeClip(Box(p)); break;
+        case 0x0220: canvas.offsetClip(Point(p)); break;
         case 0x0521: {
             int count = p.s16le();
             if (count < 0 || std::uint64_t(count) > p.remaining())
@@ -335,10 +338,10 @@ private:
             p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
             double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            drawBitmap(canvas, p, false, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0B41: { // DIBStretchBlt; without a bitmap, a reserved word follows the operation
+        case 0x0B41: case 0x0B23: { // (DIB)StretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
             bool bitmap = p.size() != 22;
             if (!bitmap)
@@ -348,10 +351,10 @@ private:
             if (!bitmap)
                 canvas.blit(QRectF(dstX, dstY, dstW, dstH), nullptr, {}, rop);
             else
-                drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+                drawBitmap(canvas, p, function == 0x0B23, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0940: { // DIBBitBlt; without a bitmap, a reserved word follows the operation
+        case 0x0940: case 0x0922: { // (DIB)BitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
             bool bitmap = p.size() != 18;
             if (!bitmap)
@@ -361,7 +364,7 @@ private:
             if (!bitmap)
                 canvas.blit(QRectF(dstX, dstY, width, height), nullptr, {}, rop);
             else
-                drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
+                drawBitmap(canvas, p, function == 0x0922, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
             break;
         }
         default: break;
@@ -381,7 +384,10 @@ private:
             dc.font = *font;
     }
 
-    void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
+    // The bitmap that follows, a packed device-independent one or a device bitmap, onto the target. A
+    // monochrome device bitmap draws in the text and background colours; one that cannot be read leaves
+    // only the operations that need no source.
+    void drawBitmap(Canvas& canvas, ByteReader& p, bool device, QRectF target, QRectF source, std::uint32_t rop)
     {
         if (canvas.measuring()) {
             canvas.cover(target);
@@ -389,6 +395,14 @@ private:
         }
         std::size_t size = p.remaining();
         const std::uint8_t* data = p.take(size);
+        if (device) {
+            canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
+            std::optional<DeviceBitmap> bitmap = ReadDeviceBitmap(ByteReader(data, size), 10);
+            if (bitmap && bitmap->monochrome)
+                bitmap->image.setColorTable({canvas.dc().textColour.rgb(), canvas.dc().backColour.rgb()});
+            canvas.blit(target, bitmap ? &bitmap->image : nullptr, source, rop);
+            return;
+        }
         canvas.charge(DibArea(data, size));
         Dib dib = ReadPackedDib(ByteReader(data, size));
         if (dib.bottomUp)
@@ -406,6 +420,16 @@ private:
             return PackedPatternBrush(ByteReader(data, size));
         std::optional<LogicalBrush> brush = PlainPatternBrush(ByteReader(data, size));
         return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
+    }
+
+    // A brush that repeats a device bitmap; one of a depth that cannot be read stands in as grey.
+    static GdiObject devicePatternBrush(Canvas& canvas, ByteReader& p)
+    {
+        std::size_t size = p.remaining();
+        const std::uint8_t* data = p.take(size);
+        canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
+        std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
+        return brush ? *brush : LogicalBrush{QBrush(Qt::gray), {}};
     }
 
     struct Slot {
@@ -804,6 +828,8 @@ private:
         case 25: dc.backColour = ColourRef(p.u32le()); break;
         case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
         case 30: canvas.intersectClip(Rect(p)); break;
+        case 29: canvas.excludeClip(Rect(p)); break;
+        case 26: canvas.offsetClip(Point(p)); break;
         case 33: canvas.save(); break;
         case 34: canvas.restore(p.s32le()); break;
         case 35: if (auto t = Transform(p)) dc.world = *t; break;
