@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,7 +18,10 @@ constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the pipe of the one watcher that exists; the handler can reach nothing else.
 volatile std::sig_atomic_t g_writeEnd = -1;
-volatile std::sig_atomic_t g_requested = 0;
+// Set by the first request. Two requests may be handled at once in two threads, so taking the first one is
+// one indivisible exchange.
+std::atomic<int> g_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only use lock-free atomics");
 std::array<struct sigaction, kSignals.size()> g_previous{};
 std::array<bool, kSignals.size()> g_watched{};
 
@@ -29,11 +33,10 @@ void EndAtOnce(int)
 void HandOver(int signalNumber)
 {
     // A request that comes while an earlier one is still being handled asks for the end now.
-    if (g_requested)
+    if (g_requested.exchange(1) != 0)
         _exit(0);
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
-    g_requested = 1;
     if (g_writeEnd >= 0)
         [[maybe_unused]] const ssize_t written = write(g_writeEnd, &byte, 1);
     errno = savedErrno;
@@ -70,7 +73,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
         throw std::logic_error("termination signals are watched already");
     if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot watch termination signals: no pipe");
-    g_requested = 0;
+    g_requested.store(0);
     g_writeEnd = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
@@ -93,7 +96,7 @@ TerminationSignals::~TerminationSignals()
 
 bool TerminationSignals::Requested() const
 {
-    return g_requested != 0;
+    return g_requested.load() != 0;
 }
 
 void TerminationSignals::Release()
