@@ -13,6 +13,9 @@
 #include <QPen>
 #include <QTransform>
 
+#include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/RowReducer.h"
+
 // What the metafile players draw on: the device context the records set (objects, colours, modes, the
 // mapping from logical units to the picture's pixels, the clip) and the drawing it does with them.
 //
@@ -97,6 +100,8 @@ public:
     DeviceContext& dc() { return dc_; }
     QImage finish();
     bool measuring() const { return measuring_; }
+    // The picture's size in pixels; empty while measuring.
+    QSize pictureSize() const { return image_.size(); }
     // What has been drawn so far, in device units; empty when nothing was.
     QRectF extent() const { return extent_; }
 
@@ -132,9 +137,15 @@ public:
     void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect,
               const std::vector<double>& spacing = {});
 
+    // How much of a bitmap of that size a blit of its part source onto target needs: the part of its pixels
+    // the drawing reaches within the picture and the clip, shrunk by the largest factor by which it still
+    // covers the pixels it is drawn on; nothing where the blit draws none of its pixels.
+    std::optional<HeldSize> bitmapHolding(QRectF target, QRectF source, QSize size, std::uint32_t rop) const;
+
     // A blit onto the target rectangle: the raster operation combines the selected brush, the part source
-    // of the bitmap (none for a blit of the brush alone) and what is drawn.
-    void blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop);
+    // of the bitmap (none for a blit of the brush alone) and what is drawn. The bitmap need hold no more
+    // than bitmapHolding asked of it.
+    void blit(QRectF target, const Dib* bitmap, QRectF source, std::uint32_t rop);
 
     // While measuring, the logical rectangle counts as drawn.
     void cover(QRectF logical);

@@ -11,6 +11,7 @@
 #include "platform/pictures/MetafileCanvas.h"
 #include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/SourceReader.h"
 
 // Windows metafiles, old (WMF, with or without the placeable header) and enhanced (EMF), played onto a
 // canvas: the common drawing records (lines, shapes, polygons, paths), text, bitmaps and the device
@@ -25,14 +26,22 @@ using namespace metafile;
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
 constexpr std::uint16_t kPlainPattern = 3;
 
+// Records that carry a bitmap after their fields: StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush.
+// Only their fields are read at once, the most of which is StretchDIB's; the bitmap is read in pieces.
+bool CarriesBitmap(std::uint16_t function)
+{
+    return function == 0x0F43 || function == 0x0B41 || function == 0x0940 || function == 0x0142;
+}
+constexpr std::uint64_t kBitmapFieldBytes = 22;
+
 class WmfPlayer {
 public:
-    WmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+    explicit WmfPlayer(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage play()
     {
         std::optional<QRectF> placed = readPlaceableHeader();
-        std::size_t headerAt = in_.position();
+        std::uint64_t headerAt = in_.position();
         std::uint16_t type = in_.u16le();
         std::uint16_t headerWords = in_.u16le();
         if ((type != 1 && type != 2) || headerWords != 9)
@@ -48,7 +57,8 @@ public:
         QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
                                 : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        Canvas canvas(DrawingSize(natural, target_), picture->normalized());
+        input_.TellSize(DrawingSize(natural, QSize()));
+        Canvas canvas(DrawingSize(natural, input_.targetSize), picture->normalized());
         canvas.dc().mapMode = 8;
         canvas.dc().windowOrg = picture->topLeft();
         canvas.dc().windowExt = QPointF(picture->width(), picture->height());
@@ -70,7 +80,8 @@ private:
         if (extent.isEmpty())
             Fail("the metafile does not say its size");
         objects_.assign(objectCount, {});
-        Canvas canvas(DrawingSize(extent.size(), target_), extent);
+        input_.TellSize(DrawingSize(extent.size(), QSize()));
+        Canvas canvas(DrawingSize(extent.size(), input_.targetSize), extent);
         playRecords(canvas);
         return canvas.finish();
     }
@@ -90,9 +101,12 @@ private:
                 Fail("damaged record");
             if (words - 3 > in_.remaining() / 2)
                 Fail("truncated metafile");
-            std::uint64_t paramBytes = (std::uint64_t(words) - 3) * 2;
-            ByteReader params = in_.takeReader(paramBytes);
+            paramsAt_ = in_.position();
+            paramBytes_ = (std::uint64_t(words) - 3) * 2;
+            std::uint64_t held = CarriesBitmap(function) ? std::min(paramBytes_, kBitmapFieldBytes) : paramBytes_;
+            ByteReader params(in_.take(held), std::size_t(held));
             record(canvas, function, params);
+            in_.seek(paramsAt_ + paramBytes_);
         }
     }
 
@@ -121,11 +135,12 @@ private:
             std::uint16_t function = in_.u16le();
             if (function == 0 || words < 3 || words > in_.remaining() / 2 + 3)
                 break;
-            ByteReader params = in_.takeReader((std::uint64_t(words) - 3) * 2);
-            if ((function == 0x020B || function == 0x020C) && params.size() >= 4) {
-                double y = params.s16le(), x = params.s16le();
+            std::uint64_t end = in_.position() + (std::uint64_t(words) - 3) * 2;
+            if ((function == 0x020B || function == 0x020C) && end - in_.position() >= 4) {
+                double y = in_.s16le(), x = in_.s16le();
                 (function == 0x020B ? org : ext) = QPointF(x, y);
             }
+            in_.seek(end);
         }
         if (ext.x() == 0 || ext.y() == 0)
             return std::nullopt;
@@ -340,7 +355,7 @@ private:
         }
         case 0x0B41: { // DIBStretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
-            bool bitmap = p.size() != 22;
+            bool bitmap = paramBytes_ != 22;
             if (!bitmap)
                 p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
@@ -353,7 +368,7 @@ private:
         }
         case 0x0940: { // DIBBitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
-            bool bitmap = p.size() != 18;
+            bool bitmap = paramBytes_ != 18;
             if (!bitmap)
                 p.u16le();
             double srcY = p.s16le(), srcX = p.s16le(), height = p.s16le(), width = p.s16le();
@@ -381,30 +396,36 @@ private:
             dc.font = *font;
     }
 
-    void drawDib(Canvas& canvas, ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
+    // The bitmap that follows the fields read of the record so far.
+    SourceReader bitmapAfter(const ByteReader& p) const
+    {
+        return SourceReader(input_.source, paramsAt_ + p.position(), paramBytes_ - p.position());
+    }
+
+    void drawDib(Canvas& canvas, const ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
     {
         if (canvas.measuring()) {
             canvas.cover(target);
             return;
         }
-        std::size_t size = p.remaining();
-        const std::uint8_t* data = p.take(size);
-        canvas.charge(DibArea(data, size));
-        Dib dib = ReadPackedDib(ByteReader(data, size));
-        if (dib.bottomUp)
-            source.moveTop(dib.image.height() - source.top() - source.height());
-        canvas.blit(target, &dib.image, source, rop);
+        SourceReader block = bitmapAfter(p);
+        canvas.charge(DibArea(block));
+        Dib dib = ReadPackedDib(block, [&](QSize size, bool bottomUp) {
+            if (bottomUp)
+                source.moveTop(size.height() - source.top() - source.height());
+            return canvas.bitmapHolding(target, source, size, rop);
+        });
+        canvas.blit(target, &dib, source, rop);
     }
 
     // A brush that repeats the bitmap that follows: a packed one, or for a plain pattern a device bitmap.
-    static GdiObject patternBrush(Canvas& canvas, ByteReader& p, bool plain)
+    GdiObject patternBrush(Canvas& canvas, const ByteReader& p, bool plain) const
     {
-        std::size_t size = p.remaining();
-        const std::uint8_t* data = p.take(size);
-        canvas.charge(DibArea(data, size));
+        SourceReader block = bitmapAfter(p);
+        canvas.charge(DibArea(block));
         if (!plain)
-            return PackedPatternBrush(ByteReader(data, size));
-        std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
+            return PackedPatternBrush(block, canvas.pictureSize());
+        std::optional<LogicalBrush> brush = DevicePatternBrush(block, canvas.pictureSize());
         return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
     }
 
@@ -413,10 +434,11 @@ private:
         bool used = false;
     };
 
-    ByteReader in_;
-    QSize target_;
+    const PictureInput& input_;
+    SourceReader in_;
     int inch_ = 1440;
-    std::size_t recordsAt_ = 0;
+    std::uint64_t recordsAt_ = 0;
+    std::uint64_t paramsAt_ = 0, paramBytes_ = 0; // the record being played
     std::vector<Slot> objects_;
 };
 
@@ -428,9 +450,15 @@ constexpr std::uint32_t kNoRectangle = 0x100;
 constexpr std::uint32_t kSmallCharacters = 0x200;
 constexpr std::uint32_t kVerticalSpacing = 0x2000;
 
+// Records that carry bitmaps where their fields say: StretchDIBits, BitBlt, StretchBlt and the two pattern
+// brushes. Only their fields are read at once, the most of which are StretchBlt's; the bitmaps are read in
+// pieces.
+bool CarriesBitmaps(std::uint32_t kind) { return kind == 81 || kind == 76 || kind == 77 || kind == 93 || kind == 94; }
+constexpr std::uint64_t kBitmapRecordFieldBytes = 108;
+
 class EmfPlayer {
 public:
-    EmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+    explicit EmfPlayer(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage play()
     {
@@ -438,7 +466,10 @@ public:
         std::uint32_t size = in_.u32le();
         if (type != 1 || size < 88 || size > in_.size())
             Fail("not an enhanced metafile");
-        ByteReader header = in_.takeReader(size - 8);
+        // The fields read here; extensions after them are left unread.
+        constexpr std::uint64_t kHeaderFieldBytes = 80;
+        ByteReader header(in_.take(kHeaderFieldBytes), kHeaderFieldBytes);
+        in_.seek(size);
         QRectF bounds = Rect(header);
         QRectF frame = Rect(header); // hundredths of a millimetre
         header.skip(4 + 4 + 4 + 4);
@@ -457,7 +488,8 @@ public:
             picture = bounds.adjusted(0, 0, 1, 1);
             natural = picture.size();
         }
-        Canvas canvas(DrawingSize(natural, target_), picture);
+        input_.TellSize(DrawingSize(natural, QSize()));
+        Canvas canvas(DrawingSize(natural, input_.targetSize), picture);
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
         canvas_ = &canvas;
 
@@ -471,12 +503,16 @@ public:
                 Fail("damaged record");
             if (length - 8 > in_.remaining())
                 Fail("truncated metafile");
-            const std::uint8_t* start = in_.take(length - 8) - 8;
-            ByteReader record(start, length);
-            record.skip(8);
             if (kind == 14)
                 break;
+            recordAt_ = in_.position() - 8;
+            recordLength_ = length;
+            std::uint64_t held = CarriesBitmaps(kind) ? std::min<std::uint64_t>(length, kBitmapRecordFieldBytes) : length;
+            in_.seek(recordAt_);
+            ByteReader record(in_.take(held), std::size_t(held));
+            record.skip(8);
             play(canvas, kind, record);
+            in_.seek(recordAt_ + length);
         }
         return canvas.finish();
     }
@@ -626,25 +662,29 @@ private:
     }
 
     // The header (with any colour table) and the pixels of a bitmap the record holds, charged for.
-    std::pair<ByteReader, ByteReader> bitmap(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize,
-                                             std::uint32_t bitsAt, std::uint32_t bitsSize)
+    std::pair<SourceReader, SourceReader> bitmap(std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
+                                                 std::uint32_t bitsSize)
     {
-        if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > record.size()
-            || std::uint64_t(bitsAt) + bitsSize > record.size())
+        if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > recordLength_
+            || std::uint64_t(bitsAt) + bitsSize > recordLength_)
             Fail("bitmap outside its record");
-        record.seek(bmiAt);
-        const std::uint8_t* info = record.take(bmiSize);
-        canvas_->charge(DibArea(info, bmiSize));
-        record.seek(bitsAt);
-        const std::uint8_t* bits = record.take(bitsSize);
-        return {ByteReader(info, bmiSize), ByteReader(bits, bitsSize)};
+        SourceReader info(input_.source, recordAt_ + bmiAt, bmiSize);
+        canvas_->charge(DibArea(info));
+        return {info, SourceReader(input_.source, recordAt_ + bitsAt, bitsSize)};
     }
 
-    Dib dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
-            std::uint32_t bitsSize)
+    // The part source of the record's bitmap drawn onto target; on a bottom-up bitmap the rows of a source
+    // from the bottom count from the bottom.
+    void drawBitmap(Canvas& canvas, QRectF target, QRectF source, bool fromBottom, std::uint32_t rop,
+                    std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt, std::uint32_t bitsSize)
     {
-        auto [info, bits] = bitmap(record, bmiAt, bmiSize, bitsAt, bitsSize);
-        return ReadDib(info, bits);
+        auto [info, bits] = bitmap(bmiAt, bmiSize, bitsAt, bitsSize);
+        Dib picture = ReadDib(info, bits, [&](QSize size, bool bottomUp) {
+            if (fromBottom && bottomUp)
+                source.moveTop(size.height() - source.top() - source.height());
+            return canvas.bitmapHolding(target, source, size, rop);
+        });
+        canvas.blit(target, &picture, source, rop);
     }
 
     // The characters as the font reads them; the spacing of 8-bit text comes back an entry a character.
@@ -855,8 +895,9 @@ private:
             std::uint32_t index = p.u32le();
             p.u32le(); // colour usage: a colour table holds colours
             std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
-            auto [info, bits] = bitmap(p, bmiAt, bmiSize, bitsAt, bitsSize);
-            store(index, PatternBrush(info, bits, kind == 93 ? PatternColours::Monochrome : PatternColours::Own));
+            auto [info, bits] = bitmap(bmiAt, bmiSize, bitsAt, bitsSize);
+            PatternColours colours = kind == 93 ? PatternColours::Monochrome : PatternColours::Own;
+            store(index, PatternBrush(info, bits, colours, canvas.pictureSize()));
             break;
         }
         case 82: {
@@ -928,9 +969,7 @@ private:
             p.u32le();
             std::uint32_t rop = p.u32le();
             double w = p.s32le(), h = p.s32le();
-            Dib picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
-            QRectF source(sx, picture.bottomUp ? picture.image.height() - sy - sh : sy, sw, sh);
-            canvas.blit(QRectF(x, y, w, h), &picture.image, source, rop);
+            drawBitmap(canvas, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), true, rop, bmiAt, bmiSize, bitsAt, bitsSize);
             break;
         }
         case 76: case 77: { // BitBlt, StretchBlt
@@ -949,17 +988,17 @@ private:
                 canvas.blit(QRectF(x, y, w, h), nullptr, {}, rop);
                 break;
             }
-            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
-            canvas.blit(QRectF(x, y, w, h), &picture, QRectF(sx, sy, sw, sh), rop);
+            drawBitmap(canvas, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), false, rop, bmiAt, bmiSize, bitsAt, bitsSize);
             break;
         }
         default: break;
         }
     }
 
-    ByteReader in_;
-    QSize target_;
+    const PictureInput& input_;
+    SourceReader in_;
     Canvas* canvas_ = nullptr;
+    std::uint64_t recordAt_ = 0, recordLength_ = 0; // the record being played
     std::vector<GdiObject> objects_;
 };
 
@@ -967,13 +1006,14 @@ private:
 
 QImage ReadMetafile(const PictureInput& input)
 {
-    ByteReader probe(input.AllBytes());
+    const QByteArray head = input.source.head(44);
+    ByteReader probe(head);
     if (probe.size() >= 44) {
         probe.seek(40);
         if (probe.u32le() == 0x464D4520)
-            return EmfPlayer(input.AllBytes(), input.targetSize).play();
+            return EmfPlayer(input).play();
     }
-    return WmfPlayer(input.AllBytes(), input.targetSize).play();
+    return WmfPlayer(input).play();
 }
 
 } // namespace platform::pictures
