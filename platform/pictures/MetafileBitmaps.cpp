@@ -124,13 +124,11 @@ LogicalBrush PackedPatternBrush(SourceReader block, QSize picture)
     return Coloured(ReadPackedDib(block, BrushHolding(picture)).image);
 }
 
-std::optional<LogicalBrush> DevicePatternBrush(SourceReader block, QSize picture)
+std::optional<LogicalBrush> PlainPatternBrush(SourceReader block, QSize picture)
 {
-    std::optional<Shape> shape = ShapeOf(block);
-    if (!shape)
+    if (!ShapeOf(block))
         return std::nullopt;
-    SourceReader header = block.takeReader(shape->headerSize);
-    return PatternBrush(header, block.takeReader(block.remaining()), PatternColours::Monochrome, picture);
+    return PackedPatternBrush(block, picture);
 }
 
 } // namespace platform::pictures::metafile

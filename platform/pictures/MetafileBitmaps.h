@@ -31,9 +31,8 @@ LogicalBrush PatternBrush(SourceReader header, SourceReader pixels, PatternColou
 // The same for a packed bitmap, header, colour table and pixels in one block.
 LogicalBrush PackedPatternBrush(SourceReader block, QSize picture);
 
-// A plain pattern of an old metafile: a bitmap header followed at once by the pixels, without a colour
-// table, as a device bitmap keeps them, so that one bit a pixel makes it monochrome. Data that does not
-// begin with a bitmap header makes no brush, as Windows makes none of it.
-std::optional<LogicalBrush> DevicePatternBrush(SourceReader block, QSize picture);
+// A plain pattern of an old metafile: a packed bitmap like the other patterns, its colour table giving its
+// colours. Data that does not begin with a bitmap header makes no brush, as Windows makes none of it.
+std::optional<LogicalBrush> PlainPatternBrush(SourceReader block, QSize picture);
 
 } // namespace platform::pictures::metafile

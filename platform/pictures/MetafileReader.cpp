@@ -418,14 +418,14 @@ private:
         canvas.blit(target, &dib, source, rop);
     }
 
-    // A brush that repeats the bitmap that follows: a packed one, or for a plain pattern a device bitmap.
+    // A brush that repeats the packed bitmap that follows; for a plain pattern only where the bytes are a bitmap.
     GdiObject patternBrush(Canvas& canvas, const ByteReader& p, bool plain) const
     {
         SourceReader block = bitmapAfter(p);
         canvas.charge(DibArea(block));
         if (!plain)
             return PackedPatternBrush(block, canvas.pictureSize());
-        std::optional<LogicalBrush> brush = DevicePatternBrush(block, canvas.pictureSize());
+        std::optional<LogicalBrush> brush = PlainPatternBrush(block, canvas.pictureSize());
         return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
     }
 

@@ -681,8 +681,10 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
 {
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
     Dib pattern = TopRowPattern(red, blue);
-    Wmf wmf;
+    // A plain pattern of an old metafile is a packed bitmap like the others, with its colour table.
+    Wmf wmf, plain;
     wmf.pen(0, 5, 0, 0).add(0x0142, Words({5, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
+    plain.pen(0, 5, 0, 0).add(0x0142, Words({3, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
     Emf emf;
     emf.nullPen()
         .add(94, Longs({2, 0, 32, std::int64_t(pattern.header.size()), 32 + std::int64_t(pattern.header.size()),
@@ -690,7 +692,8 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
                      + pattern.header + pattern.bits)
         .add(37, Longs({2}))
         .rectangle(0, 0, 96, 48);
-    for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
+    for (const auto& [bytes, extension] :
+         {std::pair(wmf.bytes(), "wmf"), std::pair(plain.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
         QImage image = Picture(bytes, extension);
         for (int y : {0, 1, 7, 8, 9, 16, 40})
             for (int x : {1, 5, 30, 77})
