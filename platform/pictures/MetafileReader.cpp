@@ -26,13 +26,23 @@ using namespace metafile;
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
 constexpr std::uint16_t kPlainPattern = 3;
 
-// Records that carry a bitmap after their fields: StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush.
-// Only their fields are read at once, the most of which is StretchDIB's; the bitmap is read in pieces.
-bool CarriesBitmap(std::uint16_t function)
+// How much of a record of paramBytes the player reads at once. Records that carry a bitmap after their
+// fields (StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush) give their fields, the most of which
+// are StretchDIB's, and their bitmap is read in pieces; palettes, old pattern brushes and regions only take
+// a slot; records the player does not know are skipped unread.
+std::uint64_t BytesRead(std::uint16_t function, std::uint64_t paramBytes)
 {
-    return function == 0x0F43 || function == 0x0B41 || function == 0x0940 || function == 0x0142;
+    switch (function) {
+    case 0x0F43: case 0x0B41: case 0x0940: case 0x0142:
+        return std::min<std::uint64_t>(paramBytes, 22);
+    case 0x020B: case 0x020C: case 0x0201: case 0x0209: case 0x0102: case 0x0106: case 0x0104: case 0x012E:
+    case 0x001E: case 0x0127: case 0x02FA: case 0x02FC: case 0x02FB: case 0x012D: case 0x01F0: case 0x0214:
+    case 0x0213: case 0x041B: case 0x061C: case 0x0418: case 0x0817: case 0x081A: case 0x0830: case 0x0324:
+    case 0x0325: case 0x0538: case 0x041F: case 0x061D: case 0x0416: case 0x0521: case 0x0A32:
+        return paramBytes;
+    default: return 0;
+    }
 }
-constexpr std::uint64_t kBitmapFieldBytes = 22;
 
 class WmfPlayer {
 public:
@@ -103,7 +113,7 @@ private:
                 Fail("truncated metafile");
             paramsAt_ = in_.position();
             paramBytes_ = (std::uint64_t(words) - 3) * 2;
-            std::uint64_t held = CarriesBitmap(function) ? std::min(paramBytes_, kBitmapFieldBytes) : paramBytes_;
+            std::uint64_t held = BytesRead(function, paramBytes_);
             ByteReader params(in_.take(held), std::size_t(held));
             record(canvas, function, params);
             in_.seek(paramsAt_ + paramBytes_);
@@ -450,11 +460,24 @@ constexpr std::uint32_t kNoRectangle = 0x100;
 constexpr std::uint32_t kSmallCharacters = 0x200;
 constexpr std::uint32_t kVerticalSpacing = 0x2000;
 
-// Records that carry bitmaps where their fields say: StretchDIBits, BitBlt, StretchBlt and the two pattern
-// brushes. Only their fields are read at once, the most of which are StretchBlt's; the bitmaps are read in
-// pieces.
-bool CarriesBitmaps(std::uint32_t kind) { return kind == 81 || kind == 76 || kind == 77 || kind == 93 || kind == 94; }
-constexpr std::uint64_t kBitmapRecordFieldBytes = 108;
+// How much of a record of length bytes the player reads at once. Records that carry bitmaps where their
+// fields say (StretchDIBits, BitBlt, StretchBlt and the two pattern brushes) give their fields, the most of
+// which are StretchBlt's, and their bitmaps are read in pieces; records the player does not know are
+// skipped unread.
+std::uint64_t RecordBytesRead(std::uint32_t kind, std::uint64_t length)
+{
+    switch (kind) {
+    case 76: case 77: case 81: case 93: case 94:
+        return std::min<std::uint64_t>(length, 108);
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 15: case 17:
+    case 18: case 19: case 20: case 22: case 24: case 25: case 27: case 30: case 33: case 34: case 35: case 36:
+    case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47: case 54: case 59:
+    case 60: case 61: case 62: case 63: case 64: case 68: case 75: case 82: case 83: case 84: case 85: case 86:
+    case 87: case 88: case 89: case 90: case 91: case 95: case 108: case 118:
+        return length;
+    default: return 8;
+    }
+}
 
 class EmfPlayer {
 public:
@@ -507,7 +530,7 @@ public:
                 break;
             recordAt_ = in_.position() - 8;
             recordLength_ = length;
-            std::uint64_t held = CarriesBitmaps(kind) ? std::min<std::uint64_t>(length, kBitmapRecordFieldBytes) : length;
+            std::uint64_t held = RecordBytesRead(kind, length);
             in_.seek(recordAt_);
             ByteReader record(in_.take(held), std::size_t(held));
             record.skip(8);
