@@ -237,6 +237,37 @@ void Canvas::charge(double work)
         Fail("the metafile draws too much");
 }
 
+namespace {
+
+// A pattern's bytes among those the patterns alive hold, given back when the last copy of the pattern goes.
+class PatternShare {
+public:
+    PatternShare(std::shared_ptr<std::uint64_t> total, std::uint64_t bytes) : total_(std::move(total)), bytes_(bytes)
+    {
+        *total_ += bytes_;
+    }
+    ~PatternShare() { *total_ -= bytes_; }
+    PatternShare(const PatternShare&) = delete;
+    PatternShare& operator=(const PatternShare&) = delete;
+
+private:
+    std::shared_ptr<std::uint64_t> total_;
+    std::uint64_t bytes_;
+};
+
+} // namespace
+
+LogicalBrush Canvas::keep(LogicalBrush pattern)
+{
+    const QImage image = pattern.monochrome.isNull() ? pattern.brush.textureImage() : pattern.monochrome;
+    const std::uint64_t bytes = std::uint64_t(image.sizeInBytes());
+    const std::uint64_t most = 2 * std::uint64_t(image_.sizeInBytes()) + kFreePatternBytes;
+    if (bytes > most || *patternBytes_ > most - bytes)
+        Fail("the metafile draws too much");
+    pattern.kept = std::make_shared<PatternShare>(patternBytes_, bytes);
+    return pattern;
+}
+
 void Canvas::include(QRectF device)
 {
     if (dc_.clip)
@@ -542,7 +573,7 @@ std::optional<HeldSize> Canvas::bitmapHolding(QRectF target, QRectF source, QSiz
     return held;
 }
 
-void Canvas::blit(QRectF target, const Dib* bitmap, QRectF source, std::uint32_t rop)
+void Canvas::blit(QRectF target, Dib* bitmap, QRectF source, std::uint32_t rop)
 {
     std::uint8_t op = TernaryOf(rop);
     bool withSource = UsesSource(op);
@@ -556,7 +587,9 @@ void Canvas::blit(QRectF target, const Dib* bitmap, QRectF source, std::uint32_t
         placed = Place(target, source, bitmap->size);
         if (placed && !bitmap->image.isNull()) {
             bool mirroredX = target.width() < 0, mirroredY = target.height() < 0;
-            oriented = bitmap->image.mirrored(mirroredX, mirroredY).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // Converted where it is held, so that a bitmap drawn as it is stored is not copied.
+            bitmap->image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            oriented = bitmap->image.mirrored(mirroredX, mirroredY);
             QRectF shows = bitmap->shows;
             if (mirroredX)
                 shows.moveLeft(bitmap->size.width() - shows.right());

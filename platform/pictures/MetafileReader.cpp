@@ -434,9 +434,9 @@ private:
         SourceReader block = bitmapAfter(p);
         canvas.charge(DibArea(block));
         if (!plain)
-            return PackedPatternBrush(block, canvas.pictureSize());
+            return canvas.keep(PackedPatternBrush(block, canvas.pictureSize()));
         std::optional<LogicalBrush> brush = PlainPatternBrush(block, canvas.pictureSize());
-        return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
+        return brush ? GdiObject(canvas.keep(*brush)) : GdiObject(std::monostate{});
     }
 
     struct Slot {
@@ -920,7 +920,7 @@ private:
             std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
             auto [info, bits] = bitmap(bmiAt, bmiSize, bitsAt, bitsSize);
             PatternColours colours = kind == 93 ? PatternColours::Monochrome : PatternColours::Own;
-            store(index, PatternBrush(info, bits, colours, canvas.pictureSize()));
+            store(index, canvas.keep(PatternBrush(info, bits, colours, canvas.pictureSize())));
             break;
         }
         case 82: {

@@ -907,6 +907,23 @@ TEST(MetafileBitmaps, PatternBrushesHoldWhatThePictureShows)
               Colours({kRed, kGreen, kBlue, kYellow}));
 }
 
+// Patterns the size of the picture, each in a slot of its own: twenty of them (220 MB) from a file of 2 KB
+// are refused once those alive hold more than twice the picture and 16 MB, as no real file needs.
+TEST(MetafileBitmaps, PatternBrushesAliveHoldAFewPicturesAtMost)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const Dib dib = Quarters(kFrame.width(), kFrame.height(), 1, 1, {kRed, kGreen, kBlue, kYellow});
+    Emf emf;
+    for (int slot = 2; slot < 16; ++slot)
+        emf.patternBrush(slot, dib);
+    emf.rectangle(0, 0, kFrame.width(), kFrame.height());
+    const QByteArray bytes = emf.bytes(kFrame);
+    const std::string result = ColoursWithinMemory(bytes, 96, {{0, 0}});
+    EXPECT_EQ(result, "bitmaps.emf: cannot read: the metafile draws too much");
+}
+
 // Shrunk or cut, a bitmap shows as it shows whole: a detailed bitmap drawn at a third of its size matches
 // its blocks' averages, and one drawn in part at its own size matches that part cut out beforehand.
 TEST(MetafileBitmaps, DrawShrunkOrInPartAsWhole)
