@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
@@ -271,24 +272,29 @@ public:
                               : rows.Read([this](PictureRows& r) { plainRow(r); });
     }
 
-    // The JPEG or PNG picture that an embedded bitmap holds as its pixels: of its own size, a part at that
-    // size, or the whole read smaller as far as held's factor allows.
-    QImage wholePicture(const HeldSize& held)
+    // The JPEG or PNG picture that an embedded bitmap holds as its pixels, and the rectangle of it that the
+    // result shows. Its reader either keeps a part at the picture's own size or reads the whole smaller, so
+    // of held's part shrunk it does whichever holds fewer pixels.
+    std::pair<QImage, QRect> wholePicture(const HeldSize& held)
     {
         std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
         const QByteArray bytes = in_.takeBytes(size);
         const PictureSource source(bytes);
         const QSize own(int(l_.width), int(l_.height));
-        const QRect part = held.part;
-        const PicturePart choose = part.isNull() ? PicturePart() : PicturePart([part](QSize) { return part; });
+        const QRect whole(QPoint(0, 0), own);
+        QRect part = held.part.isNull() ? whole : held.part;
+        const QSize shrunk = RowReducer::ReducedSize(own, held.factor);
+        if (held.factor > 1 && double(shrunk.width()) * shrunk.height() <= double(part.width()) * part.height())
+            part = whole;
+        const bool cut = part != whole;
+        const PicturePart choose = cut ? PicturePart([part](QSize) { return part; }) : PicturePart();
         PartChoice choice(choose);
-        const QSize target = part.isNull() ? RowReducer::ReducedSize(own, held.factor) : QSize();
-        QImage image = l_.compression == kJpeg ? ReadJpeg(PictureInput{source, target, {}, &choice})
-                                               : ReadPng(PictureInput{source, target, {}, &choice});
+        const PictureInput input{source, cut ? QSize() : shrunk, {}, &choice};
+        QImage image = l_.compression == kJpeg ? ReadJpeg(input) : ReadPng(input);
         // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
         if (choice.Upright() != own)
             Fail("the picture in a bitmap is not the size its header gives");
-        return image;
+        return {image, part};
     }
 
 private:
@@ -399,8 +405,9 @@ Dib HeldDib(const Layout& layout, Reader& pixels, const DibHolding& holding)
     const QRect part = held->part.isNull() ? QRect(QPoint(0, 0), size) : held->part;
     PixelDecoder<Reader> decoder(layout, pixels);
     if (layout.wholePicture()) {
-        dib.image = decoder.wholePicture(*held);
-        dib.shows = held->part.isNull() ? QRectF(QPoint(0, 0), size) : QRectF(part);
+        auto [image, shown] = decoder.wholePicture(*held);
+        dib.image = image;
+        dib.shows = QRectF(shown);
         return dib;
     }
     PictureRows rows(size.width(), size.height(), *held, decoder.rowAlpha(), layout.orientation());

@@ -85,11 +85,12 @@ QImage MonochromeBits(SourceReader header, const Shape& shape, SourceReader pixe
 
 LogicalBrush Monochrome(QImage bits) { return {QBrush(Qt::black), std::move(bits)}; }
 
-LogicalBrush Coloured(const QImage& image)
+LogicalBrush Coloured(QImage image)
 {
     if (image.isNull())
         return {QBrush(Qt::black), {}};
-    return {QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), {}};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return {QBrush(image), {}};
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 
 #include "platform/PictureReaders.h"
+#include "support/LargePictures.h"
 #include "support/MemoryCap.h"
 #include "support/PictureLoadErrorOf.h"
 #include "support/TempDir.h"
@@ -836,16 +837,34 @@ const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 
 const QSize kFrame(1920, 1440);
 const QSize kScreenTarget(1920, 1080);
 
-// A picture loaded for the screen in a child process whose memory may grow by no more than megabytes: the
-// colours at the points asked, or the refusal.
+long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return 0;
+}
+
+// A picture loaded for the screen in a child process: the colours at the points asked, or the refusal, and
+// how far its resident memory grew where that is megabytes or more. (Its address space is capped at 2 GB,
+// so that a load that runs away ends there; a tighter cap would keep Qt from starting the threads it draws
+// large bitmaps with.)
 std::string ColoursWithinMemory(const QByteArray& bytes, long megabytes, const std::vector<QPoint>& points)
 {
-    return testsupport::RunWithinMemory(megabytes, [&] {
-        QImage image = LoadPictureData(bytes, "emf", "bitmaps.emf", kScreenTarget).convertToFormat(QImage::Format_ARGB32);
-        std::string colours;
-        for (QPoint at : points)
-            colours += Hex(image.pixel(at)) + " ";
-        return colours;
+    return testsupport::RunWithinMemory(2048, [&] {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const long before = StatusKilobytes("VmRSS:");
+        std::string result;
+        try {
+            QImage image = LoadPictureData(bytes, "emf", "bitmaps.emf", kScreenTarget).convertToFormat(QImage::Format_ARGB32);
+            for (QPoint at : points)
+                result += Hex(image.pixel(at)) + " ";
+        } catch (const PictureLoadError& error) {
+            result = error.what();
+        }
+        const long grown = (StatusKilobytes("VmHWM:") - before) / 1024;
+        return grown < megabytes ? result : result + " (grew by " + std::to_string(grown) + " MB)";
     });
 }
 
@@ -857,7 +876,7 @@ std::string Colours(std::initializer_list<QRgb> colours)
     return text;
 }
 
-// A bitmap of 48 megapixels (192 MB whole) in a file of 200 KB, drawn over the picture, mirrored, or only
+// A bitmap of 48 megapixels (192 MB whole) in a file of 400 KB, drawn over the picture, mirrored, or only
 // in part, or magnified a hundred times so that the picture shows a few of its pixels: each is held only as
 // far as it shows, shrunk to the size it is drawn at, and each quarter lands where it is drawn.
 TEST(MetafileBitmaps, AreHeldOnlyAsFarAsTheyAreDrawn)
@@ -889,7 +908,7 @@ TEST(MetafileBitmaps, AreHeldOnlyAsFarAsTheyAreDrawn)
         emf.stretchDibPart(c.target, c.source, dib, c.rop);
         const QByteArray bytes = emf.bytes(kFrame);
         ASSERT_LT(bytes.size(), 1 << 20);
-        EXPECT_EQ(ColoursWithinMemory(bytes, 96, quarters), c.expected) << c.name;
+        EXPECT_EQ(ColoursWithinMemory(bytes, 64, quarters), c.expected) << c.name;
     }
 }
 
@@ -903,11 +922,36 @@ TEST(MetafileBitmaps, PatternBrushesHoldWhatThePictureShows)
     Emf emf;
     emf.nullPen().patternBrush(2, Quarters(8000, 6000, 1000, 700, {kRed, kGreen, kBlue, kYellow}));
     emf.rectangle(0, 0, kFrame.width(), kFrame.height());
-    EXPECT_EQ(ColoursWithinMemory(emf.bytes(kFrame), 96, {{500, 350}, {1500, 350}, {500, 1000}, {1500, 1000}}),
+    EXPECT_EQ(ColoursWithinMemory(emf.bytes(kFrame), 64, {{500, 350}, {1500, 350}, {500, 1000}, {1500, 1000}}),
               Colours({kRed, kGreen, kBlue, kYellow}));
 }
 
-// Patterns the size of the picture, each in a slot of its own: twenty of them (220 MB) from a file of 2 KB
+// A bitmap whose pixels are a whole PNG or JPEG picture of 24 megapixels (96 MB whole) is read shrunk to
+// the size it is drawn at, or only the part drawn of it at its own size.
+TEST(MetafileBitmaps, APictureABitmapHoldsIsReadAsFarAsItIsDrawn)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::pair<int, std::string> pictures[] = {
+        {5, testsupport::WhitePng(6000, 4000, false)},
+        {4, testsupport::FlatJpeg(6000, 4000, 255, 128, 128)},
+    };
+    const QRect frame(QPoint(0, 0), kFrame);
+    for (const auto& [compression, picture] : pictures) {
+        Dib dib;
+        dib.header = Longs({40, 6000, 4000}) + Words({1, 0}) + Longs({compression, std::int64_t(picture.size()), 0, 0, 0, 0});
+        dib.bits = Pad(picture, 4);
+        for (QRect source : {QRect(0, 0, 6000, 4000), QRect(100, 100, 1920, 1440)}) {
+            Emf emf;
+            emf.stretchDibPart(frame, source, dib, 0x00CC0020);
+            EXPECT_EQ(ColoursWithinMemory(emf.bytes(kFrame), 64, {{960, 720}}), Colours({qRgb(255, 255, 255)}))
+                << compression << " from " << source.width() << "x" << source.height();
+        }
+    }
+}
+
+// Patterns the size of the picture, each in a slot of its own: fourteen of them (155 MB) from a file of 2 KB
 // are refused once those alive hold more than twice the picture and 16 MB, as no real file needs.
 TEST(MetafileBitmaps, PatternBrushesAliveHoldAFewPicturesAtMost)
 {
