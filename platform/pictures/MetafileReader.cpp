@@ -492,7 +492,6 @@ public:
         // The fields read here; extensions after them are left unread.
         constexpr std::uint64_t kHeaderFieldBytes = 80;
         ByteReader header(in_.take(kHeaderFieldBytes), kHeaderFieldBytes);
-        in_.seek(size);
         QRectF bounds = Rect(header);
         QRectF frame = Rect(header); // hundredths of a millimetre
         header.skip(4 + 4 + 4 + 4);
@@ -500,6 +499,7 @@ public:
         header.skip(2 + 4 + 4 + 4);
         double deviceX = header.s32le(), deviceY = header.s32le();
         double millimetresX = header.s32le(), millimetresY = header.s32le();
+        in_.seek(size);
 
         QPointF perMillimetre(96 / 25.4, 96 / 25.4);
         if (deviceX > 0 && deviceY > 0 && millimetresX > 0 && millimetresY > 0)
