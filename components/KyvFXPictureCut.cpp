@@ -197,6 +197,8 @@ TFXCellPlan::TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSiz
 {
 }
 
+QSize TFXCellPlan::Target() const { return part_ ? QSize() : state_->layout_.Cell.size(); }
+
 TFXCellPlan::~TFXCellPlan()
 {
     if (state_ && !state_->placed_)

@@ -90,6 +90,9 @@ public:
     // For the reader: from the picture's upright size to the rectangle of it to keep (a null rectangle for
     // the whole picture). Empty where the picture is loaded at the size the stretch mode shrinks it to.
     const std::function<QRect(QSize)>& Part() const { return part_; }
+    // For the reader: the size the picture is shown no larger than, so that it may be read shrunk to it; an
+    // invalid size where the picture may be shown at its own size (then Part() chooses what is read).
+    QSize Target() const;
 
 private:
     friend class TFXCellCutter;

@@ -18,8 +18,8 @@
 
 // Reads arbitrary bytes as a stand-alone saver file and does what the exported saver does with it: the
 // trailer, the settings and the directory; the settings applied to a picture box with its grid and to the
-// caption and clock labels; every picture decoded at the size of its cell. Refusals are expected; a crash,
-// a hang or another exception is a finding.
+// caption and clock labels; every picture decoded at the size of its cell, and loaded into the settings
+// dialog's preview. Refusals are expected; a crash, a hang or another exception is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int argc = 1;
@@ -39,12 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TKyv3DClockLabel clock;
     ApplyPictureBox(image, loader.Looks(), true);
     ApplyLabelLooks(loader.Looks(), &caption, &clock);
+    TKyvFXImageCore preview;
+    preview.Resize(280, 210);
+    ApplyPictureBox(preview, loader.Looks(), false);
     const int cells = image.GetPictureRows() * image.GetPictureCols();
     for (int i = 0; i < loader.Count(); ++i) {
         const QSize cell = CellRect(i % cells, image.GetPictureRows(), image.GetPictureCols(), image.Width(),
                                     image.Height()).size();
         try {
             image.GetPictureList().SetPicture(i % cells, loader.LoadPictureImage(i, cell));
+        } catch (const platform::PictureLoadError&) {
+        }
+        try {
+            loader.LoadPicture(i, preview);
         } catch (const platform::PictureLoadError&) {
         }
     }

@@ -30,16 +30,6 @@ namespace {
 
 const char* const wallpaperFileName = "Slidemere Wallpaper.bmp";
 
-// As the slide show loads a cell: where the image only ever shrinks its picture, the picture is decoded no
-// larger than the image; where it may show it at its own size, the cell's plan reads only what can be seen.
-QSize LoadTarget(const TKyvFXImageCore& image)
-{
-    const TKyvFXImageStretch stretch = image.GetStretch();
-    if (stretch != fxShrinkOnly && stretch != fxShrinkStretch)
-        return QSize();
-    return QSize(image.Width(), image.Height());
-}
-
 // The image's one cell, which the cutter places the picture in.
 void EnsureCell(TKyvFXImageCore& image)
 {
@@ -112,7 +102,7 @@ void TPicturePreview::PreviewFile(const QString& path)
     TFXGenerator generator = imgPreview->Generator();
     TFXCellCutter cutter(imgPreview->GetPictureList(), generator);
     TFXCellPlan plan = cutter.Plan(0, imgPreview->Layout());
-    const QSize target = LoadTarget(*imgPreview);
+    const QSize target = plan.Target();
     QSize pictureSize;
     std::future<QImage> decoding = std::async(std::launch::async, [file, target, part = plan.Part(), &pictureSize] {
         return platform::LoadPicture(file, target, part, &pictureSize);
@@ -164,7 +154,7 @@ void TPicturePreview::WallpaperBtnClick(QObject*)
         EnsureCell(wallpaper);
         TFXCellCutter cutter(wallpaper.GetPictureList(), wallpaper.Generator());
         TFXCellPlan plan = cutter.Plan(0, wallpaper.Layout());
-        cutter.Place(plan, platform::LoadPicture(previewedFile_, LoadTarget(wallpaper), plan.Part()));
+        cutter.Place(plan, platform::LoadPicture(previewedFile_, plan.Target(), plan.Part()));
         wallpaper.EndUpdate();
         const std::string path = platform::JoinPath(platform::WindowsFolder(), wallpaperFileName);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -215,7 +215,7 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
     TFXCellPlan plan = cutter.Plan(cell, image_.Layout());
     QImage picture;
     try {
-        picture = source_.LoadPicture(index, TargetSize(cell), plan.Part());
+        picture = source_.LoadPicture(index, plan.Target(), plan.Part());
     } catch (const std::exception&) {
         if (!rules_.FailedPictureLeavesCellEmpty) {
             source_.DropPicture(index);
@@ -237,14 +237,6 @@ unsigned TSlideShow::NextIndex()
 }
 
 // Where the picture is only ever shrunk into its cell, it is decoded no larger than the cell needs.
-QSize TSlideShow::TargetSize(int cell) const
-{
-    const TKyvFXImageStretch stretch = image_.GetStretch();
-    if (stretch != fxShrinkOnly && stretch != fxShrinkStretch)
-        return QSize();
-    return CellRect(cell, image_.GetPictureRows(), image_.GetPictureCols(), image_.Width(), image_.Height()).size();
-}
-
 TSlideShow::TKeyResult TSlideShow::Key(int key)
 {
     switch (key) {

@@ -107,7 +107,6 @@ private:
     void ChooseCell(int cell);
     bool LoadCell(int cell, TFXCellCutter& cutter);
     unsigned NextIndex();
-    QSize TargetSize(int cell) const;
     void SetTimerOn(bool on);
     TSwitchResult NoPictures();
 

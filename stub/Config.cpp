@@ -94,6 +94,8 @@ void TConfigForm::BuildControls()
     PListBox = new TKyvListBox(this);
     PicPreview = new TKyvFXImage(this);
     PicPreview->setFixedSize(280, 210);
+    // The image takes its fixed size at once, not at the first show: pictures are loaded for the size shown.
+    PicPreview->Resize(280, 210);
     PicPreview->SetPosition(fxCentered);
     PicPreview->SetStretch(fxShrinkStretch);
     PicPreview->GetGradient().GetColors().Clear();
@@ -168,7 +170,7 @@ void TConfigForm::PListBoxClick()
     const int index = PListBox->currentRow();
     if (index < 0 || !PListBox->currentItem() || !PListBox->currentItem()->isSelected())
         return;
-    RunGuarded([&] { loader_.LoadPicture(index, PicPreview->GetPictureList().Items(0)); });
+    RunGuarded([&] { loader_.LoadPicture(index, *PicPreview); });
 }
 
 void TConfigForm::PutDown(QToolButton* down)

@@ -1,5 +1,6 @@
 #include "stub/Loader.h"
 #include "components/KyvFXImageCore.h"
+#include "components/KyvFXPictureCut.h"
 #include "platform/PictureReaders.h"
 #include "platform/TColor.h"
 #include <algorithm>
@@ -181,8 +182,12 @@ QImage TLoader::LoadPictureImage(int index, QSize target, const platform::Pictur
     return DecodeEntry(index, target, part).value_or(QImage());
 }
 
-void TLoader::LoadPicture(int index, TKyvFXPictureItem& picture) const
+void TLoader::LoadPicture(int index, TKyvFXImageCore& image) const
 {
-    if (std::optional<QImage> image = DecodeEntry(index, QSize(), {}))
-        picture.SetPicture(*image);
+    if (image.GetPictureList().Count() == 0)
+        image.GetPictureList().Add();
+    TFXCellCutter cutter(image.GetPictureList(), image.Generator());
+    TFXCellPlan plan = cutter.Plan(0, image.Layout());
+    if (std::optional<QImage> picture = DecodeEntry(index, plan.Target(), plan.Part()))
+        cutter.Place(plan, *picture);
 }

@@ -11,7 +11,7 @@
 #include "saverbase/SaverFileFormat.h"
 #include <QSize>
 
-class TKyvFXPictureItem;
+class TKyvFXImageCore;
 
 // Reads the pictures and the settings snapshot that the exporter appended to a saver file. The file is
 // untrusted: every offset and size is checked against the file before it is used, and a file that does
@@ -39,9 +39,11 @@ public:
     // is out of range, the file cannot be read or no reader takes the extension; platform::PictureLoadError
     // when the reader cannot decode the data.
     QImage LoadPictureImage(int index, QSize target = QSize(), const platform::PicturePart& part = {}) const;
-    // Puts the entry's picture into the item; an index out of range or an unreadable file leaves the
-    // item as it was. Raises what LoadPictureImage raises.
-    void LoadPicture(int index, TKyvFXPictureItem& picture) const;
+    // Puts the entry's picture into the image's first cell, holding no more of it than the cell shows, as the
+    // slide show loads a cell: decoded no larger than the cell where the image only shrinks it, else only the
+    // part that can be seen. An index out of range or an unreadable file leaves the cell as it was. Raises
+    // what LoadPictureImage raises.
+    void LoadPicture(int index, TKyvFXImageCore& image) const;
 
     // The extensions the stub's readers take, with their dot, exactly as the exporter stores them.
     static bool KnownExtension(const std::string& extension);

@@ -3,12 +3,14 @@
 // process, so a whole-process timer or memory account sees exactly one load.
 //
 // fit_picture PICTURE [WxH] [--out FILE.png]
-// Without a box the picture is loaded at its own size. Prints the stored result's size.
+// Without a box the picture is loaded at its own size. Prints the stored result's size. As in the show, a
+// GUI application exists (on the offscreen platform unless another is asked for), so metafiles draw their text.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -31,6 +33,9 @@ QSize ParseBox(const char* text)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const char* picture = nullptr;
     const char* out = nullptr;
     QSize box;

@@ -89,8 +89,8 @@ std::vector<Picture> ReadDirectory(const PictureSource& source)
 
 } // namespace
 
-// The largest picture shows the icon best, and of equal sizes the deepest. An icon's PNG picture is small
-// beside the file's, so it is read from its own bytes.
+// The largest picture shows the icon best, and of equal sizes the deepest. A PNG picture is read in place,
+// from its range of the icon's bytes.
 QImage ReadIco(const PictureInput& input)
 {
     const std::vector<Picture> pictures = ReadDirectory(input.source);
@@ -98,10 +98,9 @@ QImage ReadIco(const PictureInput& input)
     for (const Picture& picture : pictures)
         if (picture.pixels > best->pixels || (picture.pixels == best->pixels && picture.depth > best->depth))
             best = &picture;
-    SourceReader data(input.source, best->offset, best->size);
     if (!best->png)
-        return ReadIconBitmap(data, input);
-    const PictureSource png(data.takeBytes(best->size));
+        return ReadIconBitmap(SourceReader(input.source, best->offset, best->size), input);
+    const PictureSource png = input.source.range(best->offset, best->size);
     return ReadPng(PictureInput{png, input.targetSize, {}, input.part});
 }
 

@@ -105,19 +105,8 @@ extern "C" boolean FillInputBuffer(j_decompress_ptr info)
         source->base.bytes_in_buffer = sizeof kEndOfImage;
         return TRUE;
     }
-    // No exception may pass through libjpeg's frames: its error exit takes the reason instead, outside the
-    // handler that caught it.
-    bool failed = false;
-    try {
-        source->base.next_input_byte = source->in->take(count);
-    } catch (const FormatError& error) {
-        std::snprintf(source->failure, sizeof source->failure, "%s", error.what());
-        failed = true;
-    } catch (const std::bad_alloc&) {
-        std::snprintf(source->failure, sizeof source->failure, "out of memory");
-        failed = true;
-    }
-    if (failed)
+    // libjpeg's error exit takes the reason, outside the handler that caught it.
+    if (!ReadForLibrary(source->failure, [&] { source->base.next_input_byte = source->in->take(count); }))
         ERREXIT(info, JERR_FILE_READ);
     source->base.bytes_in_buffer = std::size_t(count);
     return TRUE;

@@ -83,6 +83,33 @@ QImage MonochromeBits(SourceReader header, const Shape& shape, SourceReader pixe
     return bits;
 }
 
+// The shape of a device bitmap at the start of the block, if it is one that can be read.
+struct DeviceShape {
+    int width = 0, height = 0, depth = 0;
+    std::uint64_t rowBytes = 0;
+};
+
+std::optional<DeviceShape> DeviceShapeOf(ByteReader block)
+{
+    if (block.size() < 10)
+        return std::nullopt;
+    DeviceShape shape;
+    block.s16le(); // type
+    shape.width = block.s16le();
+    shape.height = block.s16le();
+    block.s16le(); // bytes a row
+    int planes = block.u8();
+    shape.depth = block.u8();
+    bool readable = shape.depth == 1 || shape.depth == 16 || shape.depth == 24 || shape.depth == 32;
+    if (shape.width <= 0 || shape.height <= 0 || planes != 1 || !readable)
+        return std::nullopt;
+    shape.rowBytes = (std::uint64_t(shape.width) * std::uint64_t(shape.depth) + 15) / 16 * 2;
+    return shape;
+}
+
+// A 5-bit channel as eight bits.
+int Widened(unsigned channel) { return int((channel << 3) | (channel >> 2)); }
+
 LogicalBrush Monochrome(QImage bits) { return {QBrush(Qt::black), std::move(bits)}; }
 
 LogicalBrush Coloured(QImage image)
@@ -94,6 +121,52 @@ LogicalBrush Coloured(QImage image)
 }
 
 } // namespace
+
+std::optional<DeviceBitmap> ReadDeviceBitmap(ByteReader block, std::uint64_t rowsAt)
+{
+    std::optional<DeviceShape> shape = DeviceShapeOf(block);
+    if (!shape || rowsAt > block.size() || shape->rowBytes * std::uint64_t(shape->height) > block.size() - rowsAt)
+        return std::nullopt;
+    block.seek(rowsAt);
+    DeviceBitmap bitmap;
+    bitmap.monochrome = shape->depth == 1;
+    bitmap.image = NewImage(shape->width, shape->height,
+                            bitmap.monochrome ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (bitmap.monochrome)
+        bitmap.image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < shape->height; ++y) {
+        const std::uint8_t* row = block.take(shape->rowBytes);
+        std::uint8_t* line = bitmap.image.scanLine(y);
+        auto* colours = reinterpret_cast<QRgb*>(line);
+        for (int x = 0; x < shape->width; ++x) {
+            switch (shape->depth) {
+            case 1: line[x] = (row[x / 8] >> (7 - x % 8)) & 1; break;
+            case 16: {
+                unsigned value = row[2 * x] | (row[2 * x + 1] << 8);
+                colours[x] = qRgb(Widened((value >> 10) & 31), Widened((value >> 5) & 31), Widened(value & 31));
+                break;
+            }
+            case 24: colours[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+            default: colours[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
+            }
+        }
+    }
+    return bitmap;
+}
+
+double DeviceBitmapArea(ByteReader block)
+{
+    std::optional<DeviceShape> shape = DeviceShapeOf(block);
+    return shape ? double(shape->width) * double(shape->height) : 0;
+}
+
+std::optional<LogicalBrush> DevicePatternBrush(ByteReader record)
+{
+    std::optional<DeviceBitmap> bitmap = ReadDeviceBitmap(record, 10 + 4 + 18);
+    if (!bitmap)
+        return std::nullopt;
+    return bitmap->monochrome ? Monochrome(bitmap->image) : Coloured(bitmap->image);
+}
 
 double DibArea(SourceReader data)
 {

@@ -35,4 +35,22 @@ LogicalBrush PackedPatternBrush(SourceReader block, QSize picture);
 // colours. Data that does not begin with a bitmap header makes no brush, as Windows makes none of it.
 std::optional<LogicalBrush> PlainPatternBrush(SourceReader block, QSize picture);
 
+// A device bitmap of an old metafile (Bitmap16): its type, width, height, bytes a row (which writers do not
+// keep to), planes and bits a pixel, then at rowsAt its rows from the top, each padded to a whole word. One
+// bit a pixel is monochrome: the image keeps its bits, 0 or 1, to draw in the colours in use. 16, 24 and 32
+// bits hold their colours; other depths index the device's palette, which the metafile does not hold, and
+// make no bitmap, nor do rows that are not all there.
+struct DeviceBitmap {
+    QImage image;
+    bool monochrome = false;
+};
+std::optional<DeviceBitmap> ReadDeviceBitmap(ByteReader block, std::uint64_t rowsAt);
+
+// What decoding a device bitmap costs, charged before it is decoded.
+double DeviceBitmapArea(ByteReader block);
+
+// The pattern brush of a device bitmap: the bitmap's shape and a pointer never read, 18 reserved bytes,
+// then the rows. A bitmap that cannot be read makes no brush here.
+std::optional<LogicalBrush> DevicePatternBrush(ByteReader record);
+
 } // namespace platform::pictures::metafile

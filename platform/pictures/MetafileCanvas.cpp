@@ -34,6 +34,14 @@ LogicalBrush MakeBrush(int style, QColor colour, int hatch)
     case 2: {
         static const Qt::BrushStyle kHatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        // Past the patterns come solid colours: the brush's (6, 7), the text colour (8, 9) or the
+        // background colour (10, 11), the last two as a monochrome pattern of one clear or set bit.
+        if (hatch >= 8 && hatch <= 11) {
+            QImage bit = NewImage(1, 1, QImage::Format_Indexed8);
+            bit.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            bit.setPixel(0, 0, hatch >= 10 ? 1 : 0);
+            return {QBrush(Qt::black), bit};
+        }
         return {QBrush(colour, hatch >= 0 && hatch < 6 ? kHatches[hatch] : Qt::SolidPattern), {}};
     }
     default: return {QBrush(Qt::gray), {}}; // pattern brushes the records do not carry
@@ -309,14 +317,11 @@ QPen Canvas::devicePen(const QTransform& transform) const
     bool pixelWide = !geometric || deviceWidth <= 1;
     QPen pen(logical.colour, pixelWide ? 0.0 : logical.width);
     pen.setCosmetic(pixelWide);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    if (logical.extended) {
-        static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
-        static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
-        pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
-        pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
-    }
+    // Every pen's style holds its end cap and join, round where it names none.
+    static const Qt::PenCapStyle kCaps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
+    static const Qt::PenJoinStyle kJoins[] = {Qt::RoundJoin, Qt::BevelJoin, Qt::MiterJoin};
+    pen.setCapStyle(kCaps[std::min((logical.style >> 8) & 0xF, 2)]);
+    pen.setJoinStyle(kJoins[std::min((logical.style >> 12) & 0xF, 2)]);
     bool styled = kind >= 1 && kind <= 4;
     if (styled && pixelWide) {
         pen.setDashPattern(PixelDashes(kind));
@@ -720,6 +725,29 @@ void Canvas::intersectClip(QRectF logical)
     path.addRect(logical.normalized());
     QPainterPath mapped = logicalToImage().map(path);
     dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
+}
+
+void Canvas::excludeClip(QRectF logical)
+{
+    // A measured drawing keeps only the clip's bounds, which leaving a rectangle out does not change.
+    if (measuring_)
+        return;
+    QPainterPath excluded;
+    excluded.addRect(logical.normalized());
+    QPainterPath clip;
+    if (dc_.clip)
+        clip = *dc_.clip;
+    else
+        clip.addRect(QRectF(image_.rect()));
+    dc_.clip = clip.subtracted(logicalToImage().map(excluded));
+}
+
+void Canvas::offsetClip(QPointF logical)
+{
+    if (!dc_.clip)
+        return;
+    QTransform transform = logicalToImage();
+    dc_.clip->translate(transform.map(logical) - transform.map(QPointF(0, 0)));
 }
 
 void Canvas::beginDrawing(const QTransform& transform)

@@ -167,6 +167,10 @@ public:
     void shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours);
 
     void intersectClip(QRectF logical);
+    // Without a clip the whole picture is the clip, from which the rectangle is left out.
+    void excludeClip(QRectF logical);
+    // Moves the clip by a logical distance; no clip stays none.
+    void offsetClip(QPointF logical);
     void resetClip() { dc_.clip.reset(); }
 
 private:

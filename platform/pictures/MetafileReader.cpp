@@ -26,10 +26,10 @@ using namespace metafile;
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
 constexpr std::uint16_t kPlainPattern = 3;
 
-// How much of a record of paramBytes the player reads at once. Records that carry a bitmap after their
-// fields (StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush) give their fields, the most of which
-// are StretchDIB's, and their bitmap is read in pieces; palettes, old pattern brushes and regions only take
-// a slot; records the player does not know are skipped unread.
+// How much of a record of paramBytes the player reads at once. Records that carry a device-independent
+// bitmap after their fields (StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush) give their fields,
+// the most of which are StretchDIB's, and their bitmap is read in pieces; palettes and regions only take a
+// slot; records the player does not know are skipped unread. Every record the player plays is listed here.
 std::uint64_t BytesRead(std::uint16_t function, std::uint64_t paramBytes)
 {
     switch (function) {
@@ -38,7 +38,8 @@ std::uint64_t BytesRead(std::uint16_t function, std::uint64_t paramBytes)
     case 0x020B: case 0x020C: case 0x0201: case 0x0209: case 0x0102: case 0x0106: case 0x0104: case 0x012E:
     case 0x001E: case 0x0127: case 0x02FA: case 0x02FC: case 0x02FB: case 0x012D: case 0x01F0: case 0x0214:
     case 0x0213: case 0x041B: case 0x061C: case 0x0418: case 0x0817: case 0x081A: case 0x0830: case 0x0324:
-    case 0x0325: case 0x0538: case 0x041F: case 0x061D: case 0x0416: case 0x0521: case 0x0A32:
+    case 0x0325: case 0x0538: case 0x041F: case 0x061D: case 0x0416: case 0x0415: case 0x0220: case 0x0521:
+    case 0x0A32: case 0x01F9: case 0x0922: case 0x0B23:
         return paramBytes;
     default: return 0;
     }
@@ -243,9 +244,10 @@ private:
             addObject(patternBrush(canvas, p, style == kPlainPattern));
             break;
         }
-        case 0x00F7: case 0x01F9: case 0x06FF:
-            // Palettes, old pattern brushes and regions take a slot like any object.
-            addObject(function == 0x01F9 ? GdiObject(LogicalBrush{QBrush(Qt::gray), {}}) : GdiObject(std::monostate{}));
+        case 0x01F9: addObject(devicePatternBrush(canvas, p)); break;
+        case 0x00F7: case 0x06FF:
+            // Palettes and regions take a slot like any object.
+            addObject(std::monostate{});
             break;
         case 0x012D: select(dc, p.u16le()); break;
         case 0x01F0: {
@@ -321,6 +323,8 @@ private:
             break;
         }
         case 0x0416: canvas.intersectClip(Box(p)); break;
+        case 0x0415: canvas.excludeClip(Box(p)); break;
+        case 0x0220: canvas.offsetClip(Point(p)); break;
         case 0x0521: {
             int count = p.s16le();
             if (count < 0 || std::uint64_t(count) > p.remaining())
@@ -360,10 +364,10 @@ private:
             p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
             double dstH = p.s16le(), dstW = p.s16le(), dstY = p.s16le(), dstX = p.s16le();
-            drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+            drawBitmap(canvas, p, false, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0B41: { // DIBStretchBlt; without a bitmap, a reserved word follows the operation
+        case 0x0B41: case 0x0B23: { // (DIB)StretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
             bool bitmap = paramBytes_ != 22;
             if (!bitmap)
@@ -373,10 +377,10 @@ private:
             if (!bitmap)
                 canvas.blit(QRectF(dstX, dstY, dstW, dstH), nullptr, {}, rop);
             else
-                drawDib(canvas, p, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
+                drawBitmap(canvas, p, function == 0x0B23, QRectF(dstX, dstY, dstW, dstH), QRectF(srcX, srcY, srcW, srcH), rop);
             break;
         }
-        case 0x0940: { // DIBBitBlt; without a bitmap, a reserved word follows the operation
+        case 0x0940: case 0x0922: { // (DIB)BitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
             bool bitmap = paramBytes_ != 18;
             if (!bitmap)
@@ -386,7 +390,7 @@ private:
             if (!bitmap)
                 canvas.blit(QRectF(dstX, dstY, width, height), nullptr, {}, rop);
             else
-                drawDib(canvas, p, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
+                drawBitmap(canvas, p, function == 0x0922, QRectF(dstX, dstY, width, height), QRectF(srcX, srcY, width, height), rop);
             break;
         }
         default: break;
@@ -412,10 +416,28 @@ private:
         return SourceReader(input_.source, paramsAt_ + p.position(), paramBytes_ - p.position());
     }
 
-    void drawDib(Canvas& canvas, const ByteReader& p, QRectF target, QRectF source, std::uint32_t rop)
+    // The bitmap that follows, a packed device-independent one or a device bitmap, onto the target. A
+    // monochrome device bitmap draws in the text and background colours; one that cannot be read leaves
+    // only the operations that need no source.
+    void drawBitmap(Canvas& canvas, ByteReader& p, bool device, QRectF target, QRectF source, std::uint32_t rop)
     {
         if (canvas.measuring()) {
             canvas.cover(target);
+            return;
+        }
+        if (device) {
+            std::size_t size = p.remaining();
+            const std::uint8_t* data = p.take(size);
+            canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
+            std::optional<DeviceBitmap> bitmap = ReadDeviceBitmap(ByteReader(data, size), 10);
+            if (!bitmap) {
+                canvas.blit(target, nullptr, source, rop);
+                return;
+            }
+            if (bitmap->monochrome)
+                bitmap->image.setColorTable({canvas.dc().textColour.rgb(), canvas.dc().backColour.rgb()});
+            Dib dib{bitmap->image, false, bitmap->image.size(), QRectF(bitmap->image.rect())};
+            canvas.blit(target, &dib, source, rop);
             return;
         }
         SourceReader block = bitmapAfter(p);
@@ -437,6 +459,16 @@ private:
             return canvas.keep(PackedPatternBrush(block, canvas.pictureSize()));
         std::optional<LogicalBrush> brush = PlainPatternBrush(block, canvas.pictureSize());
         return brush ? GdiObject(canvas.keep(*brush)) : GdiObject(std::monostate{});
+    }
+
+    // A brush that repeats a device bitmap; one of a depth that cannot be read stands in as grey.
+    static GdiObject devicePatternBrush(Canvas& canvas, ByteReader& p)
+    {
+        std::size_t size = p.remaining();
+        const std::uint8_t* data = p.take(size);
+        canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
+        std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
+        return brush ? canvas.keep(*brush) : LogicalBrush{QBrush(Qt::gray), {}};
     }
 
     struct Slot {
@@ -463,14 +495,15 @@ constexpr std::uint32_t kVerticalSpacing = 0x2000;
 // How much of a record of length bytes the player reads at once. Records that carry bitmaps where their
 // fields say (StretchDIBits, BitBlt, StretchBlt and the two pattern brushes) give their fields, the most of
 // which are StretchBlt's, and their bitmaps are read in pieces; records the player does not know are
-// skipped unread.
+// skipped unread. Every record the player plays is listed here.
 std::uint64_t RecordBytesRead(std::uint32_t kind, std::uint64_t length)
 {
     switch (kind) {
     case 76: case 77: case 81: case 93: case 94:
         return std::min<std::uint64_t>(length, 108);
     case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 15: case 17:
-    case 18: case 19: case 20: case 22: case 24: case 25: case 27: case 30: case 33: case 34: case 35: case 36:
+    case 18: case 19: case 20: case 22: case 24: case 25: case 26: case 27: case 29: case 30: case 33: case 34:
+    case 35: case 36:
     case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47: case 54: case 59:
     case 60: case 61: case 62: case 63: case 64: case 68: case 75: case 82: case 83: case 84: case 85: case 86:
     case 87: case 88: case 89: case 90: case 91: case 95: case 108: case 118:
@@ -867,6 +900,8 @@ private:
         case 25: dc.backColour = ColourRef(p.u32le()); break;
         case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
         case 30: canvas.intersectClip(Rect(p)); break;
+        case 29: canvas.excludeClip(Rect(p)); break;
+        case 26: canvas.offsetClip(Point(p)); break;
         case 33: canvas.save(); break;
         case 34: canvas.restore(p.s32le()); break;
         case 35: if (auto t = Transform(p)) dc.world = *t; break;

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +34,25 @@ public:
 };
 
 [[noreturn]] inline void Fail(const std::string& reason) { throw FormatError(reason); }
+
+// Runs a read for a C library's callback, which no exception may leave: a failure's reason goes into
+// `reason` (the first one is kept) and the result is false, so that the library's own error path runs
+// outside the handler that caught it.
+template <std::size_t N, typename Read>
+bool ReadForLibrary(char (&reason)[N], Read&& read) noexcept
+{
+    try {
+        read();
+        return true;
+    } catch (const FormatError& error) {
+        if (reason[0] == '\0')
+            std::snprintf(reason, N, "%s", error.what());
+    } catch (const std::bad_alloc&) {
+        if (reason[0] == '\0')
+            std::snprintf(reason, N, "%s", "out of memory");
+    }
+    return false;
+}
 
 // The most pixels a reader holds as a picture; a larger one is refused before anything is allocated for it.
 // It limits what is held, not what is stored: a reader that shrinks a picture as it reads it may read one

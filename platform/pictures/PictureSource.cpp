@@ -76,11 +76,26 @@ PictureSource PictureSource::OpenFileRange(const std::string& path, std::uint64_
     return PictureSource(std::move(file), offset, count);
 }
 
-PictureSource::PictureSource(QByteArray bytes) : size_(std::uint64_t(bytes.size())), bytes_(std::move(bytes)) {}
+PictureSource::PictureSource(QByteArray bytes)
+    : size_(std::uint64_t(bytes.size())), owner_(bytes), bytes_(std::move(bytes))
+{
+}
 
 PictureSource::PictureSource(std::shared_ptr<const File> file, std::uint64_t offset, std::uint64_t size)
     : file_(std::move(file)), offset_(offset), size_(size)
 {
+}
+
+PictureSource PictureSource::range(std::uint64_t offset, std::uint64_t count) const
+{
+    if (offset > size_ || count > size_ - offset)
+        Fail("truncated data");
+    if (file_)
+        return PictureSource(file_, offset_ + offset, count);
+    PictureSource part(owner_);
+    part.size_ = count;
+    part.bytes_ = QByteArray::fromRawData(bytes_.constData() + offset, qsizetype(count));
+    return part;
 }
 
 std::size_t PictureSource::readSome(std::uint64_t offset, void* out, std::size_t count) const
@@ -115,8 +130,9 @@ QByteArray PictureSource::all(std::uint64_t maxBytes) const
 {
     if (size_ > maxBytes)
         Fail("the file is too large");
+    // A range of bytes in memory is copied, so that what is given never outlives the bytes it shows.
     if (!file_)
-        return bytes_;
+        return size_ == std::uint64_t(owner_.size()) ? owner_ : QByteArray(bytes_.constData(), qsizetype(size_));
     QByteArray bytes(qsizetype(size_), Qt::Uninitialized);
     read(0, bytes.data(), std::size_t(size_));
     return bytes;

@@ -23,6 +23,10 @@ public:
     // Bytes in memory, shared with the caller (no copy is made).
     explicit PictureSource(QByteArray bytes);
 
+    // The count bytes from offset on, as a source of their own that reads this one's file or bytes in place
+    // (a picture inside another); FormatError("truncated data") unless they are in this source.
+    PictureSource range(std::uint64_t offset, std::uint64_t count) const;
+
     std::uint64_t size() const { return size_; }
 
     // Copies the count bytes at offset into out; FormatError("truncated data") unless they are all there.
@@ -32,9 +36,10 @@ public:
     // The first count bytes, or all of them when there are fewer: enough to tell a format by.
     QByteArray head(std::size_t count) const;
     // Every byte, for a reader that reads a picture whole; FormatError("the file is too large") beyond
-    // maxBytes. A source in memory gives its bytes without copying them.
+    // maxBytes. A source of all the bytes in memory gives them without copying them.
     QByteArray all(std::uint64_t maxBytes) const;
-    // The bytes themselves when the source is in memory, else null: a reader may then use them in place.
+    // The bytes themselves when the source is in memory, else null: a reader may then use them in place
+    // while the source lives.
     const QByteArray* memory() const { return file_ ? nullptr : &bytes_; }
 
 private:
@@ -44,7 +49,8 @@ private:
     std::shared_ptr<const File> file_; // null for bytes in memory
     std::uint64_t offset_ = 0;         // where the range starts in the file
     std::uint64_t size_ = 0;
-    QByteArray bytes_;
+    QByteArray owner_; // all the bytes in memory, kept alive for a range of them
+    QByteArray bytes_; // the source's own bytes in memory: owner_, or a view of a range of it
 };
 
 } // namespace platform::pictures

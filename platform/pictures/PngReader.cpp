@@ -40,22 +40,11 @@ extern "C" void OnPngError(png_structp png, png_const_charp message)
 
 extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 
-// No exception may pass through libpng's frames: a failed read becomes libpng's own error, outside the
-// handler that caught it.
+// A failed read becomes libpng's own error.
 extern "C" void ReadFromFile(png_structp png, png_bytep out, png_size_t count)
 {
     auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
-        source->in->read(out, count);
-    } catch (const FormatError& error) {
-        std::snprintf(source->failure, sizeof source->failure, "%s", error.what());
-        failed = true;
-    } catch (const std::bad_alloc&) {
-        std::snprintf(source->failure, sizeof source->failure, "out of memory");
-        failed = true;
-    }
-    if (failed)
+    if (!ReadForLibrary(source->failure, [&] { source->in->read(out, count); }))
         png_error(png, source->failure);
 }
 

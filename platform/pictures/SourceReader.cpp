@@ -36,13 +36,14 @@ bool SourceReader::holds(std::uint64_t count) const
     return position_ >= pieceAt_ && position_ - pieceAt_ <= pieceFill_ && count <= pieceFill_ - (position_ - pieceAt_);
 }
 
-// Reads a piece from the position on: at least count bytes, and a whole piece where the range has it. A buffer
-// grown for one large take is let go once pieces are small again.
+// Reads a piece from the position on: at least count bytes, and a whole piece where the range has it. The
+// buffer is no larger than the piece, so a cursor over a small range (one of many channels read beside each
+// other) holds no more than its range; one grown for a large take is let go once pieces are small again.
 void SourceReader::fill(std::uint64_t count)
 {
     const std::uint64_t wanted = std::max<std::uint64_t>(count, std::min<std::uint64_t>(kPiece, remaining()));
     if (piece_.size() < wanted || (piece_.size() > kPiece && wanted <= kPiece))
-        std::vector<std::uint8_t>(std::size_t(std::max<std::uint64_t>(wanted, kPiece))).swap(piece_);
+        std::vector<std::uint8_t>(std::size_t(wanted)).swap(piece_);
     pieceFill_ = 0;
     source_.read(start_ + position_, piece_.data(), std::size_t(wanted));
     pieceAt_ = position_;

@@ -9,13 +9,14 @@
 #include "platform/pictures/PictureSource.h"
 
 // A cursor over a picture source with ByteReader's checks, reading ahead a piece at a time: what it holds is
-// one piece, or the largest count take() was asked for, never the file. Several cursors may read the same
-// source at once (one per channel of a planar picture); each keeps its own place and its own piece.
+// one piece (no more than its range has), or the largest count take() was asked for, never the file. Several
+// cursors may read the same source at once (one per channel of a planar picture); each keeps its own place
+// and its own piece.
 namespace platform::pictures {
 
 class SourceReader : public ByteFields<SourceReader> {
 public:
-    // Bytes read ahead at a time.
+    // Bytes read ahead at a time, where the range has that many.
     static constexpr std::size_t kPiece = 64 * 1024;
 
     // The whole source.

@@ -69,21 +69,17 @@ struct SourceFile {
 
 SourceFile* FileOf(thandle_t handle) { return static_cast<SourceFile*>(handle); }
 
-// No exception may pass through libtiff's frames: a failed read is a short one, with its reason kept.
+// A failed read is a short one, with its reason kept.
 extern "C" tsize_t ReadSource(thandle_t handle, tdata_t buffer, tsize_t count)
 {
     SourceFile* file = FileOf(handle);
     if (count < 0)
         return 0;
-    try {
-        const std::size_t got = file->source->readSome(file->position, buffer, std::size_t(count));
-        file->position += got;
-        return tsize_t(got);
-    } catch (const FormatError& error) {
-        if (file->error[0] == '\0')
-            std::snprintf(file->error, sizeof file->error, "%s", error.what());
+    std::size_t got = 0;
+    if (!ReadForLibrary(file->error, [&] { got = file->source->readSome(file->position, buffer, std::size_t(count)); }))
         return -1;
-    }
+    file->position += got;
+    return tsize_t(got);
 }
 
 extern "C" tsize_t WriteNothing(thandle_t, tdata_t, tsize_t) { return 0; }

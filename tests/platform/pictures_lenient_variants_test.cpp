@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pictures_bytes.h"
+#include "pictures_pixels.h"
 #include "platform/PictureReaders.h"
 
 // Bitmaps, icons and Paintbrush pictures that writers get slightly wrong in ways every other decoder reads
@@ -14,24 +15,9 @@ namespace {
 using platform::LoadPictureData;
 using pictures_bytes::Little;
 
-std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
-
-struct Expected {
-    QPoint at;
-    QRgb colour; // compared whole, alpha included; a transparent pixel's colour is not compared
-};
-
-void ExpectPixels(const QImage& image, QSize size, const std::vector<Expected>& pixels, const std::string& what)
-{
-    ASSERT_EQ(image.size(), size) << what;
-    for (const Expected& e : pixels) {
-        const QRgb actual = image.pixel(e.at);
-        if (qAlpha(e.colour) == 0)
-            EXPECT_EQ(qAlpha(actual), 0) << what << " at " << e.at.x() << "," << e.at.y() << ": " << Hex(actual);
-        else
-            EXPECT_EQ(actual, e.colour) << what << " at " << e.at.x() << "," << e.at.y() << ": " << Hex(actual);
-    }
-}
+using pictures_pixels::Expected;
+using pictures_pixels::ExpectPixels;
+using pictures_pixels::Hex;
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kWhite = qRgb(255, 255, 255);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include <cctype>
 
 #include <string>
@@ -8,10 +11,12 @@
 #include "pictures_address_space.h"
 #include "pictures_bytes.h"
 #include "support/LargePictures.h"
+#include "support/TempDir.h"
 
 // Files of less than a megabyte that describe a large picture the way their formats allow (rows that share
 // their data, long runs, a frame that is all one colour, deflated channels): each reader must show the
-// picture in little more room than the picture itself takes.
+// picture in little more room than the picture itself takes. Files are read in pieces: what a reader holds of
+// its file does not grow with the file.
 namespace {
 
 using pictures_address_space::LoadWithinMemory;
@@ -157,6 +162,23 @@ TEST(PictureMemory, PaintShopProDocumentsOfMoreChannelsThanAreMergedAtOnceAreRef
     EXPECT_EQ(message, "171.psp: cannot read: too many layers to merge");
 }
 
+// Read from a file, each channel merged beside the others has a cursor of its own that reads ahead no more
+// than its channel holds: a document of 510 one-byte channels takes little room, not a piece of the file's
+// reading ahead for each.
+TEST(PictureMemory, PaintShopProChannelsReadFromAFileHoldNoMoreThanTheirBytes)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    testsupport::TempDir dir;
+    const std::string path = dir.write("layers.psp", PaintShopProOfLayers(170).toStdString()).string();
+    const std::string result = testsupport::RunWithinMemory(16, [&] {
+        const QImage image = platform::LoadPicture(path);
+        return std::to_string(image.width()) + "x" + std::to_string(image.height());
+    });
+    EXPECT_EQ(result, "1x1");
+}
+
 struct LargePictureCase {
     const char* name;
     QByteArray bytes;
@@ -287,6 +309,37 @@ QByteArray IconOfAPromisedBitmap()
                                + std::string(24, '\0') + std::string(64, '\x7f');
     return QByteArray::fromStdString(Little(0, 2) + Little(1, 2) + Little(1, 2) + std::string(4, '\0') + Little(1, 2)
                                      + Little(32, 2) + Little(std::uint32_t(bitmap.size()), 4) + Little(22, 4) + bitmap);
+}
+
+// An icon whose one picture is a 36 MB PNG, as a hostile icon may make nearly all of its file: the picture is
+// read in place from the icon's bytes, in a file or in memory, never copied out whole.
+TEST(PictureMemory, AnIconsPngPictureIsReadInPlace)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    QImage grey(6000, 6000, QImage::Format_Grayscale8);
+    grey.fill(0x80);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100); // stored without compression
+    ASSERT_TRUE(writer.write(grey));
+    grey = QImage();
+    ASSERT_GT(png.size(), 36'000'000);
+    const QByteArray icon = QByteArray::fromStdString(Little(0, 2) + Little(1, 2) + Little(1, 2) + std::string(4, '\0')
+                                                      + Little(1, 2) + Little(8, 2) + Little(std::uint32_t(png.size()), 4)
+                                                      + Little(22, 4))
+                            + png;
+    png.clear();
+    EXPECT_EQ(LoadWithinMemory(icon, "large.ico", QSize(100, 100), 24), "100x100");
+    testsupport::TempDir dir;
+    const std::string path = dir.write("large.ico", icon.toStdString()).string();
+    const std::string fromFile = testsupport::RunWithinMemory(24, [&] {
+        const QImage image = platform::LoadPicture(path, QSize(100, 100));
+        return std::to_string(image.width()) + "x" + std::to_string(image.height());
+    });
+    EXPECT_EQ(fromFile, "100x100");
 }
 
 // A 10000x10000 Paintbrush picture whose rows are padded to 65535 bytes, of which the file holds a few runs.

@@ -105,6 +105,21 @@ Dib OnePixel(QRgb colour)
     return dib;
 }
 
+// An old metafile's device bitmap (Bitmap16): its type, width, height, bytes a row, one plane and its
+// depth, then its rows from the top, each padded to a whole word.
+std::string DeviceBitmap(int width, int height, int depth, const std::string& rows)
+{
+    return Words({0, width, height, (width * depth + 15) / 16 * 2}) + std::string{1, char(depth)} + rows;
+}
+
+// The pattern brush record of a device bitmap: the bitmap's shape with a pointer never read, 18 reserved
+// bytes, then the rows.
+std::string DevicePattern(int width, int height, int depth, const std::string& rows)
+{
+    std::string bitmap = DeviceBitmap(width, height, depth, rows);
+    return bitmap.substr(0, 10) + Longs({0}) + std::string(18, '\0') + bitmap.substr(10);
+}
+
 // ---- Enhanced metafiles
 
 class Emf {
@@ -298,10 +313,15 @@ TEST(MetafileRasterOperations, BlitsWithoutABitmapCombineTheBrushWithTheDestinat
     for (const RopCase& c : cases) {
         Emf emf;
         emf.ground(kDest).brush(2, kPattern).patternBlt(48, 0, 48, 48, c.rop);
-        Wmf wmf;
+        Wmf wmf, bitBlt, stretchBlt;
         wmf.ground(kDest).brush(2, kPattern).add(0x061D, Longs({c.rop}) + Words({48, 48, 0, 48}));
-        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
-            QImage image = Picture(bytes, extension);
+        // The blits of old device bitmaps, without one: a reserved word follows the operation.
+        bitBlt.ground(kDest).brush(2, kPattern).add(0x0922, Longs({c.rop}) + Words({0, 0, 0, 48, 48, 0, 48}));
+        stretchBlt.ground(kDest).brush(2, kPattern).add(0x0B23, Longs({c.rop}) + Words({0, 48, 48, 0, 0, 48, 48, 0, 48}));
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf"),
+                                               std::pair(bitBlt.bytes(), "wmf bitblt"),
+                                               std::pair(stretchBlt.bytes(), "wmf stretchblt")}) {
+            QImage image = Picture(bytes, std::string(extension).substr(0, 3));
             EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
             EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
         }
@@ -364,15 +384,35 @@ TEST(MetafileRasterOperations, BlitsOfABitmapCombineSourceBrushAndDestination)
     for (const RopCase& c : cases) {
         Emf emf;
         emf.ground(kDest).brush(2, kPattern).stretchDib(48, 0, 48, 48, OnePixel(kSource), c.rop);
-        Wmf wmf;
+        Wmf wmf, device;
         wmf.ground(kDest).brush(2, kPattern).add(0x0B41, Longs({c.rop}) + Words({1, 1, 0, 0, 48, 48, 0, 48})
                                                                + OnePixel(kSource).packed());
-        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf")}) {
-            QImage image = Picture(bytes, extension);
+        const std::string sourcePixel{char(qBlue(kSource)), char(qGreen(kSource)), char(qRed(kSource)), '\0'};
+        device.ground(kDest).brush(2, kPattern).add(0x0B23, Longs({c.rop}) + Words({1, 1, 0, 0, 48, 48, 0, 48})
+                                                                  + DeviceBitmap(1, 1, 24, sourcePixel));
+        for (const auto& [bytes, extension] : {std::pair(emf.bytes(), "emf"), std::pair(wmf.bytes(), "wmf"),
+                                               std::pair(device.bytes(), "wmf device bitmap")}) {
+            QImage image = Picture(bytes, std::string(extension).substr(0, 3));
             EXPECT_EQ(Hex(image.pixel(72, 24)), Hex(c.expected)) << c.name << " in " << extension;
             EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kDest)) << c.name << " in " << extension;
         }
     }
+}
+
+// A monochrome device bitmap draws its clear bits in the text colour and its set bits in the background
+// colour. Its rows run from the top: "01" over "10", at (48, 0).
+TEST(MetafileRasterOperations, MonochromeDeviceBitmapsDrawInTheTextAndBackgroundColours)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const std::string rows{0x40, 0, char(0x80), 0};
+    Wmf wmf;
+    wmf.colours(red, blue).add(0x0922, Longs({0x00CC0020}) + Words({0, 0, 2, 2, 0, 48}) + DeviceBitmap(2, 2, 1, rows));
+    QImage image = Picture(wmf.bytes(), "wmf");
+    EXPECT_EQ(Hex(image.pixel(48, 0)), Hex(red));
+    EXPECT_EQ(Hex(image.pixel(49, 0)), Hex(blue));
+    EXPECT_EQ(Hex(image.pixel(48, 1)), Hex(blue));
+    EXPECT_EQ(Hex(image.pixel(49, 1)), Hex(red));
+    EXPECT_EQ(Hex(image.pixel(24, 24)), Hex(kTransparent));
 }
 
 // The mix mode (SetROP2) combines the brush's fill with what is drawn.
@@ -654,6 +694,37 @@ TEST(MetafileText, TheFontIsAsHighWideAndHeavyAsTheRecordSays)
     EXPECT_TRUE(picture(-40, 0, 0) == picture(-40, 0, 400));
 }
 
+// ---- Clipping
+
+// The clip leaves out an excluded rectangle, and moves when it is offset: each picture is filled in blue
+// after its clip leaves only the right half.
+TEST(MetafileClip, ExcludedRectanglesAndOffsetsMoveTheClip)
+{
+    const QRgb blue = qRgb(0, 0, 255);
+    Wmf wmfExclude, wmfOffset;
+    wmfExclude.add(0x0415, Words({48, 48, 0, 0})).ground(blue);
+    wmfOffset.add(0x0416, Words({48, 48, 0, 0})).add(0x0220, Words({0, 48})).ground(blue);
+    Emf emfExclude, emfOffset;
+    emfExclude.add(29, Longs({0, 0, 48, 48})).ground(blue);
+    emfOffset.add(30, Longs({0, 0, 48, 48})).add(26, Longs({48, 0})).ground(blue);
+    const struct {
+        const char* name;
+        std::pair<QByteArray, const char*> picture;
+    } cases[] = {
+        {"excluded in an old metafile", {wmfExclude.bytes(), "wmf"}},
+        {"offset in an old metafile", {wmfOffset.bytes(), "wmf"}},
+        {"excluded in an enhanced metafile", {emfExclude.bytes(), "emf"}},
+        {"offset in an enhanced metafile", {emfOffset.bytes(), "emf"}},
+    };
+    for (const auto& c : cases) {
+        QImage image = Picture(c.picture.first, c.picture.second);
+        for (int y : {2, 24, 45}) {
+            EXPECT_EQ(Hex(image.pixel(20, y)), Hex(kTransparent)) << c.name << " at y " << y;
+            EXPECT_EQ(Hex(image.pixel(70, y)), Hex(blue)) << c.name << " at y " << y;
+        }
+    }
+}
+
 // ---- Pens and brushes
 
 // Old metafiles in units of a fiftieth of a pixel: a pen one unit wide, or of no width, is one pixel wide;
@@ -700,15 +771,70 @@ TEST(MetafilePens, ThinPensAreAPixelWideAndShowTheirStyleInPixels)
     }
 }
 
+// A plain pen's style holds its end caps and joins as an extended pen's does. A line 20 pixels wide ends
+// round, square or flat: 7 pixels beyond its end on its axis, and 8 beyond and 8 beside it. The corner of
+// a rectangle drawn with it is round, bevelled or mitred: 8.5 and 5.5 pixels out from the corner both ways.
+TEST(MetafilePens, PlainPensDrawTheEndCapsAndJoinsOfTheirStyle)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    struct EndCase {
+        const char* name;
+        int style;
+        bool inkedOnAxis, inkedBeside;
+    };
+    const EndCase ends[] = {{"round", 0x0000, true, false}, {"square", 0x0100, true, true}, {"flat", 0x0200, false, false}};
+    struct JoinCase {
+        const char* name;
+        int style;
+        bool inkedFarOut, inkedNearOut;
+    };
+    const JoinCase joins[] = {{"round", 0x0000, false, true}, {"bevel", 0x1000, false, false}, {"mitre", 0x2000, true, true}};
+    auto inked = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    auto pictures = [&](int style, bool line) {
+        Wmf wmf;
+        wmf.pen(0, style, 20, black).brush(1, 0, 1);
+        Emf emf;
+        emf.add(38, Longs({1, style, 20, 0, Ref(black)})).add(37, Longs({1})).add(37, Longs({0x80000005}));
+        if (line) {
+            wmf.add(0x0214, Words({24, 30})).add(0x0213, Words({24, 66}));
+            emf.add(27, Longs({30, 24})).add(54, Longs({66, 24}));
+        } else {
+            wmf.rectangle(30, 14, 66, 34);
+            emf.rectangle(30, 14, 66, 34);
+        }
+        return std::vector{std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")};
+    };
+    for (const EndCase& c : ends) {
+        for (const auto& [bytes, extension] : pictures(c.style, true)) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(inked(image, 23, 24), c.inkedOnAxis) << c.name << " end in " << extension;
+            EXPECT_EQ(inked(image, 22, 16), c.inkedBeside) << c.name << " end in " << extension;
+        }
+    }
+    for (const JoinCase& c : joins) {
+        for (const auto& [bytes, extension] : pictures(c.style, false)) {
+            QImage image = Picture(bytes, extension);
+            EXPECT_EQ(inked(image, 21, 5), c.inkedFarOut) << c.name << " join in " << extension;
+            EXPECT_EQ(inked(image, 24, 8), c.inkedNearOut) << c.name << " join in " << extension;
+        }
+    }
+}
+
 // A bitmap pattern repeats every 8 pixels from the picture's corner: here its top row is blue, the rest red.
 TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
 {
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
     Dib pattern = TopRowPattern(red, blue);
     // A plain pattern of an old metafile is a packed bitmap like the others, with its colour table.
-    Wmf wmf, plain;
+    Wmf wmf, plain, device;
     wmf.pen(0, 5, 0, 0).add(0x0142, Words({5, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
     plain.pen(0, 5, 0, 0).add(0x0142, Words({3, 0}) + pattern.packed()).select(1).rectangle(0, 0, 96, 48);
+    // The pattern brush of a device bitmap of 32 bits a pixel, its rows from the top.
+    std::string rows;
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+            rows += row == 0 ? std::string{char(255), 0, 0, 0} : std::string{0, 0, char(255), 0};
+    device.pen(0, 5, 0, 0).add(0x01F9, DevicePattern(8, 8, 32, rows)).select(1).rectangle(0, 0, 96, 48);
     Emf emf;
     emf.nullPen()
         .add(94, Longs({2, 0, 32, std::int64_t(pattern.header.size()), 32 + std::int64_t(pattern.header.size()),
@@ -716,8 +842,8 @@ TEST(MetafileBrushes, BitmapPatternsRepeatInPixels)
                      + pattern.header + pattern.bits)
         .add(37, Longs({2}))
         .rectangle(0, 0, 96, 48);
-    for (const auto& [bytes, extension] :
-         {std::pair(wmf.bytes(), "wmf"), std::pair(plain.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
+    for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(plain.bytes(), "wmf"),
+                                           std::pair(device.bytes(), "wmf"), std::pair(emf.bytes(), "emf")}) {
         QImage image = Picture(bytes, extension);
         for (int y : {0, 1, 7, 8, 9, 16, 40})
             for (int x : {1, 5, 30, 77})
@@ -744,6 +870,13 @@ TEST(MetafileBrushes, MonochromePatternsDrawInTheTextAndBackgroundColours)
         w.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
         return std::pair(w.bytes(), "wmf");
     };
+    auto device = [&] {
+        Wmf w;
+        std::string rows = std::string{char(0xFF), 0} + std::string(14, '\0');
+        w.pen(0, 5, 0, 0).add(0x01F9, DevicePattern(8, 8, 1, rows)).select(1);
+        w.colours(red, blue).rectangle(0, 0, 48, 48).colours(green, yellow).rectangle(48, 0, 96, 48);
+        return std::pair(w.bytes(), "wmf");
+    };
     const struct {
         const char* name;
         std::pair<QByteArray, const char*> picture;
@@ -753,6 +886,7 @@ TEST(MetafileBrushes, MonochromePatternsDrawInTheTextAndBackgroundColours)
         {"pattern without a colour table", emf(94, TopRowBits(), 0)},
         {"plain pattern of an old metafile", wmf(3, TopRowBits())},
         {"old pattern without a colour table", wmf(5, TopRowBits())},
+        {"pattern of a device bitmap", device()},
     };
     for (const auto& c : cases) {
         QImage image = Picture(c.picture.first, c.picture.second);
@@ -797,6 +931,26 @@ TEST(MetafileBrushes, HatchesShowTheBackgroundColourWhenItIsOpaque)
         }
         EXPECT_GT(lines, 2) << mode;
         EXPECT_EQ(lines + gaps, 40) << mode;
+    }
+}
+
+// Hatch styles past the six patterns are solid: in the brush's colour, or in the text or background colour
+// in use when the brush draws (set here after the brush is selected).
+TEST(MetafileBrushes, SolidHatchesDrawInTheirOwnTheTextOrTheBackgroundColour)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    const struct {
+        int hatch;
+        QRgb expected;
+    } cases[] = {{6, red}, {7, red}, {8, green}, {9, green}, {10, blue}, {11, blue}};
+    for (const auto& c : cases) {
+        Wmf wmf;
+        wmf.pen(0, 5, 0, 0).brush(1, red, 2, c.hatch).colours(green, blue).rectangle(0, 0, 96, 48);
+        Emf emf;
+        emf.nullPen().add(39, Longs({1, 2, Ref(red), c.hatch})).add(37, Longs({1})).colours(green, blue);
+        emf.rectangle(0, 0, 96, 48);
+        for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")})
+            EXPECT_EQ(Hex(Picture(bytes, extension).pixel(40, 20)), Hex(c.expected)) << c.hatch << " in " << extension;
     }
 }
 

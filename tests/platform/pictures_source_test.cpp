@@ -50,9 +50,15 @@ TEST(PictureSource, FilesRangesAndMemoryGiveTheSameBytesThroughTheSameChecks)
     const std::size_t size = 3 * SourceReader::kPiece + 123;
     const std::string bytes = Numbered(size);
     const std::string path = dir.write("numbered.bin", "head" + bytes + "tail").string();
+    const PictureSource memory(QByteArray::fromStdString("head" + bytes + "tail"));
     const PictureSource sources[] = {
         PictureSource(QByteArray::fromStdString(bytes)),
         PictureSource::OpenFileRange(path, 4, size),
+        // Ranges of another source, and of a range of one; a range keeps the bytes it shows.
+        PictureSource(QByteArray::fromStdString("head" + bytes + "tail")).range(4, size),
+        memory.range(2, size + 4).range(2, size),
+        PictureSource::OpenFile(path).range(4, size),
+        PictureSource::OpenFileRange(path, 2, size + 4).range(2, size),
     };
     for (const PictureSource& source : sources) {
         ASSERT_EQ(source.size(), size);
@@ -85,6 +91,9 @@ TEST(PictureSource, FilesRangesAndMemoryGiveTheSameBytesThroughTheSameChecks)
         EXPECT_EQ(ReasonOf([&] { source.all(size - 1); }), "the file is too large");
     }
     EXPECT_EQ(ReasonOf([&] { PictureSource::OpenFileRange(path, 9, size); }), "truncated data");
+    EXPECT_EQ(ReasonOf([&] { memory.range(9, size); }), "truncated data");
+    EXPECT_EQ(ReasonOf([&] { memory.range(size + 9, 0); }), "truncated data");
+    EXPECT_EQ(ReasonOf([&] { PictureSource::OpenFile(path).range(4, size).range(1, size); }), "truncated data");
     EXPECT_EQ(ReasonOf([&] { PictureSource::OpenFile(dir.str() + "/missing.bin"); }), "No such file or directory");
 }
 

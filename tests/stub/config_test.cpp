@@ -1,10 +1,12 @@
 #include "SaverFiles.h"
 #include "components/KyvFXImage.h"
+#include "components/KyvFXPictureCut.h"
 #include "components/KyvListBox.h"
 #include "components/KyvURLLabel.h"
 #include "saverbase/ExceptionBox.h"
 #include "stub/About.h"
 #include "stub/Config.h"
+#include "support/MemoryCap.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -141,7 +143,63 @@ TEST_F(ConfigTest, ListSelectionPreviewsThePicture)
 {
     auto form = Form();
     form->PListBox->setCurrentRow(1);
-    EXPECT_EQ(form->PicPreview->GetPictureList().GetPicture(0), MakePicture(Qt::green));
+    EXPECT_EQ(form->PicPreview->GetPictureList().Items(0).Size(), QSize(24, 16));
+    // At its own size in the top left corner, where the snapshot puts it.
+    const QImage& shown = form->PicPreview->Work();
+    EXPECT_EQ(shown.pixelColor(12, 8), QColor(Qt::green));
+}
+
+// Exports one picture file as it is, with the snapshot's stretch mode.
+fs::path ExportPictureFile(const testsupport::TempDir& dir, const fs::path& picture, int stretch)
+{
+    TSMGroup group("g");
+    group.AddPicture(TSMPicture(picture.string(), "Large", ""));
+    const fs::path output = dir.path() / ("Stretch" + std::to_string(stretch) + ".scr");
+    TExporter exporter(output.string(), group, "", "", nmDescriptions, dir.write("support/ostrel", "#stub\n").string());
+    {
+        QMutexLocker locked(&exporter.Lock());
+        exporter.GetSettings()->StretchType = stretch;
+    }
+    exporter.start();
+    exporter.wait();
+    return output;
+}
+
+// The preview holds a large picture of the saver no larger than it shows it, as the slide show holds a cell:
+// decoded shrunk where the stretch mode shrinks it, else only the part shown at its own size.
+TEST_F(ConfigTest, ThePreviewHoldsNoMoreOfALargePictureThanItShows)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    QImage grey(6000, 4000, QImage::Format_Grayscale8);
+    grey.fill(0x80);
+    const fs::path picture = dir_.path() / "pictures" / "large.tif";
+    fs::create_directories(picture.parent_path());
+    ASSERT_TRUE(grey.save(QString::fromStdString(picture.string()), "tif"));
+    grey = QImage();
+    QString shownError;
+    SetExceptionBoxForTesting([&](const QString& message) { shownError = message; });
+    for (int stretch : {fxNone, fxShrinkOnly, fxStretchOnly, fxShrinkStretch}) {
+        saver_ = ExportPictureFile(dir_, picture, stretch);
+        auto form = Form();
+        ASSERT_EQ(form->PListBox->count(), 1);
+        const std::string result = testsupport::RunWithinMemory(32, [&] {
+            form->PListBox->setCurrentRow(0);
+            if (!shownError.isEmpty())
+                return shownError.toStdString();
+            const TKyvFXPictureItem& item = form->PicPreview->GetPictureList().Items(0);
+            if (!item.HasGraphic())
+                return std::string("nothing shown");
+            std::int64_t held = std::int64_t(item.Picture().width()) * item.Picture().height();
+            if (item.Cut())
+                for (const TFXCutPiece& piece : item.Cut()->Pieces)
+                    held += std::int64_t(piece.Pixels.width()) * piece.Pixels.height();
+            return held <= 280 * 210 ? "held within the preview" : "held as " + std::to_string(held);
+        });
+        EXPECT_EQ(result, "held within the preview") << "stretch " << stretch;
+    }
+    SetExceptionBoxForTesting({});
 }
 
 TEST(AboutForm, NamesTheSaverItsDescriptionAndCreator)

@@ -186,11 +186,13 @@ TEST_F(LoaderTest, PicturesByExtension)
     EXPECT_TRUE(loader.LoadPictureImage(1).isNull());
 
     TKyvFXImageCore image;
-    TKyvFXPictureItem& item = image.GetPictureList().AddPicture(MakePicture(Qt::blue));
-    loader.LoadPicture(7, item);
-    EXPECT_FALSE(item.Picture().isNull()) << "an index out of range leaves the picture";
-    loader.LoadPicture(0, item);
-    EXPECT_TRUE(item.Picture().isNull()) << "no reader empties the cell";
+    ASSERT_EQ(image.GetPictureList().Count(), 1);
+    image.GetPictureList().SetPicture(0, MakePicture(Qt::blue));
+    const TKyvFXPictureItem& item = image.GetPictureList().Items(0);
+    loader.LoadPicture(7, image);
+    EXPECT_TRUE(item.HasGraphic()) << "an index out of range leaves the picture";
+    loader.LoadPicture(0, image);
+    EXPECT_FALSE(item.HasGraphic()) << "no reader empties the cell";
 }
 
 TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
