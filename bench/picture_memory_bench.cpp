@@ -577,6 +577,76 @@ void WriteHalo(const std::string& path, int width, int height)
     std::fclose(out);
 }
 
+// ---- enhanced metafiles
+
+// The header record of an enhanced metafile whose frame is width x height pixels on a device of 96 pixels an
+// inch, with room for the given objects.
+std::string EmfHeader(int width, int height, int objects)
+{
+    auto little = [](unsigned value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string header = little(1, 4) + little(88, 4);
+    for (unsigned value : {0u, 0u, unsigned(width - 1), unsigned(height - 1), 0u, 0u, unsigned(width) * 2540 / 96,
+                           unsigned(height) * 2540 / 96, 0x464D4520u, 0x10000u, 0u, 0u})
+        header += little(value, 4);
+    header += little(unsigned(objects), 2) + little(0, 2);
+    for (unsigned value : {0u, 0u, 0u, 960u, 960u, 254u, 254u})
+        header += little(value, 4);
+    return header;
+}
+
+const char kEmfEnd[20] = {14, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 20, 0, 0, 0};
+
+// The fields of a StretchDIBits record that copies the whole of a bitmap of width x height onto the frame
+// from (0, 0), its header of 40 bytes and pixels of pixelBytes following at once.
+std::string StretchDibFields(int width, int height, unsigned pixelBytes)
+{
+    std::string fields;
+    auto put = [&fields](unsigned value) {
+        for (int i = 0; i < 4; ++i)
+            fields += char((value >> (8 * i)) & 0xff);
+    };
+    put(81);
+    put(80 + 40 + pixelBytes);
+    for (unsigned value : {0u, 0u, unsigned(width - 1), unsigned(height - 1), 0u, 0u, 0u, 0u, unsigned(width),
+                           unsigned(height), 80u, 40u, 120u, pixelBytes, 0u, 0x00CC0020u, unsigned(width),
+                           unsigned(height)})
+        put(value);
+    return fields;
+}
+
+// The photograph as a 24-bit bitmap stored top row first, drawn over the whole frame of a metafile of its size.
+void WriteMetafile(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    const unsigned stride = (unsigned(width) * 3 + 3) / 4 * 4;
+    const std::string header = EmfHeader(width, height, 1);
+    std::fwrite(header.data(), 1, header.size(), out);
+    const std::string fields = StretchDibFields(width, height, stride * unsigned(height));
+    std::fwrite(fields.data(), 1, fields.size(), out);
+    LittleEndian(out, 40, 4);
+    LittleEndian(out, unsigned(width), 4);
+    LittleEndian(out, unsigned(-height), 4);
+    LittleEndian(out, 1, 2);
+    LittleEndian(out, 24, 2);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, stride * unsigned(height), 4);
+    Zeros(out, 16);
+    std::vector<unsigned char> stored(stride, 0);
+    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
+        for (std::size_t x = 0; x < std::size_t(width); ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                stored[3 * x + c] = row[3 * x + 2 - c];
+        std::fwrite(stored.data(), 1, stored.size(), out);
+    });
+    std::fwrite(kEmfEnd, 1, sizeof kEmfEnd, out);
+    std::fclose(out);
+}
+
 // ---- the formats: each that can hold a 12000x9000 photograph
 
 using Writer = void (*)(const std::string& path, int width, int height);
@@ -607,6 +677,7 @@ const BenchFormat kFormats[] = {
     {"rla", "rla", WriteRla, "tiff strips"},
     {"animator pro pic", "pic", WriteAnimatorPicture, "tiff strips"},
     {"dr halo cut", "cut", WriteHalo, "tiff strips"},
+    {"emf bitmap", "emf", WriteMetafile, "tiff strips"},
 };
 
 const BenchFormat& FormatNamed(const std::string& name)
@@ -921,7 +992,40 @@ std::string WhiteFaxPage()
     return page;
 }
 
+// A metafile of the given frame drawing a bitmap of width x height that run-length codes fill in few bytes: its
+// rows are runs of 255 of colour 1, or none at all (the codes end it at once).
+std::string MetafileOfRunLengthBitmap(int frame, int width, int height, bool rows)
+{
+    std::string codes = rows ? Repeated(FullRuns(width), height) : std::string();
+    codes += std::string{0, 1};
+    const std::string bitmap = RunLengthBitmap(width, height, codes).substr(14);
+    const unsigned pixels = unsigned(bitmap.size() - 48);
+    std::string fields = StretchDibFields(width, height, pixels);
+    fields.replace(4, 4, Little(unsigned(80 + bitmap.size()), 4));
+    fields.replace(52, 8, Little(48, 4) + Little(128, 4)); // a colour table of two follows the header
+    fields.replace(72, 8, Little(unsigned(frame), 4) + Little(unsigned(frame), 4)); // drawn over the frame
+    return EmfHeader(frame, frame, 1) + fields + bitmap + std::string(kEmfEnd, sizeof kEmfEnd);
+}
+
+// Pattern brushes of a bitmap as large as the frame, each in a slot of its own, then a rectangle over the frame.
+std::string MetafileOfPatternBrushes(int frame, int brushes)
+{
+    const std::string bitmap = RunLengthBitmap(frame, frame, std::string{0, 1}).substr(14);
+    std::string records;
+    for (int slot = 1; slot <= brushes; ++slot) {
+        records += Little(94, 4) + Little(unsigned(32 + bitmap.size()), 4) + Little(unsigned(slot), 4) + Little(0, 4)
+                   + Little(32, 4) + Little(48, 4) + Little(80, 4) + Little(unsigned(bitmap.size() - 48), 4) + bitmap;
+        records += Little(37, 4) + Little(12, 4) + Little(unsigned(slot), 4);
+    }
+    records += Little(43, 4) + Little(24, 4) + Little(0, 4) + Little(0, 4) + Little(unsigned(frame), 4)
+               + Little(unsigned(frame), 4);
+    return EmfHeader(frame, frame, brushes + 1) + records + std::string(kEmfEnd, sizeof kEmfEnd);
+}
+
 const HostileFile kHostileFiles[] = {
+    {"emf_bitmap_runs_10000x10000.emf", [] { return MetafileOfRunLengthBitmap(2048, 10000, 10000, false); }},
+    {"emf_bitmap_full_runs_9000x9000.emf", [] { return MetafileOfRunLengthBitmap(2048, 9000, 9000, true); }},
+    {"emf_40_pattern_brushes_2048x2048.emf", [] { return MetafileOfPatternBrushes(2048, 40); }},
     {"png_promising_100000000x1.png", [] { return testsupport::PngPromise(100'000'000, 1); }},
     {"png_white_100000000x1.png", [] { return testsupport::WhitePng(100'000'000, 1, false); }},
     {"png_white_30000x30000_interlaced.png", [] { return testsupport::WhitePng(30000, 30000, true); }},

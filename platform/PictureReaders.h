@@ -37,7 +37,8 @@ bool CanLoadExtension(const std::string& extension);
 // smaller than the picture lets a reader decode at a reduced size that still covers targetSize in both
 // directions (JPEG by DCT scaling and averaging whole blocks, PNG, TIFF, Photoshop and the other formats
 // stored a row at a time by averaging whole blocks of rows as they come, Photo CD by its stored resolutions,
-// metafiles by drawing smaller); a picture of a shape far from the target's is reduced to no more than eight
+// metafiles by drawing smaller, each bitmap they hold shrunk to the size it is drawn at and cut to
+// what the picture shows of it); a picture of a shape far from the target's is reduced to no more than eight
 // times the target's area, covering it in its long side only.
 // A JPEG whose data ends early shows what was decoded of it (the rest grey); a bitmap, Targa, Paintbrush, SGI,
 // Netpbm, Animator, Dr. Halo, RLA or Photo CD picture whose data ends early shows the rows it holds whole
@@ -50,7 +51,7 @@ bool CanLoadExtension(const std::string& extension);
 // whole and cut. A picture that would be held above 100 megapixels at the size it is read (a larger one read
 // reduced, or of which only a part is held, is not), one whose header promises more than its file can hold,
 // and damaged files are refused with PictureLoadError; "eps" is listed but always refused.
-// The file is read in pieces as the reader needs them (metafiles excepted, which are held whole), so what a
+// The file is read in pieces as the reader needs them (a metafile a record at a time), so what a
 // load holds grows with the picture it returns, not with the file. Given pictureSize, it is set to the
 // picture's own upright size, whatever size it was read at.
 QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {},

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/pictures/PictureFormat.h"
@@ -271,19 +272,29 @@ public:
                               : rows.Read([this](PictureRows& r) { plainRow(r); });
     }
 
-    // The JPEG or PNG picture that an embedded bitmap holds as its pixels.
-    QImage wholePicture()
+    // The JPEG or PNG picture that an embedded bitmap holds as its pixels, and the rectangle of it that the
+    // result shows. Its reader either keeps a part at the picture's own size or reads the whole smaller, so
+    // of held's part shrunk it does whichever holds fewer pixels.
+    std::pair<QImage, QRect> wholePicture(const HeldSize& held)
     {
         std::uint64_t size = l_.imageSize != 0 ? std::min<std::uint64_t>(l_.imageSize, in_.remaining()) : in_.remaining();
-        const std::uint8_t* data = in_.take(size);
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+        const QByteArray bytes = in_.takeBytes(size);
         const PictureSource source(bytes);
-        PictureInput picture{source, QSize(), {}};
-        QImage image = l_.compression == kJpeg ? ReadJpeg(picture) : ReadPng(picture);
+        const QSize own(int(l_.width), int(l_.height));
+        const QRect whole(QPoint(0, 0), own);
+        QRect part = held.part.isNull() ? whole : held.part;
+        const QSize shrunk = RowReducer::ReducedSize(own, held.factor);
+        if (held.factor > 1 && double(shrunk.width()) * shrunk.height() <= double(part.width()) * part.height())
+            part = whole;
+        const bool cut = part != whole;
+        const PicturePart choose = cut ? PicturePart([part](QSize) { return part; }) : PicturePart();
+        PartChoice choice(choose);
+        const PictureInput input{source, cut ? QSize() : shrunk, {}, &choice};
+        QImage image = l_.compression == kJpeg ? ReadJpeg(input) : ReadPng(input);
         // Callers weigh the bitmap by its header's size, so the picture inside must keep to it.
-        if (image.width() != l_.width || image.height() != l_.height)
+        if (choice.Upright() != own)
             Fail("the picture in a bitmap is not the size its header gives");
-        return image;
+        return {image, part};
     }
 
 private:
@@ -370,15 +381,39 @@ bool AnyMasked(Reader mask, QSize size)
     return false;
 }
 
-// A bitmap read whole, as metafiles draw it.
-template <class Reader>
-Dib WholeDib(const Layout& layout, Reader& pixels)
+// The rectangle of a bitmap's upright pixels that the picture held of part shrunk by factor shows: blocks
+// start at the part's first stored row, the bottom one where rows are stored bottom-up.
+QRectF ShownRect(const QRect& part, int factor, bool bottomUp)
 {
+    const QSize blocks = RowReducer::ReducedSize(part.size(), factor);
+    const double width = double(blocks.width()) * factor, height = double(blocks.height()) * factor;
+    const double top = bottomUp ? part.top() + part.height() - height : part.top();
+    return QRectF(part.left(), top, width, height);
+}
+
+// A bitmap that a metafile draws, held as holding asks.
+template <class Reader>
+Dib HeldDib(const Layout& layout, Reader& pixels, const DibHolding& holding)
+{
+    CheckStoredDimensions(layout.width, layout.height);
+    const QSize size(int(layout.width), int(layout.height));
+    Dib dib{QImage(), !layout.wholePicture() && !layout.topDown, size, QRectF()};
+    const std::optional<HeldSize> held = holding(size, dib.bottomUp);
+    if (!held)
+        return dib;
+    held->check(size);
+    const QRect part = held->part.isNull() ? QRect(QPoint(0, 0), size) : held->part;
     PixelDecoder<Reader> decoder(layout, pixels);
-    if (layout.wholePicture())
-        return Dib{decoder.wholePicture(), false};
-    PictureRows rows(int(layout.width), int(layout.height), HeldSize{}, decoder.rowAlpha(), layout.orientation());
-    return Dib{decoder.decode(rows, true), !layout.topDown};
+    if (layout.wholePicture()) {
+        auto [image, shown] = decoder.wholePicture(*held);
+        dib.image = image;
+        dib.shows = QRectF(shown);
+        return dib;
+    }
+    PictureRows rows(size.width(), size.height(), *held, decoder.rowAlpha(), layout.orientation());
+    dib.image = decoder.decode(rows, true);
+    dib.shows = ShownRect(part, held->factor, dib.bottomUp);
+    return dib;
 }
 
 } // namespace
@@ -420,11 +455,11 @@ QImage ReadBmp(const PictureInput& input)
     return decoder.decode(rows, false);
 }
 
-Dib ReadDib(ByteReader header, ByteReader pixels)
+Dib ReadDib(SourceReader header, SourceReader pixels, const DibHolding& holding)
 {
-    Layout layout = HeaderReader<ByteReader>(header, true).read("not a bitmap");
+    Layout layout = HeaderReader<SourceReader>(header, true).read("not a bitmap");
     ReadPalette(header.takeReader(header.remaining()), layout);
-    return WholeDib(layout, pixels);
+    return HeldDib(layout, pixels, holding);
 }
 
 // Icons store the colours and, after them, a one-bit mask of the pixels that let the background through,
@@ -473,9 +508,9 @@ QImage ReadIconBitmap(SourceReader block, const PictureInput& input)
     });
 }
 
-Dib ReadPackedDib(ByteReader block)
+Dib ReadPackedDib(SourceReader block, const DibHolding& holding)
 {
-    Layout layout = HeaderReader<ByteReader>(block, true).read("not a bitmap");
+    Layout layout = HeaderReader<SourceReader>(block, true).read("not a bitmap");
     std::uint64_t entry = std::uint64_t(layout.entryBytes());
     std::uint64_t table = layout.declaredColours() * entry;
     std::uint64_t pixels = layout.pixelBytes();
@@ -484,7 +519,7 @@ Dib ReadPackedDib(ByteReader block)
     if (pixels != 0 && pixels <= block.remaining())
         table = (block.remaining() - pixels) / entry * entry;
     ReadPalette(block.takeReader(table), layout);
-    return WholeDib(layout, block);
+    return HeldDib(layout, block, holding);
 }
 
 } // namespace platform::pictures

@@ -21,7 +21,8 @@ public:
     InterlacedReducer(int width, int height, int factor, RowAlpha alpha);
     // Only the rectangle `part` of the picture (not empty, within it) kept, at the picture's own size.
     InterlacedReducer(int width, int height, const QRect& part, RowAlpha alpha);
-    // The one of the two above that holds what held says.
+    // The one of the two above that holds what held says; a part is held at its own size, as
+    // HeldSize::For gives it.
     static InterlacedReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha);
 
     // The buffer for a pass's next row: room for width pixels in QRgb order. Rows without alpha must be

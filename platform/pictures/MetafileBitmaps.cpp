@@ -1,8 +1,11 @@
 #include "platform/pictures/MetafileBitmaps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "platform/pictures/RowReducer.h"
 
 namespace platform::pictures::metafile {
 namespace {
@@ -18,7 +21,7 @@ struct Shape {
 };
 
 // The header at the start of the data, if it is one of the sizes bitmaps have.
-std::optional<Shape> ShapeOf(ByteReader data)
+std::optional<Shape> ShapeOf(SourceReader data)
 {
     if (data.size() < 4)
         return std::nullopt;
@@ -44,14 +47,31 @@ std::optional<Shape> ShapeOf(ByteReader data)
     return shape;
 }
 
-// The bits of a one-bit bitmap, 0 or 1 a pixel: read with a table of black and white in place of its own.
-QImage MonochromeBits(const std::uint8_t* header, const Shape& shape, ByteReader pixels)
+// What a brush holds of a bitmap of that size: the part a picture of that size can show, at its own size.
+DibHolding BrushHolding(QSize picture)
 {
-    QByteArray info(reinterpret_cast<const char*>(header), qsizetype(shape.headerSize));
+    return [picture](QSize size, bool) -> std::optional<HeldSize> {
+        if (picture.isEmpty())
+            return std::nullopt;
+        HeldSize held;
+        if (size.width() > picture.width() || size.height() > picture.height())
+            held.part = QRect(0, 0, std::min(size.width(), picture.width()), std::min(size.height(), picture.height()));
+        return held;
+    };
+}
+
+// The bits of a one-bit bitmap, 0 or 1 a pixel: read with a table of black and white in place of its own.
+QImage MonochromeBits(SourceReader header, const Shape& shape, SourceReader pixels, QSize picture)
+{
+    QByteArray info = header.takeBytes(shape.headerSize);
     if (shape.headerSize >= 36)
         std::memset(info.data() + 32, 0, 4); // the header's count of colours: the whole table below
     info += shape.entryBytes == 3 ? QByteArray("\0\0\0\xff\xff\xff", 6) : QByteArray("\0\0\0\0\xff\xff\xff\0", 8);
-    QImage read = ReadDib(ByteReader(info), pixels).image.convertToFormat(QImage::Format_RGB32);
+    const PictureSource infoSource(info);
+    QImage read = ReadDib(SourceReader(infoSource), pixels, BrushHolding(picture)).image;
+    if (read.isNull())
+        return read;
+    read = read.convertToFormat(QImage::Format_RGB32);
     QImage bits = NewImage(read.width(), read.height(), QImage::Format_Indexed8);
     bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     for (int y = 0; y < read.height(); ++y) {
@@ -92,7 +112,13 @@ int Widened(unsigned channel) { return int((channel << 3) | (channel >> 2)); }
 
 LogicalBrush Monochrome(QImage bits) { return {QBrush(Qt::black), std::move(bits)}; }
 
-LogicalBrush Coloured(const QImage& image) { return {QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), {}}; }
+LogicalBrush Coloured(QImage image)
+{
+    if (image.isNull())
+        return {QBrush(Qt::black), {}};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return {QBrush(image), {}};
+}
 
 } // namespace
 
@@ -142,45 +168,41 @@ std::optional<LogicalBrush> DevicePatternBrush(ByteReader record)
     return bitmap->monochrome ? Monochrome(bitmap->image) : Coloured(bitmap->image);
 }
 
-double DibArea(const std::uint8_t* data, std::size_t size)
+double DibArea(SourceReader data)
 {
-    std::optional<Shape> shape = ShapeOf(ByteReader(data, size));
+    std::optional<Shape> shape = ShapeOf(std::move(data));
     return shape ? double(shape->width) * double(shape->height) : 0;
 }
 
-LogicalBrush PatternBrush(ByteReader header, ByteReader pixels, PatternColours colours)
+LogicalBrush PatternBrush(SourceReader header, SourceReader pixels, PatternColours colours, QSize picture)
 {
     std::optional<Shape> shape = ShapeOf(header);
     if (shape && shape->bits == 1) {
         bool noTable = header.size() < shape->headerSize + 2 * std::uint64_t(shape->entryBytes);
-        if (colours == PatternColours::Monochrome || noTable) {
-            header.seek(0);
-            return Monochrome(MonochromeBits(header.take(shape->headerSize), *shape, pixels));
-        }
+        if (colours == PatternColours::Monochrome || noTable)
+            return Monochrome(MonochromeBits(header, *shape, pixels, picture));
     }
-    return Coloured(ReadDib(header, pixels).image);
+    return Coloured(ReadDib(header, pixels, BrushHolding(picture)).image);
 }
 
-LogicalBrush PackedPatternBrush(ByteReader block)
+LogicalBrush PackedPatternBrush(SourceReader block, QSize picture)
 {
     std::optional<Shape> shape = ShapeOf(block);
     if (shape && shape->bits == 1 && shape->width > 0) {
         std::uint64_t afterHeader = block.size() - shape->headerSize;
         if (afterHeader < shape->monochromeBytes() + 2 * std::uint64_t(shape->entryBytes)) {
-            block.seek(0);
-            const std::uint8_t* header = block.take(shape->headerSize);
-            return Monochrome(MonochromeBits(header, *shape, block.takeReader(block.remaining())));
+            SourceReader header = block.takeReader(shape->headerSize);
+            return Monochrome(MonochromeBits(header, *shape, block.takeReader(block.remaining()), picture));
         }
     }
-    return Coloured(ReadPackedDib(block).image);
+    return Coloured(ReadPackedDib(block, BrushHolding(picture)).image);
 }
 
-std::optional<LogicalBrush> PlainPatternBrush(ByteReader block)
+std::optional<LogicalBrush> PlainPatternBrush(SourceReader block, QSize picture)
 {
     if (!ShapeOf(block))
         return std::nullopt;
-    block.seek(0);
-    return PackedPatternBrush(block);
+    return PackedPatternBrush(block, picture);
 }
 
 } // namespace platform::pictures::metafile

@@ -121,6 +121,59 @@ QRect CentredPixels(QRectF rect)
     return QRect(left, top, first(rect.right()) - left, first(rect.bottom()) - top);
 }
 
+// Where a blit draws a bitmap of that size: the target turned upright, and the source in the bitmap mirrored
+// as the target is, both cut to the bitmap as QPainter::drawImage cuts them; nothing when no pixel of the
+// bitmap is drawn.
+struct Placement {
+    QRectF target;
+    QRectF source;
+};
+
+std::optional<Placement> Place(QRectF target, QRectF source, QSize size)
+{
+    if (target.width() < 0)
+        source.moveLeft(size.width() - source.right());
+    if (target.height() < 0)
+        source.moveTop(size.height() - source.bottom());
+    target = target.normalized();
+    double x = target.x(), y = target.y(), w = target.width(), h = target.height();
+    double sx = source.x(), sy = source.y(), sw = source.width(), sh = source.height();
+    if (sw <= 0)
+        sw = size.width() - sx;
+    if (sh <= 0)
+        sh = size.height() - sy;
+    if (sx < 0) {
+        double cut = sx * w / sw;
+        x -= cut, w += cut, sw += sx, sx = 0;
+    }
+    if (sy < 0) {
+        double cut = sy * h / sh;
+        y -= cut, h += cut, sh += sy, sy = 0;
+    }
+    if (sw + sx > size.width()) {
+        double beyond = sw - (size.width() - sx);
+        w -= beyond * w / sw, sw -= beyond;
+    }
+    if (sh + sy > size.height()) {
+        double beyond = sh - (size.height() - sy);
+        h -= beyond * h / sh, sh -= beyond;
+    }
+    if (!(w != 0 && h != 0 && sw > 0 && sh > 0) || !std::isfinite(w * h * x * y))
+        return std::nullopt;
+    return Placement{QRectF(x, y, w, h), QRectF(sx, sy, sw, sh)};
+}
+
+// The rectangle of pixels that holds rect, in a picture of that size.
+QRect PixelsHolding(QRectF rect, QSize size)
+{
+    auto clamp = [](double edge, int most) { return std::clamp(edge, 0.0, double(most)); };
+    int left = int(std::floor(clamp(rect.left(), size.width())));
+    int top = int(std::floor(clamp(rect.top(), size.height())));
+    int right = int(std::ceil(clamp(rect.right(), size.width())));
+    int bottom = int(std::ceil(clamp(rect.bottom(), size.height())));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 // Text is drawn as the outlines of its glyphs, taken at this size and scaled onto the picture: the font
@@ -190,6 +243,37 @@ void Canvas::charge(double work)
     budget_ -= std::max(work, 1.0);
     if (budget_ < 0)
         Fail("the metafile draws too much");
+}
+
+namespace {
+
+// A pattern's bytes among those the patterns alive hold, given back when the last copy of the pattern goes.
+class PatternShare {
+public:
+    PatternShare(std::shared_ptr<std::uint64_t> total, std::uint64_t bytes) : total_(std::move(total)), bytes_(bytes)
+    {
+        *total_ += bytes_;
+    }
+    ~PatternShare() { *total_ -= bytes_; }
+    PatternShare(const PatternShare&) = delete;
+    PatternShare& operator=(const PatternShare&) = delete;
+
+private:
+    std::shared_ptr<std::uint64_t> total_;
+    std::uint64_t bytes_;
+};
+
+} // namespace
+
+LogicalBrush Canvas::keep(LogicalBrush pattern)
+{
+    const QImage image = pattern.monochrome.isNull() ? pattern.brush.textureImage() : pattern.monochrome;
+    const std::uint64_t bytes = std::uint64_t(image.sizeInBytes());
+    const std::uint64_t most = 2 * std::uint64_t(image_.sizeInBytes()) + kFreePatternBytes;
+    if (bytes > most || *patternBytes_ > most - bytes)
+        Fail("the metafile draws too much");
+    pattern.kept = std::make_shared<PatternShare>(patternBytes_, bytes);
+    return pattern;
 }
 
 void Canvas::include(QRectF device)
@@ -444,21 +528,87 @@ void Canvas::text(QPointF at, const QString& text, std::optional<QRectF> opaqueR
     endDrawing();
 }
 
-void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop)
+// Pixels drawn smoothly take their neighbours' colours, so a held part keeps two held pixels beyond what
+// shows.
+std::optional<HeldSize> Canvas::bitmapHolding(QRectF target, QRectF source, QSize size, std::uint32_t rop) const
+{
+    std::uint8_t op = TernaryOf(rop);
+    if (measuring_ || op == kLeaveDestination || !UsesSource(op) || size.isEmpty())
+        return std::nullopt;
+    bool mirroredX = target.width() < 0, mirroredY = target.height() < 0;
+    std::optional<Placement> placed = Place(target, source, size);
+    if (!placed)
+        return std::nullopt;
+    QTransform transform = logicalToImage();
+    QRect box = reach(transform.mapRect(placed->target));
+    if (box.isEmpty())
+        return std::nullopt;
+
+    // Picture pixels a pixel of the bitmap spans along each of its sides; the factor leaves at least one.
+    double across = placed->target.width() / placed->source.width() * std::hypot(transform.m11(), transform.m12());
+    double down = placed->target.height() / placed->source.height() * std::hypot(transform.m21(), transform.m22());
+    double finest = std::max(across, down);
+    double most = std::max(size.width(), size.height());
+    int factor = finest > 0 ? int(std::clamp(std::floor(1 / finest), 1.0, most)) : int(most);
+
+    // The part of the target the picture shows, as a part of the (mirrored) source.
+    QRectF seen = placed->target;
+    bool invertible = false;
+    QTransform inverse = transform.inverted(&invertible);
+    if (invertible)
+        seen = inverse.mapRect(QRectF(box)).intersected(placed->target);
+    if (seen.isEmpty())
+        return std::nullopt;
+    const QRectF& t = placed->target;
+    const QRectF& s = placed->source;
+    double margin = 2.0 * factor;
+    QRectF part(s.left() + (seen.left() - t.left()) * s.width() / t.width() - margin,
+                s.top() + (seen.top() - t.top()) * s.height() / t.height() - margin,
+                seen.width() * s.width() / t.width() + 2 * margin, seen.height() * s.height() / t.height() + 2 * margin);
+    part = part.intersected(s);
+    if (mirroredX)
+        part.moveLeft(size.width() - part.right());
+    if (mirroredY)
+        part.moveTop(size.height() - part.bottom());
+    HeldSize held;
+    held.factor = factor;
+    held.part = PixelsHolding(part, size);
+    if (held.part.isEmpty())
+        return std::nullopt;
+    return held;
+}
+
+void Canvas::blit(QRectF target, Dib* bitmap, QRectF source, std::uint32_t rop)
 {
     std::uint8_t op = TernaryOf(rop);
     bool withSource = UsesSource(op);
-    if (op == kLeaveDestination || (withSource && (!bitmap || bitmap->isNull())))
+    if (op == kLeaveDestination || (withSource && !bitmap))
         return;
+    // The bitmap mirrored as the target is, and the part of what is held of it that is drawn.
     QImage oriented;
+    std::optional<Placement> placed;
+    QRectF heldSource;
     if (withSource) {
-        oriented = bitmap->mirrored(target.width() < 0, target.height() < 0)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (target.width() < 0)
-            source.moveLeft(bitmap->width() - source.right());
-        if (target.height() < 0)
-            source.moveTop(bitmap->height() - source.bottom());
+        placed = Place(target, source, bitmap->size);
+        if (placed && !bitmap->image.isNull()) {
+            bool mirroredX = target.width() < 0, mirroredY = target.height() < 0;
+            // Converted where it is held, so that a bitmap drawn as it is stored is not copied.
+            bitmap->image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            oriented = bitmap->image.mirrored(mirroredX, mirroredY);
+            QRectF shows = bitmap->shows;
+            if (mirroredX)
+                shows.moveLeft(bitmap->size.width() - shows.right());
+            if (mirroredY)
+                shows.moveTop(bitmap->size.height() - shows.bottom());
+            double kx = oriented.width() / shows.width(), ky = oriented.height() / shows.height();
+            const QRectF& s = placed->source;
+            heldSource = QRectF((s.left() - shows.left()) * kx, (s.top() - shows.top()) * ky, s.width() * kx, s.height() * ky);
+        }
     }
+    auto drawSource = [&](QPainter& painter) {
+        if (!oriented.isNull())
+            painter.drawImage(placed->target, oriented, heldSource);
+    };
     target = target.normalized();
     QPainterPath area;
     area.addRect(target);
@@ -477,7 +627,7 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
     if (op == kCopySource) {
         charge(device.width() * device.height());
         beginDrawing(transform);
-        painter_.drawImage(target, oriented, source);
+        drawSource(painter_);
         endDrawing();
         return;
     }
@@ -518,7 +668,7 @@ void Canvas::blit(QRectF target, const QImage* bitmap, QRectF source, std::uint3
         sourcePatch = patch(box, QImage::Format_ARGB32_Premultiplied);
         painter.begin(&*sourcePatch);
         preparePatchPainter(painter, box, transform);
-        painter.drawImage(target, oriented, source);
+        drawSource(painter);
         painter.end();
         drawnSource.patch = &*sourcePatch;
     }

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QTransform>
+
+#include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/RowReducer.h"
 
 // What the metafile players draw on: the device context the records set (objects, colours, modes, the
 // mapping from logical units to the picture's pixels, the clip) and the drawing it does with them.
@@ -44,8 +49,14 @@ struct LogicalPen {
 // A brush as the records make it. A monochrome pattern has no colours of its own: where its bits are clear
 // it draws in the text colour, where they are set in the background colour, as those are when it draws.
 struct LogicalBrush {
-    QBrush brush{Qt::white};
+    LogicalBrush(QBrush brush = QBrush(Qt::white), QImage monochrome = {})
+        : brush(std::move(brush)), monochrome(std::move(monochrome))
+    {
+    }
+
+    QBrush brush;
     QImage monochrome; // 8 bits a pixel, each 0 or 1; null for every other brush
+    std::shared_ptr<const void> kept; // a pattern's share of what the patterns alive may hold (Canvas::keep)
 };
 
 using GdiObject = std::variant<std::monostate, LogicalPen, LogicalBrush, LogicalFont>;
@@ -97,6 +108,8 @@ public:
     DeviceContext& dc() { return dc_; }
     QImage finish();
     bool measuring() const { return measuring_; }
+    // The picture's size in pixels; empty while measuring.
+    QSize pictureSize() const { return image_.size(); }
     // What has been drawn so far, in device units; empty when nothing was.
     QRectF extent() const { return extent_; }
 
@@ -118,6 +131,11 @@ public:
     // Takes work from the drawing budget; an exhausted budget refuses the picture.
     void charge(double work);
 
+    // A pattern brush counted among what the patterns alive hold, until the last copy of it goes: no more
+    // than twice the picture and kFreePatternBytes, or the picture is refused as drawing too much.
+    static constexpr std::uint64_t kFreePatternBytes = std::uint64_t(16) << 20;
+    LogicalBrush keep(LogicalBrush pattern);
+
     // Shapes drawn with the selected pen and brush, in the mix mode.
     void fill(const QPainterPath& path);
     void stroke(const QPainterPath& path);
@@ -132,9 +150,15 @@ public:
     void text(QPointF at, const QString& text, std::optional<QRectF> opaqueRect,
               const std::vector<double>& spacing = {});
 
+    // How much of a bitmap of that size a blit of its part source onto target needs: the part of its pixels
+    // the drawing reaches within the picture and the clip, shrunk by the largest factor by which it still
+    // covers the pixels it is drawn on; nothing where the blit draws none of its pixels.
+    std::optional<HeldSize> bitmapHolding(QRectF target, QRectF source, QSize size, std::uint32_t rop) const;
+
     // A blit onto the target rectangle: the raster operation combines the selected brush, the part source
-    // of the bitmap (none for a blit of the brush alone) and what is drawn.
-    void blit(QRectF target, const QImage* bitmap, QRectF source, std::uint32_t rop);
+    // of the bitmap (none for a blit of the brush alone) and what is drawn. The bitmap need hold no more
+    // than bitmapHolding asked of it.
+    void blit(QRectF target, Dib* bitmap, QRectF source, std::uint32_t rop);
 
     // While measuring, the logical rectangle counts as drawn.
     void cover(QRectF logical);
@@ -182,6 +206,7 @@ private:
         QBrush brush;
     } coloured_;
     double budget_ = 0;
+    std::shared_ptr<std::uint64_t> patternBytes_ = std::make_shared<std::uint64_t>(0); // held by patterns alive
     bool measuring_ = false;
     QRectF extent_;
 };

@@ -11,6 +11,7 @@
 #include "platform/pictures/MetafileCanvas.h"
 #include "platform/pictures/MetafileText.h"
 #include "platform/pictures/PictureFormat.h"
+#include "platform/pictures/SourceReader.h"
 
 // Windows metafiles, old (WMF, with or without the placeable header) and enhanced (EMF), played onto a
 // canvas: the common drawing records (lines, shapes, polygons, paths), text, bitmaps and the device
@@ -25,14 +26,33 @@ using namespace metafile;
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
 constexpr std::uint16_t kPlainPattern = 3;
 
+// How much of a record of paramBytes the player reads at once. Records that carry a device-independent
+// bitmap after their fields (StretchDIB, DIBStretchBlt, DIBBitBlt, DIBCreatePatternBrush) give their fields,
+// the most of which are StretchDIB's, and their bitmap is read in pieces; palettes and regions only take a
+// slot; records the player does not know are skipped unread. Every record the player plays is listed here.
+std::uint64_t BytesRead(std::uint16_t function, std::uint64_t paramBytes)
+{
+    switch (function) {
+    case 0x0F43: case 0x0B41: case 0x0940: case 0x0142:
+        return std::min<std::uint64_t>(paramBytes, 22);
+    case 0x020B: case 0x020C: case 0x0201: case 0x0209: case 0x0102: case 0x0106: case 0x0104: case 0x012E:
+    case 0x001E: case 0x0127: case 0x02FA: case 0x02FC: case 0x02FB: case 0x012D: case 0x01F0: case 0x0214:
+    case 0x0213: case 0x041B: case 0x061C: case 0x0418: case 0x0817: case 0x081A: case 0x0830: case 0x0324:
+    case 0x0325: case 0x0538: case 0x041F: case 0x061D: case 0x0416: case 0x0415: case 0x0220: case 0x0521:
+    case 0x0A32: case 0x01F9: case 0x0922: case 0x0B23:
+        return paramBytes;
+    default: return 0;
+    }
+}
+
 class WmfPlayer {
 public:
-    WmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+    explicit WmfPlayer(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage play()
     {
         std::optional<QRectF> placed = readPlaceableHeader();
-        std::size_t headerAt = in_.position();
+        std::uint64_t headerAt = in_.position();
         std::uint16_t type = in_.u16le();
         std::uint16_t headerWords = in_.u16le();
         if ((type != 1 && type != 2) || headerWords != 9)
@@ -48,7 +68,8 @@ public:
         QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
                                 : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        Canvas canvas(DrawingSize(natural, target_), picture->normalized());
+        input_.TellSize(DrawingSize(natural, QSize()));
+        Canvas canvas(DrawingSize(natural, input_.targetSize), picture->normalized());
         canvas.dc().mapMode = 8;
         canvas.dc().windowOrg = picture->topLeft();
         canvas.dc().windowExt = QPointF(picture->width(), picture->height());
@@ -70,7 +91,8 @@ private:
         if (extent.isEmpty())
             Fail("the metafile does not say its size");
         objects_.assign(objectCount, {});
-        Canvas canvas(DrawingSize(extent.size(), target_), extent);
+        input_.TellSize(DrawingSize(extent.size(), QSize()));
+        Canvas canvas(DrawingSize(extent.size(), input_.targetSize), extent);
         playRecords(canvas);
         return canvas.finish();
     }
@@ -90,9 +112,12 @@ private:
                 Fail("damaged record");
             if (words - 3 > in_.remaining() / 2)
                 Fail("truncated metafile");
-            std::uint64_t paramBytes = (std::uint64_t(words) - 3) * 2;
-            ByteReader params = in_.takeReader(paramBytes);
+            paramsAt_ = in_.position();
+            paramBytes_ = (std::uint64_t(words) - 3) * 2;
+            std::uint64_t held = BytesRead(function, paramBytes_);
+            ByteReader params(in_.take(held), std::size_t(held));
             record(canvas, function, params);
+            in_.seek(paramsAt_ + paramBytes_);
         }
     }
 
@@ -121,11 +146,12 @@ private:
             std::uint16_t function = in_.u16le();
             if (function == 0 || words < 3 || words > in_.remaining() / 2 + 3)
                 break;
-            ByteReader params = in_.takeReader((std::uint64_t(words) - 3) * 2);
-            if ((function == 0x020B || function == 0x020C) && params.size() >= 4) {
-                double y = params.s16le(), x = params.s16le();
+            std::uint64_t end = in_.position() + (std::uint64_t(words) - 3) * 2;
+            if ((function == 0x020B || function == 0x020C) && end - in_.position() >= 4) {
+                double y = in_.s16le(), x = in_.s16le();
                 (function == 0x020B ? org : ext) = QPointF(x, y);
             }
+            in_.seek(end);
         }
         if (ext.x() == 0 || ext.y() == 0)
             return std::nullopt;
@@ -343,7 +369,7 @@ private:
         }
         case 0x0B41: case 0x0B23: { // (DIB)StretchBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
-            bool bitmap = p.size() != 22;
+            bool bitmap = paramBytes_ != 22;
             if (!bitmap)
                 p.u16le();
             double srcH = p.s16le(), srcW = p.s16le(), srcY = p.s16le(), srcX = p.s16le();
@@ -356,7 +382,7 @@ private:
         }
         case 0x0940: case 0x0922: { // (DIB)BitBlt; without a bitmap, a reserved word follows the operation
             std::uint32_t rop = p.u32le();
-            bool bitmap = p.size() != 18;
+            bool bitmap = paramBytes_ != 18;
             if (!bitmap)
                 p.u16le();
             double srcY = p.s16le(), srcX = p.s16le(), height = p.s16le(), width = p.s16le();
@@ -384,6 +410,12 @@ private:
             dc.font = *font;
     }
 
+    // The bitmap that follows the fields read of the record so far.
+    SourceReader bitmapAfter(const ByteReader& p) const
+    {
+        return SourceReader(input_.source, paramsAt_ + p.position(), paramBytes_ - p.position());
+    }
+
     // The bitmap that follows, a packed device-independent one or a device bitmap, onto the target. A
     // monochrome device bitmap draws in the text and background colours; one that cannot be read leaves
     // only the operations that need no source.
@@ -393,33 +425,40 @@ private:
             canvas.cover(target);
             return;
         }
-        std::size_t size = p.remaining();
-        const std::uint8_t* data = p.take(size);
         if (device) {
+            std::size_t size = p.remaining();
+            const std::uint8_t* data = p.take(size);
             canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
             std::optional<DeviceBitmap> bitmap = ReadDeviceBitmap(ByteReader(data, size), 10);
-            if (bitmap && bitmap->monochrome)
+            if (!bitmap) {
+                canvas.blit(target, nullptr, source, rop);
+                return;
+            }
+            if (bitmap->monochrome)
                 bitmap->image.setColorTable({canvas.dc().textColour.rgb(), canvas.dc().backColour.rgb()});
-            canvas.blit(target, bitmap ? &bitmap->image : nullptr, source, rop);
+            Dib dib{bitmap->image, false, bitmap->image.size(), QRectF(bitmap->image.rect())};
+            canvas.blit(target, &dib, source, rop);
             return;
         }
-        canvas.charge(DibArea(data, size));
-        Dib dib = ReadPackedDib(ByteReader(data, size));
-        if (dib.bottomUp)
-            source.moveTop(dib.image.height() - source.top() - source.height());
-        canvas.blit(target, &dib.image, source, rop);
+        SourceReader block = bitmapAfter(p);
+        canvas.charge(DibArea(block));
+        Dib dib = ReadPackedDib(block, [&](QSize size, bool bottomUp) {
+            if (bottomUp)
+                source.moveTop(size.height() - source.top() - source.height());
+            return canvas.bitmapHolding(target, source, size, rop);
+        });
+        canvas.blit(target, &dib, source, rop);
     }
 
     // A brush that repeats the packed bitmap that follows; for a plain pattern only where the bytes are a bitmap.
-    static GdiObject patternBrush(Canvas& canvas, ByteReader& p, bool plain)
+    GdiObject patternBrush(Canvas& canvas, const ByteReader& p, bool plain) const
     {
-        std::size_t size = p.remaining();
-        const std::uint8_t* data = p.take(size);
-        canvas.charge(DibArea(data, size));
+        SourceReader block = bitmapAfter(p);
+        canvas.charge(DibArea(block));
         if (!plain)
-            return PackedPatternBrush(ByteReader(data, size));
-        std::optional<LogicalBrush> brush = PlainPatternBrush(ByteReader(data, size));
-        return brush ? GdiObject(*brush) : GdiObject(std::monostate{});
+            return canvas.keep(PackedPatternBrush(block, canvas.pictureSize()));
+        std::optional<LogicalBrush> brush = PlainPatternBrush(block, canvas.pictureSize());
+        return brush ? GdiObject(canvas.keep(*brush)) : GdiObject(std::monostate{});
     }
 
     // A brush that repeats a device bitmap; one of a depth that cannot be read stands in as grey.
@@ -429,7 +468,7 @@ private:
         const std::uint8_t* data = p.take(size);
         canvas.charge(DeviceBitmapArea(ByteReader(data, size)));
         std::optional<LogicalBrush> brush = DevicePatternBrush(ByteReader(data, size));
-        return brush ? *brush : LogicalBrush{QBrush(Qt::gray), {}};
+        return brush ? canvas.keep(*brush) : LogicalBrush{QBrush(Qt::gray), {}};
     }
 
     struct Slot {
@@ -437,10 +476,11 @@ private:
         bool used = false;
     };
 
-    ByteReader in_;
-    QSize target_;
+    const PictureInput& input_;
+    SourceReader in_;
     int inch_ = 1440;
-    std::size_t recordsAt_ = 0;
+    std::uint64_t recordsAt_ = 0;
+    std::uint64_t paramsAt_ = 0, paramBytes_ = 0; // the record being played
     std::vector<Slot> objects_;
 };
 
@@ -452,9 +492,29 @@ constexpr std::uint32_t kNoRectangle = 0x100;
 constexpr std::uint32_t kSmallCharacters = 0x200;
 constexpr std::uint32_t kVerticalSpacing = 0x2000;
 
+// How much of a record of length bytes the player reads at once. Records that carry bitmaps where their
+// fields say (StretchDIBits, BitBlt, StretchBlt and the two pattern brushes) give their fields, the most of
+// which are StretchBlt's, and their bitmaps are read in pieces; records the player does not know are
+// skipped unread. Every record the player plays is listed here.
+std::uint64_t RecordBytesRead(std::uint32_t kind, std::uint64_t length)
+{
+    switch (kind) {
+    case 76: case 77: case 81: case 93: case 94:
+        return std::min<std::uint64_t>(length, 108);
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 15: case 17:
+    case 18: case 19: case 20: case 22: case 24: case 25: case 26: case 27: case 29: case 30: case 33: case 34:
+    case 35: case 36:
+    case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47: case 54: case 59:
+    case 60: case 61: case 62: case 63: case 64: case 68: case 75: case 82: case 83: case 84: case 85: case 86:
+    case 87: case 88: case 89: case 90: case 91: case 95: case 108: case 118:
+        return length;
+    default: return 8;
+    }
+}
+
 class EmfPlayer {
 public:
-    EmfPlayer(const QByteArray& bytes, QSize target) : in_(bytes), target_(target) {}
+    explicit EmfPlayer(const PictureInput& input) : input_(input), in_(input.source) {}
 
     QImage play()
     {
@@ -462,7 +522,9 @@ public:
         std::uint32_t size = in_.u32le();
         if (type != 1 || size < 88 || size > in_.size())
             Fail("not an enhanced metafile");
-        ByteReader header = in_.takeReader(size - 8);
+        // The fields read here; extensions after them are left unread.
+        constexpr std::uint64_t kHeaderFieldBytes = 80;
+        ByteReader header(in_.take(kHeaderFieldBytes), kHeaderFieldBytes);
         QRectF bounds = Rect(header);
         QRectF frame = Rect(header); // hundredths of a millimetre
         header.skip(4 + 4 + 4 + 4);
@@ -470,6 +532,7 @@ public:
         header.skip(2 + 4 + 4 + 4);
         double deviceX = header.s32le(), deviceY = header.s32le();
         double millimetresX = header.s32le(), millimetresY = header.s32le();
+        in_.seek(size);
 
         QPointF perMillimetre(96 / 25.4, 96 / 25.4);
         if (deviceX > 0 && deviceY > 0 && millimetresX > 0 && millimetresY > 0)
@@ -481,7 +544,8 @@ public:
             picture = bounds.adjusted(0, 0, 1, 1);
             natural = picture.size();
         }
-        Canvas canvas(DrawingSize(natural, target_), picture);
+        input_.TellSize(DrawingSize(natural, QSize()));
+        Canvas canvas(DrawingSize(natural, input_.targetSize), picture);
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
         canvas_ = &canvas;
 
@@ -495,12 +559,16 @@ public:
                 Fail("damaged record");
             if (length - 8 > in_.remaining())
                 Fail("truncated metafile");
-            const std::uint8_t* start = in_.take(length - 8) - 8;
-            ByteReader record(start, length);
-            record.skip(8);
             if (kind == 14)
                 break;
+            recordAt_ = in_.position() - 8;
+            recordLength_ = length;
+            std::uint64_t held = RecordBytesRead(kind, length);
+            in_.seek(recordAt_);
+            ByteReader record(in_.take(held), std::size_t(held));
+            record.skip(8);
             play(canvas, kind, record);
+            in_.seek(recordAt_ + length);
         }
         return canvas.finish();
     }
@@ -650,25 +718,29 @@ private:
     }
 
     // The header (with any colour table) and the pixels of a bitmap the record holds, charged for.
-    std::pair<ByteReader, ByteReader> bitmap(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize,
-                                             std::uint32_t bitsAt, std::uint32_t bitsSize)
+    std::pair<SourceReader, SourceReader> bitmap(std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
+                                                 std::uint32_t bitsSize)
     {
-        if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > record.size()
-            || std::uint64_t(bitsAt) + bitsSize > record.size())
+        if (bmiSize < 12 || std::uint64_t(bmiAt) + bmiSize > recordLength_
+            || std::uint64_t(bitsAt) + bitsSize > recordLength_)
             Fail("bitmap outside its record");
-        record.seek(bmiAt);
-        const std::uint8_t* info = record.take(bmiSize);
-        canvas_->charge(DibArea(info, bmiSize));
-        record.seek(bitsAt);
-        const std::uint8_t* bits = record.take(bitsSize);
-        return {ByteReader(info, bmiSize), ByteReader(bits, bitsSize)};
+        SourceReader info(input_.source, recordAt_ + bmiAt, bmiSize);
+        canvas_->charge(DibArea(info));
+        return {info, SourceReader(input_.source, recordAt_ + bitsAt, bitsSize)};
     }
 
-    Dib dib(ByteReader& record, std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt,
-            std::uint32_t bitsSize)
+    // The part source of the record's bitmap drawn onto target; on a bottom-up bitmap the rows of a source
+    // from the bottom count from the bottom.
+    void drawBitmap(Canvas& canvas, QRectF target, QRectF source, bool fromBottom, std::uint32_t rop,
+                    std::uint32_t bmiAt, std::uint32_t bmiSize, std::uint32_t bitsAt, std::uint32_t bitsSize)
     {
-        auto [info, bits] = bitmap(record, bmiAt, bmiSize, bitsAt, bitsSize);
-        return ReadDib(info, bits);
+        auto [info, bits] = bitmap(bmiAt, bmiSize, bitsAt, bitsSize);
+        Dib picture = ReadDib(info, bits, [&](QSize size, bool bottomUp) {
+            if (fromBottom && bottomUp)
+                source.moveTop(size.height() - source.top() - source.height());
+            return canvas.bitmapHolding(target, source, size, rop);
+        });
+        canvas.blit(target, &picture, source, rop);
     }
 
     // The characters as the font reads them; the spacing of 8-bit text comes back an entry a character.
@@ -881,8 +953,9 @@ private:
             std::uint32_t index = p.u32le();
             p.u32le(); // colour usage: a colour table holds colours
             std::uint32_t bmiAt = p.u32le(), bmiSize = p.u32le(), bitsAt = p.u32le(), bitsSize = p.u32le();
-            auto [info, bits] = bitmap(p, bmiAt, bmiSize, bitsAt, bitsSize);
-            store(index, PatternBrush(info, bits, kind == 93 ? PatternColours::Monochrome : PatternColours::Own));
+            auto [info, bits] = bitmap(bmiAt, bmiSize, bitsAt, bitsSize);
+            PatternColours colours = kind == 93 ? PatternColours::Monochrome : PatternColours::Own;
+            store(index, canvas.keep(PatternBrush(info, bits, colours, canvas.pictureSize())));
             break;
         }
         case 82: {
@@ -954,9 +1027,7 @@ private:
             p.u32le();
             std::uint32_t rop = p.u32le();
             double w = p.s32le(), h = p.s32le();
-            Dib picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize);
-            QRectF source(sx, picture.bottomUp ? picture.image.height() - sy - sh : sy, sw, sh);
-            canvas.blit(QRectF(x, y, w, h), &picture.image, source, rop);
+            drawBitmap(canvas, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), true, rop, bmiAt, bmiSize, bitsAt, bitsSize);
             break;
         }
         case 76: case 77: { // BitBlt, StretchBlt
@@ -975,17 +1046,17 @@ private:
                 canvas.blit(QRectF(x, y, w, h), nullptr, {}, rop);
                 break;
             }
-            QImage picture = dib(p, bmiAt, bmiSize, bitsAt, bitsSize).image;
-            canvas.blit(QRectF(x, y, w, h), &picture, QRectF(sx, sy, sw, sh), rop);
+            drawBitmap(canvas, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), false, rop, bmiAt, bmiSize, bitsAt, bitsSize);
             break;
         }
         default: break;
         }
     }
 
-    ByteReader in_;
-    QSize target_;
+    const PictureInput& input_;
+    SourceReader in_;
     Canvas* canvas_ = nullptr;
+    std::uint64_t recordAt_ = 0, recordLength_ = 0; // the record being played
     std::vector<GdiObject> objects_;
 };
 
@@ -993,13 +1064,14 @@ private:
 
 QImage ReadMetafile(const PictureInput& input)
 {
-    ByteReader probe(input.AllBytes());
+    const QByteArray head = input.source.head(44);
+    ByteReader probe(head);
     if (probe.size() >= 44) {
         probe.seek(40);
         if (probe.u32le() == 0x464D4520)
-            return EmfPlayer(input.AllBytes(), input.targetSize).play();
+            return EmfPlayer(input).play();
     }
-    return WmfPlayer(input.AllBytes(), input.targetSize).play();
+    return WmfPlayer(input).play();
 }
 
 } // namespace platform::pictures

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include "platform/PictureReaders.h"
@@ -113,10 +116,6 @@ private:
     QSize upright_;
 };
 
-// The largest file a reader that reads a picture whole may hold: what a picture at the pixel limit may take
-// at 8 bytes a pixel, and room for what a file keeps beside its pixels.
-constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t(kMaxPixels) * 8 + (std::uint64_t(1) << 24);
-
 // What a reader gets: the source of its bytes, the size the caller will show it at (may be invalid), when the
 // picture came from a file its path (some formats keep a companion file beside the picture), and the
 // caller's choice of the part to keep, if any.
@@ -136,16 +135,6 @@ struct PictureInput {
         if (part)
             part->Saw(upright);
     }
-    // Every byte of the source, read at the first call and kept while the input lives, for a reader that
-    // reads a picture whole; FormatError("the file is too large") beyond kMaxWholeFileBytes.
-    const QByteArray& AllBytes() const
-    {
-        if (wholeFile.isNull())
-            wholeFile = source.all(kMaxWholeFileBytes);
-        return wholeFile;
-    }
-
-    mutable QByteArray wholeFile = {}; // what AllBytes() read
 };
 
 using ReaderFunction = QImage (*)(const PictureInput& input);
@@ -189,19 +178,29 @@ private:
     std::size_t pos_ = 0;
 };
 
-// A device-independent bitmap as metafiles embed it. Source rectangles on a bottom-up bitmap count their
-// rows from the bottom.
+// A device-independent bitmap as metafiles embed it, held as far as its drawing needs it: image shows the
+// rectangle `shows` of the bitmap's own upright pixels (all of them or a part, shrunk or not), and is null
+// where nothing of it is drawn. Source rectangles on a bottom-up bitmap count their rows from the bottom.
 struct Dib {
     QImage image;
-    bool bottomUp;
+    bool bottomUp = false;
+    QSize size; // the bitmap's own
+    QRectF shows;
 };
 
+struct HeldSize;
+
+// How much of a bitmap of the given size, whose rows are stored bottom-up or not, to hold: the part of its
+// upright picture (null for all of it) shrunk by a factor, or nothing.
+using DibHolding = std::function<std::optional<HeldSize>(QSize size, bool bottomUp)>;
+
 // The bitmap's header (with its masks and colour table) and its pixels apart, as enhanced metafiles keep
-// them; the colour table is what the header's part holds after the header.
-Dib ReadDib(ByteReader header, ByteReader pixels);
+// them; the colour table is what the header's part holds after the header. The pixels are read only when
+// something of the bitmap is held.
+Dib ReadDib(SourceReader header, SourceReader pixels, const DibHolding& holding);
 
 // Header, colour table and pixels in one block, as old metafiles keep them.
-Dib ReadPackedDib(ByteReader block);
+Dib ReadPackedDib(SourceReader block, const DibHolding& holding);
 
 // The bitmap of one picture in an icon file: header, colour table, colours, then the transparency mask;
 // held as input asks.

@@ -45,13 +45,14 @@ HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
     const bool swaps = SwapsSides(orientation);
     HeldSize held;
     held.part = input.Part(swaps ? stored.transposed() : stored);
-    held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    if (held.part.isNull())
+        held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
     return held;
 }
 
 void HeldSize::check(QSize stored) const
 {
-    const QSize size = part.isNull() ? RowReducer::ReducedSize(stored, factor) : part.size();
+    const QSize size = RowReducer::ReducedSize(part.isNull() ? stored : part.size(), factor);
     CheckDimensions(size.width(), size.height());
 }
 
@@ -79,8 +80,8 @@ QSize RowReducer::ReducedSize(QSize picture, int factor)
 }
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
-    : width_(width), height_(height), factor_(std::max(1, factor)), reducedWidth_((width + factor_ - 1) / factor_),
-      alpha_(alpha), window_(0, 0, width, height), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
+      reducedWidth_((width + factor_ - 1) / factor_), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
         scratch_.resize(std::size_t(width));
@@ -88,20 +89,23 @@ RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int or
         sums_.assign(std::size_t(reducedWidth_) * 4, 0);
 }
 
-RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation)
-    : width_(width), height_(height), factor_(1), reducedWidth_(width), alpha_(alpha),
+RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation, int factor)
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
       window_(StoredPart(width, height, part, orientation)),
-      reduced_(window_.width(), window_.height(), orientation, HeldFormat(alpha))
+      reducedWidth_((window_.width() + factor_ - 1) / factor_),
+      reduced_(ReducedPicture(window_.width(), window_.height(), factor_, alpha, orientation))
 {
     // Rows are written in place only where they are kept whole.
     scratch_.resize(std::size_t(width));
+    if (factor_ > 1)
+        sums_.assign(std::size_t(reducedWidth_) * 4, 0);
 }
 
 RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
 {
     if (held.part.isNull())
         return RowReducer(width, height, held.factor, alpha, orientation);
-    return RowReducer(width, height, held.part, alpha, orientation);
+    return RowReducer(width, height, held.part, alpha, orientation, held.factor);
 }
 
 bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
@@ -125,9 +129,13 @@ void RowReducer::rowDone()
         ++rowsDone_;
         return;
     }
+    if (!keepsNextRow()) {
+        ++rowsDone_;
+        return;
+    }
     accumulate(scratch_.data());
     ++rowsDone_;
-    if (++rowsInBlock_ == factor_ || rowsDone_ == height_)
+    if (++rowsInBlock_ == factor_ || rowsDone_ == window_.bottom() + 1)
         emitReducedRow();
 }
 
@@ -135,8 +143,9 @@ void RowReducer::rowDone()
 void RowReducer::accumulate(const QRgb* row)
 {
     std::uint64_t* sum = sums_.data();
-    for (int left = 0; left < width_; left += factor_, sum += 4) {
-        const int right = std::min(left + factor_, width_);
+    const int end = window_.right() + 1;
+    for (int left = window_.left(); left < end; left += factor_, sum += 4) {
+        const int right = std::min(left + factor_, end);
         std::uint64_t b = 0, g = 0, r = 0, a = 0;
         for (int x = left; x < right; ++x) {
             const QRgb pixel = alpha_ == RowAlpha::Straight        ? qPremultiply(row[x])
@@ -160,7 +169,7 @@ void RowReducer::emitReducedRow()
     std::uint64_t* sum = sums_.data();
     for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
         const std::uint64_t count
-            = std::uint64_t(std::min(factor_, width_ - x * factor_)) * std::uint64_t(rowsInBlock_);
+            = std::uint64_t(std::min(factor_, window_.width() - x * factor_)) * std::uint64_t(rowsInBlock_);
         auto average = [&](std::uint64_t total) { return int((total + count / 2) / count); };
         const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
         out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);

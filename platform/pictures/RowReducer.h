@@ -26,14 +26,13 @@ QImage::Format HeldFormat(RowAlpha alpha);
 // once it is turned upright by orientation; throws unless the part is not empty and within the picture.
 QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
 
-// How much of a picture a reader holds: the whole of it shrunk by factor, or only a part of the upright
-// picture at its own size.
+// How much of a picture a reader holds: the whole of it or a part of the upright picture, shrunk by factor.
 struct HeldSize {
     int factor = 1;
     QRect part; // null for the whole picture
 
-    // The caller's part of the picture stored at `stored` once it is upright, and the factor by which the
-    // whole still covers the target; orientation as OrientedRows takes it.
+    // The caller's part of the picture stored at `stored` once it is upright, at the picture's own size, or
+    // else the factor by which the whole still covers the target; orientation as OrientedRows takes it.
     static HeldSize For(const PictureInput& input, QSize stored, int orientation = 1);
     // Throws unless what is held of the picture stored at `stored` is within the pixel limit.
     void check(QSize stored) const;
@@ -59,8 +58,10 @@ public:
     // bottom edges of the stored picture are averaged over the pixels they have. The result is turned
     // upright by orientation, as OrientedRows does.
     RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation = 1);
-    // Only the rectangle `part` of the upright picture (not empty, within it) kept, at the picture's own size.
-    RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1);
+    // Only the rectangle `part` of the upright picture (not empty, within it) kept, shrunk by factor; blocks
+    // start at the part's first stored row and column, and partial blocks at its last ones are averaged over
+    // the pixels they have.
+    RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1, int factor = 1);
     // The one of the two above that holds what held says.
     static RowReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation = 1);
 
@@ -83,9 +84,9 @@ private:
     int width_;
     int height_;
     int factor_;
-    int reducedWidth_;
     RowAlpha alpha_;
     QRect window_; // the stored rectangle kept, the whole picture unless only a part is
+    int reducedWidth_;
     OrientedRows reduced_;
     std::vector<QRgb> scratch_;
     std::vector<std::uint64_t> sums_; // wide enough for blocks of any size

@@ -105,6 +105,32 @@ TEST(OrientedRows, ReducedPicturesAreTurnedAfterShrinking)
                 }
 }
 
+// A part shrunk is the part cut from the stored picture and shrunk as a picture of its own: its blocks
+// start at its first stored row and column.
+TEST(OrientedRows, ReducedPartsAreThePartShrunkAsAPictureOfItsOwn)
+{
+    const QSize size(33, 17);
+    const QRect parts[] = {{0, 0, 33, 17}, {5, 2, 20, 11}, {1, 9, 7, 1}, {32, 16, 1, 1}};
+    for (const QRect& uprightPart : parts)
+        for (const RowAlpha alpha : {RowAlpha::None, RowAlpha::Straight})
+            for (const int factor : {1, 2, 4})
+                for (int orientation : {1, 4, 6}) {
+                    const QImage stored = NumberedPicture(size.width(), size.height(), alpha);
+                    const QSize upright = platform::pictures::SwapsSides(orientation) ? size.transposed() : size;
+                    const QRect part = uprightPart & QRect(QPoint(0, 0), upright);
+                    if (part.isEmpty())
+                        continue;
+                    const QRect storedPart = platform::pictures::StoredRect(part, size, orientation);
+                    RowReducer held(size.width(), size.height(), part, alpha, orientation, factor);
+                    const QImage cut = stored.copy(storedPart);
+                    RowReducer alone(cut.width(), cut.height(), factor, alpha, orientation);
+                    ExpectSamePixels(GiveRows(held, stored), GiveRows(alone, cut),
+                                     "part " + SizeText(part.size()) + " at " + std::to_string(part.x()) + ","
+                                         + std::to_string(part.y()) + " by " + std::to_string(factor)
+                                         + " orientation " + std::to_string(orientation));
+                }
+}
+
 TEST(OrientedRows, APictureGivenTooFewOrTooManyRowsIsRefused)
 {
     for (int orientation : {1, 3, 6}) {

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QFontDatabase>
 
 #include "platform/PictureReaders.h"
+#include "support/LargePictures.h"
 #include "support/MemoryCap.h"
 #include "support/PictureLoadErrorOf.h"
+#include "support/TempDir.h"
 
 // Metafile records drawn the way Windows draws them: raster operations, text (opaque rectangles,
 // spacing, character sets, the Symbol font), pens, brushes, and old metafiles that do not say their size.
@@ -125,15 +130,21 @@ public:
         return *this;
     }
 
-    // 96x48 pixels: a frame of 25.4 x 12.7 mm on a reference device of 96 pixels an inch.
-    QByteArray bytes() const
+    // 96x48 pixels unless told (in multiples of 96): a frame of 25.4 x 12.7 mm on a reference device of 96
+    // pixels an inch.
+    QByteArray bytes(QSize pixels = QSize(96, 48)) const
     {
-        std::string header = Longs({0, 0, 95, 47, 0, 0, 2540, 1270, 0x464D4520, 0x10000, 0, 0}) + Words({16, 0})
-                             + Longs({0, 0, 0, 960, 960, 254, 254});
+        const int width = pixels.width(), height = pixels.height();
+        std::string header = Longs({0, 0, width - 1, height - 1, 0, 0, width * 2540 / 96, height * 2540 / 96,
+                                    0x464D4520, 0x10000, 0, 0})
+                             + Words({16, 0}) + Longs({0, 0, 0, 960, 960, 254, 254});
         std::string file = Le(1, 4) + Le(8 + std::int64_t(header.size()), 4) + header + records_
                            + Le(14, 4) + Le(20, 4) + Longs({0, 16, 20});
         return QByteArray::fromStdString(file);
     }
+
+    // The records so far, without the header and the end-of-file record.
+    const std::string& records() const { return records_; }
 
     Emf& worldTransform(float xScale, float yScale)
     {
@@ -177,11 +188,24 @@ public:
     }
     Emf& stretchDib(int x, int y, int width, int height, const Dib& dib, std::uint32_t rop)
     {
+        return stretchDibPart(QRect(x, y, width, height), QRect(0, 0, 1, 1), dib, rop);
+    }
+    // StretchDIBits of the part source of the bitmap (its rows counted from the bottom, as the bitmap is
+    // stored bottom-up) onto target; a negative width or height mirrors it.
+    Emf& stretchDibPart(QRect target, QRect source, const Dib& dib, std::uint32_t rop)
+    {
         std::int64_t bmiAt = 80, bitsAt = 80 + std::int64_t(dib.header.size());
-        return add(81, Longs({x, y, x + width - 1, y + height - 1, x, y, 0, 0, 1, 1, bmiAt,
+        return add(81, Longs({target.x(), target.y(), target.x() + target.width() - 1, target.y() + target.height() - 1,
+                              target.x(), target.y(), source.x(), source.y(), source.width(), source.height(), bmiAt,
                               std::int64_t(dib.header.size()), bitsAt, std::int64_t(dib.bits.size()), 0, rop,
-                              width, height})
+                              target.width(), target.height()})
                            + dib.header + dib.bits);
+    }
+    // A DIB pattern brush of the bitmap, selected.
+    Emf& patternBrush(int index, const Dib& dib)
+    {
+        std::int64_t header = std::int64_t(dib.header.size()), bits = std::int64_t(dib.bits.size());
+        return add(94, Longs({index, 0, 32, header, 32 + header, bits}) + dib.header + dib.bits).add(37, Longs({index}));
     }
 
 private:
@@ -927,6 +951,273 @@ TEST(MetafileBrushes, SolidHatchesDrawInTheirOwnTheTextOrTheBackgroundColour)
         emf.rectangle(0, 0, 96, 48);
         for (const auto& [bytes, extension] : {std::pair(wmf.bytes(), "wmf"), std::pair(emf.bytes(), "emf")})
             EXPECT_EQ(Hex(Picture(bytes, extension).pixel(40, 20)), Hex(c.expected)) << c.hatch << " in " << extension;
+    }
+}
+
+// ---- Bitmaps held as they are drawn
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance && qAlpha(a) == qAlpha(b);
+}
+
+// A bottom-up run-length bitmap of width x height in four colours, split into quarters at the upright
+// column splitX and row splitY: top left, top right, bottom left, bottom right. A few hundred KB hold
+// pictures of tens of megapixels.
+Dib Quarters(int width, int height, int splitX, int splitY, const std::array<QRgb, 4>& colours)
+{
+    Dib dib;
+    dib.header = Longs({40, width, height}) + Words({1, 8}) + Longs({1, 0, 0, 0, 4, 0});
+    for (QRgb c : colours)
+        dib.header += std::string{char(qBlue(c)), char(qGreen(c)), char(qRed(c)), '\0'};
+    auto runs = [](int count, int index) {
+        std::string out;
+        for (; count > 0; count -= 255)
+            out += std::string{char(std::min(count, 255)), char(index)};
+        return out;
+    };
+    for (int row = height - 1; row >= 0; --row) {
+        int top = row < splitY ? 0 : 2;
+        dib.bits += runs(splitX, top) + runs(width - splitX, top + 1) + std::string("\0\0", 2);
+    }
+    dib.bits += std::string("\0\1", 2);
+    std::string size = Le(std::int64_t(dib.bits.size()), 4);
+    dib.header.replace(20, 4, size);
+    return dib;
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kYellow = qRgb(255, 255, 0);
+const QSize kFrame(1920, 1440);
+const QSize kScreenTarget(1920, 1080);
+
+long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return 0;
+}
+
+// A picture loaded for the screen in a child process: the colours at the points asked, or the refusal, and
+// how far its resident memory grew where that is megabytes or more. (Its address space is capped at 2 GB,
+// so that a load that runs away ends there; a tighter cap would keep Qt from starting the threads it draws
+// large bitmaps with.)
+std::string ColoursWithinMemory(const QByteArray& bytes, long megabytes, const std::vector<QPoint>& points)
+{
+    return testsupport::RunWithinMemory(2048, [&] {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const long before = StatusKilobytes("VmRSS:");
+        std::string result;
+        try {
+            QImage image = LoadPictureData(bytes, "emf", "bitmaps.emf", kScreenTarget).convertToFormat(QImage::Format_ARGB32);
+            for (QPoint at : points)
+                result += Hex(image.pixel(at)) + " ";
+        } catch (const PictureLoadError& error) {
+            result = error.what();
+        }
+        const long grown = (StatusKilobytes("VmHWM:") - before) / 1024;
+        return grown < megabytes ? result : result + " (grew by " + std::to_string(grown) + " MB)";
+    });
+}
+
+std::string Colours(std::initializer_list<QRgb> colours)
+{
+    std::string text;
+    for (QRgb c : colours)
+        text += Hex(c) + " ";
+    return text;
+}
+
+// A bitmap of 48 megapixels (192 MB whole) in a file of 400 KB, drawn over the picture, mirrored, or only
+// in part, or magnified a hundred times so that the picture shows a few of its pixels: each is held only as
+// far as it shows, shrunk to the size it is drawn at, and each quarter lands where it is drawn.
+TEST(MetafileBitmaps, AreHeldOnlyAsFarAsTheyAreDrawn)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const Dib dib = Quarters(8000, 6000, 4000, 3000, {kRed, kGreen, kBlue, kYellow});
+    const std::vector<QPoint> quarters = {{480, 360}, {1440, 360}, {480, 1080}, {1440, 1080}};
+    const QRect whole(0, 0, 8000, 6000);
+    const QRect frame(QPoint(0, 0), kFrame);
+    const QRect magnified(960 - 400000, 720 - 300000, 800000, 600000);
+    const struct {
+        const char* name;
+        QRect target, source;
+        std::uint32_t rop;
+        std::string expected;
+    } cases[] = {
+        {"whole", frame, whole, 0x00CC0020, Colours({kRed, kGreen, kBlue, kYellow})},
+        {"mirrored both ways", QRect(1919, 1439, -1920, -1440), whole, 0x00CC0020,
+         Colours({kYellow, kBlue, kGreen, kRed})},
+        // Rows of the source count from the bottom of the bitmap: its bottom right quarter.
+        {"a quarter", frame, QRect(4000, 0, 4000, 3000), 0x00CC0020, Colours({kYellow, kYellow, kYellow, kYellow})},
+        {"magnified a hundred times", magnified, whole, 0x008800C6, Colours({kRed, kGreen, kBlue, kYellow})},
+    };
+    for (const auto& c : cases) {
+        Emf emf;
+        emf.nullPen().brush(1, qRgb(255, 255, 255)).rectangle(0, 0, kFrame.width(), kFrame.height());
+        emf.stretchDibPart(c.target, c.source, dib, c.rop);
+        const QByteArray bytes = emf.bytes(kFrame);
+        ASSERT_LT(bytes.size(), 1 << 20);
+        EXPECT_EQ(ColoursWithinMemory(bytes, 64, quarters), c.expected) << c.name;
+    }
+}
+
+// A brush repeats its bitmap in the picture's pixels from its corner, so of a bitmap of 48 megapixels only
+// what the picture covers is held.
+TEST(MetafileBitmaps, PatternBrushesHoldWhatThePictureShows)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    Emf emf;
+    emf.nullPen().patternBrush(2, Quarters(8000, 6000, 1000, 700, {kRed, kGreen, kBlue, kYellow}));
+    emf.rectangle(0, 0, kFrame.width(), kFrame.height());
+    EXPECT_EQ(ColoursWithinMemory(emf.bytes(kFrame), 64, {{500, 350}, {1500, 350}, {500, 1000}, {1500, 1000}}),
+              Colours({kRed, kGreen, kBlue, kYellow}));
+}
+
+// A bitmap whose pixels are a whole PNG or JPEG picture of 24 megapixels (96 MB whole) is read shrunk to
+// the size it is drawn at, or only the part drawn of it at its own size.
+TEST(MetafileBitmaps, APictureABitmapHoldsIsReadAsFarAsItIsDrawn)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const std::pair<int, std::string> pictures[] = {
+        {5, testsupport::WhitePng(6000, 4000, false)},
+        {4, testsupport::FlatJpeg(6000, 4000, 255, 128, 128)},
+    };
+    const QRect frame(QPoint(0, 0), kFrame);
+    for (const auto& [compression, picture] : pictures) {
+        Dib dib;
+        dib.header = Longs({40, 6000, 4000}) + Words({1, 0}) + Longs({compression, std::int64_t(picture.size()), 0, 0, 0, 0});
+        dib.bits = Pad(picture, 4);
+        for (QRect source : {QRect(0, 0, 6000, 4000), QRect(100, 100, 1920, 1440)}) {
+            Emf emf;
+            emf.stretchDibPart(frame, source, dib, 0x00CC0020);
+            EXPECT_EQ(ColoursWithinMemory(emf.bytes(kFrame), 64, {{960, 720}}), Colours({qRgb(255, 255, 255)}))
+                << compression << " from " << source.width() << "x" << source.height();
+        }
+    }
+}
+
+// Patterns the size of the picture, each in a slot of its own: fourteen of them (155 MB) from a file of 2 KB
+// are refused once those alive hold more than twice the picture and 16 MB, as no real file needs.
+TEST(MetafileBitmaps, PatternBrushesAliveHoldAFewPicturesAtMost)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    const Dib dib = Quarters(kFrame.width(), kFrame.height(), 1, 1, {kRed, kGreen, kBlue, kYellow});
+    Emf emf;
+    for (int slot = 2; slot < 16; ++slot)
+        emf.patternBrush(slot, dib);
+    emf.rectangle(0, 0, kFrame.width(), kFrame.height());
+    const QByteArray bytes = emf.bytes(kFrame);
+    const std::string result = ColoursWithinMemory(bytes, 96, {{0, 0}});
+    EXPECT_EQ(result, "bitmaps.emf: cannot read: the metafile draws too much");
+}
+
+// Shrunk or cut, a bitmap shows as it shows whole: a detailed bitmap drawn at a third of its size matches
+// its blocks' averages, and one drawn in part at its own size matches that part cut out beforehand.
+TEST(MetafileBitmaps, DrawShrunkOrInPartAsWhole)
+{
+    // 192x96, 24 bits a pixel, bottom-up: every pixel its own colour.
+    auto colourAt = [](int x, int y) { return qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256); };
+    auto dibOf = [&](QRect area) {
+        Dib dib;
+        dib.header = Longs({40, area.width(), area.height()}) + Words({1, 24}) + Longs({0, 0, 0, 0, 0, 0});
+        for (int y = area.bottom(); y >= area.top(); --y) {
+            std::string row;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                QRgb c = colourAt(x, y);
+                row += std::string{char(qBlue(c)), char(qGreen(c)), char(qRed(c))};
+            }
+            dib.bits += Pad(row, 4);
+        }
+        return dib;
+    };
+    const QRect all(0, 0, 192, 96);
+    // Drawn into 64x32 of the picture from 192x96: each pixel the average of 3x3.
+    Emf shrunk;
+    shrunk.stretchDibPart(QRect(0, 0, 64, 32), all, dibOf(all), 0x00CC0020);
+    QImage image = Picture(shrunk.bytes(), "emf");
+    for (QPoint at : {QPoint(10, 10), QPoint(40, 20), QPoint(60, 5)}) {
+        int red = 0, green = 0, blue = 0;
+        for (int y = 3 * at.y(); y < 3 * at.y() + 3; ++y)
+            for (int x = 3 * at.x(); x < 3 * at.x() + 3; ++x)
+                red += qRed(colourAt(x, y)), green += qGreen(colourAt(x, y)), blue += qBlue(colourAt(x, y));
+        EXPECT_TRUE(Near(image.pixel(at), qRgb(red / 9, green / 9, blue / 9), 24))
+            << at.x() << "," << at.y() << ": " << Hex(image.pixel(at));
+    }
+    // The part 40,30 to 140,70 (rows counted from the bottom), at its own size and shifted half off the
+    // picture, against that part as a bitmap of its own.
+    const QRect part(40, 26, 100, 40);
+    Emf cut, alone;
+    cut.stretchDibPart(QRect(-50, 10, 100, 40), QRect(part.x(), 96 - part.bottom() - 1, 100, 40), dibOf(all), 0x00CC0020);
+    alone.stretchDibPart(QRect(-50, 10, 100, 40), QRect(0, 0, 100, 40), dibOf(part), 0x00CC0020);
+    EXPECT_TRUE(Picture(cut.bytes(), "emf") == Picture(alone.bytes(), "emf"));
+}
+
+// The picture's own size is told whatever size it is drawn at, as the settings dialog shows it.
+TEST(MetafileSize, TheOwnSizeIsToldWhenDrawnSmaller)
+{
+    testsupport::TempDir folder;
+    Wmf measured;
+    measured.pen(0, 5, 0, 0).brush(1, kRed).rectangle(10, 20, 60, 50);
+    const std::pair<std::string, QByteArray> files[] = {
+        {"framed.emf", Emf().ground(kRed).bytes()},
+        {"placed.wmf", Wmf().ground(kRed).bytes()},
+        {"measured.wmf", measured.bytes(std::nullopt)},
+    };
+    const QSize own[] = {QSize(96, 48), QSize(96, 48), QSize(50, 30)};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const std::string path = folder.write(files[i].first, files[i].second.toStdString()).string();
+        QSize size;
+        const QImage image = platform::LoadPicture(path, QSize(8, 4), {}, &size);
+        EXPECT_LT(image.width(), own[i].width()) << files[i].first;
+        EXPECT_EQ(size, own[i]) << files[i].first;
+    }
+}
+
+// A metafile is read a record at a time: one of hundreds of megabytes whose records draw little takes
+// little memory. (The large records lie in holes of the files, which take no room on the disk.)
+TEST(MetafileSize, ALargeFileIsReadARecordAtATime)
+{
+#ifdef SLIDEMERE_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+#endif
+    constexpr std::int64_t kLarge = std::int64_t(256) << 20;
+    testsupport::TempDir folder;
+    // An enhanced metafile with a comment of 256 MB between two rectangles; an old one with an escape.
+    Emf emfStart;
+    emfStart.nullPen().brush(1, kRed).rectangle(0, 0, 48, 48);
+    std::string emf = emfStart.bytes().toStdString();
+    emf.resize(emf.size() - 20); // its end-of-file record follows the comment
+    emf += Le(70, 4) + Le(8 + kLarge, 4);
+    const std::string emfEnd = Emf().brush(2, kBlue).rectangle(48, 0, 96, 48).records() + Le(14, 4) + Le(20, 4)
+                               + Longs({0, 16, 20});
+
+    Wmf wmfStart;
+    wmfStart.ground(kRed);
+    std::string wmf = wmfStart.bytes().toStdString();
+    wmf.resize(wmf.size() - 6); // and its end-of-file record the escape
+    wmf += Le(3 + kLarge / 2, 4) + Le(0x0626, 2);
+    const std::string wmfEnd = Le(3, 4) + Le(0, 2);
+
+    for (const auto& [name, start, end] : {std::tuple("large.emf", emf, emfEnd), std::tuple("large.wmf", wmf, wmfEnd)}) {
+        const std::filesystem::path path = folder.write(name, start);
+        std::filesystem::resize_file(path, start.size() + std::uint64_t(kLarge));
+        std::ofstream(path, std::ios::binary | std::ios::app) << end;
+        const std::string result = testsupport::RunWithinMemory(64, [&] {
+            QImage image = platform::LoadPicture(path.string()).convertToFormat(QImage::Format_ARGB32);
+            return Hex(image.pixel(24, 24)) + " " + Hex(image.pixel(72, 24)) + " ";
+        });
+        EXPECT_EQ(result, Colours({kRed, std::string(name) == "large.emf" ? kBlue : kRed})) << name;
     }
 }
 
