@@ -1,9 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,17 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "LargePhotographs.h"
+#include "MeasuredProcess.h"
 #include "support/LargePictures.h"
 
 // Peak memory of fitting a large picture to a 1920x1080 screen, one load per process, as the fit_picture tool
@@ -38,114 +32,7 @@ namespace fs = std::filesystem;
 const char* const kScreen = "1920x1080";
 constexpr int kRuns = 5;
 
-// ---- the photograph, a row at a time: ramps, large squares and noise, in RGB
-
-void PhotographRow(int width, int height, int y, unsigned& seed, std::vector<unsigned char>& row)
-{
-    row.resize(std::size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const int noise = int((seed >> 16) & 31) - 16;
-        auto clamp = [](int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); };
-        row[3 * std::size_t(x)] = clamp(x * 255 / width + noise);
-        row[3 * std::size_t(x) + 1] = clamp(y * 255 / height + noise);
-        row[3 * std::size_t(x) + 2] = clamp(((x / 200 + y / 200) % 2) * 160 + noise);
-    }
-}
-
-// Calls row(y, samples) for every row of the photograph in order.
-void EachRow(int width, int height, const std::function<void(int, const std::vector<unsigned char>&)>& row)
-{
-    std::vector<unsigned char> samples;
-    unsigned seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        PhotographRow(width, height, y, seed, samples);
-        row(y, samples);
-    }
-}
-
-[[noreturn]] void Abort(const char* what)
-{
-    std::fprintf(stderr, "picture_memory_bench: %s\n", what);
-    std::abort();
-}
-
-// ---- writers, each of the whole photograph at the given size
-
-void WriteJpeg(const std::string& path, int width, int height)
-{
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        Abort("cannot write the JPEG");
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, out);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
-        auto* pointer = const_cast<JSAMPROW>(row.data());
-        jpeg_write_scanlines(&info, &pointer, 1);
-    });
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(out);
-}
-
-// Interlaced, libpng picks each pass's pixels from whole rows, so the rows are made again for every pass.
-void WritePng(const std::string& path, int width, int height, bool interlaced)
-{
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (!out || setjmp(png_jmpbuf(png)))
-        Abort("cannot write the PNG");
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; ++pass)
-        EachRow(width, height, [&](int, const std::vector<unsigned char>& row) { png_write_row(png, row.data()); });
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(out);
-}
-
-TIFF* OpenTiff(const std::string& path, int width, int height)
-{
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        Abort("cannot write the TIFF");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    return tiff;
-}
-
-void WriteStripTiff(const std::string& path, int width, int height)
-{
-    TIFF* tiff = OpenTiff(path, width, height);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
-        if (TIFFWriteScanline(tiff, const_cast<unsigned char*>(row.data()), std::uint32_t(y), 0) < 0)
-            Abort("cannot write a TIFF row");
-    });
-    TIFFClose(tiff);
-}
+// ---- a tiled TIFF
 
 // 256x256 tiles: a band of rows is gathered, then cut into its tiles.
 void WriteTiledTiff(const std::string& path, int width, int height)
@@ -174,94 +61,6 @@ void WriteTiledTiff(const std::string& path, int width, int height)
     TIFFClose(tiff);
 }
 
-void BigEndian(std::FILE* out, unsigned value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        std::fputc(int((value >> (8 * i)) & 0xff), out);
-}
-
-void Zeros(std::FILE* out, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(0, out);
-}
-
-// A row of one channel packed as Photoshop packs it: runs of equal bytes, literal stretches between them.
-void PackBits(const unsigned char* samples, int count, std::vector<unsigned char>& packed)
-{
-    packed.clear();
-    int i = 0;
-    while (i < count) {
-        int run = 1;
-        while (i + run < count && run < 128 && samples[i + run] == samples[i])
-            ++run;
-        if (run >= 3) {
-            packed.push_back(static_cast<unsigned char>(257 - run));
-            packed.push_back(samples[i]);
-            i += run;
-            continue;
-        }
-        int literal = 0;
-        while (i + literal < count && literal < 128
-               && !(i + literal + 2 < count && samples[i + literal] == samples[i + literal + 1]
-                    && samples[i + literal] == samples[i + literal + 2]))
-            ++literal;
-        packed.push_back(static_cast<unsigned char>(literal - 1));
-        packed.insert(packed.end(), samples + i, samples + i + literal);
-        i += literal;
-    }
-}
-
-// An RGB document without layers, 8-bit channels packed or 16-bit ones raw. Packed, the row table comes first:
-// it is written empty and filled in once every row is written, as each channel is written in turn.
-void WritePhotoshop(const std::string& path, int width, int height, int depth)
-{
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        Abort("cannot write the Photoshop document");
-    std::fwrite("8BPS", 1, 4, out);
-    BigEndian(out, 1, 2);
-    Zeros(out, 6);
-    BigEndian(out, 3, 2);
-    BigEndian(out, unsigned(height), 4);
-    BigEndian(out, unsigned(width), 4);
-    BigEndian(out, unsigned(depth), 2);
-    BigEndian(out, 3, 2);
-    Zeros(out, 12); // no colour mode data, resources or layers
-    const bool packed = depth == 8;
-    BigEndian(out, packed ? 1 : 0, 2);
-    const long table = std::ftell(out);
-    std::vector<unsigned> lengths;
-    if (packed)
-        for (int i = 0; i < 3 * height; ++i)
-            BigEndian(out, 0, 2);
-    std::vector<unsigned char> channel(std::size_t(width) * std::size_t(depth / 8)), bytes;
-    for (int c = 0; c < 3; ++c) {
-        EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned char sample = row[3 * std::size_t(x) + std::size_t(c)];
-                if (packed)
-                    channel[std::size_t(x)] = sample;
-                else
-                    channel[2 * std::size_t(x)] = channel[2 * std::size_t(x) + 1] = sample;
-            }
-            if (!packed) {
-                std::fwrite(channel.data(), 1, channel.size(), out);
-                return;
-            }
-            PackBits(channel.data(), width, bytes);
-            lengths.push_back(unsigned(bytes.size()));
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-        });
-    }
-    if (packed) {
-        std::fseek(out, table, SEEK_SET);
-        for (unsigned length : lengths)
-            BigEndian(out, length, 2);
-    }
-    std::fclose(out);
-}
-
 // ---- writers of the formats stored a row at a time
 
 void LittleEndian(std::FILE* out, unsigned value, int bytes)
@@ -278,15 +77,16 @@ std::FILE* OpenForWriting(const std::string& path)
     return out;
 }
 
-// 24 bits, stored top row first (a negative height).
-void WriteBmp(const std::string& path, int width, int height)
+unsigned BitmapStride(int width)
 {
-    std::FILE* out = OpenForWriting(path);
-    const unsigned stride = (unsigned(width) * 3 + 3) / 4 * 4;
-    std::fwrite("BM", 1, 2, out);
-    LittleEndian(out, 54 + stride * unsigned(height), 4);
-    LittleEndian(out, 0, 4);
-    LittleEndian(out, 54, 4);
+    return (unsigned(width) * 3 + 3) / 4 * 4;
+}
+
+// The photograph as a 24-bit bitmap stored top row first (a negative height): its header of 40 bytes, then its
+// rows, blue first, each padded to four bytes.
+void WriteTopDownBitmap(std::FILE* out, int width, int height, unsigned pixelsPerMetre)
+{
+    const unsigned stride = BitmapStride(width);
     LittleEndian(out, 40, 4);
     LittleEndian(out, unsigned(width), 4);
     LittleEndian(out, unsigned(-height), 4);
@@ -294,8 +94,8 @@ void WriteBmp(const std::string& path, int width, int height)
     LittleEndian(out, 24, 2);
     LittleEndian(out, 0, 4);
     LittleEndian(out, stride * unsigned(height), 4);
-    LittleEndian(out, 2835, 4);
-    LittleEndian(out, 2835, 4);
+    LittleEndian(out, pixelsPerMetre, 4);
+    LittleEndian(out, pixelsPerMetre, 4);
     LittleEndian(out, 0, 4);
     LittleEndian(out, 0, 4);
     std::vector<unsigned char> stored(stride, 0);
@@ -305,6 +105,18 @@ void WriteBmp(const std::string& path, int width, int height)
                 stored[3 * x + c] = row[3 * x + 2 - c];
         std::fwrite(stored.data(), 1, stored.size(), out);
     });
+}
+
+// A file header of 14 bytes, then the bitmap at 72 pixels an inch.
+void WriteBmp(const std::string& path, int width, int height)
+{
+    std::FILE* out = OpenForWriting(path);
+    const unsigned pixelBytes = BitmapStride(width) * unsigned(height);
+    std::fwrite("BM", 1, 2, out);
+    LittleEndian(out, 54 + pixelBytes, 4);
+    LittleEndian(out, 0, 4);
+    LittleEndian(out, 54, 4);
+    WriteTopDownBitmap(out, width, height, 2835);
     std::fclose(out);
 }
 
@@ -623,26 +435,11 @@ std::string StretchDibFields(int width, int height, unsigned pixelBytes)
 void WriteMetafile(const std::string& path, int width, int height)
 {
     std::FILE* out = OpenForWriting(path);
-    const unsigned stride = (unsigned(width) * 3 + 3) / 4 * 4;
     const std::string header = EmfHeader(width, height, 1);
     std::fwrite(header.data(), 1, header.size(), out);
-    const std::string fields = StretchDibFields(width, height, stride * unsigned(height));
+    const std::string fields = StretchDibFields(width, height, BitmapStride(width) * unsigned(height));
     std::fwrite(fields.data(), 1, fields.size(), out);
-    LittleEndian(out, 40, 4);
-    LittleEndian(out, unsigned(width), 4);
-    LittleEndian(out, unsigned(-height), 4);
-    LittleEndian(out, 1, 2);
-    LittleEndian(out, 24, 2);
-    LittleEndian(out, 0, 4);
-    LittleEndian(out, stride * unsigned(height), 4);
-    Zeros(out, 16);
-    std::vector<unsigned char> stored(stride, 0);
-    EachRow(width, height, [&](int, const std::vector<unsigned char>& row) {
-        for (std::size_t x = 0; x < std::size_t(width); ++x)
-            for (std::size_t c = 0; c < 3; ++c)
-                stored[3 * x + c] = row[3 * x + 2 - c];
-        std::fwrite(stored.data(), 1, stored.size(), out);
-    });
+    WriteTopDownBitmap(out, width, height, 0);
     std::fwrite(kEmfEnd, 1, sizeof kEmfEnd, out);
     std::fclose(out);
 }
@@ -662,8 +459,8 @@ struct BenchFormat {
 
 const BenchFormat kFormats[] = {
     {"jpeg", "jpg", WriteJpeg, nullptr},
-    {"png", "png", [](const std::string& p, int w, int h) { WritePng(p, w, h, false); }, nullptr},
-    {"interlaced png", "png", [](const std::string& p, int w, int h) { WritePng(p, w, h, true); }, nullptr},
+    {"png", "png", [](const std::string& p, int w, int h) { WritePng(p, w, h, false, 1); }, nullptr},
+    {"interlaced png", "png", [](const std::string& p, int w, int h) { WritePng(p, w, h, true, 1); }, nullptr},
     {"tiff strips", "tif", WriteStripTiff, nullptr},
     {"tiff tiles", "tif", WriteTiledTiff, nullptr},
     {"psd 8-bit packed", "psd", [](const std::string& p, int w, int h) { WritePhotoshop(p, w, h, 8); }, "tiff strips"},
@@ -736,67 +533,14 @@ private:
 
 // ---- processes
 
-struct ProcessRun {
-    bool succeeded;
-    double milliseconds;
-    double peakMegabytes; // the kernel's account of the child's largest resident size
-};
-
-// Runs a program to its end with its output thrown away, with extra variables in its environment.
-ProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {})
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** variable = environ; *variable; ++variable)
-        environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started)
-        return {false, 0, 0};
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const double milliseconds
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, milliseconds, usage.ru_maxrss / 1024.0};
-}
-
 ProcessRun FitPicture(const std::string& path)
 {
     return RunProcess({FIT_PICTURE_PROGRAM, path, kScreen});
 }
 
-const char* FindVipsThumbnail()
-{
-    for (const char* candidate : {"/usr/bin/vipsthumbnail", "/usr/local/bin/vipsthumbnail"})
-        if (fs::exists(candidate))
-            return candidate;
-    return nullptr;
-}
-
 ProcessRun VipsThumbnail(const char* program, const std::string& path)
 {
     return RunProcess({program, path, "--size", kScreen, "-o", kFolder.file("vips_out.v")}, {"VIPS_CONCURRENCY=1"});
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // ---- the benchmarks
