@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ inline ProcessRun RunProcess(std::vector<std::string> args, const std::vector<st
     for (std::string& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
+    // The child starts on this process's memory, whose high-water mark the kernel adds to the child's account
+    // when it starts the program: without the reset, the child's peak is never below this process's own.
+    std::ofstream("/proc/self/clear_refs") << "5";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
