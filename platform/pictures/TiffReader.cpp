@@ -388,12 +388,14 @@ public:
     }
 
     // A palette's colours are whole colours: alpha beside them is taken as straight whatever it is called.
+    // Deep samples are made straight here, before they are cut to 8 bits.
     RowAlpha alpha() const
     {
         if (layout_.alphaSample < 0)
             return RowAlpha::None;
-        return layout_.associatedAlpha && layout_.photometric != PHOTOMETRIC_PALETTE ? RowAlpha::Premultiplied
-                                                                                      : RowAlpha::Straight;
+        return layout_.associatedAlpha && layout_.photometric != PHOTOMETRIC_PALETTE && !unpremultipliesWide()
+                   ? RowAlpha::Premultiplied
+                   : RowAlpha::Straight;
     }
 
     void convert(const std::uint8_t* const* planes, QRgb* out) const
@@ -417,14 +419,35 @@ public:
             && convertEightBitQuickly(planes[0], out))
             return;
         std::array<std::uint16_t, kMostShownSamples> levels{};
+        const bool unpremultiply = unpremultipliesWide();
         for (std::uint32_t x = 0; x < layout_.width; ++x) {
             for (std::size_t k = 0; k < shown_.size(); ++k)
                 levels[k] = level(sample(planes, x, k));
+            if (unpremultiply)
+                Unpremultiply(levels.data(), layout_.colourSamples);
             out[x] = colour(levels.data());
         }
     }
 
 private:
+    // Grey and RGB of more than 8 bits with associated alpha: cut to 8 bits first, a faint pixel's colour
+    // would keep only a few of its levels.
+    bool unpremultipliesWide() const
+    {
+        return layout_.alphaSample >= 0 && layout_.associatedAlpha && layout_.bits > 8
+               && (layout_.photometric == PHOTOMETRIC_MINISBLACK || layout_.photometric == PHOTOMETRIC_RGB);
+    }
+
+    // The colour levels before the alpha level that follows them, divided by it.
+    static void Unpremultiply(std::uint16_t* levels, int colours)
+    {
+        const std::uint32_t alpha = levels[colours];
+        for (int k = 0; k < colours; ++k)
+            levels[k] = alpha == 0 ? 0
+                                   : std::uint16_t(std::min<std::uint32_t>(
+                                       65535, (std::uint32_t(levels[k]) * 65535 + alpha / 2) / alpha));
+    }
+
     // Colours of CMYK, then alpha.
     static constexpr std::size_t kMostShownSamples = 5;
 

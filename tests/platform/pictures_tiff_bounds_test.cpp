@@ -248,6 +248,33 @@ TEST(TiffAlpha, AssociatedColourAboveItsAlphaIsClampedNotWrapped)
     }
 }
 
+// A faint pixel (alpha 1000 of 65535) of 16-bit associated alpha keeps its colour: its colour levels are
+// divided by its alpha before they are cut to 8 bits, which would leave a few levels (191, 64, 128; grey 64).
+TEST(TiffAlpha, DeepAssociatedColourIsDividedBeforeItIsCut)
+{
+    const struct {
+        const char* name;
+        std::uint32_t photometric;
+        std::vector<int> samples; // colours premultiplied, then alpha
+        QRgb expected;
+    } cases[] = {
+        {"RGB", 2, {784, 157, 471, 1000}, qRgba(200, 40, 120, 4)},
+        {"grey", 1, {353, 1000}, qRgba(90, 90, 90, 4)},
+    };
+    for (const auto& c : cases) {
+        const auto samples = std::uint32_t(c.samples.size());
+        const QByteArray bytes = Tiff({Long(kWidth, {1}), Long(kHeight, {1}), Short(kBits, Repeated(16, samples)),
+                                       Short(kCompression, {kNone}), Short(kPhotometric, {c.photometric}),
+                                       Short(kSamples, {samples}), Long(kRowsPerStrip, {1}), Short(kPlanar, {1}),
+                                       Short(kExtraSamples, {1})},
+                                      {Samples(c.samples, 16)});
+        const QImage image = LoadPictureData(bytes, "tif", "faint.tif");
+        ASSERT_EQ(image.size(), QSize(1, 1)) << c.name;
+        EXPECT_TRUE(Near(image.pixel(0, 0), c.expected) && qAlpha(image.pixel(0, 0)) == qAlpha(c.expected))
+            << c.name << ": " << Hex(image.pixel(0, 0));
+    }
+}
+
 // ---- colour models converted here
 
 struct LabCase {
