@@ -316,7 +316,7 @@ bool OwnConversion(TIFF* tiff, Layout& layout)
     // libtiff's own conversion gives Lab a warm cast (its white is not D50); this reader converts it.
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-        if ((layout.bits != 8 && layout.bits != 16) || layout.format == SAMPLEFORMAT_IEEEFP)
+        if (layout.format == SAMPLEFORMAT_IEEEFP ? layout.bits != 32 : layout.bits != 8 && layout.bits != 16)
             return false;
         break;
     default: return false;
@@ -560,9 +560,20 @@ private:
     static int Eight(std::uint32_t level) { return int((level + 128) / 257); }
 
     // Lightness runs over the samples' whole range; CIE L*a*b* keeps its colour differences as signed
-    // numbers, ICC L*a*b* offset by half the range. At 16 bits they count 256ths.
+    // numbers, ICC L*a*b* offset by half the range. At 16 bits they count 256ths. Floating-point samples
+    // are the numbers themselves.
     QRgb labColour(std::uint64_t lightness, std::uint64_t a, std::uint64_t b) const
     {
+        if (layout_.format == SAMPLEFORMAT_IEEEFP) {
+            auto number = [](std::uint64_t raw) {
+                float value;
+                const auto bits = std::uint32_t(raw);
+                std::memcpy(&value, &bits, sizeof value);
+                return std::isfinite(value) ? double(value) : 0.0;
+            };
+            return LabToRgb(std::clamp(number(lightness), 0.0, 100.0), std::clamp(number(a), -128.0, 128.0),
+                            std::clamp(number(b), -128.0, 128.0));
+        }
         const double top = layout_.bits == 8 ? 255.0 : 65535.0;
         const double half = layout_.bits == 8 ? 128.0 : 32768.0;
         const double unit = layout_.bits == 8 ? 1.0 : 256.0;
