@@ -245,8 +245,8 @@ QByteArray LittleEndianFloatRla(const std::vector<std::vector<float>>& rowsBotto
     return QByteArray::fromStdString(header + table + body);
 }
 
-// 0.0941 (0x3dc0c0c1) read in the other byte order is -24.09, as plausible a sample on its own; the rows of
-// 0.5 settle the order for the whole file.
+// 0.0941 (0x3dc0c0c1) read in the other byte order is -24.09, a number as plausible on its own but no light;
+// the rows of 0.5 settle the order for the whole file, and so does the sign in a picture of 0.0941 alone.
 TEST(WriterVariants, FloatRlaSamplesTakeOneByteOrderForTheWholeFile)
 {
     float ambiguous;
@@ -256,6 +256,9 @@ TEST(WriterVariants, FloatRlaSamplesTakeOneByteOrderForTheWholeFile)
     const QRgb grey = qRgb(24, 24, 24), half = qRgb(128, 128, 128);
     ExpectPixels(LoadPictureData(bytes, "rla", "float.rla"), QSize(2, 3),
                  {{{0, 2}, half}, {{0, 1}, grey}, {{1, 1}, grey}, {{0, 0}, half}, {{1, 0}, kWhite}}, "little-endian floats");
+    const QByteArray flat = LittleEndianFloatRla({{ambiguous, ambiguous}, {ambiguous, ambiguous}});
+    ExpectPixels(LoadPictureData(flat, "rla", "flat.rla"), QSize(2, 2), {{{0, 0}, grey}, {{1, 1}, grey}},
+                 "one little-endian colour");
 }
 
 } // namespace
