@@ -26,8 +26,9 @@ enum BlockId : std::uint16_t {
     kLayerStart = 3,
     kLayer = 4,
     kChannel = 5,
+    kCompositeImage = 9,
     kCompositeBank = 16,
-    kCompositeImage = 17,
+    kCompositeAttributes = 17,
 };
 
 enum Compression : std::uint16_t { kNone = 0, kRle = 1, kLz77 = 2 };
@@ -390,21 +391,37 @@ private:
         return channels;
     }
 
+    // Each composite has an attributes block, then a block of its bitmap: its channels after a chunk of
+    // their counts, or JPEG data, which is not read (the layers are then). Channels kept in the attributes
+    // block itself are read too.
     std::optional<Bitmap> readCompositeBank(SourceReader& body)
     {
         Chunk(body); // the number of composites, which the blocks themselves tell
+        const std::uint64_t pixels = std::uint64_t(a_.width) * std::uint64_t(a_.height);
+        const QRect place(0, 0, int(a_.width), int(a_.height));
+        bool wholeAttributes = false; // the last attributes were of the full-size composite
         while (auto block = NextBlock(body)) {
-            if (block->id != kCompositeImage)
-                continue;
-            SourceReader chunk = Chunk(block->body);
-            std::int64_t width = chunk.s32le();
-            std::int64_t height = chunk.s32le();
-            chunk.skip(2 + 2 + 2 + 4); // depth, compression, planes, colours
-            std::uint16_t kind = chunk.u16le();
-            if (kind != 0 || width != a_.width || height != a_.height)
-                continue; // a thumbnail
-            std::vector<Channel> channels = readChannels(block->body, std::uint64_t(width) * height);
-            return Bitmap{QRect(0, 0, int(width), int(height)), 255, std::move(channels)};
+            if (block->id == kCompositeAttributes) {
+                SourceReader chunk = Chunk(block->body);
+                std::int64_t width = chunk.s32le();
+                std::int64_t height = chunk.s32le();
+                chunk.skip(2 + 2 + 2 + 4); // depth, compression, planes, colours
+                std::uint16_t kind = chunk.u16le();
+                wholeAttributes = kind == 0 && width == a_.width && height == a_.height; // else a thumbnail
+                if (!wholeAttributes)
+                    continue;
+                std::vector<Channel> channels = readChannels(block->body, pixels);
+                if (!channels.empty())
+                    return Bitmap{place, 255, std::move(channels)};
+            } else if (block->id == kCompositeImage && wholeAttributes) {
+                Chunk(block->body); // the numbers of bitmaps and channels, which the blocks tell
+                std::vector<Channel> channels = readChannels(block->body, pixels);
+                if (!channels.empty())
+                    return Bitmap{place, 255, std::move(channels)};
+                wholeAttributes = false;
+            } else {
+                wholeAttributes = false;
+            }
         }
         return std::nullopt;
     }

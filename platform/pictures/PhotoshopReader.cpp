@@ -53,8 +53,11 @@ public:
         const QSize stored(int(h_.width), int(h_.height));
         held_ = HeldSize::For(input_, stored);
         held_.check(stored);
-        // A row of each channel used as stored and as 8-bit samples, and one of pixels.
-        CheckRowBytes(std::uint64_t(used_) * (rowBytes() + std::uint64_t(h_.width)) + std::uint64_t(h_.width) * 4,
+        // A row of each channel used as stored, as 8-bit samples and (to un-matte) as 16-bit levels, and one
+        // of pixels.
+        const std::uint64_t levelBytes = unmattesWide() ? 2 * std::uint64_t(h_.width) : 0;
+        CheckRowBytes(std::uint64_t(used_) * (rowBytes() + std::uint64_t(h_.width) + levelBytes)
+                          + std::uint64_t(h_.width) * 4,
                       input_.source.size());
         int compression = in_.u16be();
         if (compression == 0)
@@ -204,8 +207,9 @@ private:
 
     std::uint64_t rowBytes() const { return (std::uint64_t(h_.width) * h_.depth + 7) / 8; }
 
-    // A big-endian float; light beyond white (and anything not a number) is clamped.
-    static std::uint8_t FloatToByte(const std::uint8_t* p)
+    // A big-endian float as a level from 0 to top; light beyond white (and anything not a number) is clamped.
+    template <typename Level>
+    static Level FloatToLevel(const std::uint8_t* p, float top)
     {
         std::uint32_t bits = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
                              | std::uint32_t(p[3]);
@@ -213,8 +217,12 @@ private:
         std::memcpy(&value, &bits, sizeof value);
         if (!(value > 0.0f))
             return 0;
-        return value >= 1.0f ? 255 : std::uint8_t(std::lround(value * 255.0f));
+        return value >= 1.0f ? Level(top) : Level(std::lround(value * top));
     }
+
+    // Deeper samples are un-matted before they are cut to 8 bits: cut first, a faint pixel's colour would
+    // come out many levels off.
+    bool unmattesWide() const { return transparent_ && h_.mode != kIndexed && (h_.depth == 16 || h_.depth == 32); }
 
     // Raw rows lie one after another, channel after channel; all those of the channels used must be in the
     // file before anything is read. Each channel is read through a cursor of its own.
@@ -267,6 +275,8 @@ private:
         RowReducer rows = RowReducer::Holding(width, height, held_, alpha);
         if (h_.depth == 16 || h_.depth == 32 || transparent_)
             samples_.assign(std::size_t(used_), std::vector<std::uint8_t>(std::size_t(width)));
+        if (unmattesWide())
+            levels_.assign(std::size_t(used_), std::vector<std::uint16_t>(std::size_t(width)));
         std::vector<const std::uint8_t*> channels(static_cast<std::size_t>(used_));
         for (int y = 0; y < height; ++y) {
             for (int c = 0; c < used_; ++c)
@@ -302,7 +312,13 @@ private:
         for (std::size_t x = 0; x < samples.size(); ++x)
             samples[x] = h_.depth == 8    ? stored[x]
                          : h_.depth == 16 ? stored[2 * x] // the high byte
-                                          : FloatToByte(stored + 4 * x);
+                                          : FloatToLevel<std::uint8_t>(stored + 4 * x, 255.0f);
+        if (!levels_.empty()) {
+            std::vector<std::uint16_t>& levels = levels_[std::size_t(c)];
+            for (std::size_t x = 0; x < levels.size(); ++x)
+                levels[x] = h_.depth == 16 ? std::uint16_t((stored[2 * x] << 8) | stored[2 * x + 1])
+                                           : FloatToLevel<std::uint16_t>(stored + 4 * x, 65535.0f);
+        }
         return samples.data();
     }
 
@@ -311,6 +327,10 @@ private:
     // 255 for no ink), but 128 in Lab's colour differences; palette indices are no colours to un-matte.
     void unmatte()
     {
+        if (!levels_.empty()) {
+            unmatteWide();
+            return;
+        }
         const int colours = used_ - 1;
         const std::uint8_t* alpha = samples_[std::size_t(colours)].data();
         for (int c = 0; c < colours; ++c) {
@@ -323,6 +343,26 @@ private:
                     continue;
                 const int colour = ((samples[x] * 255 - (255 - a) * white) * 2 + a) / (2 * a);
                 samples[x] = std::uint8_t(std::clamp(colour, 0, 255));
+            }
+        }
+    }
+
+    // The same on 16-bit levels, each result cut to 8 bits; Lab's colour differences are white at 32768.
+    void unmatteWide()
+    {
+        const int colours = used_ - 1;
+        const std::uint16_t* alpha = levels_[std::size_t(colours)].data();
+        for (int c = 0; c < colours; ++c) {
+            const std::uint16_t* levels = levels_[std::size_t(c)].data();
+            std::uint8_t* samples = samples_[std::size_t(c)].data();
+            const std::int64_t white = h_.mode == kLab && c > 0 ? 32768 : 65535;
+            for (std::int64_t x = 0; x < h_.width; ++x) {
+                const std::int64_t a = alpha[x];
+                if (a == 0 || a == 65535)
+                    continue;
+                const std::int64_t shown = std::int64_t(levels[x]) * 65535 - (65535 - a) * white;
+                const std::int64_t colour = (2 * shown + 257 * a) / (2 * 257 * a);
+                samples[x] = std::uint8_t(std::clamp<std::int64_t>(shown < 0 ? 0 : colour, 0, 255));
             }
         }
     }
@@ -405,6 +445,7 @@ private:
     std::vector<SourceReader> lengths_; // each channel's packed row lengths; none for raw rows
     std::vector<std::vector<std::uint8_t>> unpacked_;
     std::vector<std::vector<std::uint8_t>> samples_;
+    std::vector<std::vector<std::uint16_t>> levels_; // 16-bit levels of each channel used, kept to un-matte
 };
 
 } // namespace

@@ -68,7 +68,7 @@ void UnpackSpan(ByteReader& block, std::uint8_t* out, int width, int stride)
 // Floating-point samples are stored whole, not run-length encoded. Writers disagree on their byte order
 // and the file does not say it; of the two, the order that gives more samples of a picture's magnitude over
 // the whole file is taken, ties going to the format's own big-endian order. A single row can tie where the
-// file does not.
+// file does not. Light is not negative: read in the wrong order, half the samples would be.
 struct FloatOrderVotes {
     std::int64_t big = 0, little = 0;
 
@@ -77,7 +77,7 @@ struct FloatOrderVotes {
         auto plausible = [](std::uint32_t bits) {
             float value;
             std::memcpy(&value, &bits, sizeof value);
-            return value == 0.0f || (std::isfinite(value) && std::abs(value) > 1e-6f && std::abs(value) < 1e6f);
+            return value == 0.0f || (value > 1e-6f && value < 1e6f);
         };
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = data + 4 * std::size_t(x);

@@ -316,7 +316,7 @@ bool OwnConversion(TIFF* tiff, Layout& layout)
     // libtiff's own conversion gives Lab a warm cast (its white is not D50); this reader converts it.
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-        if ((layout.bits != 8 && layout.bits != 16) || layout.format == SAMPLEFORMAT_IEEEFP)
+        if (layout.format == SAMPLEFORMAT_IEEEFP ? layout.bits != 32 : layout.bits != 8 && layout.bits != 16)
             return false;
         break;
     default: return false;
@@ -388,12 +388,14 @@ public:
     }
 
     // A palette's colours are whole colours: alpha beside them is taken as straight whatever it is called.
+    // Deep samples are made straight here, before they are cut to 8 bits.
     RowAlpha alpha() const
     {
         if (layout_.alphaSample < 0)
             return RowAlpha::None;
-        return layout_.associatedAlpha && layout_.photometric != PHOTOMETRIC_PALETTE ? RowAlpha::Premultiplied
-                                                                                      : RowAlpha::Straight;
+        return layout_.associatedAlpha && layout_.photometric != PHOTOMETRIC_PALETTE && !unpremultipliesWide()
+                   ? RowAlpha::Premultiplied
+                   : RowAlpha::Straight;
     }
 
     void convert(const std::uint8_t* const* planes, QRgb* out) const
@@ -417,14 +419,35 @@ public:
             && convertEightBitQuickly(planes[0], out))
             return;
         std::array<std::uint16_t, kMostShownSamples> levels{};
+        const bool unpremultiply = unpremultipliesWide();
         for (std::uint32_t x = 0; x < layout_.width; ++x) {
             for (std::size_t k = 0; k < shown_.size(); ++k)
                 levels[k] = level(sample(planes, x, k));
+            if (unpremultiply)
+                Unpremultiply(levels.data(), layout_.colourSamples);
             out[x] = colour(levels.data());
         }
     }
 
 private:
+    // Grey and RGB of more than 8 bits with associated alpha: cut to 8 bits first, a faint pixel's colour
+    // would keep only a few of its levels.
+    bool unpremultipliesWide() const
+    {
+        return layout_.alphaSample >= 0 && layout_.associatedAlpha && layout_.bits > 8
+               && (layout_.photometric == PHOTOMETRIC_MINISBLACK || layout_.photometric == PHOTOMETRIC_RGB);
+    }
+
+    // The colour levels before the alpha level that follows them, divided by it.
+    static void Unpremultiply(std::uint16_t* levels, int colours)
+    {
+        const std::uint32_t alpha = levels[colours];
+        for (int k = 0; k < colours; ++k)
+            levels[k] = alpha == 0 ? 0
+                                   : std::uint16_t(std::min<std::uint32_t>(
+                                       65535, (std::uint32_t(levels[k]) * 65535 + alpha / 2) / alpha));
+    }
+
     // Colours of CMYK, then alpha.
     static constexpr std::size_t kMostShownSamples = 5;
 
@@ -537,9 +560,20 @@ private:
     static int Eight(std::uint32_t level) { return int((level + 128) / 257); }
 
     // Lightness runs over the samples' whole range; CIE L*a*b* keeps its colour differences as signed
-    // numbers, ICC L*a*b* offset by half the range. At 16 bits they count 256ths.
+    // numbers, ICC L*a*b* offset by half the range. At 16 bits they count 256ths. Floating-point samples
+    // are the numbers themselves.
     QRgb labColour(std::uint64_t lightness, std::uint64_t a, std::uint64_t b) const
     {
+        if (layout_.format == SAMPLEFORMAT_IEEEFP) {
+            auto number = [](std::uint64_t raw) {
+                float value;
+                const auto bits = std::uint32_t(raw);
+                std::memcpy(&value, &bits, sizeof value);
+                return std::isfinite(value) ? double(value) : 0.0;
+            };
+            return LabToRgb(std::clamp(number(lightness), 0.0, 100.0), std::clamp(number(a), -128.0, 128.0),
+                            std::clamp(number(b), -128.0, 128.0));
+        }
         const double top = layout_.bits == 8 ? 255.0 : 65535.0;
         const double half = layout_.bits == 8 ? 128.0 : 32768.0;
         const double unit = layout_.bits == 8 ? 1.0 : 256.0;

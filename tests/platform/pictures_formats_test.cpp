@@ -107,9 +107,10 @@ TEST(PhotoshopPictures, KeepTheTransparencyOfLabDocuments)
 }
 
 // A raw document of one row whose merged image keeps its transparency (a negative layer count says so):
-// each channel's samples of the pixels in turn, the last channel alpha, at 8 or 16 bits.
+// each channel's samples of the pixels in turn, the last channel alpha, at 8 or 16 bits. 16-bit samples are
+// given at 8 bits unless they are given as levels.
 QByteArray TransparentPhotoshopRow(int mode, int depth, const std::vector<std::vector<int>>& channels,
-                                   const std::string& palette = {})
+                                   const std::string& palette = {}, bool levels = false)
 {
     auto big = [](std::uint32_t value, int bytes) {
         std::string out;
@@ -125,7 +126,7 @@ QByteArray TransparentPhotoshopRow(int mode, int depth, const std::vector<std::v
     out += big(0, 2);                                     // raw
     for (const std::vector<int>& samples : channels)
         for (int sample : samples)
-            out += big(std::uint32_t(depth == 16 ? sample * 257 : sample), depth / 8);
+            out += big(std::uint32_t(depth == 16 && !levels ? sample * 257 : sample), depth / 8);
     return QByteArray::fromStdString(out);
 }
 
@@ -140,6 +141,7 @@ TEST(PhotoshopPictures, TransparentColoursAreUnmattedFromWhite)
         std::vector<std::vector<int>> channels;
         std::vector<QRgb> expected;
         std::string palette = {};
+        bool levels = false;
     };
     // Index 1 red, index 2 pale red: palette entries are taken as they are, never un-matted.
     std::string palette(768, '\0');
@@ -151,12 +153,15 @@ TEST(PhotoshopPictures, TransparentColoursAreUnmattedFromWhite)
          {qRgba(255, 0, 0, 204), qRgba(0, 0, 100, 102), qRgba(0, 0, 0, 0), qRgb(0, 255, 0)}},
         {"16-bit RGB", 3, 16, {{255, 153}, {51, 153}, {51, 193}, {204, 102}},
          {qRgba(255, 0, 0, 204), qRgba(0, 0, 100, 102)}},
+        // Faint at 16 bits: cut to 8 bits before un-matting, its colour would be far off (255, 0, 85).
+        {"16-bit RGB, faint", 3, 16, {{65319}, {64692}, {65006}, {1000}}, {qRgba(200, 40, 120, 3)}, {}, true},
         {"greyscale", 1, 8, {{177, 20}, {128, 255}}, {qRgba(100, 100, 100, 128), qRgb(20, 20, 20)}},
         {"indexed", 2, 8, {{1, 2}, {204, 204}}, {qRgba(255, 0, 0, 204), qRgba(255, 51, 51, 204)}, palette},
     };
     for (const Case& c : cases) {
         const QImage image
-            = LoadPictureData(TransparentPhotoshopRow(c.mode, c.depth, c.channels, c.palette), "psd", "row.psd");
+            = LoadPictureData(TransparentPhotoshopRow(c.mode, c.depth, c.channels, c.palette, c.levels), "psd",
+                              "row.psd");
         ASSERT_EQ(image.size(), QSize(int(c.expected.size()), 1)) << c.name;
         for (int x = 0; x < image.width(); ++x) {
             const QRgb expected = c.expected[std::size_t(x)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ enum Tag : std::uint16_t {
     kTileOffsets = 324,
     kTileByteCounts = 325,
     kExtraSamples = 338,
+    kSampleFormat = 339,
 };
 
 enum Compression : std::uint32_t { kNone = 1, kDeflate = 32946, kZstd = 50000 };
@@ -248,12 +250,40 @@ TEST(TiffAlpha, AssociatedColourAboveItsAlphaIsClampedNotWrapped)
     }
 }
 
+// A faint pixel (alpha 1000 of 65535) of 16-bit associated alpha keeps its colour: its colour levels are
+// divided by its alpha before they are cut to 8 bits, which would leave a few levels (191, 64, 128; grey 64).
+TEST(TiffAlpha, DeepAssociatedColourIsDividedBeforeItIsCut)
+{
+    const struct {
+        const char* name;
+        std::uint32_t photometric;
+        std::vector<int> samples; // colours premultiplied, then alpha
+        QRgb expected;
+    } cases[] = {
+        {"RGB", 2, {784, 157, 471, 1000}, qRgba(200, 40, 120, 4)},
+        {"grey", 1, {353, 1000}, qRgba(90, 90, 90, 4)},
+    };
+    for (const auto& c : cases) {
+        const auto samples = std::uint32_t(c.samples.size());
+        const QByteArray bytes = Tiff({Long(kWidth, {1}), Long(kHeight, {1}), Short(kBits, Repeated(16, samples)),
+                                       Short(kCompression, {kNone}), Short(kPhotometric, {c.photometric}),
+                                       Short(kSamples, {samples}), Long(kRowsPerStrip, {1}), Short(kPlanar, {1}),
+                                       Short(kExtraSamples, {1})},
+                                      {Samples(c.samples, 16)});
+        const QImage image = LoadPictureData(bytes, "tif", "faint.tif");
+        ASSERT_EQ(image.size(), QSize(1, 1)) << c.name;
+        EXPECT_TRUE(Near(image.pixel(0, 0), c.expected) && qAlpha(image.pixel(0, 0)) == qAlpha(c.expected))
+            << c.name << ": " << Hex(image.pixel(0, 0));
+    }
+}
+
 // ---- colour models converted here
 
 struct LabCase {
     const char* name;
     int bits;
     std::uint32_t photometric; // 8: CIE L*a*b*, colour differences signed; 9: ICC L*a*b*, offset by half
+    bool floating = false;     // 32-bit floating-point samples: the numbers themselves
 };
 
 // White, a neutral grey, black and sRGB's red, as (lightness 0 to 100, a, b) relative to the D50 white.
@@ -261,6 +291,21 @@ const double kLabPixels[4][3] = {{100, 0, 0}, {50, 0, 0}, {0, 0, 0}, {54.29, 80.
 
 QByteArray LabPage(const LabCase& c)
 {
+    if (c.floating) {
+        std::string samples;
+        for (const auto& pixel : kLabPixels) {
+            for (double number : pixel) {
+                const float value = float(number);
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                samples += Little(bits, 4);
+            }
+        }
+        return Tiff({Long(kWidth, {4}), Long(kHeight, {1}), Short(kBits, Repeated(32, 3)), Short(kCompression, {kNone}),
+                     Short(kPhotometric, {8}), Short(kSamples, {3}), Long(kRowsPerStrip, {1}), Short(kPlanar, {1}),
+                     Short(kSampleFormat, Repeated(3, 3))},
+                    {QByteArray::fromStdString(samples)});
+    }
     const double top = c.bits == 8 ? 255 : 65535, unit = c.bits == 8 ? 1 : 256, half = c.bits == 8 ? 128 : 32768;
     std::vector<int> samples;
     for (const auto& pixel : kLabPixels) {
@@ -280,7 +325,8 @@ QByteArray LabPage(const LabCase& c)
 // Lab is relative to the D50 white: white comes out white and greys neutral, not with libtiff's warm cast.
 TEST(TiffColour, LabComesOutNeutralFromTheD50White)
 {
-    const LabCase cases[] = {{"8-bit CIE Lab", 8, 8}, {"16-bit CIE Lab", 16, 8}, {"8-bit ICC Lab", 8, 9}};
+    const LabCase cases[] = {
+        {"8-bit CIE Lab", 8, 8}, {"16-bit CIE Lab", 16, 8}, {"8-bit ICC Lab", 8, 9}, {"float CIE Lab", 32, 8, true}};
     for (const LabCase& c : cases) {
         const QImage image = LoadPictureData(LabPage(c), "tif", "lab.tif");
         ASSERT_EQ(image.size(), QSize(4, 1)) << c.name;

@@ -150,9 +150,23 @@ std::string PspBlock(int kind, const std::string& body)
 
 std::string PspChunk(const std::string& fields) { return Little(std::uint32_t(fields.size() + 4), 4) + fields; }
 
-// A 2x1 document of file format 10 with one uncompressed layer, red and green, whose layer block keeps an
-// extension block between its information and its bitmap.
-QByteArray PaintShopProWithLayerExtension()
+// Uncompressed red, green and blue channels of a 2x1 bitmap.
+std::string PspChannels(const char (&samples)[3][2])
+{
+    std::string channels;
+    for (int colour = 1; colour <= 3; ++colour)
+        channels += PspBlock(5, PspChunk(Little(2, 4) + Little(2, 4) + Little(0, 2) + Little(std::uint32_t(colour), 2))
+                                    + std::string(samples[colour - 1], 2));
+    return channels;
+}
+
+const char kRedGreen[3][2] = {{char(0xff), 0}, {0, char(0xff)}, {0, 0}};
+const char kBlackBlack[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+
+// A 2x1 document of file format 10, its main blocks after the image attributes given, then one
+// uncompressed layer of the colours given, whose layer block keeps an extension block between its
+// information and its bitmap.
+QByteArray PaintShopPro2x1(const std::string& blocks, const char (&layerSamples)[3][2])
 {
     std::string signature = "Paint Shop Pro Image File\n\x1a";
     signature.resize(32, '\0');
@@ -162,21 +176,42 @@ QByteArray PaintShopProWithLayerExtension()
     const std::string rect = Little(0, 4) + Little(0, 4) + Little(2, 4) + Little(1, 4);
     const std::string info = Little(4, 2) + "quad" + "\x01" + rect + rect + std::string{char(0xff), 0, 1, 0, 0}
                              + std::string(16 + 16 + 3, '\0');
-    std::string channels;
-    const char samples[3][2] = {{char(0xff), 0}, {0, char(0xff)}, {0, 0}};
-    for (int colour = 1; colour <= 3; ++colour)
-        channels += PspBlock(5, PspChunk(Little(2, 4) + Little(2, 4) + Little(0, 2) + Little(std::uint32_t(colour), 2))
-                                    + std::string(samples[colour - 1], 2));
     const std::string extension = PspBlock(33, PspChunk(Little(0, 4)) + std::string(12, '\x07'));
-    const std::string layer = PspBlock(4, PspChunk(info) + extension + PspChunk(Little(1, 2) + Little(3, 2)) + channels);
+    const std::string layer = PspBlock(
+        4, PspChunk(info) + extension + PspChunk(Little(1, 2) + Little(3, 2)) + PspChannels(layerSamples));
     return QByteArray::fromStdString(signature + Little(10, 2) + Little(0, 2) + PspBlock(0, PspChunk(attributes))
-                                     + PspBlock(3, layer));
+                                     + blocks + PspBlock(3, layer));
 }
 
 TEST(WriterVariants, PaintShopProLayersMayCarryExtensionBlocks)
 {
-    ExpectPixels(LoadPictureData(PaintShopProWithLayerExtension(), "psp", "extension.psp"), QSize(2, 1),
+    ExpectPixels(LoadPictureData(PaintShopPro2x1("", kRedGreen), "psp", "extension.psp"), QSize(2, 1),
                  {{{0, 0}, kRed}, {{1, 0}, kGreen}}, "format 10 layer");
+}
+
+// A composite's attributes block is followed by the block of its bitmap (its channels after a chunk of their
+// counts) or by JPEG data; a thumbnail comes first. The composite is shown where it has channels (the layer
+// is black), the layers where it has none (the layer is red and green).
+TEST(WriterVariants, PaintShopProCompositesKeepTheirBitmapInTheBlockAfterTheirAttributes)
+{
+    auto attributes = [](int width, int height, int kind) {
+        return PspBlock(17, PspChunk(Little(std::uint32_t(width), 4) + Little(std::uint32_t(height), 4) + Little(24, 2)
+                                     + Little(0, 2) + Little(3, 2) + Little(1 << 24, 4)
+                                     + Little(std::uint32_t(kind), 2)));
+    };
+    const std::string counts = PspChunk(Little(1, 2) + Little(3, 2));
+    const char kBlue1x1[3][2] = {{0, 0}, {0, 0}, {char(0xff), 0}};
+    const std::string thumbnail = attributes(1, 1, 1) + PspBlock(9, counts + PspChannels(kBlue1x1));
+    const std::string bitmap = PspBlock(9, counts + PspChannels(kRedGreen));
+    const std::string jpeg = PspBlock(18, PspChunk(Little(0, 4) + Little(0, 4) + Little(0, 2)));
+    auto bank = [](const std::string& composites) { return PspBlock(16, PspChunk(Little(2, 4)) + composites); };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"bitmap", PaintShopPro2x1(bank(thumbnail + attributes(2, 1, 0) + bitmap), kBlackBlack)},
+        {"JPEG", PaintShopPro2x1(bank(thumbnail + attributes(2, 1, 0) + jpeg), kRedGreen)},
+    };
+    for (const auto& [name, bytes] : cases)
+        ExpectPixels(LoadPictureData(bytes, "psp", "composite.psp"), QSize(2, 1), {{{0, 0}, kRed}, {{1, 0}, kGreen}},
+                     name);
 }
 
 // ---- Wavefront RLA
@@ -210,8 +245,8 @@ QByteArray LittleEndianFloatRla(const std::vector<std::vector<float>>& rowsBotto
     return QByteArray::fromStdString(header + table + body);
 }
 
-// 0.0941 (0x3dc0c0c1) read in the other byte order is -24.09, as plausible a sample on its own; the rows of
-// 0.5 settle the order for the whole file.
+// 0.0941 (0x3dc0c0c1) read in the other byte order is -24.09, a number as plausible on its own but no light;
+// the rows of 0.5 settle the order for the whole file, and so does the sign in a picture of 0.0941 alone.
 TEST(WriterVariants, FloatRlaSamplesTakeOneByteOrderForTheWholeFile)
 {
     float ambiguous;
@@ -221,6 +256,9 @@ TEST(WriterVariants, FloatRlaSamplesTakeOneByteOrderForTheWholeFile)
     const QRgb grey = qRgb(24, 24, 24), half = qRgb(128, 128, 128);
     ExpectPixels(LoadPictureData(bytes, "rla", "float.rla"), QSize(2, 3),
                  {{{0, 2}, half}, {{0, 1}, grey}, {{1, 1}, grey}, {{0, 0}, half}, {{1, 0}, kWhite}}, "little-endian floats");
+    const QByteArray flat = LittleEndianFloatRla({{ambiguous, ambiguous}, {ambiguous, ambiguous}});
+    ExpectPixels(LoadPictureData(flat, "rla", "flat.rla"), QSize(2, 2), {{{0, 0}, grey}, {{1, 1}, grey}},
+                 "one little-endian colour");
 }
 
 } // namespace
