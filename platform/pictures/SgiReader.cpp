@@ -145,6 +145,7 @@ private:
 
     // Each code's low seven bits count samples: a set high bit copies them, a clear one repeats one. A code
     // of zero ends the row; a full row may leave it out, and some writers count the row's length without it.
+    // A row it ends early is damaged: what it holds is shown, the rest of the row left blank.
     void unpackRow(ByteReader& row, std::uint8_t* out) const
     {
         int x = 0;
@@ -152,7 +153,7 @@ private:
             const std::uint8_t* code = row.take(bytesPerChannel_);
             int count = code[bytesPerChannel_ - 1] & 0x7f;
             if (count == 0)
-                Fail("short row");
+                return;
             if (x + count > width_)
                 Fail("run beyond the end of a row");
             if (code[bytesPerChannel_ - 1] & 0x80) {

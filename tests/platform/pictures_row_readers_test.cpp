@@ -132,4 +132,25 @@ TEST(RowPictures, CutShortShowTheRowsTheyHoldWhole)
     }
 }
 
+// A run-length SGI row whose codes end before the row does (damage in the middle of a file) shows what it
+// holds, the rest of that row blank; the other rows are shown as stored.
+TEST(RowPictures, SgiRowEndedEarlyShowsWhatItHolds)
+{
+    // 3x2 grey, run-length: the bottom row (stored first) is one sample and an end code, the top row whole.
+    std::string sgi("\x01\xda\x01\x01\x00\x02\x00\x03\x00\x02\x00\x01", 12);
+    sgi.resize(512, '\0');
+    const std::string table("\x00\x00\x02\x10\x00\x00\x02\x13"   // offsets: 528, 531
+                            "\x00\x00\x00\x03\x00\x00\x00\x03",  // lengths: 3, 3
+                            16);
+    sgi += table + std::string("\x01\x50\x00\x03\xc8\x00", 6);
+    QImage image;
+    ASSERT_NO_THROW(image = LoadPictureData(QByteArray::fromStdString(sgi), "sgi", "ended.sgi"));
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(image.pixel(x, 0), qRgb(200, 200, 200)) << x;
+    EXPECT_EQ(image.pixel(0, 1), qRgb(80, 80, 80));
+    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(2, 1), qRgb(0, 0, 0));
+}
+
 } // namespace
