@@ -29,6 +29,7 @@ struct ErrorState {
 struct FileSource {
     SourceReader* in;
     char failure[256]; // why reading the file failed, if it did
+    bool ended;        // whether libpng asked for more than the file holds
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message)
@@ -44,6 +45,7 @@ extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 extern "C" void ReadFromFile(png_structp png, png_bytep out, png_size_t count)
 {
     auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
+    source->ended = count > source->in->remaining();
     if (!ReadForLibrary(source->failure, [&] { source->in->read(out, count); }))
         png_error(png, source->failure);
 }
@@ -59,7 +61,7 @@ bool GuardedCreate(png_structpp png, ErrorState* errors)
 
 class Decoder {
 public:
-    explicit Decoder(SourceReader& in) : source_{&in, {}}
+    explicit Decoder(SourceReader& in) : source_{&in, {}, false}
     {
         errors_.message[0] = '\0';
         if (!GuardedCreate(&png_, &errors_))
@@ -78,6 +80,7 @@ public:
     png_infop info() const { return info_; }
     ErrorState* errors() { return &errors_; }
     std::uint64_t fileSize() const { return source_.in->size(); }
+    bool dataEnded() const { return source_.ended; }
 
     [[noreturn]] void fail() const
     {
@@ -136,11 +139,21 @@ bool GuardedReadRow(png_structp png, ErrorState* errors, png_bytep row)
     return true;
 }
 
-void ReadRows(Decoder& decoder, RowReducer& rows, int height)
+// A file whose data ends after its first row shows the rows it holds, the rest blank (transparent where the
+// picture has transparency, else black).
+void ReadRows(Decoder& decoder, RowReducer& rows, int width, int height, RowAlpha alpha)
 {
     for (int y = 0; y < height; ++y) {
-        if (!GuardedReadRow(decoder.png(), decoder.errors(), reinterpret_cast<png_bytep>(rows.nextRow())))
-            decoder.fail();
+        if (!GuardedReadRow(decoder.png(), decoder.errors(), reinterpret_cast<png_bytep>(rows.nextRow()))) {
+            if (y == 0 || !decoder.dataEnded())
+                decoder.fail();
+            const QRgb blank = alpha == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+            for (; y < height; ++y) {
+                std::fill_n(rows.nextRow(), width, blank);
+                rows.rowDone();
+            }
+            return;
+        }
         rows.rowDone();
     }
 }
@@ -204,7 +217,7 @@ QImage ReadPng(const PictureInput& input)
         return ReadInterlacedRows(decoder, stored.width(), stored.height(), reducer);
     }
     RowReducer rows = RowReducer::Holding(stored.width(), stored.height(), held, rowAlpha);
-    ReadRows(decoder, rows, int(height));
+    ReadRows(decoder, rows, stored.width(), stored.height(), rowAlpha);
     return rows.take();
 }
 

@@ -152,14 +152,18 @@ public:
     // size by the file's compression, is refused before anything is allocated for it.
     void checkStored(std::uint32_t strile, std::uint64_t decodedBytes, std::uint16_t compression) const
     {
+        if (!stored(strile, decodedBytes, compression))
+            Fail("truncated data");
+    }
+    bool stored(std::uint32_t strile, std::uint64_t decodedBytes, std::uint16_t compression) const
+    {
         int failed = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strile, &failed);
         const std::uint64_t count = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff_, strile, &failed);
         if (failed || count == 0 || offset > size() || count > size() - offset)
-            Fail("truncated data");
+            return false;
         const std::uint64_t most = MostBytesPerStoredByte(compression);
-        if (decodedBytes == 0 || (most != 0 && decodedBytes / most > count))
-            Fail("truncated data");
+        return decodedBytes != 0 && (most == 0 || decodedBytes / most <= count);
     }
 
 private:
@@ -615,6 +619,8 @@ private:
 
 // ---- the stored parts, checked before anything is allocated for them ----
 
+std::uint32_t RowsInWholeStrips(const TiffFile& file, const Layout& layout, const std::vector<int>& planes);
+
 // Every strip or tile of the given planes that holds rows of the picture is in the file and, where the
 // compression bounds what a byte decodes to, holds enough bytes for its rows.
 void CheckStoredParts(const TiffFile& file, const Layout& layout, const std::vector<int>& planes)
@@ -637,14 +643,24 @@ void CheckStoredParts(const TiffFile& file, const Layout& layout, const std::vec
         }
         return;
     }
+    if (RowsInWholeStrips(file, layout, planes) < layout.height)
+        Fail("truncated data");
+}
+
+// The rows from the top whose strips, in every plane read, lie whole in the file: a file cut short (or a
+// strip that cannot hold its rows) ends the picture there.
+std::uint32_t RowsInWholeStrips(const TiffFile& file, const Layout& layout, const std::vector<int>& planes)
+{
+    TIFF* tiff = file.get();
     const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
-    for (int plane : planes) {
-        for (std::uint64_t top = 0; top < layout.height; top += rowsPerStrip) {
-            const auto rows = std::uint32_t(std::min<std::uint64_t>(rowsPerStrip, layout.height - top));
-            file.checkStored(TIFFComputeStrip(tiff, std::uint32_t(top), std::uint16_t(plane)),
-                             TIFFVStripSize64(tiff, rows), layout.compression);
-        }
+    for (std::uint64_t top = 0; top < layout.height; top += rowsPerStrip) {
+        const auto rows = std::uint32_t(std::min<std::uint64_t>(rowsPerStrip, layout.height - top));
+        for (int plane : planes)
+            if (!file.stored(TIFFComputeStrip(tiff, std::uint32_t(top), std::uint16_t(plane)),
+                             TIFFVStripSize64(tiff, rows), layout.compression))
+                return std::uint32_t(top);
     }
+    return layout.height;
 }
 
 // ---- the decoded samples, a band of rows at a time ----
@@ -660,7 +676,9 @@ using RowSink = std::function<void(const std::uint8_t* const* planes)>;
 // Strips, row by row: libtiff reads each strip a piece at a time and decodes a row from it, so only a row
 // and a piece are held. Planes stored apart are read through a handle each, which keeps its own place in
 // its plane's strips.
-void ReadScanlines(const PictureSource& source, const TiffFile& file, const Layout& layout, const RowSink& sink)
+// Returns the rows given: those of whole strips, up to a strip that fails to decode after the first row.
+std::uint32_t ReadScanlines(const PictureSource& source, const TiffFile& file, const Layout& layout,
+                            std::uint32_t rowsStored, const RowSink& sink)
 {
     const std::vector<int> planes = layout.planesRead();
     const std::uint64_t rowBytes = std::max<std::uint64_t>(TIFFScanlineSize64(file.get()), layout.rowBytes());
@@ -676,12 +694,16 @@ void ReadScanlines(const PictureSource& source, const TiffFile& file, const Layo
     std::vector<const std::uint8_t*> pointers;
     for (const auto& row : rows)
         pointers.push_back(row.data());
-    for (std::uint32_t y = 0; y < layout.height; ++y) {
+    for (std::uint32_t y = 0; y < rowsStored; ++y) {
         for (std::size_t k = 0; k < planes.size(); ++k)
-            if (TIFFReadScanline(handles[k]->get(), rows[k].data(), y, std::uint16_t(planes[k])) < 0)
-                handles[k]->fail("malformed strip data");
+            if (TIFFReadScanline(handles[k]->get(), rows[k].data(), y, std::uint16_t(planes[k])) < 0) {
+                if (y == 0)
+                    handles[k]->fail("malformed strip data");
+                return y;
+            }
         sink(pointers.data());
     }
+    return rowsStored;
 }
 
 // Tiles: a row of tiles is decoded into a band as wide as the picture. Only the rows of a tile that lie
@@ -738,7 +760,12 @@ void ReadTileBands(const TiffFile& file, const Layout& layout, const RowSink& si
 
 QImage ReadOwnConversion(const PictureSource& source, const TiffFile& file, const Layout& layout, const HeldSize& held)
 {
-    CheckStoredParts(file, layout, layout.planesRead());
+    // Strips stop where the file does: the rows before are shown, the rest blank. Tiles must all be there.
+    std::uint32_t rowsStored = layout.height;
+    if (layout.tiled)
+        CheckStoredParts(file, layout, layout.planesRead());
+    else if ((rowsStored = RowsInWholeStrips(file, layout, layout.planesRead())) == 0)
+        Fail("truncated data");
     RowConverter converter(file.get(), layout);
     RowReducer rows = RowReducer::Holding(int(layout.width), int(layout.height), held, converter.alpha(),
                                           layout.orientation);
@@ -747,10 +774,17 @@ QImage ReadOwnConversion(const PictureSource& source, const TiffFile& file, cons
             converter.convert(planes, rows.nextRow());
         rows.rowDone();
     };
-    if (layout.tiled)
+    if (layout.tiled) {
         ReadTileBands(file, layout, sink);
-    else
-        ReadScanlines(source, file, layout, sink);
+        return rows.take();
+    }
+    const std::uint32_t given = ReadScanlines(source, file, layout, rowsStored, sink);
+    const QRgb blank = converter.alpha() == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+    for (std::uint32_t y = given; y < layout.height; ++y) {
+        if (rows.keepsNextRow())
+            std::fill_n(rows.nextRow(), layout.width, blank);
+        rows.rowDone();
+    }
     return rows.take();
 }
 

@@ -1,7 +1,9 @@
+#include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/PictureReaders.h"
@@ -195,12 +197,35 @@ TEST(PngInterlacing, ShrinksExactlyAsItsPlainTwin)
     }
 }
 
-// A file cut short is refused, wherever the cut falls, unless all it lost is what the picture does not
-// need (trailing chunks, descriptive tags): then it shows the whole picture. Never a part of one.
-TEST(PngTiffDamage, EveryLayoutCutShortIsRefusedOrWhole)
+// What a picture cut short shows: each pixel the whole picture's or blank (transparent where the picture has
+// transparency, else black), some of each.
+bool PartHeldRestBlank(const QImage& image, const QImage& whole, int tolerance)
 {
+    if (image.size() != whole.size())
+        return false;
+    int held = 0, blank = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool same = Difference(pixel, whole.pixel(x, y)) <= tolerance;
+            const bool empty = image.hasAlphaChannel() ? qAlpha(pixel) == 0 : pixel == qRgb(0, 0, 0);
+            if (!same && !empty)
+                return false;
+            held += same && !empty;
+            blank += empty && !same;
+        }
+    return held > 0 && blank > 0;
+}
+
+// A file cut short is refused, or shows the whole picture where all it lost is what the picture does not
+// need (trailing chunks, descriptive tags), or, where it is stored in rows (PNG not interlaced, TIFF strips),
+// the rows its data holds, the rest blank.
+TEST(PngTiffDamage, EveryLayoutCutShortIsRefusedOrWholeOrItsRows)
+{
+    const std::set<std::string> showingRows = {"grey_2bit.png"};
     for (const LayoutCase& c : kLayoutCases) {
         const QByteArray bytes = ReadBytes(kLayouts + c.file);
+        int partial = 0;
         for (int percent : {2, 25, 50, 75, 90}) {
             const std::string what = std::string(c.file) + " cut to " + std::to_string(percent) + "%";
             const QByteArray cut = bytes.left(bytes.size() * percent / 100);
@@ -211,9 +236,73 @@ TEST(PngTiffDamage, EveryLayoutCutShortIsRefusedOrWhole)
                 EXPECT_EQ(std::string(error.what()).rfind(std::string(c.file) + ": cannot read: ", 0), 0u) << what;
                 continue;
             }
-            ExpectSamePicture(image, Reference(c.file), c.tolerance, what);
+            if (PartHeldRestBlank(image, Reference(c.file), c.tolerance))
+                ++partial;
+            else
+                ExpectSamePicture(image, Reference(c.file), c.tolerance, what);
         }
+        EXPECT_EQ(partial > 0, showingRows.count(c.file) > 0) << c.file << " shows a part " << partial << " times";
     }
+}
+
+// An uncompressed 8-bit grey TIFF of 4x4, its directory first and each row a strip of its own: row y is 60 * y.
+QByteArray GreyTiffOfOneRowStrips()
+{
+    auto u16 = [](int v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+    auto u32 = [&](std::uint32_t v) { return u16(int(v & 0xffff)) + u16(int(v >> 16)); };
+    auto entry = [&](int tag, int type, std::uint32_t count, std::uint32_t value) {
+        return u16(tag) + u16(type) + u32(count) + (type == 3 && count == 1 ? u16(int(value)) + u16(0) : u32(value));
+    };
+    const std::uint32_t offsets = 8 + 2 + 9 * 12 + 4, counts = offsets + 16, pixels = counts + 16;
+    std::string tiff = "II*" + std::string(1, '\0') + u32(8) + u16(9);
+    tiff += entry(256, 3, 1, 4) + entry(257, 3, 1, 4) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) + entry(262, 3, 1, 1)
+            + entry(273, 4, 4, offsets) + entry(277, 3, 1, 1) + entry(278, 3, 1, 1) + entry(279, 4, 4, counts);
+    tiff += u32(0);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        tiff += u32(pixels + 4 * y);
+    for (int y = 0; y < 4; ++y)
+        tiff += u32(4);
+    for (int y = 0; y < 4; ++y)
+        tiff += std::string(4, char(60 * y));
+    return QByteArray::fromStdString(tiff);
+}
+
+// A picture that cannot be squeezed: its deflated rows span several IDAT chunks.
+QImage Noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, 0xff000000u | (state >> 8));
+        }
+    return image;
+}
+
+// Cut inside their data, a PNG stored row by row and a TIFF of several strips show the rows before the cut,
+// the rest black.
+TEST(PngTiffDamage, RowsBeforeTheCutAreShown)
+{
+    const QImage tiff = LoadPictureData(GreyTiffOfOneRowStrips().chopped(6), "tif", "strips.tif");
+    ASSERT_EQ(tiff.size(), QSize(4, 4));
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(tiff.pixel(x, 1), qRgb(60, 60, 60));
+        EXPECT_EQ(tiff.pixel(x, 2), qRgb(0, 0, 0));
+        EXPECT_EQ(tiff.pixel(x, 3), qRgb(0, 0, 0));
+    }
+
+    const QImage noise = Noise(64, 128);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    QImage cut;
+    ASSERT_NO_THROW(cut = LoadPictureData(png.left(png.size() / 2), "png", "noise.png"));
+    ASSERT_EQ(cut.size(), noise.size());
+    EXPECT_EQ(cut.pixel(5, 0), noise.pixel(5, 0));
+    EXPECT_EQ(cut.pixel(5, 127), qRgb(0, 0, 0));
+    EXPECT_TRUE(PartHeldRestBlank(cut, noise.convertToFormat(QImage::Format_ARGB32), 0));
 }
 
 // The old-style JPEG file holds its directory first, so every cut falls inside the compressed data.
