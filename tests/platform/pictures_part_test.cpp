@@ -141,7 +141,7 @@ TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
     const std::string png = testsupport::RgbaPng(64, 64, false, [](int x, int y) { return DetailColour(x, y, true); });
     const PartCase damaged[] = {
         {"cut-in-first-row.jpg", "jpg", QByteArray::fromStdString(jpeg.substr(0, jpeg.find("\xff\xda") + 40))},
-        {"cut-short.png", "png", QByteArray::fromStdString(png.substr(0, png.size() * 2 / 3))},
+        {"cut-in-first-row.png", "png", QByteArray::fromStdString(png.substr(0, 60))},
         {"cut-short.psd", "psd", Fixture("quad_rle.psd").chopped(40)},
     };
     const auto topLeft = [](QSize) { return QRect(0, 0, 8, 4); };
@@ -158,6 +158,11 @@ TEST(PictureParts, AreRefusedWhereTheWholePictureIsOrWhereTheyLieOutside)
         });
         EXPECT_EQ(message, std::string(file) + ": cannot read: the part to keep lies outside the picture");
     }
+    // Cut after its first rows, a PNG shows them, whole or in part alike.
+    const QByteArray cut = QByteArray::fromStdString(png.substr(0, png.size() * 2 / 3));
+    const QImage cutWhole = LoadPictureData(cut, "png", "cut-short.png");
+    EXPECT_EQ(LoadPictureData(cut, "png", "cut-short.png", QSize(), [](QSize) { return QRect(8, 40, 30, 24); }),
+              cutWhole.copy(8, 40, 30, 24));
 }
 
 const QSize kCell(1920, 1080);
