@@ -101,6 +101,9 @@ void LimitChunks(png_structp png, std::uint64_t fileSize)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<std::uint64_t>(fileSize, 1)));
     png_set_user_limits(png, png_uint_32(kMaxPixels), png_uint_32(kMaxPixels));
+    // Compressed rows are read a small piece at a time, so a file cut short loses no more rows than its
+    // last piece held.
+    png_set_compression_buffer_size(png, 256);
 }
 
 bool GuardedReadInfo(png_structp png, png_infop info, ErrorState* errors)

@@ -222,7 +222,7 @@ bool PartHeldRestBlank(const QImage& image, const QImage& whole, int tolerance)
 // the rows its data holds, the rest blank.
 TEST(PngTiffDamage, EveryLayoutCutShortIsRefusedOrWholeOrItsRows)
 {
-    const std::set<std::string> showingRows = {"grey_2bit.png"};
+    const std::set<std::string> showingRows = {"grey_2bit.png", "grey_key.png", "rgb16_colour_key.png", "rgba16.png"};
     for (const LayoutCase& c : kLayoutCases) {
         const QByteArray bytes = ReadBytes(kLayouts + c.file);
         int partial = 0;
