@@ -29,7 +29,6 @@ struct ErrorState {
 struct FileSource {
     SourceReader* in;
     char failure[256]; // why reading the file failed, if it did
-    bool ended;        // whether libpng asked for more than the file holds
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message)
@@ -45,7 +44,6 @@ extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 extern "C" void ReadFromFile(png_structp png, png_bytep out, png_size_t count)
 {
     auto* source = static_cast<FileSource*>(png_get_io_ptr(png));
-    source->ended = count > source->in->remaining();
     if (!ReadForLibrary(source->failure, [&] { source->in->read(out, count); }))
         png_error(png, source->failure);
 }
@@ -61,7 +59,7 @@ bool GuardedCreate(png_structpp png, ErrorState* errors)
 
 class Decoder {
 public:
-    explicit Decoder(SourceReader& in) : source_{&in, {}, false}
+    explicit Decoder(SourceReader& in) : source_{&in, {}}
     {
         errors_.message[0] = '\0';
         if (!GuardedCreate(&png_, &errors_))
@@ -80,7 +78,6 @@ public:
     png_infop info() const { return info_; }
     ErrorState* errors() { return &errors_; }
     std::uint64_t fileSize() const { return source_.in->size(); }
-    bool dataEnded() const { return source_.ended; }
 
     [[noreturn]] void fail() const
     {
@@ -142,13 +139,13 @@ bool GuardedReadRow(png_structp png, ErrorState* errors, png_bytep row)
     return true;
 }
 
-// A file whose data ends after its first row shows the rows it holds, the rest blank (transparent where the
-// picture has transparency, else black).
+// A file whose data ends, or is damaged, after its first row shows the rows decoded before, the rest blank
+// (transparent where the picture has transparency, else black).
 void ReadRows(Decoder& decoder, RowReducer& rows, int width, int height, RowAlpha alpha)
 {
     for (int y = 0; y < height; ++y) {
         if (!GuardedReadRow(decoder.png(), decoder.errors(), reinterpret_cast<png_bytep>(rows.nextRow()))) {
-            if (y == 0 || !decoder.dataEnded())
+            if (y == 0)
                 decoder.fail();
             const QRgb blank = alpha == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
             for (; y < height; ++y) {

@@ -280,9 +280,9 @@ QImage Noise(int width, int height)
     return image;
 }
 
-// Cut inside their data, a PNG stored row by row and a TIFF of several strips show the rows before the cut,
-// the rest black.
-TEST(PngTiffDamage, RowsBeforeTheCutAreShown)
+// Cut or damaged inside their data, a PNG stored row by row and a TIFF of several strips show the rows
+// before the cut or the damage, the rest black.
+TEST(PngTiffDamage, RowsBeforeTheCutOrTheDamageAreShown)
 {
     const QImage tiff = LoadPictureData(GreyTiffOfOneRowStrips().chopped(6), "tif", "strips.tif");
     ASSERT_EQ(tiff.size(), QSize(4, 4));
@@ -303,6 +303,14 @@ TEST(PngTiffDamage, RowsBeforeTheCutAreShown)
     EXPECT_EQ(cut.pixel(5, 0), noise.pixel(5, 0));
     EXPECT_EQ(cut.pixel(5, 127), qRgb(0, 0, 0));
     EXPECT_TRUE(PartHeldRestBlank(cut, noise.convertToFormat(QImage::Format_ARGB32), 0));
+
+    // A byte changed halfway through: the rows decoded before libpng finds the damage are shown.
+    QByteArray damaged = png;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    QImage shown;
+    ASSERT_NO_THROW(shown = LoadPictureData(damaged, "png", "noise.png"));
+    EXPECT_EQ(shown.pixel(5, 0), noise.pixel(5, 0));
+    EXPECT_EQ(shown.pixel(5, 127), qRgb(0, 0, 0));
 }
 
 // The old-style JPEG file holds its directory first, so every cut falls inside the compressed data.
