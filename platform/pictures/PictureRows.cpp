@@ -43,14 +43,4 @@ void PictureRows::rowDone()
     ++rowsDone_;
 }
 
-void PictureRows::fillRest()
-{
-    const QRgb blank = alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
-    while (!done()) {
-        if (keepsNextRow())
-            std::fill_n(nextRow(), width_, blank);
-        rowDone();
-    }
-}
-
 } // namespace platform::pictures

@@ -80,7 +80,8 @@ public:
         } catch (const DataEnded&) {
             if (rowsDone_ == 0)
                 throw;
-            fillRest();
+            rows_.blankRest();
+            rowsDone_ = height_;
         }
         return rows_.take();
     }
@@ -94,8 +95,6 @@ public:
     }
 
 private:
-    void fillRest();
-
     int width_;
     int height_;
     RowAlpha alpha_;

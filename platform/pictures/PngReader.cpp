@@ -141,17 +141,13 @@ bool GuardedReadRow(png_structp png, ErrorState* errors, png_bytep row)
 
 // A file whose data ends, or is damaged, after its first row shows the rows decoded before, the rest blank
 // (transparent where the picture has transparency, else black).
-void ReadRows(Decoder& decoder, RowReducer& rows, int width, int height, RowAlpha alpha)
+void ReadRows(Decoder& decoder, RowReducer& rows, int height)
 {
     for (int y = 0; y < height; ++y) {
         if (!GuardedReadRow(decoder.png(), decoder.errors(), reinterpret_cast<png_bytep>(rows.nextRow()))) {
             if (y == 0)
                 decoder.fail();
-            const QRgb blank = alpha == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
-            for (; y < height; ++y) {
-                std::fill_n(rows.nextRow(), width, blank);
-                rows.rowDone();
-            }
+            rows.blankRest();
             return;
         }
         rows.rowDone();
@@ -217,7 +213,7 @@ QImage ReadPng(const PictureInput& input)
         return ReadInterlacedRows(decoder, stored.width(), stored.height(), reducer);
     }
     RowReducer rows = RowReducer::Holding(stored.width(), stored.height(), held, rowAlpha);
-    ReadRows(decoder, rows, stored.width(), stored.height(), rowAlpha);
+    ReadRows(decoder, rows, stored.height());
     return rows.take();
 }
 

@@ -80,7 +80,7 @@ QSize RowReducer::ReducedSize(QSize picture, int factor)
 }
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
-    : height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
       reducedWidth_((width + factor_ - 1) / factor_), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
@@ -90,7 +90,7 @@ RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int or
 }
 
 RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation, int factor)
-    : height_(height), factor_(std::max(1, factor)), alpha_(alpha),
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
       window_(StoredPart(width, height, part, orientation)),
       reducedWidth_((window_.width() + factor_ - 1) / factor_),
       reduced_(ReducedPicture(window_.width(), window_.height(), factor_, alpha, orientation))
@@ -137,6 +137,16 @@ void RowReducer::rowDone()
     ++rowsDone_;
     if (++rowsInBlock_ == factor_ || rowsDone_ == window_.bottom() + 1)
         emitReducedRow();
+}
+
+void RowReducer::blankRest()
+{
+    const QRgb blank = alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+    while (rowsDone_ < height_) {
+        if (keepsNextRow())
+            std::fill_n(nextRow(), width_, blank);
+        rowDone();
+    }
 }
 
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.

@@ -72,6 +72,9 @@ public:
     void rowDone();
     // False when nothing of the next row is kept, so a reader may leave its pixels unmade.
     bool keepsNextRow() const;
+    // Gives every row not yet given blank: transparent where the rows carry alpha, else black; for a picture
+    // whose data ends early.
+    void blankRest();
 
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
     QImage take();
@@ -81,6 +84,7 @@ private:
     void emitReducedRow();
     void keepRow();
 
+    int width_;
     int height_;
     int factor_;
     RowAlpha alpha_;

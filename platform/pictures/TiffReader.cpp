@@ -778,13 +778,8 @@ QImage ReadOwnConversion(const PictureSource& source, const TiffFile& file, cons
         ReadTileBands(file, layout, sink);
         return rows.take();
     }
-    const std::uint32_t given = ReadScanlines(source, file, layout, rowsStored, sink);
-    const QRgb blank = converter.alpha() == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
-    for (std::uint32_t y = given; y < layout.height; ++y) {
-        if (rows.keepsNextRow())
-            std::fill_n(rows.nextRow(), layout.width, blank);
-        rows.rowDone();
-    }
+    ReadScanlines(source, file, layout, rowsStored, sink);
+    rows.blankRest();
     return rows.take();
 }
 
