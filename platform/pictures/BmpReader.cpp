@@ -97,12 +97,6 @@ struct Layout {
     }
 };
 
-bool KnownHeaderSize(std::uint32_t size)
-{
-    return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108
-           || size == 124;
-}
-
 template <class Reader>
 class HeaderReader {
 public:
@@ -113,7 +107,7 @@ public:
     {
         const std::uint64_t headerStart = in_.position();
         std::uint32_t headerSize = in_.u32le();
-        if (!KnownHeaderSize(headerSize))
+        if (!KnownDibHeaderSize(headerSize))
             Fail(unknownSizeReason);
         readInfo(headerSize);
         in_.seek(headerStart + headerSize);
@@ -417,6 +411,12 @@ Dib HeldDib(const Layout& layout, Reader& pixels, const DibHolding& holding)
 }
 
 } // namespace
+
+bool KnownDibHeaderSize(std::uint32_t size)
+{
+    return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108
+           || size == 124;
+}
 
 QImage ReadBmp(const PictureInput& input)
 {

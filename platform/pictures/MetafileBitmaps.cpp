@@ -27,12 +27,9 @@ std::optional<Shape> ShapeOf(SourceReader data)
         return std::nullopt;
     Shape shape;
     shape.headerSize = data.u32le();
-    std::uint32_t size = shape.headerSize;
-    bool known = size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108
-                 || size == 124;
-    if (!known || size > data.size())
+    if (!KnownDibHeaderSize(shape.headerSize) || shape.headerSize > data.size())
         return std::nullopt;
-    if (size == 12) {
+    if (shape.headerSize == 12) {
         shape.width = data.u16le();
         shape.height = data.u16le();
         data.u16le();

@@ -199,6 +199,9 @@ using DibHolding = std::function<std::optional<HeldSize>(QSize size, bool bottom
 // something of the bitmap is held.
 Dib ReadDib(SourceReader header, SourceReader pixels, const DibHolding& holding);
 
+// Whether a bitmap's header of that size is one of the sizes bitmaps have.
+bool KnownDibHeaderSize(std::uint32_t size);
+
 // Header, colour table and pixels in one block, as old metafiles keep them.
 Dib ReadPackedDib(SourceReader block, const DibHolding& holding);
 
