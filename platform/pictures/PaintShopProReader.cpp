@@ -149,12 +149,11 @@ private:
     // The compressed bytes are taken a piece at a time, as inflating needs them.
     void inflateRow()
     {
-        constexpr std::uint64_t kPiece = 64 * 1024;
         stream_.next_out = row_.data();
         stream_.avail_out = uInt(row_.size());
         while (stream_.avail_out > 0) {
             if (stream_.avail_in == 0 && !stored_.atEnd()) {
-                const std::uint64_t piece = std::min(kPiece, std::uint64_t(stored_.remaining()));
+                const std::uint64_t piece = std::min<std::uint64_t>(SourceReader::kPiece, stored_.remaining());
                 stream_.next_in = const_cast<Bytef*>(stored_.take(piece));
                 stream_.avail_in = uInt(piece);
             }
@@ -340,8 +339,8 @@ private:
         if (a_.bitDepth != 1 && a_.bitDepth != 4 && a_.bitDepth != 8 && a_.bitDepth != 24)
             Fail("unsupported bit depth " + std::to_string(a_.bitDepth));
         held_ = HeldFor(input_, a_.width, a_.height);
-        // Deflate makes at most 1032 bytes of one, and every channel's size is checked against its data.
-        CheckStoredRoom(a_.width, a_.height, in_.size(), 1032);
+        // Deflate compresses most of the three; every channel's size is checked against its data too.
+        CheckStoredRoom(a_.width, a_.height, in_.size(), kMostInflatedPerByte);
     }
 
     void readPalette(SourceReader& body)
@@ -373,7 +372,7 @@ private:
         }
         if (a_.compression == kLz77) {
             SourceReader stored = body.takeReader(compressedSize);
-            if (size > std::uint64_t(compressedSize) * 1032 + 64)
+            if (size > std::uint64_t(compressedSize) * kMostInflatedPerByte + 64)
                 Fail("damaged compressed channel");
             return Channel{bitmapType, channelType, kLz77, size, stored};
         }
@@ -448,7 +447,7 @@ private:
             QRect place = saved.translated(layer.topLeft());
             if (saved.isEmpty())
                 continue;
-            CheckStoredRoom(saved.width(), saved.height(), in_.size(), 1032);
+            CheckStoredRoom(saved.width(), saved.height(), in_.size(), kMostInflatedPerByte);
             std::vector<Channel> channels =
                 readChannels(block->body, std::uint64_t(saved.width()) * std::uint64_t(saved.height()));
             if (channels.empty())
