@@ -121,6 +121,16 @@ QRect CentredPixels(QRectF rect)
     return QRect(left, top, first(rect.right()) - left, first(rect.bottom()) - top);
 }
 
+// rect within a bitmap of that size, mirrored as a target of negative width or height mirrors the bitmap.
+QRectF MirroredAs(QRectF rect, QSize size, QRectF target)
+{
+    if (target.width() < 0)
+        rect.moveLeft(size.width() - rect.right());
+    if (target.height() < 0)
+        rect.moveTop(size.height() - rect.bottom());
+    return rect;
+}
+
 // Where a blit draws a bitmap of that size: the target turned upright, and the source in the bitmap mirrored
 // as the target is, both cut to the bitmap as QPainter::drawImage cuts them; nothing when no pixel of the
 // bitmap is drawn.
@@ -131,10 +141,7 @@ struct Placement {
 
 std::optional<Placement> Place(QRectF target, QRectF source, QSize size)
 {
-    if (target.width() < 0)
-        source.moveLeft(size.width() - source.right());
-    if (target.height() < 0)
-        source.moveTop(size.height() - source.bottom());
+    source = MirroredAs(source, size, target);
     target = target.normalized();
     double x = target.x(), y = target.y(), w = target.width(), h = target.height();
     double sx = source.x(), sy = source.y(), sw = source.width(), sh = source.height();
@@ -535,7 +542,6 @@ std::optional<HeldSize> Canvas::bitmapHolding(QRectF target, QRectF source, QSiz
     std::uint8_t op = TernaryOf(rop);
     if (measuring_ || op == kLeaveDestination || !UsesSource(op) || size.isEmpty())
         return std::nullopt;
-    bool mirroredX = target.width() < 0, mirroredY = target.height() < 0;
     std::optional<Placement> placed = Place(target, source, size);
     if (!placed)
         return std::nullopt;
@@ -565,11 +571,7 @@ std::optional<HeldSize> Canvas::bitmapHolding(QRectF target, QRectF source, QSiz
     QRectF part(s.left() + (seen.left() - t.left()) * s.width() / t.width() - margin,
                 s.top() + (seen.top() - t.top()) * s.height() / t.height() - margin,
                 seen.width() * s.width() / t.width() + 2 * margin, seen.height() * s.height() / t.height() + 2 * margin);
-    part = part.intersected(s);
-    if (mirroredX)
-        part.moveLeft(size.width() - part.right());
-    if (mirroredY)
-        part.moveTop(size.height() - part.bottom());
+    part = MirroredAs(part.intersected(s), size, target);
     HeldSize held;
     held.factor = factor;
     held.part = PixelsHolding(part, size);
@@ -591,15 +593,10 @@ void Canvas::blit(QRectF target, Dib* bitmap, QRectF source, std::uint32_t rop)
     if (withSource) {
         placed = Place(target, source, bitmap->size);
         if (placed && !bitmap->image.isNull()) {
-            bool mirroredX = target.width() < 0, mirroredY = target.height() < 0;
             // Converted where it is held, so that a bitmap drawn as it is stored is not copied.
             bitmap->image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            oriented = bitmap->image.mirrored(mirroredX, mirroredY);
-            QRectF shows = bitmap->shows;
-            if (mirroredX)
-                shows.moveLeft(bitmap->size.width() - shows.right());
-            if (mirroredY)
-                shows.moveTop(bitmap->size.height() - shows.bottom());
+            oriented = bitmap->image.mirrored(target.width() < 0, target.height() < 0);
+            const QRectF shows = MirroredAs(bitmap->shows, bitmap->size, target);
             double kx = oriented.width() / shows.width(), ky = oriented.height() / shows.height();
             const QRectF& s = placed->source;
             heldSource = QRectF((s.left() - shows.left()) * kx, (s.top() - shows.top()) * ky, s.width() * kx, s.height() * ky);
