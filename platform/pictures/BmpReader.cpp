@@ -259,11 +259,8 @@ public:
     // The pixels, row by row into rows; `whole` refuses data that ends early however much was decoded.
     QImage decode(PictureRows& rows, bool whole)
     {
-        if (whole)
-            return l_.runLength() ? rows.ReadWhole([this](PictureRows& r) { runLengthRows(r); })
-                                  : rows.ReadWhole([this](PictureRows& r) { plainRow(r); });
-        return l_.runLength() ? rows.Read([this](PictureRows& r) { runLengthRows(r); })
-                              : rows.Read([this](PictureRows& r) { plainRow(r); });
+        auto decodeRows = [this](PictureRows& r) { l_.runLength() ? runLengthRows(r) : plainRow(r); };
+        return whole ? rows.ReadWhole(decodeRows) : rows.Read(decodeRows);
     }
 
     // The JPEG or PNG picture that an embedded bitmap holds as its pixels, and the rectangle of it that the
