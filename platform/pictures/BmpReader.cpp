@@ -66,8 +66,7 @@ struct Layout {
     bool wholePicture() const { return compression == kJpeg || compression == kPng; }
     bool runLength() const { return compression == kRle8 || compression == kRle4; }
     int entryBytes() const { return core ? 3 : 4; }
-    // Rows stored bottom first are the picture upside down.
-    int orientation() const { return topDown ? 1 : 4; }
+    int orientation() const { return topDown ? 1 : kBottomUp; }
     // The bytes of a plain row, and of its padding to four bytes.
     std::uint64_t rowBytes() const { return (std::uint64_t(width) * std::uint64_t(bits) + 7) / 8; }
     std::uint64_t stride() const { return (std::uint64_t(width) * std::uint64_t(bits) + 31) / 32 * 4; }

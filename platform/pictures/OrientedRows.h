@@ -11,6 +11,9 @@
 // as runs along the upright rows.
 namespace platform::pictures {
 
+// The orientation of a picture whose rows are stored bottom first: upside down.
+constexpr int kBottomUp = 4;
+
 // True for the orientations that turn the picture a quarter, so its sides swap when shown.
 bool SwapsSides(int orientation);
 

@@ -192,7 +192,6 @@ QImage ReadRla(const PictureInput& input)
     ChannelFormat matteFormat = alpha ? ChannelFormat::Read(matteType, matteBits) : colourFormat;
     // Rows are stored bottom first, the picture upside down, each at the offset its entry in a table gives;
     // rows may share their data, and a span of two bytes fills 128 samples of a byte.
-    constexpr int kBottomUp = 4;
     const HeldSize held = HeldFor(input, width, height, kBottomUp);
     const int used = colourChannels + (alpha ? 1 : 0);
     const std::uint64_t data = in.size() > kHeaderSize ? in.size() - kHeaderSize : 0;

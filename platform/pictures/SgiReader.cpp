@@ -76,9 +76,6 @@ public:
     }
 
 private:
-    // Rows are stored bottom first: the picture upside down.
-    static constexpr int kBottomUp = 4;
-
     // The samples of used channels: grey and alpha for one or two, red, green, blue and alpha for more.
     static QRgb Pixel(const std::array<std::vector<std::uint8_t>, 4>& samples, int used, std::size_t x)
     {
