@@ -9,8 +9,8 @@
 
 #include "LargePhotographs.h"
 #include "MeasuredProcess.h"
-#include "platform/PictureReaders.h"
-#include "platform/Resampler.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/Resampler.h"
 
 // A 6000x4000 photograph fitted to a 1920x1080 screen, as JPEG, PNG, LZW TIFF, packed Photoshop and
 // interlaced PNG, by our readers (a reduced decode, then the Lanczos3 resampler) and by vipsthumbnail doing
@@ -86,9 +86,9 @@ void BM_OurReaderFitsToScreen(benchmark::State& state)
     double peak = 0;
     for (auto _ : state) {
         ResetPeakMemory();
-        QImage decoded = platform::LoadPicture(file, target);
-        QImage fitted = platform::Resample(decoded, target.width(), target.height(),
-                                           platform::ResampleFilter::Lanczos3);
+        QImage decoded = pictures::LoadPicture(file, target);
+        QImage fitted = pictures::Resample(decoded, target.width(), target.height(),
+                                           pictures::ResampleFilter::Lanczos3);
         benchmark::DoNotOptimize(fitted.constBits());
         peak = std::max(peak, PeakMegabytes());
     }
@@ -103,7 +103,7 @@ void BM_OurDecodeAlone(benchmark::State& state)
     state.SetLabel(kFormats[state.range(0)]);
     QSize target = Fitted(QSize(kWidth, kHeight));
     for (auto _ : state)
-        benchmark::DoNotOptimize(platform::LoadPicture(file, target).constBits());
+        benchmark::DoNotOptimize(pictures::LoadPicture(file, target).constBits());
 }
 BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -116,7 +116,7 @@ void BM_ScreensPartBesideWholePicture(benchmark::State& state)
     const std::string file = PhotographFor(state);
     state.SetLabel(kFormats[state.range(0)]);
     const QRect centred(QPoint((kWidth - kScreen.width()) / 2, (kHeight - kScreen.height()) / 2), kScreen);
-    const platform::PicturePart part = [&](QSize) { return centred; };
+    const pictures::PicturePart part = [&](QSize) { return centred; };
     auto measure = [](const auto& load) {
         ResetPeakMemory();
         const auto start = std::chrono::steady_clock::now();
@@ -124,8 +124,8 @@ void BM_ScreensPartBesideWholePicture(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::pair(seconds, PeakMegabytes());
     };
-    auto partLoad = [&] { return platform::LoadPicture(file, QSize(), part); };
-    auto wholeLoad = [&] { return platform::LoadPicture(file); };
+    auto partLoad = [&] { return pictures::LoadPicture(file, QSize(), part); };
+    auto wholeLoad = [&] { return pictures::LoadPicture(file); };
     measure(partLoad);
     measure(wholeLoad);
     std::vector<double> partTimes, wholeTimes, timeRatios, partPeaks, wholePeaks;

@@ -10,12 +10,12 @@
 #include <QImage>
 #include <QThreadPool>
 
-#include "platform/Resampler.h"
+#include "pictures/Resampler.h"
 
 namespace {
 
-using platform::ResampleFilter;
-using platform::detail::ResampleKernel;
+using pictures::ResampleFilter;
+using pictures::detail::ResampleKernel;
 
 const QImage& camera()
 {
@@ -40,7 +40,7 @@ QImage qtSmooth() { return camera().scaled(fitted(), Qt::IgnoreAspectRatio, Qt::
 
 QImage ours(ResampleFilter filter, ResampleKernel kernel = ResampleKernel::Best, int threads = 1)
 {
-    return platform::detail::Resample(camera(), fitted().width(), fitted().height(), filter, 0, kernel, threads);
+    return pictures::detail::Resample(camera(), fitted().width(), fitted().height(), filter, 0, kernel, threads);
 }
 
 void QtSmooth(benchmark::State& state)

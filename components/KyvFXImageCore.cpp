@@ -15,7 +15,7 @@
 #include "components/transitions/RoutineTable.h"
 #include "platform/ImageFile.h"
 #include "platform/RandomSeed.h"
-#include "platform/Resampler.h"
+#include "pictures/Resampler.h"
 
 namespace {
 

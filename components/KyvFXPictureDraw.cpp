@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "platform/Resampler.h"
+#include "pictures/Resampler.h"
 
 void DrawFXPicture(QImage& bitmap, const QImage& picture, const QRect& target, TKyvFXStretchFilter filter,
                    float radius)
@@ -25,9 +25,9 @@ void DrawFXPicture(QImage& bitmap, const QImage& picture, const QRect& target, T
                 const auto format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
                 const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
                 if (!source.isNull())
-                    scaled = platform::ResamplePart(source, target.width(), target.height(),
+                    scaled = pictures::ResamplePart(source, target.width(), target.height(),
                                                     visible.translated(-target.topLeft()),
-                                                    static_cast<platform::ResampleFilter>(filter),
+                                                    static_cast<pictures::ResampleFilter>(filter),
                                                     static_cast<double>(radius));
             }
         } catch (const std::exception&) {

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 // Arbitrary bytes through the Autodesk Animator reader: a refusal is the only acceptable failure.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (QSize target : {QSize(), QSize(7, 5)}) {
         try {
-            platform::LoadPictureData(bytes, "cel", "fuzz.cel", target);
-        } catch (const platform::PictureLoadError&) {
+            pictures::LoadPictureData(bytes, "cel", "fuzz.cel", target);
+        } catch (const pictures::PictureLoadError&) {
         }
     }
     return 0;

@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 // Arbitrary bytes through the metafile player, both as an old and as an enhanced metafile: a refusal is
 // the only acceptable failure. Text needs fonts, so a GUI application exists for the whole run.
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* extension : {"wmf", "emf"}) {
         for (QSize target : {QSize(), QSize(7, 5)}) {
             try {
-                platform::LoadPictureData(bytes, extension, "fuzz.wmf", target);
-            } catch (const platform::PictureLoadError&) {
+                pictures::LoadPictureData(bytes, extension, "fuzz.wmf", target);
+            } catch (const pictures::PictureLoadError&) {
             }
         }
     }

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 // Arbitrary bytes through the Photoshop reader: a refusal is the only acceptable failure.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (QSize target : {QSize(), QSize(7, 5)}) {
         try {
-            platform::LoadPictureData(bytes, "psd", "fuzz.psd", target);
-        } catch (const platform::PictureLoadError&) {
+            pictures::LoadPictureData(bytes, "psd", "fuzz.psd", target);
+        } catch (const pictures::PictureLoadError&) {
         }
     }
     // The middle of the picture alone, as a cell shows a picture larger than itself.
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return QRect(size.width() / 3, size.height() / 3, size.width() / 3 + 1, size.height() / 3 + 1);
     };
     try {
-        platform::LoadPictureData(bytes, "psd", "fuzz.psd", QSize(), middle);
-    } catch (const platform::PictureLoadError&) {
+        pictures::LoadPictureData(bytes, "psd", "fuzz.psd", QSize(), middle);
+    } catch (const pictures::PictureLoadError&) {
     }
     return 0;
 }

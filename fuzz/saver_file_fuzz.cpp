@@ -4,7 +4,7 @@
 #include "components/Kyv3DLabel.h"
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXImageLayout.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "saverbase/DisplayLooks.h"
 
 #include <QApplication>
@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     image.Height()).size();
         try {
             image.GetPictureList().SetPicture(i % cells, loader.LoadPictureImage(i, cell));
-        } catch (const platform::PictureLoadError&) {
+        } catch (const pictures::PictureLoadError&) {
         }
         try {
             loader.LoadPicture(i, preview);
-        } catch (const platform::PictureLoadError&) {
+        } catch (const pictures::PictureLoadError&) {
         }
     }
     std::remove(path.c_str());

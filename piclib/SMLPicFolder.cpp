@@ -20,7 +20,7 @@
 
 #include "components/WildcardMatch.h"
 #include "piclib/SMLXml.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 struct TSMPicFolder::TSMPicFolderImpl {
     std::string path;
@@ -113,7 +113,7 @@ void TSMPicFolder::WriteXML(morsk::XMLTag& tag) const
 TSMFileMasks BuildFileMasks()
 {
     TSMFileMasks masks;
-    for (const std::string& extension : platform::PictureExtensions()) {
+    for (const std::string& extension : pictures::PictureExtensions()) {
         std::string lowered = extension;
         std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lowered != "eps")

@@ -16,7 +16,7 @@
 #include "components/KyvFXPictureCut.h"
 #include "piclib/SMLPicture.h"
 #include "piclib/SMReg.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/DisplayLooks.h"
@@ -105,7 +105,7 @@ void TPicturePreview::PreviewFile(const QString& path)
     const QSize target = plan.Target();
     QSize pictureSize;
     std::future<QImage> decoding = std::async(std::launch::async, [file, target, part = plan.Part(), &pictureSize] {
-        return platform::LoadPicture(file, target, part, &pictureSize);
+        return pictures::LoadPicture(file, target, part, &pictureSize);
     });
     const QPointer<TPicturePreview> alive(this);
     while (decoding.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
@@ -154,7 +154,7 @@ void TPicturePreview::WallpaperBtnClick(QObject*)
         EnsureCell(wallpaper);
         TFXCellCutter cutter(wallpaper.GetPictureList(), wallpaper.Generator());
         TFXCellPlan plan = cutter.Plan(0, wallpaper.Layout());
-        cutter.Place(plan, platform::LoadPicture(previewedFile_, plan.Target(), plan.Part()));
+        cutter.Place(plan, pictures::LoadPicture(previewedFile_, plan.Target(), plan.Part()));
         wallpaper.EndUpdate();
         const std::string path = platform::JoinPath(platform::WindowsFolder(), wallpaperFileName);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());

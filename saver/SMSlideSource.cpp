@@ -4,7 +4,7 @@
 #include "piclib/SMLExceptions.h"
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicList.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 TSMSlideSource::TSMSlideSource(TSMPictureList& pictureList) : pictureList_(pictureList) {}
 
@@ -42,12 +42,12 @@ unsigned TSMSlideSource::RandomPicture()
     return Group()->RandomPicture();
 }
 
-QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const platform::PicturePart& part)
+QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part)
 {
     const std::string path = Group()->GetPicture(index).GetFile();
-    QImage picture = platform::LoadPicture(path, target, part);
+    QImage picture = pictures::LoadPicture(path, target, part);
     if (picture.isNull())
-        throw platform::PictureLoadError(path + ": cannot read: empty picture");
+        throw pictures::PictureLoadError(path + ": cannot read: empty picture");
     return picture;
 }
 

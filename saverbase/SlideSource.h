@@ -3,7 +3,7 @@
 #include <QSize>
 #include <string>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 // Where a slide show's pictures come from: groups of pictures, one of them current. Slidemere's source
 // is the user's picture list, Ostrel's the pictures of its own saver file (one group).
@@ -23,9 +23,9 @@ public:
     // A picture of the current group at random, each once per round.
     virtual unsigned RandomPicture() = 0;
     // The picture, decoded no smaller than target in both directions when target is valid, and only the
-    // part that `part` chooses when it is given (as platform::LoadPicture takes them). A null image leaves
+    // part that `part` chooses when it is given (as pictures::LoadPicture takes them). A null image leaves
     // its cell empty; a picture that cannot be decoded raises std::exception.
-    virtual QImage LoadPicture(unsigned index, QSize target, const platform::PicturePart& part) = 0;
+    virtual QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part) = 0;
     // A picture that could not be decoded leaves the current group for the rest of the show.
     virtual void DropPicture(unsigned index) = 0;
     // The caption of a picture.

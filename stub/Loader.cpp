@@ -1,7 +1,7 @@
 #include "stub/Loader.h"
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXPictureCut.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "platform/TColor.h"
 #include <algorithm>
 #include <array>
@@ -161,7 +161,7 @@ bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const platform::PicturePart& part) const
+std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictures::PicturePart& part) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -173,11 +173,11 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const platfo
     if (!EntryInFile(fileName_, entry))
         return std::nullopt;
     // Read in place, a piece at a time: a picture is never copied out of the saver file whole.
-    return platform::LoadPictureAt(fileName_, entry.Offset, entry.Size, extension, FieldText(entry.Caption), target,
+    return pictures::LoadPictureAt(fileName_, entry.Offset, entry.Size, extension, FieldText(entry.Caption), target,
                                    part);
 }
 
-QImage TLoader::LoadPictureImage(int index, QSize target, const platform::PicturePart& part) const
+QImage TLoader::LoadPictureImage(int index, QSize target, const pictures::PicturePart& part) const
 {
     return DecodeEntry(index, target, part).value_or(QImage());
 }

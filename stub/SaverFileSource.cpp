@@ -18,7 +18,7 @@ unsigned TSaverFileSource::PictureCount() const
     return static_cast<unsigned>(loader_.Count());
 }
 
-QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const platform::PicturePart& part)
+QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part)
 {
     return loader_.LoadPictureImage(static_cast<int>(index), target, part);
 }

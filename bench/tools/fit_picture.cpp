@@ -15,8 +15,8 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/PictureReaders.h"
-#include "platform/Resampler.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/Resampler.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        QImage image = platform::LoadPicture(picture, box);
+        QImage image = pictures::LoadPicture(picture, box);
         if (box.isValid()) {
             const QSize fitted = image.size().scaled(box, Qt::KeepAspectRatio);
-            image = platform::Resample(image, fitted.width(), fitted.height(), platform::ResampleFilter::Lanczos3);
+            image = pictures::Resample(image, fitted.width(), fitted.height(), pictures::ResampleFilter::Lanczos3);
         }
         if (out && !image.save(QString::fromLocal8Bit(out))) {
             std::fprintf(stderr, "fit_picture: cannot write %s\n", out);

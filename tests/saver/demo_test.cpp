@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -58,13 +58,13 @@ TEST_F(Demo, ItsPicturesLoadAndTheBoardIsGreen)
     int count = 0;
     for (const fs::directory_entry& file : fs::directory_iterator(pictures())) {
         SCOPED_TRACE(file.path().string());
-        EXPECT_FALSE(platform::LoadPicture(file.path().string()).isNull());
+        EXPECT_FALSE(pictures::LoadPicture(file.path().string()).isNull());
         ++count;
     }
     EXPECT_EQ(count, 6);
 
     // Half the squares green, the rest a light colour; none of the pattern's own greys left.
-    const QImage board = platform::LoadPicture((pictures() / "Board.tga").string());
+    const QImage board = pictures::LoadPicture((pictures() / "Board.tga").string());
     int green = 0, grey = 0;
     for (int y = 0; y < board.height(); y += 7)
         for (int x = 0; x < board.width(); x += 7) {

@@ -12,7 +12,7 @@
 
 #include "components/KyvFXImageCore.h"
 #include "components/KyvFXPictureCut.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "saverbase/SlideShow.h"
 #include "saverbase/SlideSource.h"
 #include "support/DetailedPicture.h"
@@ -38,10 +38,10 @@ public:
     bool NextGroup() override { return true; }
     unsigned PictureCount() const override { return static_cast<unsigned>(pictures_.size()); }
     unsigned RandomPicture() override { return 0; }
-    QImage LoadPicture(unsigned index, QSize target, const platform::PicturePart& part) override
+    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part) override
     {
         const PictureBytes& picture = pictures_.at(index);
-        return platform::LoadPictureData(picture.bytes, picture.extension, picture.name, target, part);
+        return pictures::LoadPictureData(picture.bytes, picture.extension, picture.name, target, part);
     }
     void DropPicture(unsigned index) override
     {
@@ -115,7 +115,7 @@ TEST(SlideShowParts, ShowWhatTheWholePicturesShow)
     std::vector<QImage> whole;
     for (const PictureBytes& picture : pictures)
         whole.push_back(picture.name == "damaged.jpg" ? QImage()
-                                                      : platform::LoadPictureData(picture.bytes, picture.extension,
+                                                      : pictures::LoadPictureData(picture.bytes, picture.extension,
                                                                                   picture.name));
     for (TKyvFXImageStretch stretch : {fxNone, fxStretchOnly})
         for (TKyvFXImagePosition position : kPositions) {

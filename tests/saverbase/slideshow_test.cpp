@@ -54,7 +54,7 @@ public:
     }
     unsigned PictureCount() const override { return current_ < 0 ? 0 : static_cast<unsigned>(Group().size()); }
     unsigned RandomPicture() override { return pool_.draw(); }
-    QImage LoadPicture(unsigned index, QSize target, const platform::PicturePart&) override
+    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart&) override
     {
         targets.push_back(target);
         const int picture = Group().at(index);

@@ -4,7 +4,7 @@
 #include "components/KyvFrame.h"
 #include "components/KyvGradientUtil.h"
 #include "piclib/SMReg.h"
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 #include "saver/ExportBlock.h"
 #include "saverbase/DisplayLooks.h"
 #include "stub/Loader.h"
@@ -208,7 +208,7 @@ TEST_F(LoaderTest, UndecodablePictureRaisesTheReadersError)
     TLoader loader;
     loader.Load((dir_.path() / "Bad.scr").string());
     ASSERT_EQ(loader.Count(), 1);
-    EXPECT_THROW(loader.LoadPictureImage(0), platform::PictureLoadError);
+    EXPECT_THROW(loader.LoadPictureImage(0), pictures::PictureLoadError);
 }
 
 // A picture is read from its place in the saver file a piece at a time: loading a 36 MB picture for a small

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/PictureReaders.h"
+#include "pictures/PictureReaders.h"
 
 namespace testsupport {
 
@@ -11,7 +11,7 @@ inline std::string PictureLoadErrorOf(const std::function<void()>& load)
 {
     try {
         load();
-    } catch (const platform::PictureLoadError& error) {
+    } catch (const pictures::PictureLoadError& error) {
         return error.what();
     }
     return "no error";

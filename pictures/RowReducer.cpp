@@ -1,0 +1,218 @@
+#include "pictures/RowReducer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/PictureFormat.h"
+
+namespace pictures {
+namespace {
+
+OrientedRows ReducedPicture(int width, int height, int factor, RowAlpha alpha, int orientation)
+{
+    CheckStoredDimensions(width, height);
+    const QSize reduced = RowReducer::ReducedSize(QSize(width, height), factor);
+    return OrientedRows(reduced.width(), reduced.height(), orientation, HeldFormat(alpha));
+}
+
+// A premultiplied colour above its alpha has no straight colour; it is taken at its alpha (white at full
+// strength) rather than wrapped round.
+QRgb ClampedToAlpha(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    return qRgba(std::min(qRed(pixel), alpha), std::min(qGreen(pixel), alpha), std::min(qBlue(pixel), alpha), alpha);
+}
+
+} // namespace
+
+QImage::Format HeldFormat(RowAlpha alpha)
+{
+    return alpha == RowAlpha::None ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+}
+
+QRect StoredPart(int width, int height, const QRect& part, int orientation)
+{
+    CheckStoredDimensions(width, height);
+    const QSize stored(width, height);
+    const QRect upright(QPoint(0, 0), SwapsSides(orientation) ? stored.transposed() : stored);
+    if (part.isEmpty() || !upright.contains(part))
+        Fail("the part to keep is not within the picture");
+    return StoredRect(part, stored, orientation);
+}
+
+HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
+{
+    const bool swaps = SwapsSides(orientation);
+    HeldSize held;
+    held.part = input.Part(swaps ? stored.transposed() : stored);
+    if (held.part.isNull())
+        held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    return held;
+}
+
+void HeldSize::check(QSize stored) const
+{
+    const QSize size = RowReducer::ReducedSize(part.isNull() ? stored : part.size(), factor);
+    CheckDimensions(size.width(), size.height());
+}
+
+int RowReducer::FactorFor(QSize picture, QSize target)
+{
+    if (!target.isValid() || target.isEmpty())
+        return 1;
+    const int covering = std::max(1, std::min(picture.width() / target.width(), picture.height() / target.height()));
+    const double most = std::max(kMostHeldTargets * double(target.width()) * double(target.height()), kFreeHeldPixels);
+    auto held = [&](int factor) {
+        const QSize reduced = ReducedSize(picture, factor);
+        return double(reduced.width()) * double(reduced.height());
+    };
+    if (held(covering) <= most)
+        return covering;
+    int factor = std::max(covering, int(std::sqrt(double(picture.width()) * double(picture.height()) / most)));
+    while (held(factor) > most)
+        ++factor;
+    return factor;
+}
+
+QSize RowReducer::ReducedSize(QSize picture, int factor)
+{
+    return QSize((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor);
+}
+
+RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
+      reducedWidth_((width + factor_ - 1) / factor_), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
+{
+    if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
+        scratch_.resize(std::size_t(width));
+    if (factor_ > 1)
+        sums_.assign(std::size_t(reducedWidth_) * 4, 0);
+}
+
+RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation, int factor)
+    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
+      window_(StoredPart(width, height, part, orientation)),
+      reducedWidth_((window_.width() + factor_ - 1) / factor_),
+      reduced_(ReducedPicture(window_.width(), window_.height(), factor_, alpha, orientation))
+{
+    // Rows are written in place only where they are kept whole.
+    scratch_.resize(std::size_t(width));
+    if (factor_ > 1)
+        sums_.assign(std::size_t(reducedWidth_) * 4, 0);
+}
+
+RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
+{
+    if (held.part.isNull())
+        return RowReducer(width, height, held.factor, alpha, orientation);
+    return RowReducer(width, height, held.part, alpha, orientation, held.factor);
+}
+
+bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
+
+QRgb* RowReducer::nextRow()
+{
+    if (rowsDone_ >= height_)
+        Fail("more rows than the picture is high");
+    if (scratch_.empty())
+        return reduced_.nextRow();
+    return scratch_.data();
+}
+
+void RowReducer::rowDone()
+{
+    if (rowsDone_ >= height_)
+        Fail("more rows than the picture is high");
+    if (factor_ == 1) {
+        if (keepsNextRow())
+            keepRow();
+        ++rowsDone_;
+        return;
+    }
+    if (!keepsNextRow()) {
+        ++rowsDone_;
+        return;
+    }
+    accumulate(scratch_.data());
+    ++rowsDone_;
+    if (++rowsInBlock_ == factor_ || rowsDone_ == window_.bottom() + 1)
+        emitReducedRow();
+}
+
+void RowReducer::blankRest()
+{
+    const QRgb blank = alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+    while (rowsDone_ < height_) {
+        if (keepsNextRow())
+            std::fill_n(nextRow(), width_, blank);
+        rowDone();
+    }
+}
+
+// Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
+void RowReducer::accumulate(const QRgb* row)
+{
+    std::uint64_t* sum = sums_.data();
+    const int end = window_.right() + 1;
+    for (int left = window_.left(); left < end; left += factor_, sum += 4) {
+        const int right = std::min(left + factor_, end);
+        std::uint64_t b = 0, g = 0, r = 0, a = 0;
+        for (int x = left; x < right; ++x) {
+            const QRgb pixel = alpha_ == RowAlpha::Straight        ? qPremultiply(row[x])
+                               : alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(row[x])
+                                                                   : row[x];
+            b += qBlue(pixel);
+            g += qGreen(pixel);
+            r += qRed(pixel);
+            a += qAlpha(pixel);
+        }
+        sum[0] += b;
+        sum[1] += g;
+        sum[2] += r;
+        sum[3] += a;
+    }
+}
+
+void RowReducer::emitReducedRow()
+{
+    QRgb* out = reduced_.nextRow();
+    std::uint64_t* sum = sums_.data();
+    for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
+        const std::uint64_t count
+            = std::uint64_t(std::min(factor_, window_.width() - x * factor_)) * std::uint64_t(rowsInBlock_);
+        auto average = [&](std::uint64_t total) { return int((total + count / 2) / count); };
+        const QRgb pixel = qRgba(average(sum[2]), average(sum[1]), average(sum[0]), average(sum[3]));
+        out[x] = alpha_ == RowAlpha::None ? pixel : qUnpremultiply(pixel);
+        sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    }
+    reduced_.rowDone();
+    rowsInBlock_ = 0;
+}
+
+// Rows at the picture's own size: those written in place are already where they belong, the rest come from
+// the scratch row, premultiplied ones made straight.
+void RowReducer::keepRow()
+{
+    if (!scratch_.empty()) {
+        QRgb* out = reduced_.nextRow();
+        const QRgb* in = scratch_.data() + window_.left();
+        const int count = window_.width();
+        if (alpha_ == RowAlpha::Premultiplied)
+            for (int x = 0; x < count; ++x)
+                out[x] = qUnpremultiply(ClampedToAlpha(in[x]));
+        else
+            std::copy(in, in + count, out);
+    }
+    reduced_.rowDone();
+}
+
+// The last reduced row is given only with the last stored row, so a picture cut short is refused there; a
+// part may end before the picture does, so the rows after it are counted too.
+QImage RowReducer::take()
+{
+    if (rowsDone_ < height_)
+        Fail("truncated data");
+    return reduced_.take();
+}
+
+} // namespace pictures

@@ -1,0 +1,102 @@
+#include <filesystem>
+#include <string>
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "pictures/PictureReaders.h"
+#include "support/DetailedPicture.h"
+#include "support/JpegWriter.h"
+#include "support/PictureLoadErrorOf.h"
+
+// JPEG files as other programs leave them: cut short, or embedded with no data at all.
+namespace {
+
+using pictures::LoadPicture;
+using pictures::LoadPictureData;
+using testsupport::DetailedPicture;
+using testsupport::PictureLoadErrorOf;
+using testsupport::WriteJpeg;
+
+const std::string kFixtures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
+
+QByteArray Bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+
+// Where the entropy-coded data of the first scan starts.
+std::size_t FirstScanData(const std::string& jpeg)
+{
+    const std::size_t marker = jpeg.find("\xff\xda");
+    return marker + 2 + ((std::uint8_t(jpeg[marker + 2]) << 8) | std::uint8_t(jpeg[marker + 3]));
+}
+
+// True when the rows from `first` on are one flat colour, as libjpeg makes the rows it had no data for.
+bool FlatFrom(const QImage& image, int first)
+{
+    const QRgb colour = image.pixel(0, image.height() - 1);
+    for (int y = first; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour)
+                return false;
+    return true;
+}
+
+// A photograph whose data ends early shows what was decoded, the rest grey, as other decoders show it.
+TEST(JpegEndingEarly, ShowsWhatWasDecoded)
+{
+    const QImage picture = DetailedPicture(320, 240);
+    const std::string baseline = WriteJpeg(picture, 2, 2, false);
+    const std::string progressive = WriteJpeg(picture, 2, 2, true);
+    const QImage whole = LoadPictureData(Bytes(baseline), "jpg", "whole.jpg");
+    const QImage wholeProgressive = LoadPictureData(Bytes(progressive), "jpg", "whole.jpg");
+
+    // Without its end-of-image marker, as many files are cut off.
+    EXPECT_EQ(LoadPictureData(Bytes(baseline.substr(0, baseline.size() - 2)), "jpg", "no end.jpg"), whole);
+    EXPECT_EQ(LoadPictureData(Bytes(progressive.substr(0, progressive.size() - 2)), "jpg", "no end.jpg"),
+              wholeProgressive);
+
+    // Cut in the middle of its data: the rows decoded are those of the whole picture, the rest is grey.
+    const std::string half = baseline.substr(0, (FirstScanData(baseline) + baseline.size()) / 2);
+    const QImage top = LoadPictureData(Bytes(half), "jpg", "half.jpg");
+    ASSERT_EQ(top.size(), whole.size());
+    EXPECT_EQ(top.copy(0, 0, 320, 64), whole.copy(0, 0, 320, 64));
+    EXPECT_TRUE(FlatFrom(top, 200));
+    EXPECT_NEAR(qGray(top.pixel(0, 239)), 128, 2);
+    // Read shrunk, or only in part, the same.
+    EXPECT_EQ(LoadPictureData(Bytes(half), "jpg", "half.jpg", QSize(160, 120)).size(), QSize(160, 120));
+    EXPECT_EQ(LoadPictureData(Bytes(half), "jpg", "half.jpg", QSize(), [](QSize) { return QRect(0, 0, 64, 64); }),
+              whole.copy(0, 0, 64, 64));
+
+    // A progressive picture cut after its first scans shows them, blurred.
+    const std::string someScans = progressive.substr(0, progressive.size() * 2 / 3);
+    EXPECT_EQ(LoadPictureData(Bytes(someScans), "jpg", "scans.jpg").size(), QSize(320, 240));
+
+    // A fuzzed file whose end-of-image marker became the start of a marker with no length.
+    EXPECT_EQ(LoadPicture(kFixtures + "ends_in_a_broken_marker.jpg").size(), QSize(32, 32));
+}
+
+// Only where nothing of the picture was decoded is it refused.
+TEST(JpegEndingEarly, IsRefusedWhereNothingWasDecoded)
+{
+    const QImage picture = DetailedPicture(320, 240);
+    for (bool progressive : {false, true}) {
+        const std::string jpeg = WriteJpeg(picture, 2, 2, progressive);
+        for (std::size_t length : {FirstScanData(jpeg), FirstScanData(jpeg) + 20}) {
+            const QByteArray cut = Bytes(jpeg.substr(0, length));
+            EXPECT_EQ(PictureLoadErrorOf([&] { LoadPictureData(cut, "jpg", "cut.jpg"); }),
+                      "cut.jpg: cannot read: Premature end of JPEG file")
+                << progressive << " " << length;
+        }
+    }
+}
+
+// A bitmap inside a metafile that says it holds a JPEG or PNG and holds no data is refused like any
+// damaged picture, without taking the program down.
+TEST(JpegEmbedded, APictureWithNoDataIsRefused)
+{
+    for (const char* file : {"dib_jpeg_without_data.emf", "dib_png_without_data.emf"}) {
+        const std::string path = kFixtures + "damaged/" + file;
+        EXPECT_EQ(PictureLoadErrorOf([&] { LoadPicture(path); }).rfind(path + ": cannot read: ", 0), 0u) << file;
+    }
+}
+
+} // namespace
