@@ -373,6 +373,12 @@ bool TSMPictureList::AddGroup(const std::string& name, bool on, int* newIndex)
     return true;
 }
 
+unsigned TSMPictureList::AppendNewGroup(const std::string& name, bool on)
+{
+    impl_->groups.push_back(std::make_shared<TSMGroup>(name, on));
+    return static_cast<unsigned>(impl_->groups.size() - 1);
+}
+
 bool TSMPictureList::CopyGroup(unsigned index, const std::string& newName)
 {
     if (index >= impl_->groups.size() || newName.empty() || FindGroup(newName) >= 0)
