@@ -93,7 +93,7 @@ void LoadConfiguration(benchmark::State& state)
 // A legacy file of the last version with count groups of two pictures each, and a picture folder.
 std::string LegacyFile(int count)
 {
-    std::string text = "[Settings]\r\nVersion=4.2\r\n";
+    std::string text = "Version=4.2\r\n";
     for (int g = 0; g < count; ++g) {
         const std::string name = "Holidays " + std::to_string(g);
         text += "[" + name + ";On]\r\n";

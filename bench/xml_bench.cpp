@@ -305,6 +305,8 @@ void BM_NestedConfigPeakMemory(benchmark::State& state)
     std::ofstream(small / "Slidemere/Slidemere.xml", std::ios::binary) << "<config><groups /></config>";
     const double fileMegabytes = static_cast<double>(std::filesystem::file_size(nested / "Slidemere/Slidemere.xml")) / (1 << 20);
     std::vector<double> nestedPeaks, smallPeaks;
+    // A child's peak starts at this process's resident size: give back what earlier benchmarks freed.
+    malloc_trim(0);
     for (auto _ : state) {
         for (const auto& [folder, peaks] : {std::pair{nested, &nestedPeaks}, std::pair{small, &smallPeaks}}) {
             const ProcessRun run = RunProcess({LOAD_CONFIG_PROGRAM, folder.string()});

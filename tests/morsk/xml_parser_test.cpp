@@ -241,7 +241,8 @@ TEST(XMLParser, DeepNestingCostsLittleMoreThanItsNames)
     const std::size_t before = HeapInUse();
     parser.parse(&probe, input);
     // The open elements' names, one byte each here, and their places; a string per level would take 32 bytes.
-    EXPECT_LT(probe.heapAtInnermost - before, std::size_t(depth) * 24);
+    const std::size_t held = probe.heapAtInnermost > before ? probe.heapAtInnermost - before : 0;
+    EXPECT_LT(held, std::size_t(depth) * 24);
 }
 
 TEST(XMLParser, RefusesANullHandler)

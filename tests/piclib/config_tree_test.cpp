@@ -48,7 +48,8 @@ TEST(ConfigTree, KeepsWhatTheReadersWalkAndNothingNestedBelowAnEntry)
         parser.parse(&builder, input);
     }
     // A tag costs a few hundred bytes: two million of them would take hundreds of megabytes.
-    EXPECT_LT(HeapInUse() - before, std::size_t(1) << 20);
+    const std::size_t after = HeapInUse();
+    EXPECT_LT(after > before ? after - before : 0, std::size_t(1) << 20);
 
     const morsk::XMLTagPtr root = tree.root();
     ASSERT_EQ(root->name(), "config");
