@@ -1,5 +1,7 @@
 // Parses a configuration-shaped document of about 20 MB into the tag tree and writes it back,
-// with libexpat parsing the same bytes as the baseline of the same run.
+// with libexpat parsing the same bytes as the baseline of the same run. Also: how parsing grows with
+// nesting depth and with the number of siblings, and the show's peak memory for a configuration file of a
+// million nested elements.
 
 #include "morsk/xmlparser.h"
 
@@ -11,9 +13,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "MeasuredProcess.h"
 
 namespace {
 
@@ -240,6 +247,81 @@ void BM_ReadFileIntoTree(benchmark::State& state)
     setBytes(state, size);
 }
 
+// count elements, each inside the one before, or side by side in one element.
+std::string nestedDocument(int count)
+{
+    std::string doc;
+    doc.reserve(static_cast<std::size_t>(count) * 7);
+    for (int i = 0; i < count; ++i)
+        doc += "<a>";
+    for (int i = 0; i < count; ++i)
+        doc += "</a>";
+    return doc;
+}
+
+std::string siblingDocument(int count)
+{
+    std::string doc = "<config>";
+    doc.reserve(static_cast<std::size_t>(count) * 4 + 20);
+    for (int i = 0; i < count; ++i)
+        doc += "<a/>";
+    return doc + "</config>";
+}
+
+// Parsing into the tree and releasing it, for a quarter of a million and a million elements in turn within
+// each round: linear growth gives a ratio of 4.
+void BM_ParseGrowth(benchmark::State& state, std::string (*makeDocument)(int))
+{
+    const int sizes[] = {250000, 1000000};
+    std::map<int, std::string> docs;
+    for (int size : sizes)
+        docs[size] = makeDocument(size);
+    std::map<int, std::vector<double>> times;
+    for (auto _ : state) {
+        for (int size : sizes) {
+            times[size].push_back(secondsOf([&] {
+                morsk::XMLTree tree;
+                parseIntoTree(tree, docs[size]);
+                benchmark::DoNotOptimize(tree.root());
+            }));
+        }
+    }
+    for (int size : sizes)
+        state.counters["ms_" + std::to_string(size)] = Median(times[size]) * 1000;
+    state.counters["ratio_1M_to_250k"] = Median(times[1000000]) / Median(times[250000]);
+}
+
+// The show's load of a configuration file of a million nested empty elements (7 MB), in a process of its
+// own, against the same load of a small file in the same run: the difference of their peaks is what the
+// file costs, given here per byte of the file.
+void BM_NestedConfigPeakMemory(benchmark::State& state)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("morsk-nested-" + std::to_string(getpid()));
+    const auto nested = root / "nested";
+    const auto small = root / "small";
+    for (const auto& folder : {nested, small})
+        std::filesystem::create_directories(folder / "Slidemere");
+    std::ofstream(nested / "Slidemere/Slidemere.xml", std::ios::binary) << nestedDocument(1000000);
+    std::ofstream(small / "Slidemere/Slidemere.xml", std::ios::binary) << "<config><groups /></config>";
+    const double fileMegabytes = static_cast<double>(std::filesystem::file_size(nested / "Slidemere/Slidemere.xml")) / (1 << 20);
+    std::vector<double> nestedPeaks, smallPeaks;
+    // A child's peak starts at this process's resident size: give back what earlier benchmarks freed.
+    malloc_trim(0);
+    for (auto _ : state) {
+        for (const auto& [folder, peaks] : {std::pair{nested, &nestedPeaks}, std::pair{small, &smallPeaks}}) {
+            const ProcessRun run = RunProcess({LOAD_CONFIG_PROGRAM, folder.string()});
+            if (!run.succeeded)
+                state.SkipWithError("load_config failed");
+            peaks->push_back(run.peakMegabytes);
+        }
+    }
+    std::filesystem::remove_all(root);
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["peak_MB"] = Median(nestedPeaks);
+    state.counters["small_file_peak_MB"] = Median(smallPeaks);
+    state.counters["peak_over_small_per_file_byte"] = (Median(nestedPeaks) - Median(smallPeaks)) / fileMegabytes;
+}
+
 BENCHMARK(BM_ParseIntoTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseEventsOnly)->Unit(benchmark::kMillisecond);
@@ -248,5 +330,8 @@ BENCHMARK(BM_ParseVersusExpat)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TreeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileIntoTree)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseGrowth, nesting, nestedDocument)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_ParseGrowth, siblings, siblingDocument)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_NestedConfigPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "converter/SMLegacyConfig.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/tokenizer.hpp>
@@ -63,7 +64,11 @@ bool IsDamaged(const std::string& line)
 
 class TLegacyReader {
 public:
-    explicit TLegacyReader(TSMPictureList& list) : list_(list) {}
+    explicit TLegacyReader(TSMPictureList& list) : list_(list)
+    {
+        for (unsigned index = 0; index < list_.GroupCount(); ++index)
+            groupNames_.insert(list_.GetGroup(index).GetName());
+    }
 
     void ReadLine(const std::string& line)
     {
@@ -112,7 +117,7 @@ private:
             else
                 on = fields[1] == "On";
         }
-        list_.AddGroup(name, on, &currentGroup_);
+        AddGroup(name, on);
         section_ = secPictures;
         // A header that adds no group before any group exists leaves its music without a group to go to.
         if (!music.empty() && currentGroup_ >= 0 && static_cast<unsigned>(currentGroup_) < list_.GroupCount())
@@ -125,7 +130,7 @@ private:
         if (section_ == secPictures && line.front() == ';')
             return;
         if (list_.GroupCount() == 0 && section_ != secFavorites && section_ != secPicFolders)
-            list_.AddGroup("Default", true, &currentGroup_);
+            AddGroup("Default", true);
         switch (section_) {
         case secPictures:
             CurrentGroup().AddPicture(PictureOf(SplitFields(line)));
@@ -175,7 +180,25 @@ private:
 
     TSMGroup& CurrentGroup() { return list_.GetGroup(static_cast<unsigned>(currentGroup_)); }
 
+    // As the list's AddGroup: a new name becomes the current group, an empty or known one adds nothing.
+    void AddGroup(const std::string& name, bool on)
+    {
+        if (name.empty())
+            return;
+        const auto [entry, added] = groupNames_.insert(name);
+        if (!added)
+            return;
+        try {
+            currentGroup_ = static_cast<int>(list_.AppendNewGroup(name, on));
+        } catch (...) {
+            groupNames_.erase(entry);
+            throw;
+        }
+    }
+
     TSMPictureList& list_;
+    // The list's group names, so that a file of many groups is read in linear time.
+    std::unordered_set<std::string> groupNames_;
     int version_ = 0;
     TSection section_ = secPictures;
     int currentGroup_ = 0;

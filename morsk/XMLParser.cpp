@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace morsk {
 
@@ -87,6 +89,32 @@ constexpr std::size_t readSize = 64 * 1024;
 
 } // namespace
 
+// The names of the elements whose start tag has been read and whose end tag has not, innermost last. They
+// are kept end to end in one string, so that each level of nesting costs its name and one length.
+class OpenElements {
+public:
+    bool empty() const { return ends_.empty(); }
+    std::string_view innermost() const
+    {
+        const std::size_t start = ends_.size() > 1 ? ends_[ends_.size() - 2] : 0;
+        return std::string_view(names_).substr(start, ends_.back() - start);
+    }
+    void push(const std::string& name)
+    {
+        names_ += name;
+        ends_.push_back(names_.size());
+    }
+    void pop()
+    {
+        ends_.pop_back();
+        names_.resize(ends_.empty() ? 0 : ends_.back());
+    }
+
+private:
+    std::string names_;
+    std::vector<std::size_t> ends_;
+};
+
 class XMLParserImpl {
 public:
     void parse(ElementHandlerBase* handler, std::istream& input);
@@ -141,7 +169,7 @@ private:
     std::uint32_t matchPosition_ = 0;
     std::uint8_t directiveKind_ = 0;
     bool candidate_[directiveCount] = {};
-    std::vector<std::string> openElements_;
+    OpenElements openElements_;
     AttributeList attributes_;
     State state_ = State::DocumentStart;
 
@@ -479,7 +507,7 @@ void XMLParserImpl::startTag(State next)
     if (token_.empty())
         throw XEmptyTag(line(), column());
     handler_->startElement(token_, attributes_);
-    openElements_.push_back(token_);
+    openElements_.push(token_);
     attributes_.clear();
     // An empty-element tag keeps its name in the token for the end tag that follows at once.
     if (next == State::Content)
@@ -491,9 +519,9 @@ void XMLParserImpl::endTag()
 {
     if (openElements_.empty())
         throw XNestingError(std::string(), token_);
-    if (openElements_.back() != token_)
-        throw XNestingError(openElements_.back(), token_);
-    openElements_.pop_back();
+    if (openElements_.innermost() != token_)
+        throw XNestingError(std::string(openElements_.innermost()), token_);
+    openElements_.pop();
     handler_->endElement(token_);
     token_.clear();
     state_ = State::Content;

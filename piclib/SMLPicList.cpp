@@ -19,6 +19,7 @@
 #include "platform/RandomSeed.h"
 #include "morsk/xmlparser.h"
 #include "piclib/SMLConfigFile.h"
+#include "piclib/SMLConfigTree.h"
 #include "piclib/SMLEventLog.h"
 #include "piclib/SMLXml.h"
 #include "platform/AtomicFile.h"
@@ -215,8 +216,9 @@ void TSMPictureList::ReadConfig(TSMFileOptions& options)
         morsk::XMLTree tree;
         {
             std::istringstream input(std::move(text));
+            TSMConfigTreeBuilder builder(tree);
             morsk::XMLParser parser;
-            parser.parse(&tree, input);
+            parser.parse(&builder, input);
         }
         const auto root = tree.root();
         if (!root || root->name() != "config")
@@ -371,6 +373,12 @@ bool TSMPictureList::AddGroup(const std::string& name, bool on, int* newIndex)
         *newIndex = static_cast<int>(impl_->groups.size());
     impl_->groups.push_back(std::make_shared<TSMGroup>(name, on));
     return true;
+}
+
+unsigned TSMPictureList::AppendNewGroup(const std::string& name, bool on)
+{
+    impl_->groups.push_back(std::make_shared<TSMGroup>(name, on));
+    return static_cast<unsigned>(impl_->groups.size() - 1);
 }
 
 bool TSMPictureList::CopyGroup(unsigned index, const std::string& newName)

@@ -62,6 +62,9 @@ public:
     TSMGroup& GetGroup(unsigned index); // XSMOutOfRange
     int FindGroup(const std::string& name) const;
     bool AddGroup(const std::string& name, bool on, int* newIndex = nullptr);
+    // Appends a group without looking for its name, for a reader that keeps its own index of the names and so
+    // reads many groups in linear time. Returns the new group's index.
+    unsigned AppendNewGroup(const std::string& name, bool on);
     bool CopyGroup(unsigned index, const std::string& newName);
     void DeleteGroup(unsigned index); // XSMOutOfRange; the last group stays
     bool MoveGroup(unsigned index, signed char direction);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -142,7 +144,15 @@ std::string parseFailure(const std::string& message, const std::string& path)
     return reason.rfind(' ', 0) == 0 ? reason.substr(1) : reason;
 }
 
-std::optional<HiveDamage> damageOf(const std::string& path)
+// A hive file that could be read: its bytes and what they parse to.
+struct ReadableHive {
+    std::string bytes;
+    std::optional<RegistryHive> hive;
+};
+
+// With readable, a file that can be read is handed back parsed, so that whoever checks it first need not
+// parse it again.
+std::optional<HiveDamage> damageOf(const std::string& path, ReadableHive* readable = nullptr)
 {
     std::string reason;
     const FileDescriptor file(OpenRegularFile(path, &reason));
@@ -159,7 +169,11 @@ std::optional<HiveDamage> damageOf(const std::string& path)
     if (!ReadToEnd(file.get(), bytes))
         return HiveDamage{path, std::strerror(errno)};
     try {
-        RegistryHive::Parse(bytes, path);
+        RegistryHive hive = RegistryHive::Parse(bytes, path);
+        if (readable) {
+            readable->hive = std::move(hive);
+            readable->bytes = std::move(bytes);
+        }
     } catch (const RegistryError& error) {
         return HiveDamage{path, parseFailure(error.what(), path)};
     }
@@ -205,10 +219,17 @@ public:
         if (error)
             throw RegistryError("cannot make the folder of " + path_ + ": " + error.message());
         lock_ = std::make_unique<HiveLock>(path_);
-        if (keepDamagedAside && damageOf(path_)) {
-            keptAside_ = KeepAside(path_, kDamagedHiveMark);
-            if (keptAside_.empty())
-                throw RegistryError(systemError("cannot move the damaged file", path_ + " aside"));
+        if (keepDamagedAside) {
+            ReadableHive readable;
+            if (damageOf(path_, &readable)) {
+                keptAside_ = KeepAside(path_, kDamagedHiveMark);
+                if (keptAside_.empty())
+                    throw RegistryError(systemError("cannot move the damaged file", path_ + " aside"));
+                return;
+            }
+            existed_ = readable.hive.has_value();
+            if (existed_)
+                hive = std::move(*readable.hive);
             return;
         }
         const std::string bytes = readHiveBytes(path_, existed_);
@@ -284,22 +305,22 @@ struct RegistryUndoRecord {
     // Notes what the change is about to replace, the first time it is touched.
     void Remember(const RegistryHive& hive, const RegistryChange& change)
     {
-        if (!hive.FindKey(change.keyPath)
-            && std::none_of(createdKeys.begin(), createdKeys.end(), [&](const std::string& key) {
-                   return FoldRegistryName(key) == FoldRegistryName(change.keyPath);
-               }))
+        const std::string foldedKey = FoldRegistryName(change.keyPath);
+        if (!hive.FindKey(change.keyPath) && createdKeysSeen_.insert(foldedKey).second)
             createdKeys.push_back(change.keyPath);
         if (change.kind == RegistryChange::Kind::CreateKey)
             return;
-        const std::string folded = FoldRegistryName(change.value.name);
-        for (const Value& value : values)
-            if (FoldRegistryName(value.keyPath) == FoldRegistryName(change.keyPath)
-                && FoldRegistryName(value.name) == folded)
-                return;
+        if (!valuesSeen_.emplace(foldedKey, FoldRegistryName(change.value.name)).second)
+            return;
         const RegistryValue* before = hive.FindValue(change.keyPath, change.value.name);
         values.push_back({change.keyPath, change.value.name,
                           before ? std::optional<RegistryValue>(*before) : std::nullopt});
     }
+
+private:
+    // Folded key paths and value names already noted, so that an update of many values stays linear.
+    std::set<std::string> createdKeysSeen_;
+    std::set<std::pair<std::string, std::string>> valuesSeen_;
 };
 
 namespace {
@@ -360,7 +381,7 @@ void RegistryUndo::Apply()
     }
     for (const std::string& key : record_->createdKeys)
         locked.hive.RemoveKeyIfEmpty(key);
-    if (!record_->fileExisted && locked.hive.keys().empty()) {
+    if (!record_->fileExisted && locked.hive.Empty()) {
         locked.Remove();
         if (!record_->damagedKeptAs.empty())
             PutBack(record_->damagedKeptAs, locked.Path());
@@ -424,7 +445,16 @@ std::string Registry::FilePath() const
 
 std::optional<HiveDamage> Registry::Damage() const
 {
-    return damageOf(hivePath(root_));
+    const std::string path = hivePath(root_);
+    ReadableHive readable;
+    std::optional<HiveDamage> damage = damageOf(path, &readable);
+    // The reads that follow find the file as the check parsed it, unless it changes meanwhile.
+    if (readable.hive) {
+        state_->cachedHive = std::make_shared<const RegistryHive>(std::move(*readable.hive));
+        state_->cachedPath = path;
+        state_->cachedBytes = std::move(readable.bytes);
+    }
+    return damage;
 }
 
 void Registry::KeepDamagedFileAside(bool keep) { state_->keepDamagedAside = keep; }

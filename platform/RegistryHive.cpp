@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <QString>
 #include <QStringDecoder>
@@ -343,7 +344,7 @@ RegistryHive RegistryHive::Parse(const std::string& bytes, const std::string& fi
     const std::vector<LogicalLine> lines = logicalLines(decodeText(bytes, fileName));
     bool headerSeen = false;
     bool ansiStrings = false;
-    std::string currentKey;
+    RegistryKeyEntry* currentKey = nullptr;
     bool inRemovedKey = false;
     for (const LogicalLine& line : lines) {
         const std::string text = trimmed(line.text);
@@ -369,12 +370,11 @@ RegistryHive RegistryHive::Parse(const std::string& bytes, const std::string& fi
                 fail(fileName, line.number, "bad key name");
             if (removal) {
                 hive.removeKeyTree(path);
-                currentKey.clear();
+                currentKey = nullptr;
                 inRemovedKey = true;
                 continue;
             }
-            hive.CreateKey(path);
-            currentKey = path;
+            currentKey = &hive.createKey(path);
             inRemovedKey = false;
             continue;
         }
@@ -394,12 +394,12 @@ RegistryHive RegistryHive::Parse(const std::string& bytes, const std::string& fi
             fail(fileName, line.number, reason);
         if (inRemovedKey)
             continue; // values of a removed key go with it
-        if (currentKey.empty())
+        if (!currentKey)
             fail(fileName, line.number, "value outside any key");
         if (deleted)
-            hive.DeleteValue(currentKey, value.name);
+            deleteValueIn(*currentKey, value.name);
         else
-            hive.SetValue(currentKey, std::move(value));
+            setValueIn(*currentKey, std::move(value));
     }
     return hive;
 }
@@ -416,23 +416,25 @@ std::string RegistryHive::Serialize() const
     return out;
 }
 
+RegistryHive::KeyIndex::const_iterator RegistryHive::firstKeyBelow(const std::string& foldedPath) const
+{
+    const std::string prefix = foldedPath + '\\';
+    const auto found = keysByFoldedPath_.lower_bound(prefix);
+    if (found != keysByFoldedPath_.end() && found->first.compare(0, prefix.size(), prefix) == 0)
+        return found;
+    return keysByFoldedPath_.end();
+}
+
 bool RegistryHive::KeyExists(const std::string& path) const
 {
     const std::string folded = FoldRegistryName(path);
-    return std::any_of(keys_.begin(), keys_.end(), [&](const RegistryKeyEntry& key) {
-        return key.foldedPath == folded
-            || (key.foldedPath.size() > folded.size() && key.foldedPath.compare(0, folded.size(), folded) == 0
-                && key.foldedPath[folded.size()] == '\\');
-    });
+    return keysByFoldedPath_.count(folded) != 0 || firstKeyBelow(folded) != keysByFoldedPath_.end();
 }
 
 const RegistryKeyEntry* RegistryHive::FindKey(const std::string& path) const
 {
-    const std::string folded = FoldRegistryName(path);
-    for (const RegistryKeyEntry& key : keys_)
-        if (key.foldedPath == folded)
-            return &key;
-    return nullptr;
+    const auto found = keysByFoldedPath_.find(FoldRegistryName(path));
+    return found == keysByFoldedPath_.end() ? nullptr : &*found->second;
 }
 
 RegistryKeyEntry* RegistryHive::findKey(const std::string& path)
@@ -440,12 +442,23 @@ RegistryKeyEntry* RegistryHive::findKey(const std::string& path)
     return const_cast<RegistryKeyEntry*>(static_cast<const RegistryHive*>(this)->FindKey(path));
 }
 
-RegistryKeyEntry& RegistryHive::CreateKey(const std::string& path)
+void RegistryHive::CreateKey(const std::string& path)
 {
-    if (RegistryKeyEntry* key = findKey(path))
-        return *key;
-    keys_.push_back({path, FoldRegistryName(path), {}});
-    return keys_.back();
+    createKey(path);
+}
+
+RegistryKeyEntry& RegistryHive::createKey(const std::string& path)
+{
+    const auto [slot, added] = keysByFoldedPath_.try_emplace(FoldRegistryName(path), keys_.end());
+    if (added) {
+        try {
+            slot->second = keys_.insert(keys_.end(), RegistryKeyEntry{path, {}, {}});
+        } catch (...) {
+            keysByFoldedPath_.erase(slot);
+            throw;
+        }
+    }
+    return *slot->second;
 }
 
 const RegistryValue* RegistryHive::FindValue(const std::string& keyPath, const std::string& name) const
@@ -453,60 +466,71 @@ const RegistryValue* RegistryHive::FindValue(const std::string& keyPath, const s
     const RegistryKeyEntry* key = FindKey(keyPath);
     if (!key)
         return nullptr;
-    const std::string folded = FoldRegistryName(name);
-    for (const RegistryValue& value : key->values)
-        if (FoldRegistryName(value.name) == folded)
-            return &value;
-    return nullptr;
+    const auto found = key->valuesByFoldedName.find(FoldRegistryName(name));
+    return found == key->valuesByFoldedName.end() ? nullptr : &*found->second;
 }
 
 void RegistryHive::SetValue(const std::string& keyPath, RegistryValue value)
 {
-    RegistryKeyEntry& key = CreateKey(keyPath);
-    const std::string folded = FoldRegistryName(value.name);
-    for (RegistryValue& existing : key.values) {
-        if (FoldRegistryName(existing.name) == folded) {
-            existing.type = value.type;
-            existing.data = std::move(value.data);
-            return;
-        }
-    }
-    key.values.push_back(std::move(value));
+    setValueIn(createKey(keyPath), std::move(value));
 }
 
 bool RegistryHive::DeleteValue(const std::string& keyPath, const std::string& name)
 {
     RegistryKeyEntry* key = findKey(keyPath);
-    if (!key)
+    return key && deleteValueIn(*key, name);
+}
+
+void RegistryHive::setValueIn(RegistryKeyEntry& key, RegistryValue value)
+{
+    const auto [slot, added] = key.valuesByFoldedName.try_emplace(FoldRegistryName(value.name), key.values.end());
+    if (!added) {
+        // The name keeps the spelling it was first written with.
+        slot->second->type = value.type;
+        slot->second->data = std::move(value.data);
+        return;
+    }
+    try {
+        slot->second = key.values.insert(key.values.end(), std::move(value));
+    } catch (...) {
+        key.valuesByFoldedName.erase(slot);
+        throw;
+    }
+}
+
+bool RegistryHive::deleteValueIn(RegistryKeyEntry& key, const std::string& name)
+{
+    const auto found = key.valuesByFoldedName.find(FoldRegistryName(name));
+    if (found == key.valuesByFoldedName.end())
         return false;
-    const std::string folded = FoldRegistryName(name);
-    const auto found = std::find_if(key->values.begin(), key->values.end(),
-                                    [&](const RegistryValue& value) { return FoldRegistryName(value.name) == folded; });
-    if (found == key->values.end())
-        return false;
-    key->values.erase(found);
+    key.values.erase(found->second);
+    key.valuesByFoldedName.erase(found);
     return true;
 }
 
 bool RegistryHive::RemoveKeyIfEmpty(const std::string& path)
 {
-    const std::string folded = FoldRegistryName(path);
-    const auto found = std::find_if(keys_.begin(), keys_.end(),
-                                    [&](const RegistryKeyEntry& key) { return key.foldedPath == folded; });
-    if (found == keys_.end() || !found->values.empty())
+    const auto found = keysByFoldedPath_.find(FoldRegistryName(path));
+    if (found == keysByFoldedPath_.end() || !found->second->values.empty())
         return false;
-    keys_.erase(found);
+    removeKey(found);
     return true;
+}
+
+void RegistryHive::removeKey(KeyIndex::const_iterator key)
+{
+    keys_.erase(key->second);
+    keysByFoldedPath_.erase(key);
 }
 
 void RegistryHive::removeKeyTree(const std::string& path)
 {
     const std::string folded = FoldRegistryName(path);
-    std::erase_if(keys_, [&](const RegistryKeyEntry& key) {
-        return key.foldedPath == folded
-            || (key.foldedPath.size() > folded.size() && key.foldedPath.compare(0, folded.size(), folded) == 0
-                && key.foldedPath[folded.size()] == '\\');
-    });
+    const auto itself = keysByFoldedPath_.find(folded);
+    if (itself != keysByFoldedPath_.end())
+        removeKey(itself);
+    for (auto below = firstKeyBelow(folded); below != keysByFoldedPath_.end(); below = firstKeyBelow(folded))
+        removeKey(below);
 }
 
 } // namespace platform

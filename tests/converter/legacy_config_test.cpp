@@ -148,6 +148,18 @@ TEST(LegacyReader, AddsToWhatTheListHolds)
     ImportLegacyText(list, "/pics/a.jpg\n");
     ASSERT_EQ(list.GroupCount(), 1u);
     EXPECT_EQ(list.GetGroup(0).GetPicture(0).GetFile(), "/pics/a.jpg");
+
+    // A header that names a group the list held before is no new group: its entries go to the current one.
+    list.AddGroup("Second", true);
+    ImportLegacyText(list, "Version=2.0.0\n[Second;On]\n/pics/b.jpg\n[New]\n/pics/c.jpg\n[New;Off]\n/pics/d.jpg\n");
+    TStrList names;
+    list.GetGroupNames(&names);
+    EXPECT_EQ(names, (TStrList{"Existing", "Second", "New"}));
+    EXPECT_EQ(list.GetGroup(0).Count(ltPictures), 2u);
+    EXPECT_EQ(list.GetGroup(0).GetPicture(1).GetFile(), "/pics/b.jpg");
+    EXPECT_EQ(list.GetGroup(1).Count(ltPictures), 0u);
+    EXPECT_EQ(list.GetGroup(2).Count(ltPictures), 2u);
+    EXPECT_TRUE(list.GetGroup(2).IsOn());
 }
 
 TEST(LegacyReader, VersionLinesCountOnlyAfterTheirEqualsSign)

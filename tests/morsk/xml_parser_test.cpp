@@ -1,12 +1,20 @@
 #include "morsk/xmlparser.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <sstream>
 #include <string>
 #include <thread>
 
 namespace {
+
+// Bytes allocated, with the large blocks that the allocator maps on their own.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 using namespace std::string_literals;
 
@@ -147,6 +155,10 @@ const ErrorCase errorCases[] = {
     {"end tag outside elements", "<a/></a>", Kind::Nesting, -1, -1, -1, "", "a"},
     {"inner element left open", "<a>\n<b>\n</a>", Kind::Nesting, -1, -1, -1, "b", "a"},
     {"empty end tag", "<a></>", Kind::Nesting, -1, -1, -1, "a", ""},
+    {"end tag of the outer of names of other lengths", "<outer><in><x/></in><longer></outer>", Kind::Nesting, -1, -1,
+     -1, "longer", "outer"},
+    {"end tag that only begins the open name", "<group></gro>", Kind::Nesting, -1, -1, -1, "group", "gro"},
+    {"end tag that the open name only begins", "<gro></group>", Kind::Nesting, -1, -1, -1, "gro", "group"},
     {"element left open", "<a>", Kind::UnexpectedEOF},
     {"element left open after text", "<a><b/>text", Kind::UnexpectedEOF},
 };
@@ -194,6 +206,43 @@ TEST(XMLParser, EventsBeforeAnErrorAreDelivered)
     morsk::XMLParser parser;
     EXPECT_THROW(parser.parse(&recorder, input), morsk::XNestingError);
     EXPECT_EQ(recorder.log, "S(a)S(b)T(x)E(b)S(c)");
+}
+
+// Notes the heap in use when the innermost of a nest of elements starts.
+class DepthProbe : public morsk::ElementHandlerBase {
+public:
+    explicit DepthProbe(int innermost) : innermost_(innermost) {}
+    std::size_t heapAtInnermost = 0;
+
+    void startElement(const std::string&, const morsk::AttributeList&) override
+    {
+        if (++depth_ == innermost_)
+            heapAtInnermost = HeapInUse();
+    }
+    void endElement(const std::string&) override { --depth_; }
+    void characters(const std::string&) override {}
+
+private:
+    int depth_ = 0;
+    int innermost_;
+};
+
+TEST(XMLParser, DeepNestingCostsLittleMoreThanItsNames)
+{
+    const int depth = 1000000;
+    std::string document;
+    for (int i = 0; i < depth; ++i)
+        document += "<a>";
+    for (int i = 0; i < depth; ++i)
+        document += "</a>";
+    std::istringstream input(document);
+    DepthProbe probe(depth);
+    morsk::XMLParser parser;
+    const std::size_t before = HeapInUse();
+    parser.parse(&probe, input);
+    // The open elements' names, one byte each here, and their places; a string per level would take 32 bytes.
+    const std::size_t held = probe.heapAtInnermost > before ? probe.heapAtInnermost - before : 0;
+    EXPECT_LT(held, std::size_t(depth) * 24);
 }
 
 TEST(XMLParser, RefusesANullHandler)

@@ -569,6 +569,36 @@ TEST_F(PictureListFiles, AWrittenFileReadsBackAndIsWrittenAgainByteForByte)
     EXPECT_EQ(ReadBytes(UserFile()), fixture);
 }
 
+TEST_F(PictureListFiles, ElementsNestedBelowTheEntriesChangeNothingThatIsRead)
+{
+    const std::string fixture = ReadBytes(piclibtest::Fixture("config_every_element.xml"));
+    std::string nest;
+    for (int i = 0; i < 100000; ++i)
+        nest += "<x>";
+    nest += "words";
+    for (int i = 0; i < 100000; ++i)
+        nest += "</x>";
+    // Below a picture beside its text, below a music file, and as a list's child of an unknown name.
+    const std::pair<std::string, std::string> insertions[] = {
+        {"day&apos;s end\r\n", "day&apos;s end\r\n" + nest},
+        {"<musicfile file=\"/music/theme.mid\" />", "<musicfile file=\"/music/theme.mid\">" + nest + "</musicfile>"},
+        {"<groups>", "<groups>" + nest},
+    };
+    std::string nested = fixture;
+    for (const auto& [from, to] : insertions) {
+        const std::size_t at = nested.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        nested.replace(at, from.size(), to);
+    }
+    Place(UserFile(), nested);
+    TSMPictureList list;
+    Load(list);
+    ASSERT_TRUE(list.IsLoaded());
+    EXPECT_EQ(list.GetGroup(0).GetPicture(0).GetDescription(), "Sun & sand: \"best\" day's end");
+    list.Save();
+    EXPECT_EQ(ReadBytes(UserFile()), fixture);
+}
+
 TEST_F(PictureListFiles, AwkwardTextReadsBackToTheSameFile)
 {
     const std::string texts[] = {

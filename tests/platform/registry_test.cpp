@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryHive.h"
 
 #include <climits>
 #include <functional>
@@ -170,6 +171,43 @@ TEST(Registry, KeysAndValuesAreFoundWithoutRegardToCaseAndCanBeDeleted)
 
     Registry machine(RootKey::LocalMachine);
     EXPECT_FALSE(machine.KeyExists(kKey)) << "the hives are separate";
+}
+
+TEST(RegistryHive, KeysBelowAKeyGoWithItAndOrderStaysAsWritten)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    // "B!x" and "BC" sort between "B" and the keys below it, and are no part of it.
+    const std::string text = header
+        + "[HKEY_CURRENT_USER\\A\\B!x]\r\n\"v\"=dword:00000001\r\n"
+          "[HKEY_CURRENT_USER\\A\\B\\C]\r\n\"v\"=dword:00000002\r\n"
+          "[HKEY_CURRENT_USER\\A\\BC]\r\n\"v\"=dword:00000003\r\n"
+          "[HKEY_CURRENT_USER\\A\\b\\c\\D]\r\n\"v\"=dword:00000004\r\n"
+          "[HKEY_CURRENT_USER\\Only\\Below\\It]\r\n"
+          "[HKEY_CURRENT_USER\\Z]\r\n\"second\"=dword:00000001\r\n\"First\"=dword:00000002\r\n"
+          "\"SECOND\"=-\r\n\"Second\"=dword:00000009\r\n\"first\"=dword:00000003\r\n";
+    platform::RegistryHive hive = platform::RegistryHive::Parse(text, "test.reg");
+    EXPECT_TRUE(hive.KeyExists("HKEY_CURRENT_USER\\a\\b")) << "a key with keys below it";
+    EXPECT_TRUE(hive.KeyExists("HKEY_CURRENT_USER\\Only\\Below"));
+    EXPECT_FALSE(hive.KeyExists("HKEY_CURRENT_USER\\Only\\Bel"));
+    EXPECT_FALSE(hive.FindKey("HKEY_CURRENT_USER\\A\\B")) << "exists only through the keys below it";
+
+    hive = platform::RegistryHive::Parse(text + "[-HKEY_CURRENT_USER\\a\\b]\r\n", "test.reg");
+    EXPECT_FALSE(hive.KeyExists("HKEY_CURRENT_USER\\A\\B"));
+    EXPECT_TRUE(hive.KeyExists("HKEY_CURRENT_USER\\A"));
+    EXPECT_EQ(hive.Serialize(),
+              header
+                  + "[HKEY_CURRENT_USER\\A\\B!x]\r\n\"v\"=dword:00000001\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\A\\BC]\r\n\"v\"=dword:00000003\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Only\\Below\\It]\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Z]\r\n\"First\"=dword:00000003\r\n\"Second\"=dword:00000009\r\n\r\n")
+        << "a value deleted and written again comes last, one written again keeps its place and first spelling";
+
+    EXPECT_TRUE(hive.RemoveKeyIfEmpty("HKEY_CURRENT_USER\\only\\below\\it"));
+    EXPECT_FALSE(hive.RemoveKeyIfEmpty("HKEY_CURRENT_USER\\Z")) << "a key with values stays";
+    hive.CreateKey("HKEY_CURRENT_USER\\Only\\Below\\It");
+    EXPECT_TRUE(hive.Serialize().ends_with("[HKEY_CURRENT_USER\\Z]\r\n\"First\"=dword:00000003\r\n\"Second\"="
+                                          "dword:00000009\r\n\r\n[HKEY_CURRENT_USER\\Only\\Below\\It]\r\n\r\n"))
+        << "a key made again comes last";
 }
 
 TEST(Registry, ReadsTheRegistryEditorsUtf16Export)
