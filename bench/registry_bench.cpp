@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -136,6 +137,9 @@ void MeasureSizes(benchmark::State& state, Shape shape, Work&& work)
         std::ofstream(home->HiveFile(), std::ios::binary) << OtherProgramHive(shape, size);
         homes.emplace(size, std::move(home));
     }
+    // A user's hive was written long before the show starts; one written an instant ago is read again at
+    // every call, as its change time cannot yet tell a later write from it.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     std::map<int, std::vector<double>> times;
     for (auto _ : state) {
         for (int size : HiveSizes) {

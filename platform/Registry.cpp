@@ -96,7 +96,42 @@ std::string systemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-std::string readHiveBytes(const std::string& path, bool& exists)
+// What tells whether a file changed without reading it: a replace makes a new inode, and any write changes
+// the change time, which no program can set back.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+};
+
+FileStamp stampOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+}
+
+bool operator==(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size
+        && a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+timespec now()
+{
+    timespec time{};
+    clock_gettime(CLOCK_REALTIME, &time);
+    return time;
+}
+
+// Whether a file stamped so can be known unchanged by its stamp alone, having been read at readAt: file
+// systems stamp times coarsely (to the tick, some to two seconds), so a write soon after the one the stamp
+// shows might leave the stamp as it was. A few seconds apart, it cannot.
+bool stampTellsChanges(const FileStamp& stamp, const timespec& readAt)
+{
+    return stamp.changed.tv_sec + 3 < readAt.tv_sec;
+}
+
+std::string readHiveBytes(const std::string& path, bool& exists, FileStamp* stamp = nullptr)
 {
     exists = false;
     // Only a regular file is a hive: a pipe in its place would be waited on, a device read without end.
@@ -108,6 +143,9 @@ std::string readHiveBytes(const std::string& path, bool& exists)
         throw RegistryError("cannot read " + path + ": " + reason);
     }
     exists = true;
+    struct stat info {};
+    if (stamp && fstat(file.get(), &info) == 0)
+        *stamp = stampOf(info);
     std::string bytes;
     if (!ReadToEnd(file.get(), bytes))
         throw RegistryError(systemError("cannot read", path));
@@ -401,6 +439,8 @@ struct Registry::State {
     std::string cachedPath;
     std::string cachedBytes;
     std::shared_ptr<const RegistryHive> cachedHive;
+    // The file's stamp when the bytes were read; nothing when the stamp cannot vouch for them.
+    std::optional<FileStamp> cachedStamp;
 };
 
 Registry::Registry(RootKey root)
@@ -411,13 +451,21 @@ Registry::Registry(RootKey root)
 
 Registry::~Registry() = default;
 
-// The file is read at every call (another process may have saved it), but parsed again only when its bytes
-// changed.
+// Every call sees the file as it is now (another process may have saved it). The file is read again unless
+// its stamp shows it unchanged since it was read, and parsed again only when its bytes changed, so reading a
+// whole record of a large file costs one read, not one for each value.
 std::shared_ptr<const RegistryHive> Registry::hive() const
 {
     const std::string path = hivePath(root_);
+    if (state_->cachedHive && state_->cachedStamp && state_->cachedPath == path) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && stampOf(info) == *state_->cachedStamp)
+            return state_->cachedHive;
+    }
+    const timespec readAt = now();
     bool exists = false;
-    std::string bytes = readHiveBytes(path, exists);
+    FileStamp stamp;
+    std::string bytes = readHiveBytes(path, exists, &stamp);
     if (!exists)
         return std::make_shared<const RegistryHive>();
     if (!state_->cachedHive || state_->cachedPath != path || state_->cachedBytes != bytes) {
@@ -425,6 +473,9 @@ std::shared_ptr<const RegistryHive> Registry::hive() const
         state_->cachedPath = path;
         state_->cachedBytes = std::move(bytes);
     }
+    state_->cachedStamp.reset();
+    if (stampTellsChanges(stamp, readAt))
+        state_->cachedStamp = stamp;
     return state_->cachedHive;
 }
 
@@ -453,6 +504,7 @@ std::optional<HiveDamage> Registry::Damage() const
         state_->cachedHive = std::make_shared<const RegistryHive>(std::move(*readable.hive));
         state_->cachedPath = path;
         state_->cachedBytes = std::move(readable.bytes);
+        state_->cachedStamp.reset();
     }
     return damage;
 }

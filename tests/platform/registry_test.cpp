@@ -472,6 +472,34 @@ TEST(Registry, TwoProcessesWritingAtOnceBothKeepTheirValues)
     EXPECT_TRUE(fs::exists(userHive(folders).string() + ".backup"));
 }
 
+// A registry object reads an unchanged file once for many reads; whatever another program does to the file
+// afterwards is still seen at the next read: a write in place of the same size, or a replace. The file is
+// left a few seconds first, so that its stamp alone may vouch for it.
+TEST(Registry, ReadsSeeEveryLaterWriteOfAFileLeftAWhile)
+{
+    testsupport::ScopedUserFolders folders;
+    const auto hive = [](const char* value) {
+        return std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\"
+                           "Slidemere]\r\n\"FontName\"=\"") + value + "\"\r\n";
+    };
+    folders.root().write("config/slidemere/user.reg", hive("Alpha"));
+    sleep(5);
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kKey, false));
+    EXPECT_EQ(registry.ReadString("FontName"), "Alpha");
+
+    {
+        std::fstream inPlace(userHive(folders), std::ios::in | std::ios::out | std::ios::binary);
+        const std::string text = hive("Bravo");
+        inPlace.write(text.data(), std::streamsize(text.size()));
+    }
+    EXPECT_EQ(registry.ReadString("FontName"), "Bravo");
+
+    folders.root().write("config/slidemere/user.reg.new", hive("Delta"));
+    fs::rename(userHive(folders).string() + ".new", userHive(folders));
+    EXPECT_EQ(registry.ReadString("FontName"), "Delta");
+}
+
 TEST(Registry, AnUpdateSavesAllItsWritesWithOneReadAndOneReplace)
 {
     testsupport::ScopedUserFolders folders;
