@@ -32,7 +32,6 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
@@ -224,9 +223,9 @@ void TSMSaverForm::GetRegistryValues()
     if (looks_.MPRows > 1 || looks_.MPCols > 1)
         settings_.ShowDescription = false;
     if (settings_.ShowDescription)
-        ShowLabel(lblFilename, looks_.Caption);
+        ShowLabel(lblFilename, looks_.CaptionPlace());
     if (settings_.ShowClock)
-        ShowLabel(ClockLabel, looks_.Clock);
+        ShowLabel(ClockLabel, looks_.ClockPlace());
 
     ApplyPictureBox(*PictureBox, looks_, true);
 
@@ -253,9 +252,9 @@ void TSMSaverForm::ShowLabel(TKyvCustom3DLabel* label, const TLabelPlace& place)
 void TSMSaverForm::PlaceLabels()
 {
     if (settings_.ShowDescription)
-        PlaceLabel(*lblFilename, size(), looks_.Caption);
+        PlaceLabel(*lblFilename, size(), looks_.CaptionPlace());
     if (settings_.ShowClock)
-        PlaceLabel(*ClockLabel, size(), looks_.Clock);
+        PlaceLabel(*ClockLabel, size(), looks_.ClockPlace());
 }
 
 void TSMSaverForm::NextGroup()
@@ -347,7 +346,7 @@ void TSMSaverForm::PictureBoxTransitionStop()
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
     if (settings_.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), looks_.Caption);
+        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), looks_.CaptionPlace());
     ClockLabel->setVisible(settings_.ShowClock);
     if (settings_.SoundEnabled && FileExists(currentPicture_.GetSound()))
         sound_->PlaySound(currentPicture_.GetSound());

@@ -138,8 +138,8 @@ TSlideShowOptions TExpSaverForm::ShowOptions() const
 
 void TExpSaverForm::PlaceLabels()
 {
-    PlaceLabel(*descLabel_, size(), loader_.Looks().Caption);
-    PlaceLabel(*clockLabel_, size(), loader_.Looks().Clock);
+    PlaceLabel(*descLabel_, size(), loader_.Looks().CaptionPlace());
+    PlaceLabel(*clockLabel_, size(), loader_.Looks().ClockPlace());
 }
 
 void TExpSaverForm::resizeEvent(QResizeEvent* event)
@@ -206,7 +206,7 @@ void TExpSaverForm::PicViewerTransitionStop()
 {
     picViewer_->SetTransEffect(fxtNone);
     if (options_.DisplayDescription && slideShow_->CellIndices().size() == 1)
-        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Looks().Caption);
+        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Looks().CaptionPlace());
     clockLabel_->setVisible(options_.DisplayClock);
     clockLabel_->raise();
 }
