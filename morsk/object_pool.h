@@ -16,6 +16,7 @@ struct exception_empty_pool {};
 // Hands out the items put into it in random order, each once per round, and starts the next round
 // by itself. The item drawn last in a round counts as the first draw of the next one, so the same
 // entry never comes twice in a row.
+// Not the stub's TRandomPool: here the item that ends a round also opens the next, and copies draw apart.
 template <class T>
 class object_pool {
 public:

@@ -14,7 +14,7 @@ namespace {
 
 namespace S = smsettings;
 
-using TColours = std::array<int, TSMRegistry::MaxGradientColors>;
+using TColours = std::array<int, S::MaxGradientColors>;
 using TBits = std::array<std::uint8_t, 32>;
 
 std::string WithFinalSeparator(std::string folder)
@@ -214,6 +214,20 @@ bool SameValue(const TSettingField& entry, const TSMRegistry& a, const TSMRegist
     return std::visit([&](auto field) { return a.*field == b.*field; }, entry.Field);
 }
 
+// The declared default; the folders, which have none, are the program's folder.
+template <typename Field>
+void SetDefault(Field& field, const TSMSetting& setting, const std::string& programFolder)
+{
+    if constexpr (std::is_same_v<Field, bool>)
+        field = setting.Default != 0;
+    else if constexpr (std::is_same_v<Field, std::string>)
+        field = setting.DefaultText ? setting.DefaultText : programFolder;
+    else if constexpr (std::is_same_v<Field, TColours> || std::is_same_v<Field, TBits>)
+        field.fill(static_cast<typename Field::value_type>(setting.Default));
+    else
+        field = static_cast<Field>(setting.Default);
+}
+
 std::size_t IndexOf(const TSettingField& entry)
 {
     return static_cast<std::size_t>(&entry - std::begin(SettingFields));
@@ -222,8 +236,10 @@ std::size_t IndexOf(const TSettingField& entry)
 } // namespace
 
 TSMRegistry::TSMRegistry()
-    : StartupDirectory(WithFinalSeparator(platform::ProgramFolder())), SupportDir(StartupDirectory)
 {
+    const std::string programFolder = WithFinalSeparator(platform::ProgramFolder());
+    for (const TSettingField& entry : SettingFields)
+        std::visit([&](auto field) { SetDefault(this->*field, entry.Setting, programFolder); }, entry.Field);
 }
 
 void TSMRegistry::RestoreDefaults()

@@ -13,7 +13,8 @@
 
 // Slidemere's display settings. Each field bears the name of its registry value under
 // HKEY_CURRENT_USER "Software\Corvane\Slidemere"; colours are stored colour values, enumerations ordinals.
-// Names, defaults and ranges are those of the declaration (piclib/SMSettings.h).
+// Names, defaults and ranges are those of the declaration (piclib/SMSettings.h); the folders' default is the
+// program's folder.
 class TSMRegistry {
 public:
     TSMRegistry(); // the defaults
@@ -59,53 +60,52 @@ public:
     void SetTransBit(int bit, bool on);
     bool GetTransBit(int bit) const;
 
-    static constexpr int MaxGradientColors = smsettings::MaxGradientColors;
-
-    bool Preview = smsettings::Preview.Default != 0;
-    int DisplayTime = smsettings::DisplayTime.Default;
-    int DisplaySequence = smsettings::DisplaySequence.Default;
-    int GradDir = smsettings::GradDir.Default;
-    int GradientCount = smsettings::GradientCount.Default;
-    std::array<int, MaxGradientColors> GradientColors{};
-    bool ShowDescription = smsettings::ShowDescription.Default != 0;
-    bool ShowClock = smsettings::ShowClock.Default != 0;
-    std::string FontName = smsettings::DefaultFontName;
-    int FontSize = smsettings::FontSize.Default;
-    int FontColor = smsettings::FontColor.Default;
-    bool FontPos = smsettings::FontPos.Default != 0;
-    bool ClockPos = smsettings::ClockPos.Default != 0;
-    int DescHorz = smsettings::DescHorz.Default;
-    int ClockHorz = smsettings::ClockHorz.Default;
-    std::uint8_t FontStyle = smsettings::FontStyle.Default;
-    int FontShadowPos = smsettings::FontShadowPos.Default;
-    int FontShadowColor = smsettings::FontShadowColor.Default;
-    int FontShadowSize = smsettings::FontShadowSize.Default;
-    int Font3DType = smsettings::Font3DType.Default;
-    int FrameType = smsettings::FrameType.Default;
-    int FrameWidth = smsettings::FrameWidth.Default;
-    int FrameDepth = smsettings::FrameDepth.Default;
-    int FrameColor = smsettings::FrameColor.Default;
-    int FrameOverlap = smsettings::FrameOverlap.Default;
-    int StretchType = smsettings::StretchType.Default;
-    int StretchMethod = smsettings::StretchMethod.Default;
-    bool Proportional = smsettings::Proportional.Default != 0;
-    int StretchPercent = smsettings::StretchPercent.Default;
-    int PicturePosition = smsettings::PicturePosition.Default;
-    int MPRows = smsettings::MPRows.Default;
-    int MPCols = smsettings::MPCols.Default;
-    bool UseTransitions = smsettings::UseTransitions.Default != 0;
-    std::array<std::uint8_t, 32> TransBits{};
-    int TransSpeed = smsettings::TransSpeed.Default;
-    bool SwitchGroups = smsettings::SwitchGroups.Default != 0;
-    int GroupSwitchTime = smsettings::GroupSwitchTime.Default;
-    int LastDisplayed = smsettings::LastDisplayed.Default;
-    bool SoundEnabled = smsettings::SoundEnabled.Default != 0;
+    // Each setting under its declared name; the constructor gives each its declared default.
+    bool Preview;
+    int DisplayTime;
+    int DisplaySequence;
+    int GradDir;
+    int GradientCount;
+    std::array<int, smsettings::MaxGradientColors> GradientColors;
+    bool ShowDescription;
+    bool ShowClock;
+    std::string FontName;
+    int FontSize;
+    int FontColor;
+    bool FontPos;
+    bool ClockPos;
+    int DescHorz;
+    int ClockHorz;
+    std::uint8_t FontStyle;
+    int FontShadowPos;
+    int FontShadowColor;
+    int FontShadowSize;
+    int Font3DType;
+    int FrameType;
+    int FrameWidth;
+    int FrameDepth;
+    int FrameColor;
+    int FrameOverlap;
+    int StretchType;
+    int StretchMethod;
+    bool Proportional;
+    int StretchPercent;
+    int PicturePosition;
+    int MPRows;
+    int MPCols;
+    bool UseTransitions;
+    std::array<std::uint8_t, 32> TransBits;
+    int TransSpeed;
+    bool SwitchGroups;
+    int GroupSwitchTime;
+    int LastDisplayed;
+    bool SoundEnabled;
     std::string StartupDirectory;
     std::string SupportDir; // ends with "/"
-    bool LastAsWP = smsettings::LastAsWP.Default != 0;
+    bool LastAsWP;
 
     // The value of any setting, as one type for all.
-    using TValue = std::variant<bool, int, std::uint8_t, std::string, std::array<int, MaxGradientColors>,
+    using TValue = std::variant<bool, int, std::uint8_t, std::string, std::array<int, smsettings::MaxGradientColors>,
                                 std::array<std::uint8_t, 32>>;
 
 private:

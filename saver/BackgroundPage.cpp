@@ -16,7 +16,6 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -162,7 +161,7 @@ void TBackgroundPage::ColorChange(QObject* sender)
     if (dialog_.filling)
         return;
     const int slot = ColPickBox->currentRow();
-    if (sender == cbColor && slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+    if (sender == cbColor && slot >= 0 && slot < smsettings::MaxGradientColors)
         dialog_.Settings().GradientColors[static_cast<std::size_t>(slot)] = cbColor->Color();
     gradient_.Store(sender);
     RefreshPreviewGradient();
@@ -171,7 +170,7 @@ void TBackgroundPage::ColorChange(QObject* sender)
 void TBackgroundPage::ColPickBoxClick(QObject*)
 {
     const int slot = ColPickBox->currentRow();
-    if (slot >= 0 && slot < TSMRegistry::MaxGradientColors)
+    if (slot >= 0 && slot < smsettings::MaxGradientColors)
         cbColor->SetColor(dialog_.Settings().GradientColors[static_cast<std::size_t>(slot)]);
 }
 
@@ -179,7 +178,7 @@ void TBackgroundPage::ActAddColorExecute(QObject*)
 {
     TSMRegistry& settings = dialog_.Settings();
     const int entries = ColPickBox->count();
-    if (entries >= TSMRegistry::MaxGradientColors)
+    if (entries >= smsettings::MaxGradientColors)
         return;
     ColPickBox->addItem(QStringLiteral("Gradient Color %1").arg(entries));
     ColPickBox->setCurrentRow(entries);
@@ -220,7 +219,7 @@ void TBackgroundPage::ActDelColorUpdate(QObject*)
 
 void TBackgroundPage::ActAddColorUpdate(QObject*)
 {
-    ActAddColor->setEnabled(ColPickBox->count() < TSMRegistry::MaxGradientColors);
+    ActAddColor->setEnabled(ColPickBox->count() < smsettings::MaxGradientColors);
 }
 
 void TBackgroundPage::UpdateActions()

@@ -20,7 +20,6 @@
 #include "components/KyvFontComboBox.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"
@@ -288,8 +287,10 @@ void TDescriptionsPage::RefreshLabelSamples()
     const TDisplayLooks looks = LooksOf(settings);
     ApplyLabelLooks(looks, FontSample, ClockSample);
     FitLabelSamples();
-    PlaceSampleLabel(FontSample, SampleBack->width(), SampleBack->height(), looks.Caption, settings.ShowDescription);
-    PlaceSampleLabel(ClockSample, SampleBack->width(), SampleBack->height(), looks.Clock, settings.ShowClock);
+    const int width = SampleBack->width();
+    const int height = SampleBack->height();
+    PlaceSampleLabel(FontSample, width, height, looks.CaptionPlace(), settings.ShowDescription);
+    PlaceSampleLabel(ClockSample, width, height, looks.ClockPlace(), settings.ShowClock);
 }
 
 void TDescriptionsPage::FitLabelSamples()

@@ -136,9 +136,9 @@ void TFileBrowser::Build()
     FoundFilesBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ConnectGuarded(FoundFilesBox, &QListWidget::itemClicked, this, [this] { FoundFilesBoxClick(FoundFilesBox); });
     // Choosing a row with the keys counts as a click; clearing the list chooses no row and is none.
-    connect(FoundFilesBox, &QListWidget::currentRowChanged, this, [this](int row) {
+    ConnectGuarded(FoundFilesBox, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            RunGuarded([&] { FoundFilesBoxClick(FoundFilesBox); });
+            FoundFilesBoxClick(FoundFilesBox);
     });
     finderLayout->addWidget(FoundFilesBox);
     BrowserPages->addTab(BrowserTab, QStringLiteral("File Browser"));

@@ -4,10 +4,13 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "saverbase/HandlerGuard.h"
+
 TFolderModel::TFolderModel(QObject* parent) : QFileSystemModel(parent)
 {
     // Once a folder is listed its rows answer; a folder listed again may have changed.
-    connect(this, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) { holdsFolder_.remove(path); });
+    ConnectGuarded(this, &QFileSystemModel::directoryLoaded, this,
+                   [this](const QString& path) { holdsFolder_.remove(path); });
 }
 
 bool TFolderModel::hasChildren(const QModelIndex& parent) const
@@ -30,12 +33,12 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent)
 {
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A scroll bar moved by the user sets the row at the top, once the view has moved.
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+    ConnectGuarded(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         inView_ = QPersistentModelIndex();
         userScroll_ = true;
         QTimer::singleShot(0, this, [this] { userScroll_ = false; });
     });
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+    ConnectGuarded(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
         if (userScroll_)
             KeepTopRow();
     });
@@ -47,9 +50,9 @@ void TFolderTree::setModel(QAbstractItemModel* model)
     // Connected after the view's own handlers, so the rows are laid out anew when these run: the view is
     // put back before anything can be drawn or asked where a row stands.
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, [this] { Restore(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Restore(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { Restore(); });
+        ConnectGuarded(model, signal, this, [this] { Restore(); });
+    ConnectGuarded(model, &QAbstractItemModel::layoutChanged, this, [this] { Restore(); });
+    ConnectGuarded(model, &QAbstractItemModel::modelReset, this, [this] { Restore(); });
 }
 
 void TFolderTree::ChooseFolder(const QModelIndex& folder)

@@ -82,20 +82,20 @@ void TGroupsPage::Build()
 
     ConnectGuarded(GroupOptList, &QListWidget::currentRowChanged, this, [this] { GroupOptListClick(GroupOptList); });
     ConnectGuarded(GroupOptList, &QListWidget::itemClicked, this, [this] { GroupOptListClick(GroupOptList); });
-    connect(GroupOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
+    ConnectGuarded(GroupOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         GroupOptList->setCurrentRow(row);
-        RunGuarded([&] { GroupOptListClickCheck(GroupOptList); });
+        GroupOptListClickCheck(GroupOptList);
     });
     ConnectGuarded(FoldersOptList, &QListWidget::itemClicked, this, [this] { FoldersOptListClick(FoldersOptList); });
     // Choosing a row with the keys counts as a click, as it does in the group list; a refill choosing no row
     // is no click.
-    connect(FoldersOptList, &QListWidget::currentRowChanged, this, [this](int row) {
+    ConnectGuarded(FoldersOptList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            RunGuarded([&] { FoldersOptListClick(FoldersOptList); });
+            FoldersOptListClick(FoldersOptList);
     });
-    connect(FoldersOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
+    ConnectGuarded(FoldersOptList, &TKyvCheckListBox::OnClickCheck, this, [this](int row) {
         FoldersOptList->setCurrentRow(row);
-        RunGuarded([&] { FoldersOptListClickCheck(FoldersOptList); });
+        FoldersOptListClickCheck(FoldersOptList);
     });
     ConnectGuarded(CmdAddGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdAddGroup); });
     ConnectGuarded(CmdCopyGroup, &QPushButton::clicked, this, [this] { CmdAddGroupClick(CmdCopyGroup); });

@@ -132,13 +132,11 @@ void TPictureLists::Build()
     tbImageGroups = new QTabBar(this);
     tbImageGroups->setExpanding(false);
     tbImageGroups->setUsesScrollButtons(true);
-    connect(tbImageGroups, &QTabBar::currentChanged, this, [this](int index) {
+    ConnectGuarded(tbImageGroups, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0)
             return;
-        RunGuarded([&] {
-            tbImageGroupsChanging();
-            tbImageGroupsChange();
-        });
+        tbImageGroupsChanging();
+        tbImageGroupsChange();
     });
     layout->addWidget(tbImageGroups);
 
@@ -147,12 +145,10 @@ void TPictureLists::Build()
     lbImageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ConnectGuarded(lbImageList, &QListWidget::itemClicked, this, [this] { lbImageListClick(lbImageList); });
     ConnectGuarded(lbImageList, &QListWidget::itemDoubleClicked, this, [this] { CmdRemovePicClick(lbImageList); });
-    connect(
+    ConnectGuarded(
         lbImageList, &TKyvDropListBox::OnDroppingFile, this,
-        [this](const QString& file, bool& accept) {
-            RunGuarded([&] { lbImageListDroppingFile(lbImageList, file, accept); });
-        },
-        Qt::DirectConnection);
+        [this](const QString& file, bool& accept) { lbImageListDroppingFile(lbImageList, file, accept); },
+        ShowInExceptionBox(), Qt::DirectConnection);
     listRow->addWidget(lbImageList, 1);
     auto* tools = new QToolBar(this);
     tools->setOrientation(Qt::Vertical);

@@ -20,7 +20,6 @@
 #include "platform/SaverServices.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/BusyCursor.h"
 #include "saver/SMConfigImpl.h"

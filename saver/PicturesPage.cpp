@@ -166,7 +166,7 @@ void TPicturesPage::Connect()
         ConnectGuarded(box, &QCheckBox::toggled, this, [this, box] { ChangeDisplayOpt(box); });
     for (QSpinBox* box : {sbTime, SwitchGroupsTime})
         ConnectGuarded(box, &QSpinBox::valueChanged, this, [this, box] { ChangeDisplayOpt(box); });
-    connect(dispOrderGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
+    ConnectGuarded(dispOrderGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
         if (checked)
             ChangeDisplayOpt(button);
     });

@@ -183,7 +183,7 @@ void TSMConfigForm::BuildForm()
     pcMain->setCurrentIndex(0);
     for (QSpinBox* box : findChildren<QSpinBox*>())
         new TRangeHint(box);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
+    ConnectGuarded(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
         ShowPage(index);
         pcMainChange(pcMain);
     });
@@ -202,7 +202,7 @@ void TSMConfigForm::BuildForm()
         button->setAutoDefault(false);
     ConnectGuarded(CmdOk, &QPushButton::clicked, this, [this] { sbOkClick(CmdOk); });
     ConnectGuarded(CmdCancel, &QPushButton::clicked, this, [this] { sbOkClick(CmdCancel); });
-    connect(CmdHelp, &QPushButton::clicked, this, &TSMConfigForm::CmdHelpClick);
+    ConnectGuarded(CmdHelp, &QPushButton::clicked, this, [this] { CmdHelpClick(); });
     SearchAnim->setRange(0, 0);
     SearchAnim->setTextVisible(false);
     SearchAnim->setMaximumWidth(120);
@@ -231,7 +231,7 @@ void TSMConfigForm::BuildPages()
     tabTransition = new TTransitionsPage(dialog);
     tabGroups = new TGroupsPage(dialog);
     tabAbout = new TAboutPage;
-    connect(tabGroups, &TGroupsPage::GroupMoved, this,
+    ConnectGuarded(tabGroups, &TGroupsPage::GroupMoved, this,
         [this](int from, int to) { tabImages->MoveGroupTab(from, to); });
 
     AddPage(tabImages, QStringLiteral("&Pictures"), QStyle::SP_DirOpenIcon,

@@ -196,8 +196,8 @@ void StartExport(TSMConfigFormImpl& dialog, const TSMGroup& group, const TExport
     QObject::connect(exporter, &TExporter::Progress, &dialog.Dialog(),
                      [&dialog](int done, int total) { ShowExportProgress(dialog, done, total); });
     // The run receives the end, so an export given up (and its run deleted) reports nothing.
-    QObject::connect(exporter, &QThread::finished, run,
-                     [&dialog, run] { RunGuarded([&] { ExportTerminated(dialog, run); }); }, Qt::QueuedConnection);
+    ConnectGuarded(exporter, &QThread::finished, run, [&dialog, run] { ExportTerminated(dialog, run); },
+                   ShowInExceptionBox(), Qt::QueuedConnection);
 
     dialog.SearchAnim().setRange(0, 0);
     dialog.SearchAnim().show();

@@ -32,7 +32,6 @@
 #include "platform/Trace.h"
 #include "platform/RandomSeed.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/HandlerGuard.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saverbase/SlideLabels.h"
@@ -44,9 +43,9 @@ constexpr const char* WallpaperFailure = "Unable to set the picture as your wall
 constexpr int ActivationGraceMs = 1000;
 
 // Where Slidemere's show differs from the exported saver's: from the last displayed picture it goes on
-// after it, Page Down changes the group, the mouse waits for the first picture and a picture that cannot be
-// loaded leaves its group.
-const TSlideShowRules SlidemereRules{false, false, true, false};
+// after it, Page Down changes the group, the mouse waits for the first picture, a picture that cannot be
+// loaded leaves its group and a transition empties the caption's text.
+const TSlideShowRules SlidemereRules{false, false, true, false, false};
 
 // Timer intervals in milliseconds from counts of larger units, computed wide and kept to what a timer takes.
 int IntervalMs(int count, std::int64_t unitMs)
@@ -173,18 +172,14 @@ void TSMSaverForm::BuildComponents()
     }
 
     slideShow_ = std::make_unique<TSlideShow>(source_, *PictureBox, SlidemereRules, platform::NewSeed());
-    slideShow_->OnSwitchStart = [this] {
-        lblFilename->hide();
-        ClockLabel->hide();
-    };
+    labels_ = std::make_unique<TSlideLabels>(*lblFilename, *ClockLabel, SlidemereRules);
+    slideShow_->OnSwitchStart = [this] { labels_->SwitchStarts(); };
     slideShow_->OnBeforeLoad = [this] {
         platform::PassStep("cells");
         StartMusicIfIdle();
     };
     slideShow_->OnLoaded = [this] {
         platform::PassStep("loaded");
-        if (settings_.ShowDescription && CellIndices().size() == 1)
-            currentPicture_.SetDescription(slideShow_->Caption());
         ChooseSound();
         LoadingCap->hide();
     };
@@ -219,28 +214,24 @@ void TSMSaverForm::GetRegistryValues()
 {
     platform::Trace("TSMSaverForm::GetRegistryValues: Entering");
     GroupTimer->setInterval(IntervalMs(settings_.GroupSwitchTime, 60000));
-    looks_ = LooksOf(settings_);
-    ApplyLabelLooks(looks_, lblFilename, ClockLabel);
-    if (looks_.MPRows > 1 || looks_.MPCols > 1)
-        settings_.ShowDescription = false;
-    if (settings_.ShowDescription)
-        ShowLabel(lblFilename, looks_.Caption);
-    if (settings_.ShowClock)
-        ShowLabel(ClockLabel, looks_.Clock);
-
-    ApplyPictureBox(*PictureBox, looks_, true);
-
+    const TDisplayLooks looks = LooksOf(settings_);
+    ApplyLabelLooks(looks, lblFilename, ClockLabel);
+    ApplyPictureBox(*PictureBox, looks, true);
     if (settings_.UseTransitions)
         PictureBox->SetTransSpeed(settings_.TransSpeed);
-    TSlideShowOptions options;
-    options.DisplayTime = settings_.DisplayTime;
-    options.DisplayOrder = settings_.DisplaySequence;
-    options.LastDisplayed = settings_.LastDisplayed;
-    options.ShowCaption = settings_.ShowDescription;
-    options.UseTransitions = settings_.UseTransitions;
-    options.TransBits = settings_.TransBits;
-    slideShow_->Setup(options);
-    settings_.UseTransitions = slideShow_->UseTransitions();
+    slideShow_->Setup({.DisplayTime = settings_.DisplayTime,
+                       .DisplayOrder = settings_.DisplaySequence,
+                       .LastDisplayed = settings_.LastDisplayed,
+                       .ShowCaption = settings_.ShowDescription,
+                       .ShowClock = settings_.ShowClock,
+                       .UseTransitions = settings_.UseTransitions,
+                       .TransBits = settings_.TransBits});
+    const TSlideShowOptions& run = slideShow_->Options();
+    labels_->Setup(looks, run);
+    if (run.ShowCaption)
+        ShowLabel(lblFilename, labels_->CaptionPlace());
+    if (run.ShowClock)
+        ShowLabel(ClockLabel, labels_->ClockPlace());
     platform::Trace("TSMSaverForm::GetRegistryValues: Exiting");
 }
 
@@ -248,14 +239,6 @@ void TSMSaverForm::ShowLabel(TKyvCustom3DLabel* label, const TLabelPlace& place)
 {
     PlaceLabel(*label, size(), place);
     label->show();
-}
-
-void TSMSaverForm::PlaceLabels()
-{
-    if (settings_.ShowDescription)
-        PlaceLabel(*lblFilename, size(), looks_.Caption);
-    if (settings_.ShowClock)
-        PlaceLabel(*ClockLabel, size(), looks_.Clock);
 }
 
 void TSMSaverForm::NextGroup()
@@ -300,7 +283,7 @@ void TSMSaverForm::ChooseSound()
     std::string chosen = group->GetPicture(static_cast<unsigned>(CellIndices()[static_cast<std::size_t>(k)])).GetSound();
     if (chosen == SMRandomSound)
         chosen = group->Count(ltSounds) > 0 ? group->GetSound(group->RandomSound()) : std::string();
-    currentPicture_.SetSound(chosen);
+    pictureSound_ = chosen;
 }
 
 bool TSMSaverForm::MusicPlays() const
@@ -336,21 +319,16 @@ void TSMSaverForm::ChangeGroupForPageDown()
 void TSMSaverForm::PictureBoxTransitionStart()
 {
     platform::PassStep("transition");
-    if (settings_.ShowDescription)
-        lblFilename->SetCaption(QString());
-    if (settings_.ShowClock)
-        ClockLabel->hide();
+    labels_->TransitionStarts();
 }
 
 void TSMSaverForm::PictureBoxTransitionStop()
 {
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Entering");
     PictureBox->SetTransEffect(fxtNone);
-    if (settings_.ShowDescription)
-        ShowCaption(*lblFilename, QString::fromStdString(currentPicture_.GetDescription()), size(), looks_.Caption);
-    ClockLabel->setVisible(settings_.ShowClock);
-    if (settings_.SoundEnabled && FileExists(currentPicture_.GetSound()))
-        sound_->PlaySound(currentPicture_.GetSound());
+    labels_->ChangeShown(QString::fromStdString(slideShow_->Caption()), size());
+    if (settings_.SoundEnabled && FileExists(pictureSound_))
+        sound_->PlaySound(pictureSound_);
     platform::Trace("TSMSaverForm::PictureBoxTransitionStop: Exiting");
 }
 
@@ -564,7 +542,7 @@ void TSMSaverForm::resizeEvent(QResizeEvent* event)
 {
     TSaverForm::resizeEvent(event);
     PictureBox->setGeometry(rect());
-    PlaceLabels();
+    labels_->Place(size());
     CentreLoadingCaption();
 }
 

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "piclib/SMLPicture.h"
 #include "saver/SMSlideSource.h"
 #include "saver/SMSoundKit.h"
 #include "saverbase/SaverFrm.h"
-#include "saverbase/DisplayLooks.h"
+#include "saverbase/SlideLabels.h"
 #include "saverbase/SlideShow.h"
 
 class QLabel;
@@ -70,7 +69,10 @@ public:
     bool GroupsUsable() const { return slideShow_->Usable(); }
     bool GroupSwitchWaiting() const { return groupSwitchWaiting_; }
     bool Paused() const { return slideShow_->Paused(); }
-    const TSMPicture& CurrentPicture() const { return currentPicture_; }
+    // Whether the run shows captions: only where the settings ask for them and the grid has one cell.
+    bool ShowsCaption() const { return slideShow_->Options().ShowCaption; }
+    // The sound chosen for the pictures of the last switch, played once they are shown.
+    const std::string& PictureSound() const { return pictureSound_; }
     // True once the close was allowed (or the password accepted): nothing switches any more.
     bool Closing() const { return slideShow_->Closing() || passwordVerified; }
     // Where the wallpaper is saved on close.
@@ -99,15 +101,13 @@ private:
     void WriteLastDisplayed();
     void SetTimerOn(QTimer* timer, bool on);
     void CentreLoadingCaption();
-    void PlaceLabels();
 
     TSMPictureList& pictureList_;
     TSMRegistry& settings_;
-    // The looks of the settings, made once when the form takes them.
-    TDisplayLooks looks_;
     TSMSlideSource source_;
     std::unique_ptr<TSlideShow> slideShow_;
-    TSMPicture currentPicture_;
+    std::unique_ptr<TSlideLabels> labels_;
+    std::string pictureSound_;
     bool ignoreNextMidiNotify_ = false;
     bool groupSwitchWaiting_ = false;
     std::unique_ptr<TSMSoundKit> sound_;

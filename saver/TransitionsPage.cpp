@@ -19,7 +19,6 @@
 #include "components/KyvFXImage.h"
 #include "piclib/SMReg.h"
 #include "saverbase/DisplayLooks.h"
-#include "saver/ExportBlock.h"
 #include "saverbase/SaverFileFormat.h"
 #include "saver/SMConfigImpl.h"
 #include "saver/SMConfigWidgets.h"

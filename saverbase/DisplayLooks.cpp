@@ -11,14 +11,14 @@
 #include "components/KyvGradientUtil.h"
 #include "components/KyvUpdateScope.h"
 #include "piclib/SMSettings.h"
+#include "saverbase/LookFields.h"
 #include "saverbase/SaverFileFormat.h"
 
 namespace {
 
 namespace S = smsettings;
 
-static_assert(TDisplayLooks::MaxGradientColors == S::MaxGradientColors, "the looks hold every colour of the settings");
-static_assert(std::size(TSMExportSettings{}.GradientColors) == TDisplayLooks::MaxGradientColors,
+static_assert(std::size(TSMExportSettings{}.GradientColors) == S::MaxGradientColors,
               "the block holds every colour of the looks");
 
 QFont LabelFont(const TDisplayLooks& looks)
@@ -35,33 +35,21 @@ QFont LabelFont(const TDisplayLooks& looks)
 
 } // namespace
 
+TDisplayLooks::TDisplayLooks() : FontName(S::DefaultFontName)
+{
+    for (const TLookNumber& look : lookfields::Numbers)
+        lookfields::Set(*this, look.Looks, look.Setting->Default);
+    GradientColors.fill(S::GradientColors.Default);
+}
+
 TDisplayLooks LooksOf(const TSMExportSettings& block)
 {
     TDisplayLooks looks;
+    for (const TLookNumber& look : lookfields::Numbers)
+        lookfields::Set(looks, look.Looks, look.Setting->Limited(lookfields::Get(block, look.Block)));
     looks.FontName = FieldText(block.FontName);
-    looks.FontSize = S::FontSize.Limited(block.FontSize);
-    looks.FontColor = block.FontColor;
-    looks.FontStyle = block.FontStyle;
-    looks.FontShadowPos = block.FontShadowPos;
-    looks.FontShadowColor = block.FontShadowColor;
-    looks.FontShadowSize = block.FontShadowSize;
-    looks.Font3DType = block.Font3DType;
-    looks.Caption = {block.FontPos != 0, block.DescHorz};
-    looks.Clock = {block.ClockPos != 0, block.ClockHorz};
-    looks.GradDir = block.GradDir;
-    looks.GradientCount = S::GradientCount.Limited(block.GradientCount);
     std::copy(std::begin(block.GradientColors), std::end(block.GradientColors), looks.GradientColors.begin());
-    looks.FrameType = block.FrameType;
-    looks.FrameWidth = S::FrameWidth.Limited(block.FrameWidth);
-    looks.FrameDepth = S::FrameDepth.Limited(block.FrameDepth);
-    looks.FrameColor = block.FrameColor;
-    looks.Proportional = block.Proportional != 0;
-    looks.StretchType = block.StretchType;
-    looks.StretchPercent = block.StretchPercent;
-    looks.PicturePosition = block.PicturePosition;
-    looks.StretchMethod = block.StretchMethod;
-    looks.MPRows = S::MPRows.Limited(block.MPRows);
-    looks.MPCols = S::MPCols.Limited(block.MPCols);
+    // The frame overlap stays none: an exported saver applies none.
     return looks;
 }
 

@@ -4,17 +4,21 @@
 #include <optional>
 #include <string>
 
+#include "piclib/SMSettings.h"
 #include "platform/TColor.h"
 
 // What the screen of a slide show looks like around its pictures: the caption's and the clock's font, 3D
 // depth and places, the background gradient, the frame, how pictures are stretched and placed, and the
 // picture grid. One value is made where the settings enter (Slidemere's settings record, an exported saver's
-// settings block) and everything behind takes it as it is. Each applier of the picture box brackets its work
-// in one update of the image, so that the image is drawn once, at the end.
+// settings block) and everything behind takes it as it is. Each look bears the name of its setting, whose
+// declaration gives its default; saverbase/LookFields.h names the looks that every copy of them walks. Each
+// applier of the picture box brackets its work in one update of the image, so that the image is drawn once,
+// at the end.
 
 struct TSMExportSettings;
 class TKyvFXImageCore;
 class TKyvCustom3DLabel;
+class TSMRegistry;
 
 // Where a label stands: at the top or the bottom, and left (0), centred (1) or right (2).
 struct TLabelPlace {
@@ -23,41 +27,51 @@ struct TLabelPlace {
 };
 
 struct TDisplayLooks {
-    static constexpr int MaxGradientColors = 8;
+    // The declared defaults, without a frame overlap of its own.
+    TDisplayLooks();
+    bool operator==(const TDisplayLooks&) const = default;
+
+    TLabelPlace CaptionPlace() const { return {FontPos, DescHorz}; }
+    TLabelPlace ClockPlace() const { return {ClockPos, ClockHorz}; }
 
     // The labels.
     std::string FontName;
-    int FontSize = 12;
-    platform::TColor FontColor = 0;
-    std::uint8_t FontStyle = 0; // TSMFontStyleBit values
-    int FontShadowPos = 0;      // 0 none, else the 3D direction + 1
-    platform::TColor FontShadowColor = 0;
-    int FontShadowSize = 0;
-    int Font3DType = 0;
-    TLabelPlace Caption;
-    TLabelPlace Clock;
+    int FontSize;
+    platform::TColor FontColor;
+    std::uint8_t FontStyle; // TSMFontStyleBit values
+    int FontShadowPos;      // 0 none, else the 3D direction + 1
+    platform::TColor FontShadowColor;
+    int FontShadowSize;
+    int Font3DType;
+    bool FontPos; // the caption at the top
+    int DescHorz;
+    bool ClockPos; // the clock at the top
+    int ClockHorz;
     // The background: the first GradientCount colours (0 to 8); colour 0 is also the labels' background.
-    int GradDir = 0;
-    int GradientCount = 1;
-    std::array<platform::TColor, MaxGradientColors> GradientColors{};
+    int GradDir;
+    int GradientCount;
+    std::array<platform::TColor, smsettings::MaxGradientColors> GradientColors;
     // The frame: 0 none, else the frame type + 1.
-    int FrameType = 0;
-    int FrameWidth = 0;
-    int FrameDepth = 0;
-    platform::TColor FrameColor = 0;
+    int FrameType;
+    int FrameWidth;
+    int FrameDepth;
+    platform::TColor FrameColor;
     // None where the picture box keeps its own overlap (an exported saver applies none).
     std::optional<int> FrameOverlap;
     // Stretching and placing.
-    bool Proportional = false;
-    int StretchType = 0;
-    int StretchPercent = 100;
-    int PicturePosition = 0;
-    int StretchMethod = 0;
+    bool Proportional;
+    int StretchType;
+    int StretchPercent;
+    int PicturePosition;
+    int StretchMethod;
     // The picture grid.
-    int MPRows = 1;
-    int MPCols = 1;
+    int MPRows;
+    int MPCols;
 };
 
+// The looks of the settings record, taken as the record holds them: its load has already limited what the
+// programs could not take.
+TDisplayLooks LooksOf(const TSMRegistry& settings);
 // The looks of a saver file's settings block. The block comes from a file: a value that would cost
 // unbounded memory or time is limited here, and a gradient count is kept to the colours the block holds.
 TDisplayLooks LooksOf(const TSMExportSettings& block);

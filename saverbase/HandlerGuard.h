@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 // Nothing throws across the event loop: every event handler, slot and timer handler of the savers, their
@@ -21,12 +22,20 @@ TErrorAction DropError();
 // error of no known kind with a message of its own. True when the handler ran to its end.
 bool RunGuarded(const std::function<void()>& handler, const TErrorAction& onError = ShowInExceptionBox());
 
-// Connects the signal to a handler that runs through RunGuarded; the signal's arguments are not passed on.
+// Connects the signal to a handler that runs through RunGuarded. The handler takes as many of the signal's
+// leading arguments as it declares, as a slot does.
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, const QObject* receiver, Handler handler,
-                                       TErrorAction onError = ShowInExceptionBox())
+                                       TErrorAction onError = ShowInExceptionBox(),
+                                       Qt::ConnectionType type = Qt::AutoConnection)
 {
-    return QObject::connect(sender, signal, receiver, [handler = std::move(handler), onError = std::move(onError)] {
-        RunGuarded(handler, onError);
-    });
+    // The constraint lets the connection find how many arguments the handler takes.
+    return QObject::connect(
+        sender, signal, receiver,
+        [handler = std::move(handler), onError = std::move(onError)](auto&&... arguments) -> void
+            requires std::is_invocable_v<const Handler&, decltype(arguments)...>
+        {
+            RunGuarded([&] { std::invoke(handler, std::forward<decltype(arguments)>(arguments)...); }, onError);
+        },
+        type);
 }

@@ -1,6 +1,7 @@
 #include "saverbase/SlideLabels.h"
 
 #include "components/Kyv3DLabel.h"
+#include "saverbase/SlideShow.h"
 
 namespace {
 
@@ -62,4 +63,45 @@ void ShowCaption(TKyvCustom3DLabel& label, const QString& caption, QSize form, c
     label.show();
     label.raise();
     label.repaint();
+}
+
+TSlideLabels::TSlideLabels(TKyvCustom3DLabel& caption, TKyvCustom3DLabel& clock, const TSlideShowRules& rules)
+    : caption_(caption), clock_(clock), transitionHidesCaption_(rules.TransitionHidesCaption)
+{
+}
+
+void TSlideLabels::Setup(const TDisplayLooks& looks, const TSlideShowOptions& options)
+{
+    captionPlace_ = looks.CaptionPlace();
+    clockPlace_ = looks.ClockPlace();
+    showCaption_ = options.ShowCaption;
+    showClock_ = options.ShowClock;
+}
+
+void TSlideLabels::Place(QSize form)
+{
+    PlaceLabel(caption_, form, captionPlace_);
+    PlaceLabel(clock_, form, clockPlace_);
+}
+
+void TSlideLabels::SwitchStarts()
+{
+    caption_.hide();
+    clock_.hide();
+}
+
+void TSlideLabels::TransitionStarts()
+{
+    if (transitionHidesCaption_)
+        caption_.hide();
+    else if (showCaption_)
+        caption_.SetCaption(QString());
+    clock_.hide();
+}
+
+void TSlideLabels::ChangeShown(const QString& caption, QSize form)
+{
+    if (showCaption_)
+        ShowCaption(caption_, caption, form, captionPlace_);
+    clock_.setVisible(showClock_);
 }

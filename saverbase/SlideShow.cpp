@@ -45,6 +45,8 @@ void TSlideShow::Setup(const TSlideShowOptions& options)
     switchTimer_.setInterval(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{options.DisplayTime} * 1000, 0, INT_MAX)));
     const int cells = std::max(1, image_.GetPictureRows()) * std::max(1, image_.GetPictureCols());
     cellIndices_.assign(static_cast<std::size_t>(cells), 0);
+    // A caption names one picture: a grid shows none.
+    options_.ShowCaption = options.ShowCaption && cells == 1;
     if (options_.UseTransitions) {
         for (int n = 1; n <= FXLastTransition; ++n)
             if ((options_.TransBits[static_cast<std::size_t>((n - 1) / 8)] >> ((n - 1) % 8)) & 1u)
@@ -157,7 +159,7 @@ TSlideShow::TSwitchResult TSlideShow::Switch()
     }
     if (options_.UseTransitions)
         image_.SetTransEffect(static_cast<TFXTransition>(transitionPool_.draw()));
-    if (options_.ShowCaption && cellIndices_.size() == 1)
+    if (options_.ShowCaption)
         caption_ = source_.Description(static_cast<unsigned>(cellIndices_[0]));
     else
         caption_.clear();

@@ -13,6 +13,7 @@
 #include <boost/random/linear_congruential.hpp>
 
 #include "morsk/object_pool.h"
+#include "piclib/SMSettings.h"
 
 class TFXCellCutter;
 class TKyvFXImageCore;
@@ -29,15 +30,19 @@ struct TSlideShowRules {
     // A picture that cannot be decoded leaves its cell empty (true), or leaves the show and the cells are
     // chosen again (false).
     bool FailedPictureLeavesCellEmpty = false;
+    // When a transition starts the caption is hidden (true), or keeps its place with its text emptied (false).
+    bool TransitionHidesCaption = false;
 };
 
-// The values of one run of a show.
+// The values of one run of a show, as the saver keeps them.
 struct TSlideShowOptions {
-    int DisplayTime = 10;    // seconds
-    int DisplayOrder = 0;    // 0 random, 1 in order, 2 in order from the last displayed, 3 from a random one
-    int LastDisplayed = -1;  // the picture shown last by an earlier run
-    bool ShowCaption = false;
-    bool UseTransitions = false;
+    int DisplayTime = smsettings::DisplayTime.Default; // seconds
+    // 0 random, 1 in order, 2 in order from the last displayed, 3 from a random one.
+    int DisplayOrder = smsettings::DisplaySequence.Default;
+    int LastDisplayed = smsettings::LastDisplayed.Default; // the picture shown last by an earlier run
+    bool ShowCaption = false; // the show takes it only with one cell
+    bool ShowClock = false;
+    bool UseTransitions = false; // the show takes it only with an enabled transition
     std::array<std::uint8_t, 32> TransBits{}; // bit n - 1 enables transition n
 };
 
@@ -52,7 +57,8 @@ public:
 
     TSlideShow(TSlideSource& source, TKyvFXImageCore& image, const TSlideShowRules& rules, std::uint32_t seed);
 
-    // Takes the run's values: the timer's interval, the transitions, the first group and the start picture.
+    // Takes the run's values: the timer's interval, the caption with one cell only, the enabled transitions,
+    // the first group and the start picture.
     void Setup(const TSlideShowOptions& options);
 
     // Switches pictures every display time while on.
@@ -80,11 +86,13 @@ public:
     bool Paused() const { return paused_; }
     bool Closing() const { return closing_; }
     bool Switching() const { return switching_; }
+    // The run's values as the show took them.
+    const TSlideShowOptions& Options() const { return options_; }
     bool UseTransitions() const { return options_.UseTransitions; }
     // The picture shown last (the last cell of the last switch), -1 before any.
     int LastIndex() const { return lastIndex_; }
     const std::vector<int>& CellIndices() const { return cellIndices_; }
-    // The caption the last switch chose: the first cell's description, only with one cell.
+    // The caption the last switch chose: the picture's description where the run shows a caption.
     const std::string& Caption() const { return caption_; }
 
     // A switch begins: the caption and the clock of the pictures before go, whatever the switch shows.

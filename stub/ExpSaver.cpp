@@ -17,9 +17,9 @@
 namespace {
 
 // Where the exported saver's show differs from Slidemere's: from the last displayed picture it shows that
-// picture again, Page Down closes, the mouse closes from the first movement on and a picture that cannot
-// be decoded leaves its cell empty.
-const TSlideShowRules OstrelRules{true, true, false, true};
+// picture again, Page Down closes, the mouse closes from the first movement on, a picture that cannot be
+// decoded leaves its cell empty and a transition hides the caption.
+const TSlideShowRules OstrelRules{true, true, false, true, true};
 
 } // namespace
 
@@ -30,6 +30,7 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
       loadLabel_(new QLabel(QStringLiteral("Loading..."), this)),
       descLabel_(new TKyv3DLabel(this)),
       clockLabel_(new TKyv3DClockLabel(this)),
+      labels_(*descLabel_, *clockLabel_, OstrelRules),
       options_(optionsFile.isEmpty() ? TSaverOptions() : TSaverOptions(optionsFile))
 {
     platform::PassStep("form");
@@ -44,21 +45,18 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
     // The clock is placed by the width of its text.
     clockLabel_->TimerFunc();
     clockLabel_->Loaded();
-    PlaceLabels();
 
     const TSMExportSettings& snapshot = loader_.Settings();
     TakeSnapshotDefaults(options_, snapshot);
     options_.Load();
     platform::PassStep("options");
-    if (snapshot.UseTransitions == 0)
-        options_.UseTransitions = false;
     EnforceSnapshot(options_, snapshot);
 
     if (seed == 0)
         seed = platform::NewSeed();
     source_ = std::make_unique<TSaverFileSource>(loader_, seed);
     slideShow_ = std::make_unique<TSlideShow>(*source_, *picViewer_, OstrelRules, platform::DeriveSeed(seed, 2));
-    slideShow_->OnSwitchStart = [this] { HideLabels(); };
+    slideShow_->OnSwitchStart = [this] { labels_.SwitchStarts(); };
     slideShow_->OnLoaded = [this] {
         platform::PassStep("loaded");
         loadLabel_->hide();
@@ -66,6 +64,8 @@ TExpSaverForm::TExpSaverForm(QWidget* owner, const std::string& saverFile, const
     connect(&slideShow_->SwitchTimer(), &QTimer::timeout, this, &TExpSaverForm::SwitchTimerTimer);
     slideShow_->Setup(ShowOptions());
     options_.UseTransitions = slideShow_->UseTransitions();
+    labels_.Setup(loader_.Looks(), slideShow_->Options());
+    labels_.Place(size());
 }
 
 TExpSaverForm::~TExpSaverForm()
@@ -126,20 +126,15 @@ void TExpSaverForm::BuildComponents()
 TSlideShowOptions TExpSaverForm::ShowOptions() const
 {
     const TSMExportSettings& snapshot = loader_.Settings();
-    TSlideShowOptions options;
-    options.DisplayTime = options_.DisplayTime;
-    options.DisplayOrder = options_.DisplayOrder;
-    options.LastDisplayed = options_.LastDisplayed;
-    options.ShowCaption = options_.DisplayDescription;
-    options.UseTransitions = options_.UseTransitions;
+    TSlideShowOptions options{.DisplayTime = options_.DisplayTime,
+                              .DisplayOrder = options_.DisplayOrder,
+                              .LastDisplayed = options_.LastDisplayed,
+                              .ShowCaption = options_.DisplayDescription,
+                              .ShowClock = options_.DisplayClock,
+                              // The snapshot may allow no transitions, whatever the user chose.
+                              .UseTransitions = options_.UseTransitions && snapshot.UseTransitions != 0};
     std::copy(std::begin(snapshot.TransBits), std::end(snapshot.TransBits), options.TransBits.begin());
     return options;
-}
-
-void TExpSaverForm::PlaceLabels()
-{
-    PlaceLabel(*descLabel_, size(), loader_.Looks().Caption);
-    PlaceLabel(*clockLabel_, size(), loader_.Looks().Clock);
 }
 
 void TExpSaverForm::resizeEvent(QResizeEvent* event)
@@ -147,7 +142,7 @@ void TExpSaverForm::resizeEvent(QResizeEvent* event)
     TSaverForm::resizeEvent(event);
     picViewer_->setGeometry(rect());
     loadLabel_->setGeometry(rect());
-    PlaceLabels();
+    labels_.Place(size());
 }
 
 void TExpSaverForm::showEvent(QShowEvent* event)
@@ -193,21 +188,14 @@ void TExpSaverForm::SwitchTimerTimer()
 void TExpSaverForm::PicViewerTransitionStart()
 {
     platform::PassStep("transition");
-    HideLabels();
-}
-
-void TExpSaverForm::HideLabels()
-{
-    descLabel_->hide();
-    clockLabel_->hide();
+    labels_.TransitionStarts();
 }
 
 void TExpSaverForm::PicViewerTransitionStop()
 {
     picViewer_->SetTransEffect(fxtNone);
-    if (options_.DisplayDescription && slideShow_->CellIndices().size() == 1)
-        ShowCaption(*descLabel_, QString::fromStdString(slideShow_->Caption()), size(), loader_.Looks().Caption);
-    clockLabel_->setVisible(options_.DisplayClock);
+    labels_.ChangeShown(QString::fromStdString(slideShow_->Caption()), size());
+    // The clock stays above the caption, which was raised to show.
     clockLabel_->raise();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "saverbase/SaverFrm.h"
+#include "saverbase/SlideLabels.h"
 #include "saverbase/SlideShow.h"
 #include "stub/Loader.h"
 #include "stub/SaverFileSource.h"
@@ -58,14 +59,13 @@ protected:
 
 private:
     void BuildComponents();
-    void PlaceLabels();
-    void HideLabels();
     TSlideShowOptions ShowOptions() const;
 
     TKyvFXImage* picViewer_;
     QLabel* loadLabel_;
     TKyv3DLabel* descLabel_;
     TKyv3DClockLabel* clockLabel_;
+    TSlideLabels labels_;
 
     TLoader loader_;
     TSaverOptions options_;

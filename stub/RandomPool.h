@@ -6,6 +6,7 @@ struct TRandomPoolImpl;
 
 // Hands out each of its unsigned integers once per round in random order, and never starts a round with the
 // item that ended the round before. Copies share one state.
+// Not morsk::object_pool, whose item that ends a round also opens the next and whose copies draw apart.
 class TRandomPool {
 public:
     // No items; the generator takes a fresh seed.

@@ -82,7 +82,7 @@ TEST_F(ConfigDialog, AddingColoursStopsAtTheLimitAndRemovingOneAllowsAnother)
     TSMConfigForm& dialog = Open();
     TBackgroundPage& backgroundPage = *dialog.tabColors;
     ShowPage(dialog.tabColors);
-    while (backgroundPage.ColPickBox->count() < TSMRegistry::MaxGradientColors) {
+    while (backgroundPage.ColPickBox->count() < smsettings::MaxGradientColors) {
         dialog.UpdateActions();
         ASSERT_TRUE(backgroundPage.BtnAddColor->isEnabled());
         backgroundPage.BtnAddColor->click();

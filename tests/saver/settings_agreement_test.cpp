@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -253,6 +254,93 @@ TEST_F(SettingsAgreement, AStoredDisplayOrderOutsideTheListIsKeptAsStored)
         settings_.Load();
         EXPECT_EQ(settings_.DisplaySequence, c.expected);
     }
+}
+
+// A number at an offset of the block, of one or four bytes.
+int BlockNumber(const TSMExportSettings& block, std::size_t offset, std::size_t size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block) + offset;
+    if (size == 1)
+        return bytes[0];
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+TEST_F(SettingsAgreement, EveryLookGoesFromTheRecordThroughTheSaverFileBackToTheLooksAlone)
+{
+    // The numbers of the settings block as the saver file's format places them; every other setting is
+    // no look.
+    struct BlockLook {
+        const TSMSetting& setting;
+        std::size_t offset, size;
+    };
+    const BlockLook blockLooks[] = {
+        {S::GradDir, 0, 4},          {S::GradientCount, 4, 4},   {S::FontSize, 168, 4},
+        {S::FontColor, 172, 4},      {S::FontPos, 176, 1},       {S::ClockPos, 177, 1},
+        {S::DescHorz, 180, 4},       {S::ClockHorz, 184, 4},     {S::FontStyle, 188, 1},
+        {S::FontShadowPos, 192, 4},  {S::FontShadowColor, 196, 4}, {S::FontShadowSize, 200, 4},
+        {S::Font3DType, 204, 4},     {S::FrameType, 208, 4},     {S::FrameWidth, 212, 4},
+        {S::FrameDepth, 216, 4},     {S::FrameColor, 220, 4},    {S::FrameOverlap, 224, 4},
+        {S::StretchType, 228, 4},    {S::Proportional, 232, 1},  {S::StretchPercent, 236, 4},
+        {S::PicturePosition, 240, 4}, {S::MPRows, 244, 4},       {S::MPCols, 248, 4},
+        {S::StretchMethod, 252, 4},
+    };
+    const TSMRegistry defaults;
+    const TDisplayLooks defaultLooks = LooksOf(defaults);
+    TDisplayLooks declared;
+    declared.FrameOverlap = S::FrameOverlap.Default;
+    EXPECT_EQ(declared, defaultLooks) << "the looks' defaults are the declared ones";
+
+    const auto throughTheBlock = [](const TDisplayLooks& looks) {
+        TSMExportSettings block;
+        std::memset(&block, 0xAA, sizeof block);
+        FillExportBlock(block, looks);
+        return block;
+    };
+    const TSMExportSettings defaultBlock = throughTheBlock(defaultLooks);
+    for (const TSMSetting* setting : S::All) {
+        if (setting->Type == TSMSettingType::String || setting->Type == TSMSettingType::Colours
+            || setting->Type == TSMSettingType::Bits)
+            continue;
+        SCOPED_TRACE(setting->Name);
+        const int value = setting->Type == TSMSettingType::Bool ? 1 - setting->Default : setting->Default + 3;
+        settings_.RestoreDefaults();
+        settings_.SetNumber(*setting, value);
+        const TDisplayLooks looks = LooksOf(settings_);
+        const auto look = std::find_if(std::begin(blockLooks), std::end(blockLooks),
+                                       [&](const BlockLook& entry) { return &entry.setting == setting; });
+        if (look == std::end(blockLooks)) {
+            EXPECT_EQ(looks, defaultLooks);
+            continue;
+        }
+        EXPECT_NE(looks, defaultLooks);
+        const TSMExportSettings block = throughTheBlock(looks);
+        EXPECT_EQ(BlockNumber(block, look->offset, look->size), value);
+        // Nothing else of the block changed.
+        TSMExportSettings rest = block;
+        std::memcpy(reinterpret_cast<char*>(&rest) + look->offset,
+                    reinterpret_cast<const char*>(&defaultBlock) + look->offset, look->size);
+        EXPECT_EQ(std::memcmp(&rest, &defaultBlock, sizeof rest), 0);
+        TDisplayLooks stubLooks = LooksOf(block);
+        // An exported saver applies no frame overlap.
+        EXPECT_EQ(stubLooks.FrameOverlap, std::nullopt);
+        stubLooks.FrameOverlap = looks.FrameOverlap;
+        EXPECT_EQ(stubLooks, looks);
+    }
+
+    settings_.RestoreDefaults();
+    settings_.FontName = "DejaVu Sans";
+    settings_.GradientColors[7] = 0x123456;
+    const TDisplayLooks looks = LooksOf(settings_);
+    const TSMExportSettings block = throughTheBlock(looks);
+    EXPECT_EQ(FieldText(block.FontName), "DejaVu Sans");
+    EXPECT_EQ(BlockNumber(block, 8 + 7 * 4, 4), 0x123456);
+    for (const std::size_t padding : {178, 179, 189, 190, 191, 233, 234, 235})
+        EXPECT_EQ(BlockNumber(block, padding, 1), 0) << padding;
+    TDisplayLooks stubLooks = LooksOf(block);
+    stubLooks.FrameOverlap = looks.FrameOverlap;
+    EXPECT_EQ(stubLooks, looks);
 }
 
 TEST_F(SettingsAgreement, EverySettingIsDeclaredOnceInTheRegistryOrder)

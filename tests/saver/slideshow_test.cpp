@@ -270,7 +270,8 @@ TEST_F(SlideShowTest, InOrderGridShowsConsecutivePicturesAndGoesOnAfterTheLastCe
     settings_.ShowDescription = true;
     settings_.ShowClock = true;
     TestForm& f = Start();
-    EXPECT_FALSE(settings_.ShowDescription) << "a grid shows no caption";
+    EXPECT_FALSE(f.ShowsCaption()) << "a grid shows no caption";
+    EXPECT_TRUE(settings_.ShowDescription) << "the show leaves the settings as they were loaded";
 
     f.multiSwitchTimer();
     EXPECT_EQ(f.CellIndices(), (std::vector<int>{0, 1, 2, 3}));
@@ -595,7 +596,7 @@ TEST_F(SlideShowTest, RandomSoundWithoutGroupSoundsPlaysNothing)
     settings_.SoundEnabled = true;
     TestForm& f = Start();
     f.multiSwitchTimer();
-    EXPECT_EQ(f.CurrentPicture().GetSound(), "");
+    EXPECT_EQ(f.PictureSound(), "");
     for (const std::string& call : fake_->calls)
         EXPECT_NE(call.rfind("sound ", 0), 0u) << call;
 }

@@ -1,12 +1,16 @@
 #include "saverbase/HandlerGuard.h"
 
 #include <QLoggingCategory>
+#include <QSlider>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "components/KyvDropListBox.h"
 #include "saverbase/ExceptionBox.h"
 
 namespace {
@@ -56,6 +60,52 @@ TEST(HandlerGuard, WhatAHandlerThrowsGoesToTheErrorActionAndNoFurther)
             traced << "TSMSaverForm::FormShow: " + message;
         EXPECT_EQ(g_traced, traced);
     }
+}
+
+// A guarded handler takes the signal's arguments as a slot would: as many of the leading ones as it declares,
+// references included, and nothing of a signal's private tag.
+TEST(HandlerGuard, AGuardedConnectionPassesTheArgumentsTheHandlerTakes)
+{
+    QObject receiver;
+    QSlider slider;
+    std::vector<std::vector<int>> calls;
+    ConnectGuarded(&slider, &QAbstractSlider::rangeChanged, &receiver,
+                   [&](int minimum, int maximum) { calls.push_back({minimum, maximum}); });
+    ConnectGuarded(&slider, &QAbstractSlider::rangeChanged, &receiver, [&](int minimum) { calls.push_back({minimum}); });
+    ConnectGuarded(&slider, &QAbstractSlider::rangeChanged, &receiver, [&] { calls.push_back({}); });
+    slider.setRange(3, 9);
+    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{3, 9}, {3}, {}}));
+
+    QStringList names;
+    ConnectGuarded(&receiver, &QObject::objectNameChanged, &receiver, [&](const QString& name) { names << name; });
+    receiver.setObjectName(QStringLiteral("renamed"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("renamed")});
+
+    TKyvDropListBox box;
+    ConnectGuarded(
+        &box, &TKyvDropListBox::OnDroppingFile, &receiver,
+        [](const QString& file, bool& accept) { accept = file.endsWith(QStringLiteral(".jpg")); }, DropError(),
+        Qt::DirectConnection);
+    bool accept = true;
+    emit box.OnDroppingFile(QStringLiteral("a.txt"), accept);
+    EXPECT_FALSE(accept);
+}
+
+TEST(HandlerGuard, WhatAGuardedConnectionsHandlerThrowsGoesToItsErrorAction)
+{
+    QObject receiver;
+    QSlider slider;
+    slider.setRange(0, 10);
+    QStringList reported;
+    ConnectGuarded(
+        &slider, &QAbstractSlider::valueChanged, &receiver,
+        [](int value) { throw std::runtime_error("cannot take " + std::to_string(value)); },
+        [&](const QString& message) { reported << message; });
+    bool nextRan = false;
+    ConnectGuarded(&slider, &QAbstractSlider::valueChanged, &receiver, [&] { nextRan = true; });
+    slider.setValue(5);
+    EXPECT_EQ(reported, QStringList{QStringLiteral("cannot take 5")});
+    EXPECT_TRUE(nextRan) << "the error stops at its own handler";
 }
 
 } // namespace

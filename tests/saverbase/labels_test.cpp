@@ -7,6 +7,7 @@
 
 #include "components/Kyv3DLabel.h"
 #include "saverbase/SlideLabels.h"
+#include "saverbase/SlideShow.h"
 
 namespace {
 
@@ -61,6 +62,60 @@ TEST(SlideLabels, AnEmptyCaptionHidesTheLabel)
     EXPECT_TRUE(label.isVisibleTo(&form));
     ShowCaption(label, QString(), form.size(), {true, 1});
     EXPECT_FALSE(label.isVisibleTo(&form));
+}
+
+// Both savers take the labels away while a change is shown and bring them back after it as far as the run
+// shows them; only what a transition does to the caption is each saver's own.
+TEST(SlideLabels, TheLabelsFollowTheChangeAndATransitionTreatsTheCaptionByTheRule)
+{
+    struct Case {
+        const char* saver;
+        bool transitionHidesCaption;
+        bool showCaption;
+        bool captionShownInTransition;
+        QString captionInTransition;
+    };
+    const Case cases[] = {
+        {"Slidemere", false, true, true, QString()},
+        {"exported saver", true, true, false, kShort},
+        {"no caption in the run", false, false, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saver);
+        QWidget form;
+        form.resize(300, 200);
+        TKyv3DLabel caption(&form);
+        TKyv3DLabel clock(&form);
+        caption.hide();
+        clock.hide();
+        TSlideShowRules rules;
+        rules.TransitionHidesCaption = c.transitionHidesCaption;
+        TSlideLabels labels(caption, clock, rules);
+        TSlideShowOptions run;
+        run.ShowCaption = c.showCaption;
+        run.ShowClock = true;
+        labels.Setup(TDisplayLooks(), run);
+
+        labels.ChangeShown(kShort, form.size());
+        EXPECT_EQ(caption.isVisibleTo(&form), c.showCaption);
+        EXPECT_TRUE(clock.isVisibleTo(&form));
+
+        labels.TransitionStarts();
+        EXPECT_EQ(caption.isVisibleTo(&form), c.captionShownInTransition);
+        if (c.showCaption) {
+            EXPECT_EQ(caption.Caption(), c.captionInTransition);
+        }
+        EXPECT_FALSE(clock.isVisibleTo(&form));
+
+        labels.ChangeShown(QString(), form.size());
+        EXPECT_FALSE(caption.isVisibleTo(&form)) << "an empty description hides the caption";
+        EXPECT_TRUE(clock.isVisibleTo(&form));
+
+        labels.ChangeShown(kShort, form.size());
+        labels.SwitchStarts();
+        EXPECT_FALSE(caption.isVisibleTo(&form));
+        EXPECT_FALSE(clock.isVisibleTo(&form));
+    }
 }
 
 } // namespace

@@ -206,6 +206,7 @@ TEST(SlideShow, GridCellsTakeConsecutivePicturesAndNoCaption)
     TSlideShowOptions options = Order(1);
     options.ShowCaption = true;
     Show grid({5}, Slidemere, options, 2, 2);
+    EXPECT_FALSE(grid.show->Options().ShowCaption);
     EXPECT_EQ(grid.Next(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(grid.show->CellIndices(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(grid.show->Caption(), "");
@@ -213,6 +214,7 @@ TEST(SlideShow, GridCellsTakeConsecutivePicturesAndNoCaption)
     EXPECT_EQ(grid.show->LastIndex(), 2);
 
     Show single({5}, Slidemere, options);
+    EXPECT_TRUE(single.show->Options().ShowCaption);
     single.Next();
     EXPECT_EQ(single.show->Caption(), "picture 0");
 }
