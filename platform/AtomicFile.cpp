@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/KeepAside.h"
+#include "platform/RegularFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 
 namespace platform {
@@ -30,13 +30,13 @@ std::string folderOf(const std::string& path)
 }
 
 // A file kept through a symbolic link (a managed dot-file) is replaced where the link points.
-std::string resolveFinalLink(const std::string& path)
+std::string fileBehindLinks(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
+    std::string reason;
+    std::string target = FollowLinks(path, reason);
+    if (target.empty())
+        throw FileError(path, reason);
+    return target;
 }
 
 // Reads a decimal number without leading zeros from text at position; -1 when there is none or it is
@@ -118,7 +118,7 @@ FileError::FileError(const std::string& path, const std::string& failure) : std:
 {
 }
 
-AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(resolveFinalLink(path))
+AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(fileBehindLinks(path))
 {
     struct stat existing {};
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;

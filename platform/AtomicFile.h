@@ -31,9 +31,10 @@ private:
 class AtomicFile {
 public:
     // Makes the temporary file for path. A symbolic link at path is kept: the file it points to is the one
-    // replaced. A path that exists and is not a plain file (a folder, a device, a pipe, a socket) is
-    // refused. newFileMode gives the rights of a file that does not exist yet (the umask applies); an
-    // existing file's rights are kept. Raises FileError.
+    // replaced, or made when it is not there yet; a link into a folder that is not there is refused, saying
+    // so. A path that exists and is not a plain file (a folder, a device, a pipe, a socket) is refused.
+    // newFileMode gives the rights of a file that does not exist yet (the umask applies); an existing file's
+    // rights are kept. Raises FileError.
     explicit AtomicFile(const std::string& path, mode_t newFileMode = 0666);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;

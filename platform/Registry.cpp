@@ -112,13 +112,6 @@ std::string readHiveBytes(const std::string& path, bool& exists)
     return bytes;
 }
 
-bool isLinkToNothing(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0
-        && errno == ENOENT;
-}
-
 // What is in a hive file's place instead of a file, in words.
 std::string notAFile(const std::string& path)
 {
@@ -147,11 +140,15 @@ std::optional<HiveDamage> damageOf(const std::string& path)
     std::string reason;
     const FileDescriptor file(OpenRegularFile(path, &reason));
     if (file.get() < 0) {
-        if (errno == ENXIO)
+        const int error = errno;
+        if (error == ENXIO)
             return HiveDamage{path, notAFile(path)};
-        if (errno == ENOENT && isLinkToNothing(path))
-            return HiveDamage{path, "it is a link to a file that is not there"};
-        if (errno == ENOENT || errno == ENOTDIR)
+        // A link to a file that is not there yet is where the first save makes the file, unless it leads
+        // nowhere a file can be made.
+        std::string linkFailure;
+        if (error == ENOENT && FollowLinks(path, linkFailure).empty())
+            return HiveDamage{path, linkFailure};
+        if (error == ENOENT || error == ENOTDIR)
             return std::nullopt;
         return HiveDamage{path, reason};
     }

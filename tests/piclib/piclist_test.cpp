@@ -672,6 +672,29 @@ TEST_F(PictureListFiles, WhatAKilledSaveLeftIsGoneAfterTheNextSave)
     EXPECT_EQ(std::distance(fs::directory_iterator(UserFile().parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(PictureListFiles, ALinkToAConfigurationNotThereYetMakesTheFileItNames)
+{
+    fs::create_directories(dir_.path() / "dotfiles");
+    fs::create_directories(UserFile().parent_path());
+    fs::create_symlink(dir_.path() / "dotfiles/Slidemere.xml", UserFile());
+    TSMPictureList list;
+    Load(list);
+    list.AddGroup("via link", true);
+    list.Save();
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(ReadBytes(dir_.path() / "dotfiles/Slidemere.xml").find("via link"), std::string::npos);
+
+    // A link into a folder that is not there cannot be followed; the save says why.
+    fs::remove(UserFile());
+    fs::create_symlink(dir_.path() / "gone/Slidemere.xml", UserFile());
+    TSMPictureList lost;
+    Load(lost);
+    EXPECT_THROW(lost.Save(), XSMCannotSaveFile);
+    EXPECT_EQ(lost.SaveFailure(), UserFile().string() + ": it is a link to " + dir_.str()
+                                      + "/gone/Slidemere.xml, whose folder " + dir_.str() + "/gone is not there");
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+}
+
 TEST_F(PictureListFiles, SavingMakesMissingFoldersAndKeepsTheFilesRightsAndLinks)
 {
     TSMPictureList list;

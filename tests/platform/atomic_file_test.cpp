@@ -251,4 +251,48 @@ TEST(AtomicFile, AFailedWriteNamesTheFileAndTheReasonAndChangesNothing)
     EXPECT_NE(missingFolder.find("cannot create: No such file or directory"), std::string::npos) << missingFolder;
 }
 
+// A link that names a file not there yet (a managed dot-file before its first save) makes that file; one
+// that leads nowhere a file can be made says why.
+TEST(AtomicFile, ALinkToAFileNotThereYetMakesItWhereItsFolderIs)
+{
+    struct Case {
+        const char* trait;
+        const char* linkTo; // relative to the folder, or absolute below it when it starts with '/'
+        const char* made;   // the file the save makes, "" when it fails
+        const char* error;  // part of the failure's text
+    };
+    const Case cases[] = {
+        {"absolute", "/dotfiles/user.reg", "dotfiles/user.reg", ""},
+        {"relative", "dotfiles/user.reg", "dotfiles/user.reg", ""},
+        {"through a second link", "/second", "dotfiles/second.reg", ""},
+        {"into a folder not there", "/gone/user.reg", "",
+         "it is a link to {}/gone/user.reg, whose folder {}/gone is not there"},
+        {"round in a loop", "/loop", "", "it is a link that leads round in a loop"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string root = dir.str();
+        fs::create_directories(dir.path() / "dotfiles");
+        fs::create_symlink(dir.path() / "dotfiles" / "second.reg", dir.path() / "second");
+        fs::create_symlink(dir.path() / "loop", dir.path() / "loop2");
+        fs::create_symlink(dir.path() / "loop2", dir.path() / "loop");
+        const std::string linkTo = c.linkTo[0] == '/' ? root + c.linkTo : std::string(c.linkTo);
+        const fs::path link = dir.path() / "user.reg";
+        fs::create_symlink(linkTo, link);
+
+        if (*c.made) {
+            ReplaceFileContents(link.string(), "made");
+            EXPECT_EQ(ReadBytes(dir.path() / c.made), "made") << c.trait;
+        } else {
+            std::string expected = c.error;
+            for (std::size_t at; (at = expected.find("{}")) != std::string::npos;)
+                expected.replace(at, 2, root);
+            EXPECT_EQ(FileErrorOf([&] { ReplaceFileContents(link.string(), "made"); }), link.string() + ": " + expected)
+                << c.trait;
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << c.trait;
+        EXPECT_EQ(fs::read_symlink(link).string(), linkTo) << c.trait;
+    }
+}
+
 } // namespace

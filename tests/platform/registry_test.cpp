@@ -323,8 +323,9 @@ TEST(Registry, ASaveThatKeepsDamageAsideMovesItOutOfTheWayAndItsUndoPutsItBack)
         {"value outside any key", write(header + "\"A\"=dword:1\r\n"), "line 2: value outside any key"},
         {"pipe", [](const fs::path& hive) { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }, "it is a pipe, not a file"},
         {"folder", [](const fs::path& hive) { fs::create_directories(hive / "inside"); }, "it is a folder, not a file"},
-        {"link to nothing", [](const fs::path& hive) { fs::create_symlink(hive.parent_path() / "gone" / "user.reg", hive); },
-         "it is a link to a file that is not there"},
+        {"link into a folder not there",
+         [](const fs::path& hive) { fs::create_symlink(hive.parent_path() / "gone" / "user.reg", hive); },
+         "whose folder"},
     };
     for (const Case& c : cases) {
         testsupport::ScopedUserFolders folders;
@@ -578,6 +579,25 @@ TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
     Registry registry;
     ASSERT_TRUE(registry.OpenKey(kKey, true));
     registry.WriteInteger("DisplayTime", 12);
+    EXPECT_TRUE(fs::is_symlink(userHive(folders)));
+    EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
+TEST(Registry, AHiveLinkedToAFileNotThereYetIsMadeWhereTheLinkPoints)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "dotfiles" / "user.reg";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders));
+
+    Registry registry;
+    EXPECT_FALSE(registry.Damage().has_value());
+    EXPECT_FALSE(registry.KeyExists(kKey));
+    registry.KeepDamagedFileAside(true);
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 12);
+    EXPECT_EQ(registry.DamagedFileKeptAs(), "");
     EXPECT_TRUE(fs::is_symlink(userHive(folders)));
     EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
 }

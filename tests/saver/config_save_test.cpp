@@ -175,6 +175,39 @@ TEST_F(ConfigDialogStores, OkKeepsAsideAConfigurationThatAnotherProgramWroteMean
     EXPECT_NE(ReadFile(ConfigPath()).find("Default"), std::string::npos);
 }
 
+TEST_F(ConfigDialogStores, OkMakesTheFilesThatLinksNameWhenTheyAreNotThereYet)
+{
+    const fs::path dotfiles = fs::path(platform::ApplicationDataFolder()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(ConfigPath().parent_path());
+    fs::create_directories(Hive().parent_path());
+    fs::create_symlink(dotfiles / "Slidemere.xml", ConfigPath());
+    fs::create_symlink(dotfiles / "user.reg", Hive());
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(messages_, QStringList{}) << "a file that is not there yet is no damage";
+    dialog.tabImages->sbTime->setValue(55);
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{});
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_TRUE(fs::is_symlink(ConfigPath()));
+    EXPECT_TRUE(fs::is_symlink(Hive()));
+    EXPECT_NE(ReadFile(dotfiles / "Slidemere.xml").find("Default"), std::string::npos);
+    EXPECT_NE(ReadFile(dotfiles / "user.reg").find("\"DisplayTime\"=dword:00000037"), std::string::npos);
+
+    // A link into a folder that is not there: the save says why.
+    form_.reset();
+    fs::remove(ConfigPath());
+    fs::create_symlink(dotfiles / "gone" / "Slidemere.xml", ConfigPath());
+    TSMConfigForm& again = Open();
+    again.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{"The configuration file could not be saved: "
+                                       + QString::fromStdString(ConfigPath().string() + ": it is a link to "
+                                                                + (dotfiles / "gone" / "Slidemere.xml").string()
+                                                                + ", whose folder " + (dotfiles / "gone").string()
+                                                                + " is not there")});
+    EXPECT_FALSE(again.Closed());
+}
+
 TEST_F(ConfigDialogStores, ASettingsFileThatCannotBeReadIsToldWithTheConfigurationAndKeptAsideByOk)
 {
     WriteConfig("<config><groups>");
