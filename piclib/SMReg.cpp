@@ -317,6 +317,7 @@ void TSMRegistry::Load()
 platform::RegistryUndo TSMRegistry::Save()
 {
     const TSMRegistry defaults;
+    otherWrite_ = {};
     platform::Registry registry(platform::RootKey::CurrentUser);
     // A registry file that cannot be read would stop every save; it is kept, but out of the way.
     registry.KeepDamagedFileAside(true);
@@ -342,13 +343,15 @@ platform::RegistryUndo TSMRegistry::Save()
         if (!changed && readFromKey_.count(setting.Name))
             continue;
         const TValue& value = changed ? values[index] : asGiven_[index];
-        registry.KeepStoredValues(!setting.Saved);
+        // What the key lacked and nobody changed is only added: another program may have stored it since.
+        registry.KeepStoredValues(!setting.Saved || (!changed && notUnderstood_.count(setting.Name) == 0));
         std::visit([&](const auto& given) { WriteValue(registry, setting.Name, given); }, value);
         registry.KeepStoredValues(false);
         written.emplace_back(setting.Name);
     }
     registry.CloseKey();
     platform::RegistryUndo undo = registry.EndUpdate();
+    otherWrite_ = registry.OtherWrite();
     if (!registry.DamagedFileKeptAs().empty()) {
         if (unreadableFile_.path.empty())
             unreadableFile_.path = unreadableFile_.saveTo = registry.FilePath();

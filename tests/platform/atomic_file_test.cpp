@@ -17,6 +17,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace fs = std::filesystem;
 using platform::AtomicFile;
@@ -292,6 +293,57 @@ TEST(AtomicFile, ALinkToAFileNotThereYetMakesItWhereItsFolderIs)
         }
         EXPECT_TRUE(fs::is_symlink(link)) << c.trait;
         EXPECT_EQ(fs::read_symlink(link).string(), linkTo) << c.trait;
+    }
+}
+
+// What another program writes into the file at the last moment before the new file takes its place is seen
+// by the judge and kept where it says, whether the file system can swap the two names in one step or not.
+TEST(AtomicFile, AWriteRightBeforeTheNewFileTakesItsPlaceIsJudged)
+{
+    struct Case {
+        const char* trait;
+        const char* before; // the file before the save, nullptr for none
+        const char* write;  // what the other program writes right before the swap, nullptr for nothing
+        const char* kept;   // what the judge keeps aside, nullptr when it keeps nothing
+    };
+    const Case cases[] = {
+        {"nobody writes", "read", nullptr, nullptr},
+        {"another program writes", "read", "theirs", "theirs"},
+        {"a new file nobody writes", nullptr, nullptr, nullptr},
+        {"another program makes the file", nullptr, "theirs", "theirs"},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            testsupport::TempDir dir;
+            const fs::path file = dir.path() / "Slidemere.xml";
+            if (c.before)
+                dir.write("Slidemere.xml", c.before);
+            const testsupport::WriteBeforeSwap other(c.write ? "Slidemere.xml" : "nothing", c.write ? c.write : "",
+                                                     nameSwap);
+            std::vector<std::string> judged;
+            AtomicFile replacement(file.string());
+            replacement.Write("ours");
+            const std::string keptAs = replacement.CommitJudging([&](const std::string& replaced) {
+                judged.push_back(ReadBytes(replaced));
+                return judged.back() == "read" ? std::string() : std::string(".other");
+            });
+
+            EXPECT_EQ(ReadBytes(file), "ours") << trait;
+            const std::vector<std::string> expectJudged
+                = c.write ? std::vector<std::string>{c.write}
+                          : (c.before ? std::vector<std::string>{c.before} : std::vector<std::string>{});
+            EXPECT_EQ(judged, expectJudged) << trait;
+            if (c.kept) {
+                EXPECT_EQ(keptAs, file.string() + ".other") << trait;
+                EXPECT_EQ(ReadBytes(file.string() + ".other"), c.kept) << trait;
+                EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Slidemere.xml", "Slidemere.xml.other"}))
+                    << trait;
+            } else {
+                EXPECT_EQ(keptAs, "") << trait;
+                EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Slidemere.xml"}) << trait;
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "support/FileEvents.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace fs = std::filesystem;
 using platform::Registry;
@@ -600,6 +601,59 @@ TEST(Registry, AHiveLinkedToAFileNotThereYetIsMadeWhereTheLinkPoints)
     EXPECT_EQ(registry.DamagedFileKeptAs(), "");
     EXPECT_TRUE(fs::is_symlink(userHive(folders)));
     EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
+// A program that writes the hive file without taking the lock (an editor), at the last moment before a save
+// puts its file in place: its values stay, but for those the save sets; its file is kept aside where the
+// save could not keep all of it.
+TEST(Registry, AHiveThatAnotherProgramWritesRightBeforeTheSaveKeepsItsValues)
+{
+    const std::string header
+        = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n";
+    const std::string read = header + "\"DisplayTime\"=dword:00000005\r\n\"FontSize\"=dword:0000000c\r\n";
+    struct Case {
+        const char* trait;
+        std::string theirs;
+        int fontSize;      // after the save; -1 when the value is not there
+        bool keptAside;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"a value the save does not set", header + "\"DisplayTime\"=dword:00000005\r\n\"FontSize\"=dword:00000014\r\n",
+         20, false, false},
+        {"a value deleted that the save does not set", header + "\"DisplayTime\"=dword:00000005\r\n", -1, false, false},
+        {"the value the save sets", header + "\"DisplayTime\"=dword:00000007\r\n\"FontSize\"=dword:00000014\r\n", 20,
+         true, true},
+        {"no registry file", "junk", 12, true, false},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            testsupport::ScopedUserFolders folders;
+            const fs::path hive = userHive(folders);
+            fs::create_directories(hive.parent_path());
+            std::ofstream(hive, std::ios::binary) << read;
+            {
+                const testsupport::WriteBeforeSwap editor("user.reg", c.theirs, nameSwap);
+                Registry registry;
+                registry.BeginUpdate();
+                ASSERT_TRUE(registry.OpenKey(kKey, true)) << trait;
+                registry.WriteInteger("DisplayTime", 42);
+                registry.EndUpdate();
+                EXPECT_TRUE(editor.Written()) << trait;
+                EXPECT_EQ(registry.OtherWrite().keptAs, c.keptAside ? hive.string() + ".other" : "") << trait;
+                EXPECT_EQ(registry.OtherWrite().merged, c.merged) << trait;
+            }
+            if (c.keptAside)
+                EXPECT_EQ(readBytes(hive.string() + ".other"), c.theirs) << trait;
+            else
+                EXPECT_FALSE(fs::exists(hive.string() + ".other")) << trait;
+            Registry after;
+            ASSERT_TRUE(after.OpenKey(kKey, false)) << trait;
+            EXPECT_EQ(after.ReadInteger("DisplayTime"), 42) << trait;
+            EXPECT_EQ(after.ValueExists("FontSize") ? after.ReadInteger("FontSize") : -1, c.fontSize) << trait;
+        }
+    }
 }
 
 TEST(Registry, MachineHiveIsReadFromTheConfigDirsAndReadOnlyUnlessMadeWritable)

@@ -32,6 +32,7 @@
 #include "saver/TransitionsPage.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace {
 
@@ -173,6 +174,68 @@ TEST_F(ConfigDialogStores, OkKeepsAsideAConfigurationThatAnotherProgramWroteMean
                                        "place."});
     EXPECT_EQ(ReadFile(ConfigPath().string() + ".other"), converted);
     EXPECT_NE(ReadFile(ConfigPath()).find("Default"), std::string::npos);
+}
+
+// An editor that saves one of the two files at the last moment of OK, after the new file is flushed and
+// right before it takes the old one's place: what it wrote is not lost, and the dialog says where it is.
+TEST_F(ConfigDialogStores, OkKeepsWhatAnotherProgramWritesRightBeforeItsFileIsReplacedAndSaysSo)
+{
+    const std::string hiveHeader = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n";
+    const std::string converted = "<config><groups><group name=\"Converted\" on=\"true\" /></groups></config>";
+    struct Case {
+        const char* trait;
+        const char* file;
+        std::string theirs;
+        QString message; // %1 the file, %2 the file kept aside
+    };
+    const Case cases[] = {
+        {"the configuration", "Slidemere.xml", converted,
+         "While this dialog was open, another program wrote the configuration file %1. That file is kept as %2, and "
+         "the groups and picture folders of this dialog are saved in its place."},
+        {"a display setting the user changed", "user.reg",
+         hiveHeader + "\"DisplayTime\"=dword:00000007\r\n\"FontSize\"=dword:00000014\r\n",
+         "While this dialog was open, another program wrote the settings file %1. That file is kept as %2; its values "
+         "are saved too, except where this dialog sets the same display settings."},
+        {"the settings file, unreadable", "user.reg", "junk",
+         "While this dialog was open, another program wrote the settings file %1. That file is kept as %2, and the "
+         "display settings of this dialog are saved in its place."},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            const testsupport::ScopedUserFolders folders;
+            form_.reset();
+            settings_.RestoreDefaults();
+            messages_.clear();
+            WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+            {
+                platform::Registry registry;
+                ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+                registry.WriteInteger("DisplayTime", 8);
+            }
+            TSMConfigForm& dialog = Open();
+            dialog.tabImages->sbTime->setValue(55);
+            const fs::path file = std::string(c.file) == "user.reg" ? Hive() : ConfigPath();
+            {
+                const testsupport::WriteBeforeSwap editor(c.file, c.theirs, nameSwap);
+                dialog.CmdOk->click();
+                EXPECT_TRUE(editor.Written()) << trait;
+            }
+            EXPECT_TRUE(dialog.Closed()) << trait;
+            EXPECT_EQ(exceptions_, QStringList{}) << trait;
+            const QString shown = QString::fromStdString(file.string());
+            EXPECT_EQ(messages_, QStringList{c.message.arg(shown, shown + ".other")}) << trait;
+            EXPECT_EQ(ReadFile(file.string() + ".other"), c.theirs) << trait;
+            EXPECT_NE(ReadFile(ConfigPath()).find("Cats"), std::string::npos) << trait;
+            platform::Registry registry;
+            ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false)) << trait;
+            EXPECT_EQ(registry.ReadInteger("DisplayTime"), 55) << trait;
+            if (c.theirs.find("FontSize") != std::string::npos) {
+                EXPECT_EQ(registry.ReadInteger("FontSize"), 20) << trait << ": the other program's value stays";
+            }
+        }
+    }
 }
 
 TEST_F(ConfigDialogStores, OkMakesTheFilesThatLinksNameWhenTheyAreNotThereYet)
