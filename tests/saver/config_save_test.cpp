@@ -17,14 +17,17 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
+#include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/BackgroundPage.h"
 #include "saver/DescriptionsPage.h"
 #include "saver/LayoutPage.h"
 #include "saver/PicturesPage.h"
@@ -407,6 +410,136 @@ TEST_F(ConfigDialogStores, OkWritesBackOnlyWhatTheUserChanged)
     std::array<std::uint8_t, 32> stored{};
     registry.ReadBinaryData("GradientColors", stored.data(), static_cast<int>(stored.size()));
     EXPECT_EQ(stored, colours);
+}
+
+// The display settings as the slide show reads them from the two stores, one line per setting.
+std::vector<std::string> WhatTheShowReads()
+{
+    TSMRegistry settings;
+    TSMPictureList pictures;
+    settings.TakeFileOptions(pictures.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
+                                           "/pictures"));
+    settings.Load();
+    std::vector<std::string> lines;
+    for (const TSMSetting* setting : smsettings::All)
+        lines.push_back(std::string(setting->Name) + " " + std::to_string(settings.Number(*setting)));
+    // The start folder of the dialog's file browser is the dialog's own.
+    lines.push_back("FontName " + settings.FontName);
+    lines.push_back("SupportDir " + settings.SupportDir);
+    std::string colours = "GradientColors";
+    for (const int colour : settings.GradientColors)
+        colours += " " + std::to_string(colour);
+    lines.push_back(colours);
+    std::string bits = "TransBits";
+    for (const int byte : settings.TransBits)
+        bits += " " + std::to_string(byte);
+    lines.push_back(bits);
+    return lines;
+}
+
+// OK without a change leaves the slide show as it was, whatever the stores hold: values of earlier
+// versions, values the dialog shows otherwise, values only the configuration file gave.
+TEST_F(ConfigDialogStores, OkWithoutAChangeLeavesWhatTheShowReadsAsItWas)
+{
+    const std::array<std::uint8_t, 32> colours = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0};
+    const std::string groups = "<groups><group name=\"Cats\" on=\"true\" /></groups>";
+    struct Case {
+        const char* trait;
+        const char* key;
+        std::function<void(platform::Registry&)> store;
+        const char* globalOptions;
+    };
+    const auto storeColours = [&](platform::Registry& registry) {
+        registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
+    };
+    const Case cases[] = {
+        {"no settings at all", nullptr, {}, ""},
+        {"colours without their count", SMRegistryKey, storeColours, ""},
+        {"colours without their count, and a background of earlier versions", SMRegistryKey,
+         [&](platform::Registry& registry) {
+             storeColours(registry);
+             registry.WriteInteger("BgColor", 0);
+             registry.WriteInteger("GradBg", 0);
+         },
+         ""},
+        {"colours without their count, and the configuration file's gradient", SMRegistryKey, storeColours,
+         "<global_options><gradient direction=\"1\" count=\"2\"><color rgb=\"255\"/><color rgb=\"65280\"/>"
+         "</gradient></global_options>"},
+        {"colours without their count, and the configuration file's count alone", SMRegistryKey, storeColours,
+         "<global_options><gradient direction=\"2\" count=\"3\"/></global_options>"},
+        {"values of earlier versions", SMRegistryKey,
+         [](platform::Registry& registry) {
+             registry.WriteInteger("Sequential", 1);
+             registry.WriteInteger("StartImage", 2);
+             registry.WriteInteger("DisplayFilename", 1);
+             registry.WriteInteger("TextStyle", 5);
+             registry.WriteInteger("Stretch", 1);
+             registry.WriteInteger("BgColor", 0x123456);
+             registry.WriteInteger("GradColor", 0x654321);
+         },
+         ""},
+        {"the key of an earlier version", SMLegacyRegistryKeys[0],
+         [&](platform::Registry& registry) {
+             storeColours(registry);
+             registry.WriteInteger("DisplayTime", 20);
+             registry.WriteInteger("BgColor", 0x123456);
+         },
+         ""},
+        {"values of another type", SMRegistryKey,
+         [&](platform::Registry& registry) {
+             registry.WriteString("DisplayTime", "7");
+             registry.WriteString("GradientCount", "2");
+             storeColours(registry);
+         },
+         "<global_options><display_options time=\"30\" sequence=\"1\" group_time=\"0\"/></global_options>"},
+    };
+    for (const Case& c : cases) {
+        const testsupport::ScopedUserFolders folders;
+        form_.reset();
+        settings_.RestoreDefaults();
+        WriteConfig("<config>" + std::string(c.globalOptions) + groups + "</config>");
+        if (c.key) {
+            platform::Registry registry;
+            ASSERT_TRUE(registry.OpenKey(c.key, true)) << c.trait;
+            c.store(registry);
+        }
+        const std::vector<std::string> before = WhatTheShowReads();
+        TSMConfigForm& dialog = Open();
+        for (int page = 0; page < dialog.pcMain->count(); ++page) {
+            dialog.pcMain->setCurrentIndex(page);
+            QApplication::processEvents();
+        }
+        dialog.CmdOk->click();
+        ASSERT_TRUE(dialog.Closed()) << c.trait;
+        const std::vector<std::string> after = WhatTheShowReads();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << c.trait;
+    }
+}
+
+TEST_F(ConfigDialogStores, OkWritesTheGradientTheUserChangedWithTheColoursShown)
+{
+    WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+    const std::array<std::uint8_t, 32> colours = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0};
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
+    }
+    TSMConfigForm& dialog = Open();
+    dialog.pcMain->setCurrentWidget(dialog.tabColors);
+    QApplication::processEvents();
+    dialog.tabColors->ActAddColor->trigger();
+    dialog.CmdOk->click();
+    ASSERT_TRUE(dialog.Closed());
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("GradientCount"), 2);
+    std::array<std::uint8_t, 32> stored{};
+    registry.ReadBinaryData("GradientColors", stored.data(), static_cast<int>(stored.size()));
+    EXPECT_EQ(stored, (std::array<std::uint8_t, 32>{})) << "the black the dialog showed, not the colours it did not";
 }
 
 // What the two stores and an exported saver hold, byte for byte, for a configuration that uses every
