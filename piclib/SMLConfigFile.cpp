@@ -76,7 +76,6 @@ TFileSeen SeenOf(const struct stat& info)
     seen.inode = info.st_ino;
     seen.size = info.st_size;
     seen.modified = Nanoseconds(info.st_mtim);
-    seen.changed = Nanoseconds(info.st_ctim);
     return seen;
 }
 
@@ -98,10 +97,11 @@ std::uint64_t Digest(std::string_view bytes)
     return digest;
 }
 
+// The time of the last change to the file's rights is not compared: moving the file to another name
+// changes it.
 bool SameIdentity(const TFileSeen& a, const TFileSeen& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified
-        && a.changed == b.changed;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
 }
 
 // Whether the file now at path is the one that was seen: the same bytes when the load read them, else the
@@ -122,22 +122,6 @@ bool IsTheFileSeen(const TFileSeen& seen, const TFileSeen& now, const std::strin
     }
 }
 
-// The name the file now has; empty when it went meanwhile, leaving nothing to keep.
-std::string MoveAside(const std::string& path, const std::string& mark, const char* what)
-{
-    const std::string aside = platform::KeepAside(path, mark);
-    if (aside.empty() && errno != ENOENT)
-        throw platform::FileError(path, std::string("cannot move ") + what + " aside", errno);
-    return aside;
-}
-
-void PutBackWhatWasMoved(const TSaveOutcome& outcome, const std::string& path)
-{
-    for (const std::string* aside : {&outcome.damagedKeptAs, &outcome.otherKeptAs})
-        if (!aside->empty())
-            platform::PutBack(*aside, path);
-}
-
 std::string DocumentBytes(const std::string& path, morsk::XMLTree& tree)
 {
     DocumentText document;
@@ -146,9 +130,6 @@ std::string DocumentBytes(const std::string& path, morsk::XMLTree& tree)
         throw platform::FileError(path, "cannot write the document");
     return document.Take();
 }
-
-// A file that takes the name between the look and the rename is looked at again, a few times.
-constexpr int MaxSaveAttempts = 4;
 
 } // namespace
 
@@ -198,38 +179,28 @@ std::string AsideName(const std::string& path)
 TSaveOutcome SaveDocument(const std::string& path, morsk::XMLTree& tree, const TFileSeen& seen, bool seenDamaged)
 {
     const std::string bytes = DocumentBytes(path, tree);
-    for (int attempt = 1;; ++attempt) {
-        platform::AtomicFile file(path);
-        file.Write(bytes);
-        // Looked at once the new file is complete, so that little time is left for another program to write.
-        const std::string& target = file.Target();
-        const TFileSeen now = Look(target);
-        TSaveOutcome outcome;
-        bool replacing = false;
-        if (now.present) {
-            if (!IsTheFileSeen(seen, now, target))
-                outcome.otherKeptAs = MoveAside(target, OtherMark, "the file that another program wrote");
-            else if (seenDamaged)
-                outcome.damagedKeptAs = MoveAside(target, DamagedMark, "the unreadable file");
-            else
-                replacing = true;
+    platform::AtomicFile file(path);
+    file.Write(bytes);
+    TSaveOutcome outcome;
+    std::string* keptAs = nullptr;
+    const std::string aside = file.CommitJudging([&](const std::string& replaced) {
+        keptAs = nullptr;
+        if (!IsTheFileSeen(seen, Look(replaced), replaced)) {
+            keptAs = &outcome.otherKeptAs;
+            return OtherMark;
         }
-        try {
-            if (replacing)
-                file.Commit();
-            else
-                file.CommitAsNew();
-        } catch (const platform::FileError& error) {
-            PutBackWhatWasMoved(outcome, target);
-            if (error.SystemError() == EEXIST && !replacing && attempt < MaxSaveAttempts)
-                continue;
-            throw;
+        if (seenDamaged) {
+            keptAs = &outcome.damagedKeptAs;
+            return DamagedMark;
         }
-        outcome.written = Look(target);
-        outcome.written.contentKnown = true;
-        outcome.written.digest = Digest(bytes);
-        return outcome;
-    }
+        return std::string();
+    });
+    if (keptAs)
+        *keptAs = aside;
+    outcome.written = Look(file.Target());
+    outcome.written.contentKnown = true;
+    outcome.written.digest = Digest(bytes);
+    return outcome;
 }
 
 } // namespace smconfig

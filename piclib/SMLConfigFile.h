@@ -26,7 +26,6 @@ struct TFileSeen {
     ino_t inode = 0;
     off_t size = 0;
     std::int64_t modified = 0; // nanoseconds, of the contents
-    std::int64_t changed = 0;  // nanoseconds, of the contents or the file's rights
     bool contentKnown = false;
     std::uint64_t digest = 0;
 };
@@ -52,11 +51,11 @@ struct TSaveOutcome {
 };
 
 // Replaces path with the XML document of tree, atomically (platform::AtomicFile): the old file stays whole
-// until the new one is complete on disk. The file in path's place is replaced only when it is the one the
-// load saw (seen: the same file, or the same bytes); one that another program wrote since is moved aside
-// first (path + ".other"), and so is the one the load saw when it could not read it (seenDamaged;
-// path + ".damaged"). Raises platform::FileError naming the file and the reason, after giving what it moved
-// aside its name again.
+// until the new one is complete on disk. The file it takes the place of is dropped only when it is the one
+// the load saw (seen: the same file, or the same bytes); one that another program wrote since, up to the
+// moment of the swap, is kept (path + ".other"), and so is the one the load saw when it could not read it
+// (seenDamaged; path + ".damaged"). Raises platform::FileError naming the file and the reason, leaving the
+// file in path's place as it was.
 TSaveOutcome SaveDocument(const std::string& path, morsk::XMLTree& tree, const TFileSeen& seen, bool seenDamaged);
 
 } // namespace smconfig

@@ -333,6 +333,7 @@ void TSMRegistry::Load()
 platform::RegistryUndo TSMRegistry::Save()
 {
     const TSMRegistry defaults;
+    otherWrite_ = {};
     platform::Registry registry(platform::RootKey::CurrentUser);
     // A registry file that cannot be read would stop every save; it is kept, but out of the way.
     registry.KeepDamagedFileAside(true);
@@ -342,29 +343,48 @@ platform::RegistryUndo TSMRegistry::Save()
         throw platform::RegistryError(std::string("cannot open ") + SMRegistryKey);
     std::vector<std::string> written;
     const std::vector<TValue> values = Values();
+    // The count makes the show take colours that the key holds without one, which it does not draw now: the
+    // two are written together, and only once the user changed the gradient or a store gave one.
+    const std::size_t gradientCount = IndexOf(FieldOf(S::GradientCount));
+    const std::size_t gradientColours = IndexOf(FieldOf(S::GradientColors));
+    const bool coloursWithoutCount = notUnderstood_.count(S::GradientColors.Name) != 0
+        && readFromKey_.count(S::GradientCount.Name) == 0 && !asLoaded_.empty() && !asGiven_.empty();
+    const std::vector<TValue> defaultValues = defaults.Values();
+    const std::size_t gradientValues[] = {gradientCount, gradientColours};
+    const bool gradientLeftAsStored = coloursWithoutCount
+        && std::all_of(std::begin(gradientValues), std::end(gradientValues), [&](std::size_t index) {
+               return values[index] == asLoaded_[index] && asGiven_[index] == defaultValues[index];
+           });
     for (const TSettingField& entry : SettingFields) {
         const TSMSetting& setting = entry.Setting;
         const std::size_t index = IndexOf(entry);
+        const bool gradient = index == gradientCount || index == gradientColours;
         // The slide show keeps the unsaved ones itself; but a value that only the configuration file's global
         // options held would be lost once that file is written without them. It is added only where the
         // registry still lacks it when saving: a slide show may have stored its own since.
         if (!setting.Saved && !OnlyInFile(setting))
             continue;
-        // A stored value that was not taken stays, unless the field now holds more than the default.
-        if (notUnderstood_.count(setting.Name) && SameValue(entry, *this, defaults))
+        if (gradient && gradientLeftAsStored)
+            continue;
+        // A stored value that was not taken stays, unless the field now holds more than the default; colours
+        // without their count go with the count.
+        const bool goesWithTheCount = gradient && coloursWithoutCount;
+        if (notUnderstood_.count(setting.Name) && SameValue(entry, *this, defaults) && !goesWithTheCount)
             continue;
         const bool changed = asLoaded_.empty() || values[index] != asLoaded_[index];
         // What nobody changed stays as it was given: as the key holds it, or as the file gave it.
         if (!changed && readFromKey_.count(setting.Name))
             continue;
         const TValue& value = changed ? values[index] : asGiven_[index];
-        registry.KeepStoredValues(!setting.Saved);
+        // What the key lacked and nobody changed is only added: another program may have stored it since.
+        registry.KeepStoredValues(!setting.Saved || (!changed && notUnderstood_.count(setting.Name) == 0));
         std::visit([&](const auto& given) { WriteValue(registry, setting.Name, given); }, value);
         registry.KeepStoredValues(false);
         written.emplace_back(setting.Name);
     }
     registry.CloseKey();
     platform::RegistryUndo undo = registry.EndUpdate();
+    otherWrite_ = registry.OtherWrite();
     if (!registry.DamagedFileKeptAs().empty()) {
         if (unreadableFile_.path.empty())
             unreadableFile_.path = unreadableFile_.saveTo = registry.FilePath();

@@ -33,12 +33,15 @@ public:
     // saving, since the file is written without its global options. A value nobody changed since it was
     // loaded is written as it was given: one the key holds stays there byte for byte, also where Validate
     // changed what the record holds, and one the key does not take (GradientColors without GradientCount)
-    // stays while the field holds its default. A registry file that cannot be read is kept aside and a new
-    // one written (UnreadableFile().keptAs says where it went). A failed save raises platform::RegistryError
-    // and writes nothing. Returns what puts the values back as they were.
+    // stays while the field holds its default, gaining no count until the user changes the gradient; one
+    // the key lacks is only added. A registry file that cannot be read is kept aside and a new one written
+    // (UnreadableFile().keptAs says where it went). A failed save raises platform::RegistryError and writes
+    // nothing. Returns what puts the values back as they were.
     platform::RegistryUndo Save();
     // The registry file that the last load found but could not read, or that the last save kept aside.
     const TSMUnreadableConfig& UnreadableFile() const { return unreadableFile_; }
+    // What the last save found that another program had written into the registry file meanwhile.
+    const platform::OtherHiveWrite& OtherWrite() const { return otherWrite_; }
     // Takes the values of the configuration file's global options, then Validate when the file had any.
     void TakeFileOptions(const TSMFileOptions& options);
     // Reads a "global_options" element of the configuration file (another tag changes nothing) and takes
@@ -128,6 +131,7 @@ private:
     // their count.
     std::set<std::string> notUnderstood_;
     TSMUnreadableConfig unreadableFile_;
+    platform::OtherHiveWrite otherWrite_;
 };
 
 // The settings key and the keys of earlier versions, in the order they are tried.

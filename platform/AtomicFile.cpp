@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/KeepAside.h"
+#include "platform/RegularFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -29,14 +32,45 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A file kept through a symbolic link (a managed dot-file) is replaced where the link points.
-std::string resolveFinalLink(const std::string& path)
+// A commit tries a few times when other programs keep taking or freeing the target's name meanwhile.
+constexpr int kMaxPlacings = 4;
+
+std::mutex g_testHookLock;
+std::function<void(const std::string&)> g_beforePutInPlace;
+std::atomic<bool> g_nameSwapAvailable{true};
+
+void beforePutInPlace(const std::string& target)
 {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
+    std::function<void(const std::string&)> hook;
+    {
+        const std::lock_guard<std::mutex> locked(g_testHookLock);
+        hook = g_beforePutInPlace;
+    }
+    if (hook)
+        hook(target);
+}
+
+// Swaps the two names in one step; 0, or the system's error number (EINVAL where the file system cannot).
+int swapNames(const std::string& a, const std::string& b)
+{
+    if (!g_nameSwapAvailable.load())
+        return EINVAL;
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+bool cannotSwap(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+// A file kept through a symbolic link (a managed dot-file) is replaced where the link points.
+std::string fileBehindLinks(const std::string& path)
+{
+    std::string reason;
+    std::string target = FollowLinks(path, reason);
+    if (target.empty())
+        throw FileError(path, reason);
+    return target;
 }
 
 // Reads a decimal number without leading zeros from text at position; -1 when there is none or it is
@@ -118,7 +152,7 @@ FileError::FileError(const std::string& path, const std::string& failure) : std:
 {
 }
 
-AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(resolveFinalLink(path))
+AtomicFile::AtomicFile(const std::string& path, mode_t newFileMode) : target_(fileBehindLinks(path))
 {
     struct stat existing {};
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;
@@ -207,6 +241,7 @@ void AtomicFile::Flush()
 void AtomicFile::PutInPlace(bool replacing)
 {
     Flush();
+    beforePutInPlace(target_);
     const int error = replacing ? (::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno)
                                 : RenameWithoutReplacing(temporary_, target_);
     if (error != 0) {
@@ -227,11 +262,124 @@ void AtomicFile::CommitAsNew()
     PutInPlace(false);
 }
 
+std::string AtomicFile::CommitJudging(const ReplacedFileJudge& judge)
+{
+    Flush();
+    beforePutInPlace(target_);
+    bool swapping = true;
+    int error = EEXIST;
+    const char* failure = "cannot replace";
+    for (int placing = 0; placing < kMaxPlacings; ++placing) {
+        if (swapping) {
+            error = swapNames(temporary_, target_);
+            if (error == 0)
+                return JudgeSwappedOut(judge);
+            swapping = !cannotSwap(error);
+            if (swapping && error != ENOENT)
+                break;
+        }
+        std::string aside;
+        if (!swapping) {
+            struct stat there {};
+            if (::lstat(target_.c_str(), &there) == 0) {
+                // Judged right before the rename, which follows at once.
+                const std::string mark = judge(target_);
+                if (mark.empty()) {
+                    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+                        error = errno;
+                        break;
+                    }
+                    Placed();
+                    return {};
+                }
+                // Moved aside first, so that a file that takes the name meanwhile is judged in its turn, not
+                // replaced.
+                aside = KeepAside(target_, mark);
+                if (aside.empty() && errno != ENOENT) {
+                    error = errno;
+                    failure = "cannot keep the file in its place aside";
+                    break;
+                }
+            } else if (errno != ENOENT) {
+                error = errno;
+                break;
+            }
+        }
+        // Nothing is in the target's place: the new file takes it, unless another file does first.
+        error = RenameWithoutReplacing(temporary_, target_);
+        if (error == 0) {
+            Placed();
+            return aside;
+        }
+        if (!aside.empty())
+            PutBack(aside, target_);
+        if (error != EEXIST)
+            break;
+    }
+    Discard();
+    throw FileError(target_, failure, error);
+}
+
+std::string AtomicFile::JudgeSwappedOut(const ReplacedFileJudge& judge)
+{
+    std::string mark;
+    try {
+        mark = judge(temporary_);
+    } catch (...) {
+        SwapBack();
+        throw;
+    }
+    if (mark.empty()) {
+        Discard();
+        syncFolder(folderOf(target_));
+        return {};
+    }
+    const std::string aside = KeepAside(temporary_, target_, mark);
+    if (aside.empty() && errno == ENOENT) {
+        // It went meanwhile: there is nothing left to keep.
+        Placed();
+        return {};
+    }
+    if (aside.empty()) {
+        const int error = errno;
+        SwapBack();
+        throw FileError(target_, "cannot keep the file in its place aside", error);
+    }
+    Placed();
+    return aside;
+}
+
+// Gives the file that was swapped out its place again, and drops the new one.
+void AtomicFile::SwapBack()
+{
+    if (swapNames(temporary_, target_) == 0)
+        Discard();
+    else
+        temporary_.clear(); // what stands under the temporary name is not ours to remove
+}
+
+void AtomicFile::Placed()
+{
+    temporary_.clear();
+    syncFolder(folderOf(target_));
+}
+
 void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode)
 {
     AtomicFile file(path, newFileMode);
     file.Write(bytes);
     file.Commit();
+}
+
+void SetBeforePutInPlaceForTesting(std::function<void(const std::string& target)> hook)
+{
+    const std::lock_guard<std::mutex> locked(g_testHookLock);
+    g_beforePutInPlace = std::move(hook);
+}
+
+void SetNameSwapAvailableForTesting(bool available)
+{
+    g_nameSwapAvailable.store(available);
 }
 
 void ReportFileSizeLimitAsError()

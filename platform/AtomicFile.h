@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,9 +32,10 @@ private:
 class AtomicFile {
 public:
     // Makes the temporary file for path. A symbolic link at path is kept: the file it points to is the one
-    // replaced. A path that exists and is not a plain file (a folder, a device, a pipe, a socket) is
-    // refused. newFileMode gives the rights of a file that does not exist yet (the umask applies); an
-    // existing file's rights are kept. Raises FileError.
+    // replaced, or made when it is not there yet; a link into a folder that is not there is refused, saying
+    // so. A path that exists and is not a plain file (a folder, a device, a pipe, a socket) is refused.
+    // newFileMode gives the rights of a file that does not exist yet (the umask applies); an existing file's
+    // rights are kept. Raises FileError.
     explicit AtomicFile(const std::string& path, mode_t newFileMode = 0666);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -55,6 +57,17 @@ public:
     // system error "File exists" when the name is taken) and leaves what is there.
     void CommitAsNew();
 
+    // Says what becomes of the file a commit finds in the target's place, looking at it at the path given:
+    // "" drops it, a mark keeps it under the target's name and the mark (KeepAside).
+    using ReplacedFileJudge = std::function<std::string(const std::string& replaced)>;
+    // Puts the new contents in place of whatever is there, which judge decides on; returns the name a kept
+    // file took ("" when none was kept). Where the file system can swap two names in one step, the new file
+    // takes the target's place so, and judge looks at the file it replaced afterwards: nothing written there
+    // before the swap is lost. Elsewhere judge looks at the target after the flush, right before the rename.
+    // Judge is not asked when nothing is there. Raises FileError, leaving the target as it was, when the new
+    // file cannot be put in place or the old one kept.
+    std::string CommitJudging(const ReplacedFileJudge& judge);
+
     // The file that Commit replaces: path, or the file a link at path points to.
     const std::string& Target() const { return target_; }
 
@@ -62,6 +75,10 @@ private:
     void Discard();
     void Flush();
     void PutInPlace(bool replacing);
+    // The file the swap took out of the target's place is at the temporary name.
+    std::string JudgeSwappedOut(const ReplacedFileJudge& judge);
+    void SwapBack();
+    void Placed();
 
     std::string target_;
     std::string temporary_;
@@ -71,6 +88,12 @@ private:
 
 // Replaces path with bytes through an AtomicFile; raises FileError.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+// Tests only: runs before every new file takes its target's place, after its flush, with the target's name,
+// so that a test can write there as another program would at that moment; an empty hook runs nothing.
+void SetBeforePutInPlaceForTesting(std::function<void(const std::string& target)> hook);
+// Tests only: commits as on a file system that cannot swap two names in one step.
+void SetNameSwapAvailableForTesting(bool available);
 
 // Makes a write past the process's file-size limit fail with an error that the saves report, instead of the
 // signal that would end the program in the middle of a save. Programs call it once at their start.

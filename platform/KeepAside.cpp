@@ -33,9 +33,14 @@ std::string AsideName(const std::string& path, const std::string& mark)
 
 std::string KeepAside(const std::string& path, const std::string& mark)
 {
+    return KeepAside(path, path, mark);
+}
+
+std::string KeepAside(const std::string& from, const std::string& path, const std::string& mark)
+{
     for (int number = 0; number <= kMaxNames; ++number) {
         const std::string name = numberedName(path, mark, number);
-        const int error = RenameWithoutReplacing(path, name);
+        const int error = RenameWithoutReplacing(from, name);
         if (error == 0)
             return name;
         if (error != EEXIST) {

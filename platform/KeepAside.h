@@ -11,6 +11,9 @@ std::string AsideName(const std::string& path, const std::string& mark);
 // Renames path (a link itself, not what it points to) to the first free name, never replacing a file that
 // takes that name meanwhile. Returns the new name, or an empty text with errno set when it cannot.
 std::string KeepAside(const std::string& path, const std::string& mark);
+// The same for a file that has left path's place for another name (from), as a file that a new one was
+// swapped in for: it takes the first free name of path's.
+std::string KeepAside(const std::string& from, const std::string& path, const std::string& mark);
 // Gives a file kept aside its old name again, unless something has taken that name meanwhile.
 bool PutBack(const std::string& aside, const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -152,13 +153,6 @@ std::string readHiveBytes(const std::string& path, bool& exists, FileStamp* stam
     return bytes;
 }
 
-bool isLinkToNothing(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0
-        && errno == ENOENT;
-}
-
 // What is in a hive file's place instead of a file, in words.
 std::string notAFile(const std::string& path)
 {
@@ -195,11 +189,15 @@ std::optional<HiveDamage> damageOf(const std::string& path, ReadableHive* readab
     std::string reason;
     const FileDescriptor file(OpenRegularFile(path, &reason));
     if (file.get() < 0) {
-        if (errno == ENXIO)
+        const int error = errno;
+        if (error == ENXIO)
             return HiveDamage{path, notAFile(path)};
-        if (errno == ENOENT && isLinkToNothing(path))
-            return HiveDamage{path, "it is a link to a file that is not there"};
-        if (errno == ENOENT || errno == ENOTDIR)
+        // A link to a file that is not there yet is where the first save makes the file, unless it leads
+        // nowhere a file can be made.
+        std::string linkFailure;
+        if (error == ENOENT && FollowLinks(path, linkFailure).empty())
+            return HiveDamage{path, linkFailure};
+        if (error == ENOENT || error == ENOTDIR)
             return std::nullopt;
         return HiveDamage{path, reason};
     }
@@ -244,6 +242,33 @@ private:
     int fd_ = -1;
 };
 
+bool sameValue(const RegistryValue* a, const RegistryValue* b)
+{
+    return a == b || (a && b && a->type == b->type && a->data == b->data);
+}
+
+// Whether merged keeps every change that changed made to original: each key it made or removed, each value
+// it set or deleted.
+bool keepsChanges(const RegistryHive& original, const RegistryHive& changed, const RegistryHive& merged)
+{
+    for (const RegistryHive* side : {&original, &changed}) {
+        for (const RegistryKeyEntry& key : side->keys()) {
+            const RegistryKeyEntry* before = original.FindKey(key.path);
+            const RegistryKeyEntry* after = changed.FindKey(key.path);
+            const bool keptAsChanged = (merged.FindKey(key.path) != nullptr) == (after != nullptr);
+            if ((before != nullptr) != (after != nullptr) && !keptAsChanged)
+                return false;
+            for (const RegistryValue& value : key.values) {
+                const RegistryValue* now = changed.FindValue(key.path, value.name);
+                if (!sameValue(original.FindValue(key.path, value.name), now)
+                    && !sameValue(merged.FindValue(key.path, value.name), now))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The hive file as it stands while its lock is held, ready to be changed and saved once. With
 // keepDamagedAside a file that cannot be read is moved out of the way and the hive starts empty.
 class LockedHive {
@@ -265,26 +290,73 @@ public:
                     throw RegistryError(systemError("cannot move the damaged file", path_ + " aside"));
                 return;
             }
-            existed_ = readable.hive.has_value();
-            if (existed_)
-                hive = std::move(*readable.hive);
+            if (readable.hive) {
+                hive_ = std::move(*readable.hive);
+                bytes_ = std::move(readable.bytes);
+            }
             return;
         }
-        const std::string bytes = readHiveBytes(path_, existed_);
-        if (existed_)
-            hive = RegistryHive::Parse(bytes, path_);
+        bool existed = false;
+        std::string bytes = readHiveBytes(path_, existed);
+        if (existed) {
+            hive_ = RegistryHive::Parse(bytes, path_);
+            bytes_ = std::move(bytes);
+        }
     }
 
-    bool Existed() const { return existed_; }
+    // Whether the hive being changed stands in a file (else the save makes one).
+    bool Existed() const { return bytes_.has_value(); }
     const std::string& Path() const { return path_; }
     const std::string& KeptAside() const { return keptAside_; }
+    const RegistryHive& Hive() const { return hive_; }
 
-    void Save() const
+    // Saves what edit makes of the hive. A program that writes the file without the lock meanwhile (an
+    // editor) loses nothing: edit is made again on what it wrote, and its file is kept aside when it cannot
+    // be read or when edit overwrites a change it made.
+    OtherHiveWrite Save(const std::function<void(RegistryHive&)>& edit)
     {
-        try {
-            ReplaceFileContents(path_, hive.Serialize(), 0600);
-        } catch (const FileError& error) {
-            throw RegistryError(error.what());
+        OtherHiveWrite other;
+        // What stands in the file's place as far as this save knows, and what another write replaced.
+        std::optional<std::string> expected = bytes_;
+        RegistryHive expectedHive = hive_;
+        RegistryHive replaced;
+        for (int round = 1;; ++round) {
+            RegistryHive edited = hive_;
+            edit(edited);
+            const bool keptAll = round > 1 && keepsChanges(replaced, hive_, edited);
+            const std::string bytes = edited.Serialize();
+            std::optional<std::string> theirs;
+            bool writtenByAnother = false;
+            const std::string keptAs = replace(bytes, [&](const std::string& file) {
+                theirs.reset();
+                try {
+                    theirs = ReadRegularFile(file);
+                } catch (const FileError&) {
+                }
+                writtenByAnother = !theirs || theirs != expected;
+                return writtenByAnother ? std::string(kOtherHiveMark) : std::string();
+            });
+            if (!writtenByAnother) {
+                // Every value of the file kept before is in the one saved now.
+                if (keptAll && unlink(other.keptAs.c_str()) == 0)
+                    other = {};
+                return other;
+            }
+            other = {path_, keptAs, false};
+            std::optional<RegistryHive> theirHive;
+            try {
+                if (theirs)
+                    theirHive = RegistryHive::Parse(*theirs, path_);
+            } catch (const RegistryError&) {
+            }
+            if (!theirHive || round == kMaxSaveRounds)
+                return other;
+            other.merged = true;
+            replaced = std::move(expectedHive);
+            expectedHive = edited;
+            expected = bytes;
+            hive_ = std::move(*theirHive);
+            bytes_ = std::move(theirs);
         }
     }
 
@@ -295,11 +367,25 @@ public:
             throw RegistryError(systemError("cannot remove", path_));
     }
 
-    RegistryHive hive;
-
 private:
+    // A save merges the writes of other programs this many times before it leaves the last one aside whole.
+    static constexpr int kMaxSaveRounds = 3;
+
+    std::string replace(const std::string& bytes, const AtomicFile::ReplacedFileJudge& judge) const
+    {
+        try {
+            AtomicFile file(path_, 0600);
+            file.Write(bytes);
+            return file.CommitJudging(judge);
+        } catch (const FileError& error) {
+            throw RegistryError(error.what());
+        }
+    }
+
     std::string path_;
-    bool existed_ = false;
+    // The file as it was read, nothing when there was none.
+    std::optional<std::string> bytes_;
+    RegistryHive hive_;
     std::string keptAside_;
     std::unique_ptr<HiveLock> lock_;
 };
@@ -373,28 +459,35 @@ void applyChange(RegistryHive& hive, const RegistryChange& change)
     }
 }
 
-// Applies the changes to the hive as it stands under its lock and saves it once.
+// Applies the changes to the hive as it stands under its lock and saves it once; tells where a damaged file
+// and a file that another program wrote meanwhile went.
 std::unique_ptr<RegistryUndoRecord> saveChanges(RootKey root, const std::vector<RegistryChange>& changes,
-                                                bool keepDamagedAside)
+                                                bool keepDamagedAside, std::string& damagedKeptAs,
+                                                OtherHiveWrite& otherWrite)
 {
     LockedHive locked(root, keepDamagedAside);
-    auto record = std::make_unique<RegistryUndoRecord>();
-    record->root = root;
-    record->fileExisted = locked.Existed();
-    record->damagedKeptAs = locked.KeptAside();
-    for (const RegistryChange& change : changes) {
-        if (change.kind == RegistryChange::Kind::AddValue && locked.hive.FindValue(change.keyPath, change.value.name))
-            continue;
-        record->Remember(locked.hive, change);
-        applyChange(locked.hive, change);
-    }
+    std::unique_ptr<RegistryUndoRecord> record;
+    // Made anew on each hive the changes are applied to: the one saved last is the one to undo.
+    const auto apply = [&](RegistryHive& hive) {
+        record = std::make_unique<RegistryUndoRecord>();
+        record->root = root;
+        record->fileExisted = locked.Existed();
+        record->damagedKeptAs = locked.KeptAside();
+        for (const RegistryChange& change : changes) {
+            if (change.kind == RegistryChange::Kind::AddValue && hive.FindValue(change.keyPath, change.value.name))
+                continue;
+            record->Remember(hive, change);
+            applyChange(hive, change);
+        }
+    };
     try {
-        locked.Save();
+        otherWrite = locked.Save(apply);
     } catch (const RegistryError&) {
-        if (!record->damagedKeptAs.empty())
-            PutBack(record->damagedKeptAs, locked.Path());
+        if (!locked.KeptAside().empty())
+            PutBack(locked.KeptAside(), locked.Path());
         throw;
     }
+    damagedKeptAs = locked.KeptAside();
     return record;
 }
 
@@ -411,20 +504,24 @@ void RegistryUndo::Apply()
     if (!record_)
         return;
     LockedHive locked(record_->root, false);
-    for (const RegistryUndoRecord::Value& value : record_->values) {
-        if (value.before)
-            locked.hive.SetValue(value.keyPath, *value.before);
-        else
-            locked.hive.DeleteValue(value.keyPath, value.name);
-    }
-    for (const std::string& key : record_->createdKeys)
-        locked.hive.RemoveKeyIfEmpty(key);
-    if (!record_->fileExisted && locked.hive.Empty()) {
+    const auto restore = [this](RegistryHive& hive) {
+        for (const RegistryUndoRecord::Value& value : record_->values) {
+            if (value.before)
+                hive.SetValue(value.keyPath, *value.before);
+            else
+                hive.DeleteValue(value.keyPath, value.name);
+        }
+        for (const std::string& key : record_->createdKeys)
+            hive.RemoveKeyIfEmpty(key);
+    };
+    RegistryHive restored = locked.Hive();
+    restore(restored);
+    if (!record_->fileExisted && restored.Empty()) {
         locked.Remove();
         if (!record_->damagedKeptAs.empty())
             PutBack(record_->damagedKeptAs, locked.Path());
     } else {
-        locked.Save();
+        locked.Save(restore);
     }
     record_.reset();
 }
@@ -434,6 +531,7 @@ struct Registry::State {
     bool keepStored = false;
     bool keepDamagedAside = false;
     std::string damagedKeptAs;
+    OtherHiveWrite otherWrite;
     std::vector<RegistryChange> held;
     // The file's bytes and what they parse to, so that reading a whole record parses the file once.
     std::string cachedPath;
@@ -486,7 +584,7 @@ void Registry::change(RegistryChange change)
     if (state_->updating)
         state_->held.push_back(std::move(change));
     else
-        state_->damagedKeptAs = saveChanges(root_, {change}, state_->keepDamagedAside)->damagedKeptAs;
+        saveChanges(root_, {change}, state_->keepDamagedAside, state_->damagedKeptAs, state_->otherWrite);
 }
 
 std::string Registry::FilePath() const
@@ -512,6 +610,8 @@ std::optional<HiveDamage> Registry::Damage() const
 void Registry::KeepDamagedFileAside(bool keep) { state_->keepDamagedAside = keep; }
 
 const std::string& Registry::DamagedFileKeptAs() const { return state_->damagedKeptAs; }
+
+const OtherHiveWrite& Registry::OtherWrite() const { return state_->otherWrite; }
 
 bool Registry::KeyExists(const std::string& key) const
 {
@@ -658,11 +758,11 @@ RegistryUndo Registry::EndUpdate()
     const std::vector<RegistryChange> held = std::move(state_->held);
     state_->held.clear();
     state_->damagedKeptAs.clear();
+    state_->otherWrite = {};
     if (held.empty())
         return RegistryUndo();
-    std::unique_ptr<RegistryUndoRecord> record = saveChanges(root_, held, state_->keepDamagedAside);
-    state_->damagedKeptAs = record->damagedKeptAs;
-    return RegistryUndo(std::move(record));
+    return RegistryUndo(
+        saveChanges(root_, held, state_->keepDamagedAside, state_->damagedKeptAs, state_->otherWrite));
 }
 
 void Registry::SetMachineHiveWritable(bool writable) { g_machineHiveWritable.store(writable); }

@@ -38,6 +38,18 @@ struct HiveDamage {
 
 // What a save that keeps a damaged hive file aside calls it: "user.reg.damaged", or ".damaged.N".
 inline const char* const kDamagedHiveMark = ".damaged";
+// What a save calls a hive file that another program wrote in its place meanwhile without the lock (an
+// editor) and that it keeps aside: "user.reg.other", or ".other.N".
+inline const char* const kOtherHiveMark = ".other";
+
+// A hive file that another program wrote without the lock while a save was under way. The save makes its
+// changes on that file's values, so that they stay, and keeps the file itself aside where it could not keep
+// all of them: when the file cannot be read, or when the save sets a value that the other program changed.
+struct OtherHiveWrite {
+    std::string file;    // the hive file
+    std::string keptAs;  // where the file is kept; "" when every value of it was saved
+    bool merged = false; // its values were saved, but for those the save set; false when it could not be read
+};
 
 class RegistryHive;
 struct RegistryChange;
@@ -66,7 +78,8 @@ private:
 
 // Works like the class library's registry object: open one key, read and write its values, close it.
 // Every write is saved at once: the hive file is re-read, changed and replaced atomically under a lock,
-// so that two processes writing different values both keep theirs. Between BeginUpdate and EndUpdate the
+// so that two processes writing different values both keep theirs; a program that writes the file without
+// the lock meanwhile keeps its values too (OtherHiveWrite). Between BeginUpdate and EndUpdate the
 // writes are held and saved together, with one read and one replace of the file.
 class Registry {
 public:
@@ -117,6 +130,8 @@ public:
     void KeepDamagedFileAside(bool keep);
     // Where the last save kept a damaged hive file ("" when it kept none).
     const std::string& DamagedFileKeptAs() const;
+    // What the last save found another program had written meanwhile without the lock.
+    const OtherHiveWrite& OtherWrite() const;
 
     // Holds the writes, deletions and key creations that follow until EndUpdate.
     void BeginUpdate();

@@ -447,6 +447,22 @@ void RegistryHive::CreateKey(const std::string& path)
     createKey(path);
 }
 
+RegistryHive::RegistryHive(const RegistryHive& other)
+{
+    for (const RegistryKeyEntry& key : other.keys_) {
+        RegistryKeyEntry& copy = createKey(key.path);
+        for (const RegistryValue& value : key.values)
+            setValueIn(copy, value);
+    }
+}
+
+RegistryHive& RegistryHive::operator=(const RegistryHive& other)
+{
+    if (this != &other)
+        *this = RegistryHive(other);
+    return *this;
+}
+
 RegistryKeyEntry& RegistryHive::createKey(const std::string& path)
 {
     const auto [slot, added] = keysByFoldedPath_.try_emplace(FoldRegistryName(path), keys_.end());

@@ -36,9 +36,9 @@ public:
     RegistryHive() = default;
     RegistryHive(RegistryHive&&) = default;
     RegistryHive& operator=(RegistryHive&&) = default;
-    // The indexes point into the lists: a copy would point into the original.
-    RegistryHive(const RegistryHive&) = delete;
-    RegistryHive& operator=(const RegistryHive&) = delete;
+    // The indexes point into the lists, so a copy builds its own.
+    RegistryHive(const RegistryHive& other);
+    RegistryHive& operator=(const RegistryHive& other);
 
     // Parses a hive file's bytes (UTF-8, or UTF-16LE with its byte order mark as the registry editor exports
     // it, or the ANSI code page of a "REGEDIT4" file). Raises RegistryError naming fileName and the line for anything it cannot read.
@@ -56,6 +56,8 @@ public:
     bool RemoveKeyIfEmpty(const std::string& path);
 
     bool Empty() const { return keys_.empty(); }
+    // The keys in the file's order.
+    const std::list<RegistryKeyEntry>& keys() const { return keys_; }
 
 private:
     using KeyList = std::list<RegistryKeyEntry>;

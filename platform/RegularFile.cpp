@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,59 @@ int Refuse(int fd, std::string* reason, int error)
     return -1;
 }
 
+// As many links as the system follows in one path before it gives up.
+constexpr int MaxLinksFollowed = 40;
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 } // namespace
+
+std::string FollowLinks(const std::string& path, std::string& reason)
+{
+    namespace fs = std::filesystem;
+    std::string current = path;
+    for (int links = 0; links <= MaxLinksFollowed; ++links) {
+        struct stat info {};
+        const bool there = ::lstat(current.c_str(), &info) == 0;
+        const int lookError = there ? 0 : errno;
+        if (links == 0 && (!there || !S_ISLNK(info.st_mode)))
+            return path;
+        std::error_code error;
+        if (there && !S_ISLNK(info.st_mode)) {
+            const fs::path canonical = fs::canonical(current, error);
+            return error ? current : canonical.string();
+        }
+        if (!there) {
+            // A link to a file that is not there yet (a managed dot-file before its first save) names where it
+            // is made.
+            const std::string folder = FolderOf(current);
+            if ((lookError == ENOENT || lookError == ENOTDIR) && !IsFolder(folder)) {
+                reason = "it is a link to " + current + ", whose folder " + folder + " is not there";
+                return {};
+            }
+            const fs::path canonical = fs::canonical(folder, error);
+            return error ? current : (canonical / fs::path(current).filename()).string();
+        }
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            return current;
+        current = target.is_absolute() ? target.string() : (fs::path(FolderOf(current)) / target).string();
+    }
+    reason = "it is a link that leads round in a loop";
+    return {};
+}
 
 int OpenRegularFile(const std::string& path, std::string* reason)
 {

@@ -158,6 +158,16 @@ QString TSMConfigForm::KeptAsideAfterSave() const
                                 "That file is kept as %2, and the groups and picture folders of this dialog are "
                                 "saved in its place.")
                      .arg(ShownPath(pictures.ConfigPath()), ShownPath(pictures.OtherConfigKeptAs()));
+    const platform::OtherHiveWrite& otherSettings = impl_->Settings().OtherWrite();
+    if (!otherSettings.keptAs.empty()) {
+        const QString text = otherSettings.merged
+            ? QStringLiteral("While this dialog was open, another program wrote the settings file %1. That file is "
+                             "kept as %2; its values are saved too, except where this dialog sets the same display "
+                             "settings.")
+            : QStringLiteral("While this dialog was open, another program wrote the settings file %1. That file is "
+                             "kept as %2, and the display settings of this dialog are saved in its place.");
+        texts << text.arg(ShownPath(otherSettings.file), ShownPath(otherSettings.keptAs));
+    }
     const TSMUnreadableConfig& config = pictures.UnreadableConfig();
     if (!config.keptAs.empty() && !announcedKeptAs_.contains(ShownPath(config.keptAs)))
         texts << QStringLiteral("The configuration file %1 could not be read. It is kept as %2.")

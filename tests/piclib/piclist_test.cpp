@@ -13,6 +13,7 @@
 #include "piclib/SMReg.h"
 #include "platform/AtomicFile.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -700,6 +701,67 @@ TEST_F(PictureListFiles, WhatAKilledSaveLeftIsGoneAfterTheNextSave)
     list.Save();
     EXPECT_EQ(fs::directory_iterator(UserFile().parent_path())->path(), UserFile());
     EXPECT_EQ(std::distance(fs::directory_iterator(UserFile().parent_path()), fs::directory_iterator()), 1);
+}
+
+// The last moment another program can write before the save: after the new file is flushed, right before
+// it takes the old one's place. What it wrote is kept all the same, whether the file system can swap the two
+// names in one step or the save looks right before its rename.
+TEST_F(PictureListFiles, AFileWrittenRightBeforeTheSaveTakesItsPlaceIsKeptAside)
+{
+    const std::string theirs = "<config><groups><group name=\"converted\"/></groups></config>";
+    struct Case {
+        const char* what;
+        const char* before; // the user's file at the load; nullptr: none
+    };
+    const Case cases[] = {
+        {"a file that was read", "<config><groups><group name=\"mine\"/></groups></config>"},
+        {"no file", nullptr},
+        {"a file that could not be read", "<config><groups>"},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (nameSwap ? "" : ", without a swap"));
+            fs::remove_all(UserFile().parent_path());
+            if (c.before)
+                Place(UserFile(), c.before);
+            TSMPictureList list;
+            Load(list);
+            list.AddGroup("added", true);
+            {
+                const testsupport::WriteBeforeSwap other("Slidemere.xml", theirs, nameSwap);
+                list.Save();
+                EXPECT_TRUE(other.Written());
+            }
+            EXPECT_NE(ReadBytes(UserFile()).find("added"), std::string::npos);
+            const fs::path kept = UserFile().string() + ".other";
+            EXPECT_EQ(list.OtherConfigKeptAs(), kept.string());
+            EXPECT_EQ(ReadBytes(kept), theirs);
+            EXPECT_FALSE(fs::exists(UserFile().string() + ".damaged"));
+        }
+    }
+}
+
+TEST_F(PictureListFiles, ALinkToAConfigurationNotThereYetMakesTheFileItNames)
+{
+    fs::create_directories(dir_.path() / "dotfiles");
+    fs::create_directories(UserFile().parent_path());
+    fs::create_symlink(dir_.path() / "dotfiles/Slidemere.xml", UserFile());
+    TSMPictureList list;
+    Load(list);
+    list.AddGroup("via link", true);
+    list.Save();
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(ReadBytes(dir_.path() / "dotfiles/Slidemere.xml").find("via link"), std::string::npos);
+
+    // A link into a folder that is not there cannot be followed; the save says why.
+    fs::remove(UserFile());
+    fs::create_symlink(dir_.path() / "gone/Slidemere.xml", UserFile());
+    TSMPictureList lost;
+    Load(lost);
+    EXPECT_THROW(lost.Save(), XSMCannotSaveFile);
+    EXPECT_EQ(lost.SaveFailure(), UserFile().string() + ": it is a link to " + dir_.str()
+                                      + "/gone/Slidemere.xml, whose folder " + dir_.str() + "/gone is not there");
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
 }
 
 TEST_F(PictureListFiles, SavingMakesMissingFoldersAndKeepsTheFilesRightsAndLinks)

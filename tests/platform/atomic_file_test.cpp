@@ -17,6 +17,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace fs = std::filesystem;
 using platform::AtomicFile;
@@ -249,6 +250,101 @@ TEST(AtomicFile, AFailedWriteNamesTheFileAndTheReasonAndChangesNothing)
     const std::string missingFolder =
         FileErrorOf([&] { ReplaceFileContents((dir.path() / "no such folder" / "x").string(), "x"); });
     EXPECT_NE(missingFolder.find("cannot create: No such file or directory"), std::string::npos) << missingFolder;
+}
+
+// A link that names a file not there yet (a managed dot-file before its first save) makes that file; one
+// that leads nowhere a file can be made says why.
+TEST(AtomicFile, ALinkToAFileNotThereYetMakesItWhereItsFolderIs)
+{
+    struct Case {
+        const char* trait;
+        const char* linkTo; // relative to the folder, or absolute below it when it starts with '/'
+        const char* made;   // the file the save makes, "" when it fails
+        const char* error;  // part of the failure's text
+    };
+    const Case cases[] = {
+        {"absolute", "/dotfiles/user.reg", "dotfiles/user.reg", ""},
+        {"relative", "dotfiles/user.reg", "dotfiles/user.reg", ""},
+        {"through a second link", "/second", "dotfiles/second.reg", ""},
+        {"into a folder not there", "/gone/user.reg", "",
+         "it is a link to {}/gone/user.reg, whose folder {}/gone is not there"},
+        {"round in a loop", "/loop", "", "it is a link that leads round in a loop"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string root = dir.str();
+        fs::create_directories(dir.path() / "dotfiles");
+        fs::create_symlink(dir.path() / "dotfiles" / "second.reg", dir.path() / "second");
+        fs::create_symlink(dir.path() / "loop", dir.path() / "loop2");
+        fs::create_symlink(dir.path() / "loop2", dir.path() / "loop");
+        const std::string linkTo = c.linkTo[0] == '/' ? root + c.linkTo : std::string(c.linkTo);
+        const fs::path link = dir.path() / "user.reg";
+        fs::create_symlink(linkTo, link);
+
+        if (*c.made) {
+            ReplaceFileContents(link.string(), "made");
+            EXPECT_EQ(ReadBytes(dir.path() / c.made), "made") << c.trait;
+        } else {
+            std::string expected = c.error;
+            for (std::size_t at; (at = expected.find("{}")) != std::string::npos;)
+                expected.replace(at, 2, root);
+            EXPECT_EQ(FileErrorOf([&] { ReplaceFileContents(link.string(), "made"); }), link.string() + ": " + expected)
+                << c.trait;
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << c.trait;
+        EXPECT_EQ(fs::read_symlink(link).string(), linkTo) << c.trait;
+    }
+}
+
+// What another program writes into the file at the last moment before the new file takes its place is seen
+// by the judge and kept where it says, whether the file system can swap the two names in one step or not.
+TEST(AtomicFile, AWriteRightBeforeTheNewFileTakesItsPlaceIsJudged)
+{
+    struct Case {
+        const char* trait;
+        const char* before; // the file before the save, nullptr for none
+        const char* write;  // what the other program writes right before the swap, nullptr for nothing
+        const char* kept;   // what the judge keeps aside, nullptr when it keeps nothing
+    };
+    const Case cases[] = {
+        {"nobody writes", "read", nullptr, nullptr},
+        {"another program writes", "read", "theirs", "theirs"},
+        {"a new file nobody writes", nullptr, nullptr, nullptr},
+        {"another program makes the file", nullptr, "theirs", "theirs"},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            testsupport::TempDir dir;
+            const fs::path file = dir.path() / "Slidemere.xml";
+            if (c.before)
+                dir.write("Slidemere.xml", c.before);
+            const testsupport::WriteBeforeSwap other(c.write ? "Slidemere.xml" : "nothing", c.write ? c.write : "",
+                                                     nameSwap);
+            std::vector<std::string> judged;
+            AtomicFile replacement(file.string());
+            replacement.Write("ours");
+            const std::string keptAs = replacement.CommitJudging([&](const std::string& replaced) {
+                judged.push_back(ReadBytes(replaced));
+                return judged.back() == "read" ? std::string() : std::string(".other");
+            });
+
+            EXPECT_EQ(ReadBytes(file), "ours") << trait;
+            const std::vector<std::string> expectJudged
+                = c.write ? std::vector<std::string>{c.write}
+                          : (c.before ? std::vector<std::string>{c.before} : std::vector<std::string>{});
+            EXPECT_EQ(judged, expectJudged) << trait;
+            if (c.kept) {
+                EXPECT_EQ(keptAs, file.string() + ".other") << trait;
+                EXPECT_EQ(ReadBytes(file.string() + ".other"), c.kept) << trait;
+                EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Slidemere.xml", "Slidemere.xml.other"}))
+                    << trait;
+            } else {
+                EXPECT_EQ(keptAs, "") << trait;
+                EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Slidemere.xml"}) << trait;
+            }
+        }
+    }
 }
 
 } // namespace

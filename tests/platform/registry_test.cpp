@@ -18,6 +18,7 @@
 
 #include "support/FileEvents.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace fs = std::filesystem;
 using platform::Registry;
@@ -208,6 +209,15 @@ TEST(RegistryHive, KeysBelowAKeyGoWithItAndOrderStaysAsWritten)
     EXPECT_TRUE(hive.Serialize().ends_with("[HKEY_CURRENT_USER\\Z]\r\n\"First\"=dword:00000003\r\n\"Second\"="
                                           "dword:00000009\r\n\r\n[HKEY_CURRENT_USER\\Only\\Below\\It]\r\n\r\n"))
         << "a key made again comes last";
+
+    // A copy is a hive of its own, found through its own indexes.
+    const platform::RegistryHive copy = hive;
+    hive.SetValue("HKEY_CURRENT_USER\\Z", {"first", platform::kRegDword, std::string("\x07\0\0\0", 4)});
+    hive.DeleteValue("HKEY_CURRENT_USER\\A\\BC", "v");
+    ASSERT_TRUE(copy.FindValue("HKEY_CURRENT_USER\\z", "FIRST"));
+    EXPECT_EQ(copy.FindValue("HKEY_CURRENT_USER\\z", "FIRST")->data, std::string("\x03\0\0\0", 4));
+    EXPECT_TRUE(copy.FindValue("HKEY_CURRENT_USER\\a\\bc", "V"));
+    EXPECT_TRUE(copy.Serialize().ends_with("[HKEY_CURRENT_USER\\Only\\Below\\It]\r\n\r\n"));
 }
 
 TEST(Registry, ReadsTheRegistryEditorsUtf16Export)
@@ -361,8 +371,9 @@ TEST(Registry, ASaveThatKeepsDamageAsideMovesItOutOfTheWayAndItsUndoPutsItBack)
         {"value outside any key", write(header + "\"A\"=dword:1\r\n"), "line 2: value outside any key"},
         {"pipe", [](const fs::path& hive) { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); }, "it is a pipe, not a file"},
         {"folder", [](const fs::path& hive) { fs::create_directories(hive / "inside"); }, "it is a folder, not a file"},
-        {"link to nothing", [](const fs::path& hive) { fs::create_symlink(hive.parent_path() / "gone" / "user.reg", hive); },
-         "it is a link to a file that is not there"},
+        {"link into a folder not there",
+         [](const fs::path& hive) { fs::create_symlink(hive.parent_path() / "gone" / "user.reg", hive); },
+         "whose folder"},
     };
     for (const Case& c : cases) {
         testsupport::ScopedUserFolders folders;
@@ -646,6 +657,78 @@ TEST(Registry, HiveKeptThroughASymbolicLinkIsSavedWhereTheLinkPoints)
     registry.WriteInteger("DisplayTime", 12);
     EXPECT_TRUE(fs::is_symlink(userHive(folders)));
     EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
+TEST(Registry, AHiveLinkedToAFileNotThereYetIsMadeWhereTheLinkPoints)
+{
+    testsupport::ScopedUserFolders folders;
+    const fs::path target = folders.root().path() / "dotfiles" / "user.reg";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(userHive(folders).parent_path());
+    fs::create_symlink(target, userHive(folders));
+
+    Registry registry;
+    EXPECT_FALSE(registry.Damage().has_value());
+    EXPECT_FALSE(registry.KeyExists(kKey));
+    registry.KeepDamagedFileAside(true);
+    ASSERT_TRUE(registry.OpenKey(kKey, true));
+    registry.WriteInteger("DisplayTime", 12);
+    EXPECT_EQ(registry.DamagedFileKeptAs(), "");
+    EXPECT_TRUE(fs::is_symlink(userHive(folders)));
+    EXPECT_NE(readBytes(target).find("\"DisplayTime\"=dword:0000000c"), std::string::npos);
+}
+
+// A program that writes the hive file without taking the lock (an editor), at the last moment before a save
+// puts its file in place: its values stay, but for those the save sets; its file is kept aside where the
+// save could not keep all of it.
+TEST(Registry, AHiveThatAnotherProgramWritesRightBeforeTheSaveKeepsItsValues)
+{
+    const std::string header
+        = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n";
+    const std::string read = header + "\"DisplayTime\"=dword:00000005\r\n\"FontSize\"=dword:0000000c\r\n";
+    struct Case {
+        const char* trait;
+        std::string theirs;
+        int fontSize;      // after the save; -1 when the value is not there
+        bool keptAside;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"a value the save does not set", header + "\"DisplayTime\"=dword:00000005\r\n\"FontSize\"=dword:00000014\r\n",
+         20, false, false},
+        {"a value deleted that the save does not set", header + "\"DisplayTime\"=dword:00000005\r\n", -1, false, false},
+        {"the value the save sets", header + "\"DisplayTime\"=dword:00000007\r\n\"FontSize\"=dword:00000014\r\n", 20,
+         true, true},
+        {"no registry file", "junk", 12, true, false},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            testsupport::ScopedUserFolders folders;
+            const fs::path hive = userHive(folders);
+            fs::create_directories(hive.parent_path());
+            std::ofstream(hive, std::ios::binary) << read;
+            {
+                const testsupport::WriteBeforeSwap editor("user.reg", c.theirs, nameSwap);
+                Registry registry;
+                registry.BeginUpdate();
+                ASSERT_TRUE(registry.OpenKey(kKey, true)) << trait;
+                registry.WriteInteger("DisplayTime", 42);
+                registry.EndUpdate();
+                EXPECT_TRUE(editor.Written()) << trait;
+                EXPECT_EQ(registry.OtherWrite().keptAs, c.keptAside ? hive.string() + ".other" : "") << trait;
+                EXPECT_EQ(registry.OtherWrite().merged, c.merged) << trait;
+            }
+            if (c.keptAside)
+                EXPECT_EQ(readBytes(hive.string() + ".other"), c.theirs) << trait;
+            else
+                EXPECT_FALSE(fs::exists(hive.string() + ".other")) << trait;
+            Registry after;
+            ASSERT_TRUE(after.OpenKey(kKey, false)) << trait;
+            EXPECT_EQ(after.ReadInteger("DisplayTime"), 42) << trait;
+            EXPECT_EQ(after.ValueExists("FontSize") ? after.ReadInteger("FontSize") : -1, c.fontSize) << trait;
+        }
+    }
 }
 
 TEST(Registry, MachineHiveIsReadFromTheConfigDirsAndReadOnlyUnlessMadeWritable)

@@ -17,14 +17,17 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "piclib/SMLGroup.h"
 #include "piclib/SMLPicList.h"
 #include "piclib/SMReg.h"
 #include "piclib/SMSave.h"
+#include "piclib/SMSettings.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "saverbase/ExceptionBox.h"
+#include "saver/BackgroundPage.h"
 #include "saver/DescriptionsPage.h"
 #include "saver/LayoutPage.h"
 #include "saver/PicturesPage.h"
@@ -32,6 +35,7 @@
 #include "saver/TransitionsPage.h"
 #include "saver/mtExporter.h"
 #include "support/TempDir.h"
+#include "support/WriteBeforeSwap.h"
 
 namespace {
 
@@ -175,6 +179,101 @@ TEST_F(ConfigDialogStores, OkKeepsAsideAConfigurationThatAnotherProgramWroteMean
     EXPECT_NE(ReadFile(ConfigPath()).find("Default"), std::string::npos);
 }
 
+// An editor that saves one of the two files at the last moment of OK, after the new file is flushed and
+// right before it takes the old one's place: what it wrote is not lost, and the dialog says where it is.
+TEST_F(ConfigDialogStores, OkKeepsWhatAnotherProgramWritesRightBeforeItsFileIsReplacedAndSaysSo)
+{
+    const std::string hiveHeader = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Corvane\\Slidemere]\r\n";
+    const std::string converted = "<config><groups><group name=\"Converted\" on=\"true\" /></groups></config>";
+    struct Case {
+        const char* trait;
+        const char* file;
+        std::string theirs;
+        QString message; // %1 the file, %2 the file kept aside
+    };
+    const Case cases[] = {
+        {"the configuration", "Slidemere.xml", converted,
+         "While this dialog was open, another program wrote the configuration file %1. That file is kept as %2, and "
+         "the groups and picture folders of this dialog are saved in its place."},
+        {"a display setting the user changed", "user.reg",
+         hiveHeader + "\"DisplayTime\"=dword:00000007\r\n\"FontSize\"=dword:00000014\r\n",
+         "While this dialog was open, another program wrote the settings file %1. That file is kept as %2; its values "
+         "are saved too, except where this dialog sets the same display settings."},
+        {"the settings file, unreadable", "user.reg", "junk",
+         "While this dialog was open, another program wrote the settings file %1. That file is kept as %2, and the "
+         "display settings of this dialog are saved in its place."},
+    };
+    for (const bool nameSwap : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string trait = std::string(c.trait) + (nameSwap ? "" : ", without a swap");
+            const testsupport::ScopedUserFolders folders;
+            form_.reset();
+            settings_.RestoreDefaults();
+            messages_.clear();
+            WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+            {
+                platform::Registry registry;
+                ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+                registry.WriteInteger("DisplayTime", 8);
+            }
+            TSMConfigForm& dialog = Open();
+            dialog.tabImages->sbTime->setValue(55);
+            const fs::path file = std::string(c.file) == "user.reg" ? Hive() : ConfigPath();
+            {
+                const testsupport::WriteBeforeSwap editor(c.file, c.theirs, nameSwap);
+                dialog.CmdOk->click();
+                EXPECT_TRUE(editor.Written()) << trait;
+            }
+            EXPECT_TRUE(dialog.Closed()) << trait;
+            EXPECT_EQ(exceptions_, QStringList{}) << trait;
+            const QString shown = QString::fromStdString(file.string());
+            EXPECT_EQ(messages_, QStringList{c.message.arg(shown, shown + ".other")}) << trait;
+            EXPECT_EQ(ReadFile(file.string() + ".other"), c.theirs) << trait;
+            EXPECT_NE(ReadFile(ConfigPath()).find("Cats"), std::string::npos) << trait;
+            platform::Registry registry;
+            ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false)) << trait;
+            EXPECT_EQ(registry.ReadInteger("DisplayTime"), 55) << trait;
+            if (c.theirs.find("FontSize") != std::string::npos) {
+                EXPECT_EQ(registry.ReadInteger("FontSize"), 20) << trait << ": the other program's value stays";
+            }
+        }
+    }
+}
+
+TEST_F(ConfigDialogStores, OkMakesTheFilesThatLinksNameWhenTheyAreNotThereYet)
+{
+    const fs::path dotfiles = fs::path(platform::ApplicationDataFolder()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(ConfigPath().parent_path());
+    fs::create_directories(Hive().parent_path());
+    fs::create_symlink(dotfiles / "Slidemere.xml", ConfigPath());
+    fs::create_symlink(dotfiles / "user.reg", Hive());
+    TSMConfigForm& dialog = Open();
+    EXPECT_EQ(messages_, QStringList{}) << "a file that is not there yet is no damage";
+    dialog.tabImages->sbTime->setValue(55);
+    dialog.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{});
+    EXPECT_TRUE(dialog.Closed());
+    EXPECT_TRUE(fs::is_symlink(ConfigPath()));
+    EXPECT_TRUE(fs::is_symlink(Hive()));
+    EXPECT_NE(ReadFile(dotfiles / "Slidemere.xml").find("Default"), std::string::npos);
+    EXPECT_NE(ReadFile(dotfiles / "user.reg").find("\"DisplayTime\"=dword:00000037"), std::string::npos);
+
+    // A link into a folder that is not there: the save says why.
+    form_.reset();
+    fs::remove(ConfigPath());
+    fs::create_symlink(dotfiles / "gone" / "Slidemere.xml", ConfigPath());
+    TSMConfigForm& again = Open();
+    again.CmdOk->click();
+    EXPECT_EQ(exceptions_, QStringList{"The configuration file could not be saved: "
+                                       + QString::fromStdString(ConfigPath().string() + ": it is a link to "
+                                                                + (dotfiles / "gone" / "Slidemere.xml").string()
+                                                                + ", whose folder " + (dotfiles / "gone").string()
+                                                                + " is not there")});
+    EXPECT_FALSE(again.Closed());
+}
+
 TEST_F(ConfigDialogStores, ASettingsFileThatCannotBeReadIsToldWithTheConfigurationAndKeptAsideByOk)
 {
     WriteConfig("<config><groups>");
@@ -311,6 +410,136 @@ TEST_F(ConfigDialogStores, OkWritesBackOnlyWhatTheUserChanged)
     std::array<std::uint8_t, 32> stored{};
     registry.ReadBinaryData("GradientColors", stored.data(), static_cast<int>(stored.size()));
     EXPECT_EQ(stored, colours);
+}
+
+// The display settings as the slide show reads them from the two stores, one line per setting.
+std::vector<std::string> WhatTheShowReads()
+{
+    TSMRegistry settings;
+    TSMPictureList pictures;
+    settings.TakeFileOptions(pictures.Load(platform::ApplicationDataFolder(), platform::CommonApplicationDataFolder(),
+                                           "/pictures"));
+    settings.Load();
+    std::vector<std::string> lines;
+    for (const TSMSetting* setting : smsettings::All)
+        lines.push_back(std::string(setting->Name) + " " + std::to_string(settings.Number(*setting)));
+    // The start folder of the dialog's file browser is the dialog's own.
+    lines.push_back("FontName " + settings.FontName);
+    lines.push_back("SupportDir " + settings.SupportDir);
+    std::string colours = "GradientColors";
+    for (const int colour : settings.GradientColors)
+        colours += " " + std::to_string(colour);
+    lines.push_back(colours);
+    std::string bits = "TransBits";
+    for (const int byte : settings.TransBits)
+        bits += " " + std::to_string(byte);
+    lines.push_back(bits);
+    return lines;
+}
+
+// OK without a change leaves the slide show as it was, whatever the stores hold: values of earlier
+// versions, values the dialog shows otherwise, values only the configuration file gave.
+TEST_F(ConfigDialogStores, OkWithoutAChangeLeavesWhatTheShowReadsAsItWas)
+{
+    const std::array<std::uint8_t, 32> colours = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0};
+    const std::string groups = "<groups><group name=\"Cats\" on=\"true\" /></groups>";
+    struct Case {
+        const char* trait;
+        const char* key;
+        std::function<void(platform::Registry&)> store;
+        const char* globalOptions;
+    };
+    const auto storeColours = [&](platform::Registry& registry) {
+        registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
+    };
+    const Case cases[] = {
+        {"no settings at all", nullptr, {}, ""},
+        {"colours without their count", SMRegistryKey, storeColours, ""},
+        {"colours without their count, and a background of earlier versions", SMRegistryKey,
+         [&](platform::Registry& registry) {
+             storeColours(registry);
+             registry.WriteInteger("BgColor", 0);
+             registry.WriteInteger("GradBg", 0);
+         },
+         ""},
+        {"colours without their count, and the configuration file's gradient", SMRegistryKey, storeColours,
+         "<global_options><gradient direction=\"1\" count=\"2\"><color rgb=\"255\"/><color rgb=\"65280\"/>"
+         "</gradient></global_options>"},
+        {"colours without their count, and the configuration file's count alone", SMRegistryKey, storeColours,
+         "<global_options><gradient direction=\"2\" count=\"3\"/></global_options>"},
+        {"values of earlier versions", SMRegistryKey,
+         [](platform::Registry& registry) {
+             registry.WriteInteger("Sequential", 1);
+             registry.WriteInteger("StartImage", 2);
+             registry.WriteInteger("DisplayFilename", 1);
+             registry.WriteInteger("TextStyle", 5);
+             registry.WriteInteger("Stretch", 1);
+             registry.WriteInteger("BgColor", 0x123456);
+             registry.WriteInteger("GradColor", 0x654321);
+         },
+         ""},
+        {"the key of an earlier version", SMLegacyRegistryKeys[0],
+         [&](platform::Registry& registry) {
+             storeColours(registry);
+             registry.WriteInteger("DisplayTime", 20);
+             registry.WriteInteger("BgColor", 0x123456);
+         },
+         ""},
+        {"values of another type", SMRegistryKey,
+         [&](platform::Registry& registry) {
+             registry.WriteString("DisplayTime", "7");
+             registry.WriteString("GradientCount", "2");
+             storeColours(registry);
+         },
+         "<global_options><display_options time=\"30\" sequence=\"1\" group_time=\"0\"/></global_options>"},
+    };
+    for (const Case& c : cases) {
+        const testsupport::ScopedUserFolders folders;
+        form_.reset();
+        settings_.RestoreDefaults();
+        WriteConfig("<config>" + std::string(c.globalOptions) + groups + "</config>");
+        if (c.key) {
+            platform::Registry registry;
+            ASSERT_TRUE(registry.OpenKey(c.key, true)) << c.trait;
+            c.store(registry);
+        }
+        const std::vector<std::string> before = WhatTheShowReads();
+        TSMConfigForm& dialog = Open();
+        for (int page = 0; page < dialog.pcMain->count(); ++page) {
+            dialog.pcMain->setCurrentIndex(page);
+            QApplication::processEvents();
+        }
+        dialog.CmdOk->click();
+        ASSERT_TRUE(dialog.Closed()) << c.trait;
+        const std::vector<std::string> after = WhatTheShowReads();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << c.trait;
+    }
+}
+
+TEST_F(ConfigDialogStores, OkWritesTheGradientTheUserChangedWithTheColoursShown)
+{
+    WriteConfig("<config><groups><group name=\"Cats\" on=\"true\" /></groups></config>");
+    const std::array<std::uint8_t, 32> colours = {0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0};
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(SMRegistryKey, true));
+        registry.WriteBinaryData("GradientColors", colours.data(), static_cast<int>(colours.size()));
+    }
+    TSMConfigForm& dialog = Open();
+    dialog.pcMain->setCurrentWidget(dialog.tabColors);
+    QApplication::processEvents();
+    dialog.tabColors->ActAddColor->trigger();
+    dialog.CmdOk->click();
+    ASSERT_TRUE(dialog.Closed());
+
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SMRegistryKey, false));
+    EXPECT_EQ(registry.ReadInteger("GradientCount"), 2);
+    std::array<std::uint8_t, 32> stored{};
+    registry.ReadBinaryData("GradientColors", stored.data(), static_cast<int>(stored.size()));
+    EXPECT_EQ(stored, (std::array<std::uint8_t, 32>{})) << "the black the dialog showed, not the colours it did not";
 }
 
 // What the two stores and an exported saver hold, byte for byte, for a configuration that uses every

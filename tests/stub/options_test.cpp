@@ -158,6 +158,33 @@ TEST(SaverOptions, AnOptionsFileThatIsAPipeIsReadAsNone)
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// An options file kept through a link (a managed dot-file) before its first save: the save makes the file the
+// link names, and a link into a folder that is not there says so.
+TEST(SaverOptions, ALinkToAnOptionsFileNotThereYetMakesTheFileItNames)
+{
+    TempDir dir;
+    fs::create_directories(dir.path() / "dotfiles");
+    const fs::path link = dir.path() / "Saver.ini";
+    fs::create_symlink(dir.path() / "dotfiles" / "Saver.ini", link);
+    TSaverOptions options(QString::fromStdString(link.string()));
+    options.Load();
+    options.DisplayTime = 42;
+    options.Save();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadAll(dir.path() / "dotfiles" / "Saver.ini").find("DisplayTime=42"), std::string::npos);
+
+    const fs::path lost = dir.path() / "Lost.ini";
+    fs::create_symlink(dir.path() / "gone" / "Lost.ini", lost);
+    try {
+        TSaverOptions(QString::fromStdString(lost.string())).Save();
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& error) {
+        const fs::path gone = dir.path() / "gone";
+        EXPECT_EQ(std::string(error.what()), lost.string() + ": it is a link to " + (gone / "Lost.ini").string()
+                                                  + ", whose folder " + gone.string() + " is not there");
+    }
+}
+
 TEST(SaverOptions, UnwritableFileRaises)
 {
     TempDir dir;
