@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
@@ -156,5 +158,51 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
 }
 
 void IniFile::Write(const std::string& path) const { ReplaceFileContents(path, bytes_); }
+
+void IniFile::Update(const std::string& path, const std::function<void(IniFile&)>& edit)
+{
+    // Another program that keeps writing gets its last file kept aside after this many tries.
+    constexpr int kMostTries = 3;
+    IniFile base = Read(path);
+    // What stands in the file's place as far as this update knows: what it read, then what it wrote.
+    std::string expected = base.bytes_;
+    // The other program's file kept by the last try; a later file of it stands for it.
+    std::string keptAside;
+    const auto dropKeptAside = [&] {
+        if (!keptAside.empty())
+            std::remove(keptAside.c_str());
+        keptAside.clear();
+    };
+    for (int tries = 1;; ++tries) {
+        IniFile edited = base;
+        edit(edited);
+        AtomicFile file(path);
+        file.Write(edited.bytes_);
+        std::optional<std::string> theirs;
+        bool replacedAnother = false;
+        const std::string keptAs = file.CommitJudging([&](const std::string& replaced) {
+            theirs.reset();
+            try {
+                theirs = ReadRegularFile(replaced);
+            } catch (const FileError&) {
+            }
+            replacedAnother = theirs != expected;
+            if (!replacedAnother)
+                return std::string();
+            dropKeptAside();
+            return std::string(".other");
+        });
+        if (!replacedAnother) {
+            // What the other program wrote is in the file now, with this update's keys on top.
+            dropKeptAside();
+            return;
+        }
+        keptAside = keptAs;
+        if (!theirs || tries == kMostTries)
+            return;
+        base = IniFile(std::move(*theirs));
+        expected = std::move(edited.bytes_);
+    }
+}
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ public:
 
     // Replaces the file at path with these bytes, whole (AtomicFile); raises FileError.
     void Write(const std::string& path) const;
+
+    // Reads the file at path, lets edit change it and replaces the file with the result; raises FileError.
+    // Another program that writes the file between the read and the replace (an editor) loses nothing: edit
+    // is made again on what it wrote. Its file is kept beside as "<name>.other" when it cannot be read, or
+    // when it is written again at every try.
+    static void Update(const std::string& path, const std::function<void(IniFile&)>& edit);
 
 private:
     std::string bytes_;

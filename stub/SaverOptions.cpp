@@ -71,20 +71,19 @@ void TSaverOptions::Load()
 
 void TSaverOptions::Save() const
 {
-    platform::IniFile file = platform::IniFile::Read(fileName_.toStdString());
-    WriteInteger(file, "DisplayTime", DisplayTime);
-    WriteInteger(file, "DisplayDescription", DisplayDescription ? 1 : 0);
-    WriteInteger(file, "DisplayClock", DisplayClock ? 1 : 0);
-    WriteInteger(file, "DisplayOrder", DisplayOrder);
-    WriteInteger(file, "UseTransitions", UseTransitions ? 1 : 0);
-    file.Write(fileName_.toStdString());
+    platform::IniFile::Update(fileName_.toStdString(), [this](platform::IniFile& file) {
+        WriteInteger(file, "DisplayTime", DisplayTime);
+        WriteInteger(file, "DisplayDescription", DisplayDescription ? 1 : 0);
+        WriteInteger(file, "DisplayClock", DisplayClock ? 1 : 0);
+        WriteInteger(file, "DisplayOrder", DisplayOrder);
+        WriteInteger(file, "UseTransitions", UseTransitions ? 1 : 0);
+    });
 }
 
 void TSaverOptions::SaveLastDisplayed() const
 {
-    platform::IniFile file = platform::IniFile::Read(fileName_.toStdString());
-    WriteInteger(file, "LastDisplayed", LastDisplayed);
-    file.Write(fileName_.toStdString());
+    platform::IniFile::Update(fileName_.toStdString(),
+                              [this](platform::IniFile& file) { WriteInteger(file, "LastDisplayed", LastDisplayed); });
 }
 
 void TakeSnapshotDefaults(TSaverOptions& options, const TSMExportSettings& snapshot)

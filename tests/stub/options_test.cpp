@@ -1,6 +1,7 @@
 #include "SaverFiles.h"
 #include "stub/Loader.h"
 #include "stub/SaverOptions.h"
+#include "support/WriteBeforeSwap.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -108,6 +109,47 @@ TEST(SaverOptions, SavesChangeOnlyTheirKeysAndKeepEveryOtherByte)
     EXPECT_EQ(ReadAll(file), "; Beach saver\r\n[Paths]\r\npath=C:\\Users\\me\\pics\r\nspaced key = value\r\n"
                              "title=caf\xE9\r\n\r\n[Settings]\r\nDisplayTime = 25\r\nLastDisplayed=7\r\n"
                              "DisplayDescription=0\r\nDisplayClock=1\r\nDisplayOrder=2\r\nUseTransitions=1\r\n");
+}
+
+// An editor that saves the file at the last instant of a save loses nothing: the save is made again on what
+// it wrote, on a file system that can swap two names in one step and on one that cannot.
+TEST(SaverOptions, AWriteOfAnotherProgramDuringASaveIsKept)
+{
+    for (const bool nameSwap : {true, false}) {
+        SCOPED_TRACE(nameSwap ? "swap" : "rename");
+        TempDir dir;
+        const fs::path file = dir.write("Beach.ini", "[Settings]\r\nDisplayTime=10\r\n");
+        TSaverOptions options(QString::fromStdString(file.string()));
+        options.Load();
+        options.DisplayTime = 25;
+        {
+            const testsupport::WriteBeforeSwap editor("Beach.ini", "[Paths]\r\nphotos=/home/me\r\n[Settings]\r\n"
+                                                                   "DisplayTime=10\r\n", nameSwap);
+            options.Save();
+            ASSERT_TRUE(editor.Written());
+        }
+        EXPECT_EQ(ReadAll(file), "[Paths]\r\nphotos=/home/me\r\n[Settings]\r\nDisplayTime=25\r\n"
+                                 "DisplayDescription=1\r\nDisplayClock=1\r\nDisplayOrder=0\r\nUseTransitions=1\r\n");
+        EXPECT_FALSE(fs::exists(file.string() + ".other"));
+    }
+}
+
+// A program that writes again at every try has its last file kept beside; the save's keys are in place.
+TEST(SaverOptions, AProgramThatWritesAtEveryTryHasItsFileKeptBeside)
+{
+    TempDir dir;
+    const fs::path file = dir.write("Beach.ini", "[Settings]\r\nLastDisplayed=1\r\n");
+    TSaverOptions options(QString::fromStdString(file.string()));
+    options.LastDisplayed = 4;
+    int writes = 0;
+    platform::SetBeforePutInPlaceForTesting([&](const std::string& target) {
+        WriteAll(target, "[Settings]\r\nLastDisplayed=" + std::to_string(100 + ++writes) + "\r\n");
+    });
+    options.SaveLastDisplayed();
+    platform::SetBeforePutInPlaceForTesting({});
+    EXPECT_EQ(ReadAll(file), "[Settings]\r\nLastDisplayed=4\r\n");
+    EXPECT_EQ(ReadAll(file.string() + ".other"),
+              "[Settings]\r\nLastDisplayed=" + std::to_string(100 + writes) + "\r\n");
 }
 
 // What can be read is read, the rest stays as it stands, and both saves go through.
