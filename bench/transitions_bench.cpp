@@ -196,6 +196,70 @@ void BM_Transition(benchmark::State& state)
 BENCHMARK(BM_Transition)->ArgName("transition")->DenseRange(1, FXLastTransition)->Iterations(Runs)->Unit(
     benchmark::kMillisecond);
 
+// The set-up of one run of `effect` from `old` to `curr`: from the run's start to the clock read that
+// starts its first frame.
+double SetupMsOfRun(int effect, const QImage& old, const QImage& curr, QImage& work, QImage& prev,
+                    TFXScratch& scratch)
+{
+    CopyFrame(work, old);
+    Clock::time_point lastClockRead = Clock::now();
+    double setupMs = -1;
+    std::uint32_t now = 0;
+    TFXHost host;
+    host.Clock = [&] {
+        lastClockRead = Clock::now();
+        return now;
+    };
+    host.Sleep = [&](std::uint32_t ms) { now += ms; };
+    host.ProcessMessages = [] {};
+    bool cancelled = false;
+    TFXGenerator generator(1);
+    const Clock::time_point runStart = Clock::now();
+    host.ShowFrame = [&](const QImage& frame) {
+        benchmark::DoNotOptimize(frame.constBits());
+        if (setupMs < 0)
+            setupMs = MillisecondsBetween(runStart, lastClockRead);
+    };
+    TFXTransitionRun run(host, work, curr, prev, effect, Speed, false, cancelled, generator, &scratch);
+    RunTransition(run, &RoutineFor);
+    return setupMs;
+}
+
+// What a transition's first run in a program costs before its first frame, while its scratch is still empty
+// (the puzzle builds the map of its tiles for the control's size there), against its set-up once the
+// scratch holds it and against the reference copy of a frame. Each iteration measures the three in turn:
+// reference copies, a run with a new scratch, a run with that scratch kept. A set-up should fit in one frame
+// at 60 Hz, 16.7 ms; medians are given, as processor time of the thread.
+//   taskset -c 3 build/bench/transitions_bench --benchmark_filter=FirstUse
+void BM_FirstUseSetup(benchmark::State& state)
+{
+    const int effect = static_cast<int>(state.range(0));
+    const QImage old = Picture(0x12345678);
+    const QImage curr = Picture(0x9ABCDEF0);
+    QImage work = old.copy();
+    QImage prev = old.copy();
+    QImage copyTarget = old.copy();
+    std::vector<double> copiesMs;
+    std::vector<double> firstMs;
+    std::vector<double> steadyMs;
+    const long threadsBefore = ThreadCount();
+    for (auto _ : state) {
+        MeasureWarmCopies(copyTarget, curr, CopiesBetweenRuns, copiesMs);
+        TFXScratch scratch;
+        firstMs.push_back(SetupMsOfRun(effect, old, curr, work, prev, scratch));
+        steadyMs.push_back(SetupMsOfRun(effect, old, curr, work, prev, scratch));
+    }
+    const double copy = Median(copiesMs);
+    const double first = Median(firstMs);
+    state.counters["copy_ms"] = copy;
+    state.counters["first_setup_ms"] = first;
+    state.counters["steady_setup_ms"] = Median(steadyMs);
+    state.counters["first_setup_x"] = copy > 0 ? first / copy : 0;
+    state.counters["frame_60hz_ms"] = 1000.0 / 60;
+    state.counters["threads"] = static_cast<double>(ThreadCount() - threadsBefore);
+}
+BENCHMARK(BM_FirstUseSetup)->ArgName("transition")->Arg(fxtPuzzle)->Iterations(15)->Unit(benchmark::kMillisecond);
+
 // Every transition against the reference of the whole run, the largest worst frames first.
 void PrintSummary()
 {

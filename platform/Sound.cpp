@@ -132,6 +132,11 @@ bool PlaySoundFile(const std::string& path)
     return true;
 }
 
+bool AudioOutputOpen()
+{
+    return SDL_WasInit(SDL_INIT_AUDIO) != 0;
+}
+
 void StopSounds()
 {
     if (!g_sound.chunk)
@@ -220,7 +225,7 @@ Mp3Player::~Mp3Player()
 bool Mp3Player::Init()
 {
     if (!initialised_)
-        initialised_ = OpenAudio() && (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
+        initialised_ = (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
     return initialised_;
 }
 

@@ -13,6 +13,8 @@ bool PlaySoundFile(const std::string& path);
 void StopSounds();
 // True while a sound started by PlaySoundFile is still playing.
 bool SoundPlaying();
+// True while the audio output is open; only playing something opens it.
+bool AudioOutputOpen();
 
 // The MIDI music player. One piece plays at a time, shared with the MP3 player.
 class MidiPlayer {
@@ -39,7 +41,7 @@ private:
     State* state_;
 };
 
-// The MP3 music player. Usable once Init found the MP3 decoder.
+// The MP3 music player. Usable once Init found the MP3 decoder; the audio output opens with the first piece.
 class Mp3Player {
 public:
     enum Mode { pmClosed, pmOpened, pmReady, pmStopped, pmPlaying, pmPaused };
@@ -49,7 +51,8 @@ public:
     Mp3Player(const Mp3Player&) = delete;
     Mp3Player& operator=(const Mp3Player&) = delete;
 
-    // True when the MP3 decoder and the audio output are ready.
+    // True when the MP3 decoder is ready. Leaves the audio output closed, so a player that is readied
+    // but never plays costs no audio device.
     bool Init();
     void DeInit();
     bool Initialised() const { return initialised_; }

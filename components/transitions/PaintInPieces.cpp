@@ -88,42 +88,21 @@ void StrokePiece(QPainter& painter, const std::vector<QPolygonF>& lines, const Q
     }
 }
 
-} // namespace
-
-void FillInBands(QPainter& painter, const std::vector<QPolygonF>& outline, const QRect& bounds,
-                 const std::function<void()>& fill)
+// Calls `draw` once per band of consecutive rows of `bounds` whose runs (runs[i] for row top + i) add up to
+// at most SpanBudget, with the painter clipped to the band. A row without runs holds nothing to draw.
+void DrawInBands(QPainter& painter, const QRect& bounds, const std::vector<int>& runs,
+                 const std::function<void(const QRect& band)>& draw)
 {
-    if (bounds.isEmpty())
-        return;
-    const int top = bounds.top();
-    const int rows = bounds.height();
-    // How many outline edges cross each row, counted generously: an edge counts on every row it comes
-    // within a pixel of. A row's runs are at most half its crossings.
-    std::vector<int> change(static_cast<std::size_t>(rows) + 1, 0);
-    for (const QPolygonF& polygon : outline) {
-        const int n = static_cast<int>(polygon.size());
-        for (int i = 0; i < n; ++i) {
-            const QPointF a = polygon[i];
-            const QPointF b = polygon[(i + 1) % n];
-            const int from = FloorToInt(std::min(a.y(), b.y()) - 1, top - 1, top + rows) - top;
-            const int to = FloorToInt(std::max(a.y(), b.y()) + 2, top - 1, top + rows) - top;
-            if (to < 0 || from >= rows)
-                continue;
-            ++change[static_cast<std::size_t>(std::max(from, 0))];
-            --change[static_cast<std::size_t>(std::min(to, rows - 1)) + 1];
-        }
-    }
     const auto drawBand = [&](int first, int end) {
-        painter.setClipRect(QRect(bounds.left(), top + first, bounds.width(), end - first));
-        fill();
+        const QRect band(bounds.left(), bounds.top() + first, bounds.width(), end - first);
+        painter.setClipRect(band);
+        draw(band);
     };
-    int crossings = 0;
+    const int rows = static_cast<int>(runs.size());
     int bandStart = -1; // no band open
     int spans = 0;
     for (int row = 0; row < rows; ++row) {
-        crossings += change[static_cast<std::size_t>(row)];
-        // A row no edge comes near lies outside every closed outline: it holds nothing to fill.
-        const int rowSpans = crossings > 0 ? crossings / 2 + 1 : 0;
+        const int rowSpans = runs[static_cast<std::size_t>(row)];
         if (bandStart >= 0 && (rowSpans == 0 || spans + rowSpans > SpanBudget)) {
             drawBand(bandStart, row);
             bandStart = -1;
@@ -138,6 +117,101 @@ void FillInBands(QPainter& painter, const std::vector<QPolygonF>& outline, const
     }
     if (bandStart >= 0)
         drawBand(bandStart, rows);
+}
+
+// The part of the closed polygon `polygon` that decides which pixels of the rows of `band` a fill covers:
+// the edges that come near those rows, each stretch of edges wholly above or wholly below them replaced by
+// one edge on the same side, which crosses none of their pixel centres.
+QPolygonF PolygonNearRows(const QPolygonF& polygon, const QRect& band)
+{
+    // Pixel centres of the band lie from top + 0.5 to bottom + 0.5; a margin of a pixel more on either side
+    // leaves room for the engine rounding the points to its grid.
+    const double low = band.top() - 1.0;
+    const double high = band.bottom() + 2.0;
+    const auto n = polygon.size();
+    const auto nearRows = [&](qsizetype i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = polygon[(i + 1) % n];
+        return std::max(a.y(), b.y()) >= low && std::min(a.y(), b.y()) <= high;
+    };
+    // A point that begins or ends an edge near the rows stays. Between two such points the dropped edges
+    // form a connected stretch that never reaches the rows, so it lies wholly on one side of them, and so
+    // does the straight edge that replaces it.
+    QPolygonF part;
+    bool previousNear = n > 0 && nearRows(n - 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool near = nearRows(i);
+        if (near || previousNear)
+            part << polygon[i];
+        previousNear = near;
+    }
+    return part;
+}
+
+} // namespace
+
+void FillInBands(QPainter& painter, const std::vector<QPolygonF>& outline, const QRect& bounds,
+                 const std::function<void()>& fill)
+{
+    if (bounds.isEmpty())
+        return;
+    const int top = bounds.top();
+    const int rows = bounds.height();
+    // How many outline edges cross each row, counted generously: an edge counts on every row it comes
+    // within a pixel of.
+    std::vector<int> change(static_cast<std::size_t>(rows) + 1, 0);
+    for (const QPolygonF& polygon : outline) {
+        const int n = static_cast<int>(polygon.size());
+        for (int i = 0; i < n; ++i) {
+            const QPointF a = polygon[i];
+            const QPointF b = polygon[(i + 1) % n];
+            const int from = FloorToInt(std::min(a.y(), b.y()) - 1, top - 1, top + rows) - top;
+            const int to = FloorToInt(std::max(a.y(), b.y()) + 2, top - 1, top + rows) - top;
+            if (to < 0 || from >= rows)
+                continue;
+            ++change[static_cast<std::size_t>(std::max(from, 0))];
+            --change[static_cast<std::size_t>(std::min(to, rows - 1)) + 1];
+        }
+    }
+    // A row's runs are at most half its crossings; one more is counted to spare.
+    std::vector<int> runs(static_cast<std::size_t>(rows));
+    int crossings = 0;
+    for (std::size_t row = 0; row < runs.size(); ++row) {
+        crossings += change[row];
+        runs[row] = crossings > 0 ? crossings / 2 + 1 : 0;
+    }
+    DrawInBands(painter, bounds, runs, [&](const QRect&) { fill(); });
+}
+
+void FillPolygonInBands(QPainter& painter, const QPolygonF& polygon, const QRect& bounds)
+{
+    if (bounds.isEmpty())
+        return;
+    const int top = bounds.top();
+    const int rows = bounds.height();
+    // The engine fills the rows whose pixel centres lie between the ends of an edge, as it has rounded them
+    // to its grid of 1/64 pixel; an edge within 1/16 pixel of a centre counts on its row.
+    constexpr double reach = 1.0 / 16;
+    std::vector<int> change(static_cast<std::size_t>(rows) + 1, 0);
+    const auto n = polygon.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = polygon[(i + 1) % n];
+        const int from = static_cast<int>(std::ceil(std::min(a.y(), b.y()) - 0.5 - reach)) - top;
+        const int last = static_cast<int>(std::floor(std::max(a.y(), b.y()) - 0.5 + reach)) - top;
+        if (last < 0 || from >= rows || last < from)
+            continue;
+        ++change[static_cast<std::size_t>(std::max(from, 0))];
+        --change[static_cast<std::size_t>(std::min(last, rows - 1)) + 1];
+    }
+    std::vector<int> runs(static_cast<std::size_t>(rows));
+    int crossings = 0;
+    for (std::size_t row = 0; row < runs.size(); ++row) {
+        crossings += change[row];
+        runs[row] = (crossings + 1) / 2;
+    }
+    DrawInBands(painter, bounds, runs,
+                [&](const QRect& band) { painter.drawPolygon(PolygonNearRows(polygon, band)); });
 }
 
 void StrokeInPieces(QPainter& painter, const std::vector<QPolygonF>& lines, const QRect& bounds,

@@ -17,6 +17,12 @@ namespace fxpaint {
 void FillInBands(QPainter& painter, const std::vector<QPolygonF>& outline, const QRect& bounds,
                  const std::function<void()>& fill);
 
+// Fills the closed polygon `polygon` (odd-even) within `bounds`, band by band as FillInBands does. Its edges
+// are straight, so a row's runs are counted from the edges that reach the row's pixel centres, which
+// makes the bands tall; and each band is drawn with only the edges near it, the stretches of the outline
+// above or below it each replaced by one edge there, which covers the very pixels the whole polygon would.
+void FillPolygonInBands(QPainter& painter, const QPolygonF& polygon, const QRect& bounds);
+
 // Calls `stroke` once per piece of `bounds` that `lines` pass through, with the painter clipped to the piece.
 // `lines` are the polylines the one-pixel pen draws; a piece holds few enough of their pixels.
 void StrokeInPieces(QPainter& painter, const std::vector<QPolygonF>& lines, const QRect& bounds,

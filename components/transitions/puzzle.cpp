@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <vector>
@@ -156,72 +157,147 @@ struct TPuzzleMask {
     std::array<QRect, TileCount> Bounds;
 };
 
-// Widens every NoTile pixel of `owners` to a square of side `width`: a pass along the rows, then one over
-// whole rows, both streaming through memory.
+// Widens every NoTile pixel of `owners` to a square of side `width`: each row's runs of NoTile pixels are
+// widened along the row, then every row takes the NoTile pixels of the widened rows around it, a word of
+// pixels at a time. Both passes stream through memory once, however wide the square.
 void WidenLines(QImage& owners, int width)
 {
+    using Word = std::uint64_t;
     const int before = (width - 1) / 2;
     const int after = width - 1 - before;
     const int w = owners.width();
     const int h = owners.height();
-    const auto cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::vector<std::uint8_t> line(cells);
+    // Row y of `widened` is NoTile wherever row y of the mask has a NoTile pixel from `before` to the left to
+    // `after` to the right, and 0 elsewhere; rows are padded to whole words.
+    const auto words = (static_cast<std::size_t>(w) + sizeof(Word) - 1) / sizeof(Word);
+    const std::size_t stride = words * sizeof(Word);
+    std::vector<std::uint8_t> widened(stride * static_cast<std::size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = owners.constScanLine(y);
-        std::uint8_t* out = &line[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
-        for (int x = 0; x < w; ++x)
-            if (in[x] == NoTile)
-                for (int d = std::max(0, x - after); d <= std::min(w - 1, x + before); ++d)
-                    out[d] = 1;
+        std::uint8_t* out = &widened[stride * static_cast<std::size_t>(y)];
+        for (int x = 0; x < w;) {
+            const auto* found =
+                static_cast<const std::uint8_t*>(std::memchr(in + x, NoTile, static_cast<std::size_t>(w - x)));
+            if (found == nullptr)
+                break;
+            const int start = static_cast<int>(found - in);
+            int end = start + 1;
+            while (end < w && in[end] == NoTile)
+                ++end;
+            const int from = std::max(0, start - after);
+            const int to = std::min(w, end + before);
+            std::memset(out + from, NoTile, static_cast<std::size_t>(to - from));
+            x = end;
+        }
     }
+    // NoTile has every bit set, so a pixel ORed with a widened NoTile becomes NoTile and keeps its tile
+    // otherwise.
+    std::vector<Word> around(words);
     for (int y = 0; y < h; ++y) {
-        std::uint8_t* out = owners.scanLine(y);
+        std::fill(around.begin(), around.end(), 0);
         for (int from = std::max(0, y - before); from <= std::min(h - 1, y + after); ++from) {
-            const std::uint8_t* flags = &line[static_cast<std::size_t>(from) * static_cast<std::size_t>(w)];
-            for (int x = 0; x < w; ++x)
-                out[x] = flags[x] != 0 ? NoTile : out[x];
+            const std::uint8_t* row = &widened[stride * static_cast<std::size_t>(from)];
+            for (std::size_t i = 0; i < words; ++i) {
+                Word word;
+                std::memcpy(&word, row + i * sizeof word, sizeof word);
+                around[i] |= word;
+            }
+        }
+        std::uint8_t* out = owners.scanLine(y);
+        for (std::size_t i = 0; i < words; ++i) {
+            if (around[i] == 0)
+                continue;
+            const std::size_t at = i * sizeof(Word);
+            const std::size_t bytes = std::min(sizeof(Word), static_cast<std::size_t>(w) - at);
+            Word word = 0;
+            std::memcpy(&word, out + at, bytes);
+            word |= around[i];
+            std::memcpy(out + at, &word, bytes);
         }
     }
 }
 
-void BuildMask(TPuzzleMask& mask, QSize size)
+// The colours the jigsaw is painted in on a 32-bit picture: the blue of each pixel is its place in the mask,
+// the tile's number or NoTile on the lines and where no tile lies.
+constexpr QRgb Background = 0xFF000000 | NoTile;
+constexpr QRgb LineColour = 0xFFFFFF00 | NoTile;
+constexpr QRgb TileColour(int tile)
+{
+    return 0xFF000000 | static_cast<QRgb>(tile);
+}
+
+// Paints each tile in its colour and keeps its bounds.
+void PaintTiles(QPainter& painter, TPuzzleMask& mask, const QRect& area, double sx, double sy)
+{
+    painter.setPen(Qt::NoPen);
+    const auto& outline = PuzzleOutline();
+    for (int tile = 0; tile < TileCount; ++tile) {
+        const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(tile)], sx, sy);
+        const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(area);
+        painter.setBrush(QColor::fromRgb(TileColour(tile)));
+        fxpaint::FillPolygonInBands(painter, shape, bounds);
+        mask.Bounds[static_cast<std::size_t>(tile)] = bounds;
+    }
+    // The bands leave the painter clipped to the last of them.
+    painter.setClipping(false);
+}
+
+// Paints the lines between the tiles over them: they keep the old picture until the very end, as on a
+// real jigsaw. Qt puts a one-pixel opaque line on a 32-bit picture straight into it instead of handing its
+// pixels to its threads, so each line is drawn whole, at once.
+void PaintLines(QPainter& painter, double sx, double sy)
+{
+    painter.setPen(QPen(QColor::fromRgb(LineColour), 0));
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygonF& edge : PuzzleLines())
+        painter.drawPolyline(Scaled(edge, sx, sy));
+}
+
+// Each pixel's place as painted on `canvas`: its blue.
+void ReadOwners(const QImage& canvas, QImage& owners)
+{
+    const int w = canvas.width();
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* painted = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        std::uint8_t* out = owners.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(qBlue(painted[x]));
+    }
+}
+
+// `canvas` is a 32-bit picture of `size` to paint the jigsaw on; what it held is lost.
+void BuildMask(TPuzzleMask& mask, QSize size, QImage& canvas)
 {
     const double sx = size.width() / OutlineExtent;
     const double sy = size.height() / OutlineExtent;
     mask.Owners = QImage(size, QImage::Format_Grayscale8);
-    mask.Owners.fill(NoTile);
-    QPainter painter(&mask.Owners);
+    mask.Bounds = {};
+    if (mask.Owners.isNull() || canvas.isNull())
+        return;
+    canvas.fill(Background);
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const auto& outline = PuzzleOutline();
-    painter.setPen(Qt::NoPen);
-    for (int tile = 0; tile < TileCount; ++tile) {
-        const QPolygonF shape = Scaled(outline[static_cast<std::size_t>(tile)], sx, sy);
-        const QRect bounds =
-            shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(mask.Owners.rect());
-        painter.setBrush(QColor(tile, tile, tile));
-        fxpaint::FillInBands(painter, {shape}, bounds, [&] { painter.drawPolygon(shape); });
-        mask.Bounds[static_cast<std::size_t>(tile)] = bounds;
-    }
-    // The lines between the tiles keep the old picture until the very end, as on a real jigsaw.
-    painter.setPen(QPen(QColor(NoTile, NoTile, NoTile), 0));
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygonF& edge : PuzzleLines()) {
-        const QPolygonF line = Scaled(edge, sx, sy);
-        const QRect bounds =
-            line.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(mask.Owners.rect());
-        fxpaint::StrokeInPieces(painter, {line}, bounds, [&] { painter.drawPolyline(line); });
-    }
+    PaintTiles(painter, mask, canvas.rect(), sx, sy);
+    PaintLines(painter, sx, sy);
     painter.end();
+    ReadOwners(canvas, mask.Owners);
     WidenLines(mask.Owners, std::max(1, static_cast<int>(std::lround(OutlinePenWidth * std::min(sx, sy)))));
 }
 
-// The mask for the image's size, kept in its scratch and rebuilt only when the size changes.
-const TPuzzleMask& PuzzleMask(TFXScratch& scratch, QSize size)
+// The mask for the run's size, kept in its scratch and rebuilt only when the size changes.
+const TPuzzleMask& PuzzleMask(TFXTransitionRun& run)
 {
-    TPuzzleMask& mask = scratch.Get<TPuzzleMask>();
-    if (mask.Owners.size() != size || mask.Owners.isNull())
-        BuildMask(mask, size);
+    TPuzzleMask& mask = run.Scratch().Get<TPuzzleMask>();
+    const QSize size = run.Work.size();
+    if (mask.Owners.size() == size && !mask.Owners.isNull())
+        return mask;
+    // Prev is the run's scratch picture, which the puzzle has no other use for.
+    if (run.Prev.format() == QImage::Format_RGB32 && run.Prev.size() == size) {
+        BuildMask(mask, size, run.Prev);
+    } else {
+        QImage canvas(size, QImage::Format_RGB32);
+        BuildMask(mask, size, canvas);
+    }
     return mask;
 }
 
@@ -245,7 +321,7 @@ void TransPuzzle(TFXTransitionRun& run, const TFXRoutineArgs&)
 {
     if (!SameRgb32(run.Work, run.Curr))
         return;
-    const TPuzzleMask& mask = PuzzleMask(run.Scratch(), run.Work.size());
+    const TPuzzleMask& mask = PuzzleMask(run);
     // Building the mask is set-up: the first frame waits for it, and is not slowed by it.
     run.RestartClock();
     std::array<int, TileCount> order{};

@@ -129,6 +129,22 @@ TEST_F(SoundTest, StopSilencesTheSound)
     EXPECT_FALSE(platform::SoundPlaying());
 }
 
+// The forms ready the players as they open, also when they will never play: that must not open the audio
+// output, which on a machine without a sound card fills the terminal with the sound system's complaints.
+// Ctest runs every test in a process of its own; in a process that has played before, it is open already.
+TEST_F(SoundTest, ReadyingThePlayersLeavesTheAudioOutputClosedUntilSomethingPlays)
+{
+    if (platform::AudioOutputOpen())
+        GTEST_SKIP() << "an earlier test of this process opened the audio output";
+    platform::Mp3Player mp3;
+    ASSERT_TRUE(mp3.Init());
+    platform::MidiPlayer midi;
+    EXPECT_FALSE(platform::AudioOutputOpen());
+    ASSERT_TRUE(platform::PlaySoundFile(dir_.write("tone.wav", toneWav(50)).string()));
+    EXPECT_TRUE(platform::AudioOutputOpen());
+    platform::StopSounds();
+}
+
 // Starts the short MIDI piece with its completion notice counted in notices.
 void playNoteWithNotice(platform::MidiPlayer& player, const testsupport::TempDir& dir, int& notices)
 {

@@ -27,6 +27,7 @@
 #include "piclib/SMReg.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "platform/Sound.h"
 #include "saver/SMConfig.h"
 #include "support/TempDir.h"
 
@@ -111,6 +112,20 @@ TEST_F(ConfigDialog, DisplayOptionsWriteTheirFieldsAtOnce)
     EXPECT_FALSE(settings_.Preview);
     EXPECT_EQ(preview.lblSize->text(), "");
     EXPECT_EQ(preview.PreviewedFile(), "");
+}
+
+// Opening the dialog readies its players but opens no audio output: a machine without a sound card would
+// report its missing card at every start. Ctest runs every test in a process of its own.
+TEST_F(ConfigDialog, OpeningTheDialogWithSoundOffLeavesTheAudioOutputClosed)
+{
+    if (platform::AudioOutputOpen())
+        GTEST_SKIP() << "an earlier test of this process opened the audio output";
+    settings_.SoundEnabled = false;
+    settings_.Save();
+    TSMConfigForm& dialog = Open();
+    dialog.tabImages->Lists().CmdShowSounds->click();
+    EXPECT_FALSE(dialog.tabImages->SoundOnBox->isChecked());
+    EXPECT_FALSE(platform::AudioOutputOpen());
 }
 
 TEST_F(ConfigDialog, ANumberOutsideItsRangeIsCorrectedWithTheRangeShown)

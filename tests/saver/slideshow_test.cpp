@@ -32,6 +32,7 @@
 #include "platform/EventLog.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "platform/Sound.h"
 #include "saver/SMSaver.h"
 #include "support/LargePictures.h"
 #include "support/TempDir.h"
@@ -642,6 +643,28 @@ TEST_F(SlideShowTest, NoMusicAtAllWithoutTheMp3Decoder)
     fake_->mp3Usable = true;
     f.multiSwitchTimer();
     EXPECT_EQ(fake_->Count("play midi") + fake_->Count("play mp3"), 1);
+}
+
+// With sound off the show's own players, not a recording kit, must leave the audio output closed from
+// start to end, however much music and sound the groups hold. Ctest runs every test in a process of its own.
+TEST_F(SlideShowTest, WithSoundOffTheShowLeavesTheAudioOutputClosed)
+{
+    if (platform::AudioOutputOpen())
+        GTEST_SKIP() << "an earlier test of this process opened the audio output";
+    withSounds_ = true;
+    sound_ = "&lt;Random&gt;";
+    Configure({{"one", {"red.png", "green.png"}, {"tune.mid", "song.mp3"}}});
+    settings_.SoundEnabled = false;
+    settings_.UseTransitions = false;
+    settings_.DisplaySequence = 1;
+    {
+        TestForm form(settings_, pictureList_, nullptr, nullptr);
+        form.PictureBox->Resize(80, 60);
+        form.multiSwitchTimer();
+        form.multiSwitchTimer();
+        EXPECT_EQ(form.PictureBox->Work().pixel(40, 30), Green);
+    }
+    EXPECT_FALSE(platform::AudioOutputOpen());
 }
 
 TEST_F(SlideShowTest, WallpaperIsTheWholePictureEvenWhenClosedMidTransition)
