@@ -123,6 +123,8 @@ void RowReducer::rowDone()
 {
     if (rowsDone_ >= height_)
         Fail("more rows than the picture is high");
+    if (keepsNextRow())
+        pixelWork_ += std::uint64_t(window_.width());
     if (factor_ == 1) {
         if (keepsNextRow())
             keepRow();
@@ -141,12 +143,33 @@ void RowReducer::rowDone()
 
 void RowReducer::blankRest()
 {
-    const QRgb blank = alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
-    while (rowsDone_ < height_) {
-        if (keepsNextRow())
-            std::fill_n(nextRow(), width_, blank);
-        rowDone();
+    fillRows(height_ - rowsDone_, alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0));
+}
+
+void RowReducer::fillRows(int count, QRgb colour)
+{
+    if (count < 0 || count > height_ - rowsDone_)
+        Fail("more rows than the picture is high");
+    const int end = rowsDone_ + count;
+    const int keptEnd = std::min(end, window_.bottom() + 1);
+    rowsDone_ = std::max(rowsDone_, std::min(end, window_.top()));
+    // Each turn makes one held row (or leaves a block under way), so the cost follows the rows held.
+    while (rowsDone_ < keptEnd) {
+        const int rows = factor_ == 1 ? 1 : std::min(factor_ - rowsInBlock_, keptEnd - rowsDone_);
+        rowsDone_ += rows;
+        if (factor_ == 1) {
+            const QRgb held = alpha_ == RowAlpha::Premultiplied ? qUnpremultiply(ClampedToAlpha(colour)) : colour;
+            std::fill_n(reduced_.nextRow(), reducedWidth_, held);
+            reduced_.rowDone();
+            pixelWork_ += std::uint64_t(reducedWidth_);
+            continue;
+        }
+        accumulateFill(colour, rows);
+        rowsInBlock_ += rows;
+        if (rowsInBlock_ == factor_ || rowsDone_ == window_.bottom() + 1)
+            emitReducedRow();
     }
+    rowsDone_ = end;
 }
 
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
@@ -170,6 +193,27 @@ void RowReducer::accumulate(const QRgb* row)
         sum[1] += g;
         sum[2] += r;
         sum[3] += a;
+    }
+}
+
+// What a pixel adds to its block's sums, as accumulate takes it.
+QRgb RowReducer::summed(QRgb pixel) const
+{
+    return alpha_ == RowAlpha::Straight ? qPremultiply(pixel) : alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(pixel) : pixel;
+}
+
+// Rows of one colour add it once for each pixel of each block they cross.
+void RowReducer::accumulateFill(QRgb colour, int rows)
+{
+    pixelWork_ += std::uint64_t(reducedWidth_);
+    const QRgb pixel = summed(colour);
+    std::uint64_t* sum = sums_.data();
+    for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
+        const std::uint64_t count = std::uint64_t(std::min(factor_, window_.width() - x * factor_)) * std::uint64_t(rows);
+        sum[0] += qBlue(pixel) * count;
+        sum[1] += qGreen(pixel) * count;
+        sum[2] += qRed(pixel) * count;
+        sum[3] += qAlpha(pixel) * count;
     }
 }
 

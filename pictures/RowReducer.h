@@ -72,15 +72,23 @@ public:
     void rowDone();
     // False when nothing of the next row is kept, so a reader may leave its pixels unmade.
     bool keepsNextRow() const;
+    // Gives the next count rows all of one colour (in the rows' own form), for rows a file skips or does not
+    // hold: they cost what the rows held of them cost, not what the stored rows would.
+    void fillRows(int count, QRgb colour);
     // Gives every row not yet given blank: transparent where the rows carry alpha, else black; for a picture
     // whose data ends early.
     void blankRest();
+    // The pixels worked on so far: those of the stored rows taken, and the held pixels made blank. What
+    // reading the picture cost, whatever its header promised.
+    std::uint64_t pixelWork() const { return pixelWork_; }
 
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
     QImage take();
 
 private:
     void accumulate(const QRgb* row);
+    QRgb summed(QRgb pixel) const;
+    void accumulateFill(QRgb colour, int rows);
     void emitReducedRow();
     void keepRow();
 
@@ -95,6 +103,7 @@ private:
     std::vector<std::uint64_t> sums_; // wide enough for blocks of any size
     int rowsDone_ = 0;
     int rowsInBlock_ = 0;
+    std::uint64_t pixelWork_ = 0;
 };
 
 } // namespace pictures

@@ -504,3 +504,24 @@ TEST(TiffMemory, SmallFilesOfFarWiderPicturesCostLittle)
 }
 
 } // namespace
+
+namespace {
+
+// The first strip of a far larger picture, the others' offsets past the end of the file: shown at once for a
+// screen, the rows it holds at the top and the rest blank, without a blank stored row being made for each
+// row the header promises (that took tens of seconds).
+TEST(TiffTime, OneStripOfAHugePictureShowsItsRowsAndTheRestBlank)
+{
+    const std::uint32_t side = 100000, stripRows = 16;
+    const QByteArray page = Tiff({Long(kWidth, {side}), Long(kHeight, {side}), Short(kBits, {8}),
+                            Short(kCompression, {kDeflate}), Short(kPhotometric, {1}), Short(kSamples, {1}),
+                            Long(kRowsPerStrip, {stripRows})},
+                           {Deflated(QByteArray(int(side * stripRows), '\xff'))});
+    const QImage image = LoadPictureData(page, "tif", "one strip.tif", QSize(1920, 1080));
+    ASSERT_EQ(image.size(), QSize(1924, 1924)); // reduced by 52, the most that still covers 1920 columns
+    EXPECT_EQ(image.pixel(500, 0), qRgb(78, 78, 78)) << Hex(image.pixel(500, 0)); // 16 white rows of 52
+    EXPECT_EQ(image.pixel(500, 1), qRgb(0, 0, 0)) << Hex(image.pixel(500, 1));
+    EXPECT_EQ(image.pixel(1923, 1923), qRgb(0, 0, 0));
+}
+
+} // namespace
