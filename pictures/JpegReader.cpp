@@ -442,6 +442,7 @@ QImage ReadJpeg(const PictureInput& input)
     }
 
     RowReducer rows(scaled.width(), scaled.height(), factor, RowAlpha::None, orientation);
+    rows.stopWhen(input.source.stop());
     std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);
     if (!GuardedReadLines(&info, &decompressor.errors(), &rows, cmyk ? cmykRow.data() : nullptr))
         decompressor.fail();

@@ -44,6 +44,7 @@ HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
 {
     const bool swaps = SwapsSides(orientation);
     HeldSize held;
+    held.stop = input.source.stop();
     held.part = input.Part(swaps ? stored.transposed() : stored);
     if (held.part.isNull())
         held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
@@ -103,9 +104,10 @@ RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha,
 
 RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
 {
-    if (held.part.isNull())
-        return RowReducer(width, height, held.factor, alpha, orientation);
-    return RowReducer(width, height, held.part, alpha, orientation, held.factor);
+    RowReducer rows = held.part.isNull() ? RowReducer(width, height, held.factor, alpha, orientation)
+                                         : RowReducer(width, height, held.part, alpha, orientation, held.factor);
+    rows.stopWhen(held.stop);
+    return rows;
 }
 
 bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
@@ -123,6 +125,7 @@ void RowReducer::rowDone()
 {
     if (rowsDone_ >= height_)
         Fail("more rows than the picture is high");
+    StopIfAsked(stop_);
     if (keepsNextRow())
         pixelWork_ += std::uint64_t(window_.width());
     if (factor_ == 1) {
@@ -150,6 +153,7 @@ void RowReducer::fillRows(int count, QRgb colour)
 {
     if (count < 0 || count > height_ - rowsDone_)
         Fail("more rows than the picture is high");
+    StopIfAsked(stop_);
     const int end = rowsDone_ + count;
     const int keptEnd = std::min(end, window_.bottom() + 1);
     rowsDone_ = std::max(rowsDone_, std::min(end, window_.top()));

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,7 @@ QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
 struct HeldSize {
     int factor = 1;
     QRect part; // null for the whole picture
+    const std::atomic<bool>* stop = nullptr; // the caller's flag that stops the load, if any
 
     // The caller's part of the picture stored at `stored` once it is upright, at the picture's own size, or
     // else the factor by which the whole still covers the target; orientation as OrientedRows takes it.
@@ -62,8 +64,12 @@ public:
     // start at the part's first stored row and column, and partial blocks at its last ones are averaged over
     // the pixels they have.
     RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1, int factor = 1);
-    // The one of the two above that holds what held says.
+    // The one of the two above that holds what held says, stopped by its flag.
     static RowReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation = 1);
+
+    // Every row taken or filled after the flag is set fails with LoadStopped: the one place every reader of
+    // rows passes through between rows.
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
     // alpha must be opaque.
@@ -104,6 +110,7 @@ private:
     int rowsDone_ = 0;
     int rowsInBlock_ = 0;
     std::uint64_t pixelWork_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace pictures
