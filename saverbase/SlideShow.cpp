@@ -177,7 +177,7 @@ bool TSlideShow::LoadCells()
     int i = 0;
     int chosen = 0; // the cells before this one have their picture of this switch
     while (i < cells) {
-        if (closing_ || !EnsureGroupWithPictures())
+        if (closing_ || LoadsStopped() || !EnsureGroupWithPictures())
             return false;
         const int group = source_.CurrentGroup();
         if (i >= chosen) {
@@ -215,7 +215,9 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
     TFXCellPlan plan = cutter.Plan(cell, image_.Layout());
     QImage picture;
     try {
-        picture = source_.LoadPicture(index, plan.Target(), plan.Part());
+        picture = source_.LoadPicture(index, plan.Target(), plan.Part(), loadStop_);
+    } catch (const pictures::PictureLoadStopped&) {
+        return false;
     } catch (const std::exception&) {
         if (!rules_.FailedPictureLeavesCellEmpty) {
             source_.DropPicture(index);
@@ -227,6 +229,11 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
     }
     cutter.Place(plan, picture);
     return true;
+}
+
+bool TSlideShow::LoadsStopped() const
+{
+    return loadStop_ && loadStop_->load(std::memory_order_relaxed);
 }
 
 unsigned TSlideShow::NextIndex()
