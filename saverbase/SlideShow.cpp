@@ -177,7 +177,7 @@ bool TSlideShow::LoadCells()
     int i = 0;
     int chosen = 0; // the cells before this one have their picture of this switch
     while (i < cells) {
-        if (closing_ || LoadsStopped() || !EnsureGroupWithPictures())
+        if (closing_ || !EnsureGroupWithPictures())
             return false;
         const int group = source_.CurrentGroup();
         if (i >= chosen) {
@@ -186,6 +186,8 @@ bool TSlideShow::LoadCells()
         }
         if (LoadCell(i, cutter))
             ++i;
+        else if (LoadsStopped())
+            return false; // the close the request asked for comes next
         else
             i = chosen = 0;
         armed_ = true;

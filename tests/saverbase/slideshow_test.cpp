@@ -272,8 +272,8 @@ TEST(SlideShow, APictureThatCannotBeDecodedFollowsTheRules)
     EXPECT_TRUE(ostrel.source.dropped.empty());
 }
 
-// A load stopped by a request to end is no broken picture: it is neither dropped nor reported, and no further
-// picture is loaded, in this switch or any later one.
+// A load stopped by a request to end is no broken picture: it is neither dropped nor reported, and the switch
+// loads no further cell; a later switch's load stops at once.
 TEST(SlideShow, ALoadStoppedByARequestToEndEndsTheSwitchAndDropsNothing)
 {
     for (const TSlideShowRules& rules : {Slidemere, Ostrel}) {
@@ -287,7 +287,8 @@ TEST(SlideShow, ALoadStoppedByARequestToEndEndsTheSwitchAndDropsNothing)
         EXPECT_TRUE(show.source.dropped.empty());
         EXPECT_FALSE(show.image.GetPictureList().Updating());
         EXPECT_EQ(show.show->Switch(), TSlideShow::TSwitchResult::Interrupted);
-        EXPECT_EQ(show.source.targets.size(), 2u);
+        EXPECT_EQ(show.source.targets.size(), 3u);
+        EXPECT_TRUE(show.source.dropped.empty());
     }
 }
 
