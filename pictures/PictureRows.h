@@ -70,6 +70,8 @@ public:
     // Gives the next count rows all of one colour (opaque where rows carry no alpha), at the cost of the rows
     // held of them: for rows a file skips.
     void fillRows(int count, QRgb colour);
+    // The picture, once every row is given.
+    QImage take() { return rows_.take(); }
     // The pixels worked on so far, as RowReducer counts them.
     std::uint64_t pixelWork() const { return rows_.pixelWork(); }
 
