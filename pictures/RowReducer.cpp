@@ -48,6 +48,11 @@ HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
     held.part = input.Part(swaps ? stored.transposed() : stored);
     if (held.part.isNull())
         held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    // A picture too large to hold is refused for that first.
+    held.check(stored);
+    const std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
+    if (pixels > kFreeStoredPixels && std::uint64_t(pixels) / kStoredPixelsPerFileByte > input.source.size())
+        Fail("the picture has far more pixels than its file could cost");
     return held;
 }
 

@@ -27,6 +27,13 @@ QImage::Format HeldFormat(RowAlpha alpha);
 // once it is turned upright by orientation; throws unless the part is not empty and within the picture.
 QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
 
+// Every stored pixel of a picture costs its decoding, whatever size the picture is held at: a file may promise
+// kFreeStoredPixels, or kStoredPixelsPerFileByte for each of its bytes, and no more. Pictures that deflate,
+// shared rows or strips make far larger than their file are refused before they are decoded, so that what a
+// load costs follows what its file holds.
+constexpr std::int64_t kFreeStoredPixels = std::int64_t(1) << 27;
+constexpr std::uint64_t kStoredPixelsPerFileByte = 128;
+
 // How much of a picture a reader holds: the whole of it or a part of the upright picture, shrunk by factor.
 struct HeldSize {
     int factor = 1;
@@ -35,6 +42,7 @@ struct HeldSize {
 
     // The caller's part of the picture stored at `stored` once it is upright, at the picture's own size, or
     // else the factor by which the whole still covers the target; orientation as OrientedRows takes it.
+    // Throws unless the stored picture is within what its file may cost, as above.
     static HeldSize For(const PictureInput& input, QSize stored, int orientation = 1);
     // Throws unless what is held of the picture stored at `stored` is within the pixel limit.
     void check(QSize stored) const;
