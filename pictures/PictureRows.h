@@ -72,8 +72,6 @@ public:
     void fillRows(int count, QRgb colour);
     // The picture, once every row is given.
     QImage take() { return rows_.take(); }
-    // The pixels worked on so far, as RowReducer counts them.
-    std::uint64_t pixelWork() const { return rows_.pixelWork(); }
 
     // Calls decodeRow(*this) until every row is given, each call giving one or more rows. Where it throws
     // DataEnded after at least one row, the rows not given are left blank (transparent where rows carry

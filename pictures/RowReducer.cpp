@@ -208,7 +208,9 @@ void RowReducer::accumulate(const QRgb* row)
 // What a pixel adds to its block's sums, as accumulate takes it.
 QRgb RowReducer::summed(QRgb pixel) const
 {
-    return alpha_ == RowAlpha::Straight ? qPremultiply(pixel) : alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(pixel) : pixel;
+    if (alpha_ == RowAlpha::Straight)
+        return qPremultiply(pixel);
+    return alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(pixel) : pixel;
 }
 
 // Rows of one colour add it once for each pixel of each block they cross.
@@ -218,7 +220,8 @@ void RowReducer::accumulateFill(QRgb colour, int rows)
     const QRgb pixel = summed(colour);
     std::uint64_t* sum = sums_.data();
     for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
-        const std::uint64_t count = std::uint64_t(std::min(factor_, window_.width() - x * factor_)) * std::uint64_t(rows);
+        const auto columns = std::uint64_t(std::min(factor_, window_.width() - x * factor_));
+        const std::uint64_t count = columns * std::uint64_t(rows);
         sum[0] += qBlue(pixel) * count;
         sum[1] += qGreen(pixel) * count;
         sum[2] += qRed(pixel) * count;

@@ -42,7 +42,8 @@ struct HeldSize {
 
     // The caller's part of the picture stored at `stored` once it is upright, at the picture's own size, or
     // else the factor by which the whole still covers the target; orientation as OrientedRows takes it.
-    // Throws unless the stored picture is within what its file may cost, as above.
+    // Throws unless what is held is within the pixel limit (check) and the stored picture within what its
+    // file may cost, as above.
     static HeldSize For(const PictureInput& input, QSize stored, int orientation = 1);
     // Throws unless what is held of the picture stored at `stored` is within the pixel limit.
     void check(QSize stored) const;
@@ -92,8 +93,8 @@ public:
     // Gives every row not yet given blank: transparent where the rows carry alpha, else black; for a picture
     // whose data ends early.
     void blankRest();
-    // The pixels worked on so far: those of the stored rows taken, and the held pixels made blank. What
-    // reading the picture cost, whatever its header promised.
+    // The pixels worked on so far: those of the stored rows taken, and the held pixels filled. What reading
+    // the picture cost, whatever its header promised.
     std::uint64_t pixelWork() const { return pixelWork_; }
 
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
