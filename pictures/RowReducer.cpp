@@ -86,7 +86,7 @@ QSize RowReducer::ReducedSize(QSize picture, int factor)
 }
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
+    : height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
       reducedWidth_((width + factor_ - 1) / factor_), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
@@ -96,7 +96,7 @@ RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int or
 }
 
 RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation, int factor)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
+    : height_(height), factor_(std::max(1, factor)), alpha_(alpha),
       window_(StoredPart(width, height, part, orientation)),
       reducedWidth_((window_.width() + factor_ - 1) / factor_),
       reduced_(ReducedPicture(window_.width(), window_.height(), factor_, alpha, orientation))

@@ -107,7 +107,6 @@ private:
     void emitReducedRow();
     void keepRow();
 
-    int width_;
     int height_;
     int factor_;
     RowAlpha alpha_;
