@@ -767,8 +767,8 @@ std::string MetafileOfPatternBrushes(int frame, int brushes)
 }
 
 // A deflated grey TIFF of side x side in strips of 16 rows, of which only the first is in the file: the other
-// strips' offsets point past its end.
-std::string OneStripTiff(unsigned side)
+// strips' offsets point past its end, or, shared, at the first strip's data.
+std::string OneStripTiff(unsigned side, bool shared)
 {
     const unsigned stripRows = 16, strips = (side + stripRows - 1) / stripRows;
     std::vector<Bytef> deflated(compressBound(uLong(side) * stripRows));
@@ -779,9 +779,9 @@ std::string OneStripTiff(unsigned side)
     const unsigned offsets = 8 + unsigned(strip.size()), counts = offsets + 4 * strips, directory = counts + 4 * strips;
     std::string out = "II*" + std::string(1, '\0') + Little(directory, 4) + strip;
     for (unsigned i = 0; i < strips; ++i)
-        out += Little(i == 0 ? 8 : 0xfffffff0u, 4);
+        out += Little(i == 0 || shared ? 8 : 0xfffffff0u, 4);
     for (unsigned i = 0; i < strips; ++i)
-        out += Little(i == 0 ? unsigned(strip.size()) : 1000, 4);
+        out += Little(i == 0 || shared ? unsigned(strip.size()) : 1000, 4);
     auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
         return Little(tag, 2) + Little(type, 2) + Little(count, 4) + Little(value, 4);
     };
@@ -792,7 +792,8 @@ std::string OneStripTiff(unsigned side)
 }
 
 const HostileFile kHostileFiles[] = {
-    {"tiff_one_strip_of_100000x100000.tif", [] { return OneStripTiff(100000); }},
+    {"tiff_one_strip_of_100000x100000.tif", [] { return OneStripTiff(100000, false); }},
+    {"tiff_shared_strips_of_100000x100000.tif", [] { return OneStripTiff(100000, true); }},
     {"emf_bitmap_runs_10000x10000.emf", [] { return MetafileOfRunLengthBitmap(2048, 10000, 10000, false); }},
     {"emf_bitmap_full_runs_9000x9000.emf", [] { return MetafileOfRunLengthBitmap(2048, 9000, 9000, true); }},
     {"emf_40_pattern_brushes_2048x2048.emf", [] { return MetafileOfPatternBrushes(2048, 40); }},
