@@ -18,6 +18,7 @@ struct ProcessRun {
     bool succeeded;
     double milliseconds; // from its start to its reaping
     double peakMegabytes; // the kernel's account of the child's largest resident size
+    double cpuMilliseconds = 0; // the child's processor time, user and system: what other loads on the machine hardly change
 };
 
 // Runs a program to its end with its output thrown away, with extra variables in its environment.
@@ -52,7 +53,9 @@ inline ProcessRun RunProcess(std::vector<std::string> args, const std::vector<st
     wait4(child, &status, 0, &usage);
     const double milliseconds
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, milliseconds, usage.ru_maxrss / 1024.0};
+    const auto cpu = [](const timeval& time) { return double(time.tv_sec) * 1000 + double(time.tv_usec) / 1000; };
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, milliseconds, usage.ru_maxrss / 1024.0,
+            cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
 // The baseline the picture benchmarks measure against; null where it is not installed.

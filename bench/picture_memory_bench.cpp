@@ -766,7 +766,34 @@ std::string MetafileOfPatternBrushes(int frame, int brushes)
     return EmfHeader(frame, frame, brushes + 1) + records + std::string(kEmfEnd, sizeof kEmfEnd);
 }
 
+// A deflated grey TIFF of side x side in strips of 16 rows, of which only the first is in the file: the other
+// strips' offsets point past its end, or, shared, at the first strip's data.
+std::string OneStripTiff(unsigned side, bool shared)
+{
+    const unsigned stripRows = 16, strips = (side + stripRows - 1) / stripRows;
+    std::vector<Bytef> deflated(compressBound(uLong(side) * stripRows));
+    uLongf deflatedSize = uLongf(deflated.size());
+    const std::vector<Bytef> white(std::size_t(side) * stripRows, 0xff);
+    compress2(deflated.data(), &deflatedSize, white.data(), uLong(white.size()), 9);
+    const std::string strip(reinterpret_cast<const char*>(deflated.data()), deflatedSize);
+    const unsigned offsets = 8 + unsigned(strip.size()), counts = offsets + 4 * strips, directory = counts + 4 * strips;
+    std::string out = "II*" + std::string(1, '\0') + Little(directory, 4) + strip;
+    for (unsigned i = 0; i < strips; ++i)
+        out += Little(i == 0 || shared ? 8 : 0xfffffff0u, 4);
+    for (unsigned i = 0; i < strips; ++i)
+        out += Little(i == 0 || shared ? unsigned(strip.size()) : 1000, 4);
+    auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        return Little(tag, 2) + Little(type, 2) + Little(count, 4) + Little(value, 4);
+    };
+    out += Little(9, 2) + entry(256, 4, 1, side) + entry(257, 4, 1, side) + entry(258, 3, 1, 8) + entry(259, 3, 1, 8)
+           + entry(262, 3, 1, 1) + entry(273, 4, strips, offsets) + entry(277, 3, 1, 1) + entry(278, 4, 1, stripRows)
+           + entry(279, 4, strips, counts) + Little(0, 4);
+    return out;
+}
+
 const HostileFile kHostileFiles[] = {
+    {"tiff_one_strip_of_100000x100000.tif", [] { return OneStripTiff(100000, false); }},
+    {"tiff_shared_strips_of_100000x100000.tif", [] { return OneStripTiff(100000, true); }},
     {"emf_bitmap_runs_10000x10000.emf", [] { return MetafileOfRunLengthBitmap(2048, 10000, 10000, false); }},
     {"emf_bitmap_full_runs_9000x9000.emf", [] { return MetafileOfRunLengthBitmap(2048, 9000, 9000, true); }},
     {"emf_40_pattern_brushes_2048x2048.emf", [] { return MetafileOfPatternBrushes(2048, 40); }},
@@ -792,7 +819,9 @@ const HostileFile kHostileFiles[] = {
 };
 
 // A hostile file loaded for the screen, kRuns times. Reported: the median peak, whether it stayed under
-// 150 MB, and whether the file was refused.
+// 150 MB, the median time from start to end and of processor time, whether that stayed within 2 s, and
+// whether the file was refused. The processor time is the figure to compare: it hardly depends on what else
+// the machine runs, where the time to the end grows with its load.
 void HostileFileForScreen(benchmark::State& state, const HostileFile* file)
 {
     const std::string bytes = file->bytes();
@@ -802,18 +831,23 @@ void HostileFileForScreen(benchmark::State& state, const HostileFile* file)
     }
     const std::string path = kFolder.file(file->name);
     std::ofstream(path, std::ios::binary) << bytes;
-    std::vector<double> peaks;
+    std::vector<double> peaks, times, processorTimes;
     bool refused = false;
     for (auto _ : state) {
         const ProcessRun run = FitPicture(path);
         state.SetIterationTime(run.milliseconds / 1000);
         peaks.push_back(run.peakMegabytes);
+        times.push_back(run.milliseconds);
+        processorTimes.push_back(run.cpuMilliseconds);
         refused = !run.succeeded;
     }
     fs::remove(path);
     state.counters["file_KB"] = double(bytes.size()) / 1024;
     state.counters["peak_MB"] = Median(peaks);
     state.counters["under_150MB"] = Median(peaks) < 150 ? 1 : 0;
+    state.counters["ms"] = Median(times);
+    state.counters["cpu_ms"] = Median(processorTimes);
+    state.counters["within_2s"] = Median(processorTimes) <= 2000 ? 1 : 0;
     state.counters["refused"] = refused ? 1 : 0;
 }
 

@@ -178,16 +178,14 @@ QImage ReadByteRuns(const PictureInput& input, int width, int height, SourceRead
     });
 }
 
-// A frame that is all colour 0. Nothing in the file backs it, so it is no larger than the pixel limit.
+// A frame that is all colour 0. Nothing in the file backs it, so it is no larger than the pixel limit, and it
+// costs what the picture held costs, not its rows.
 QImage ReadBlackFrame(const PictureInput& input, int width, int height, const Palette& palette)
 {
     CheckDimensions(width, height);
     PictureRows rows(width, height, HeldFor(input, width, height), RowAlpha::None);
-    return rows.ReadWhole([&](PictureRows& r) {
-        if (r.keepsNextRow())
-            std::fill_n(r.nextRow(), width, palette[0]);
-        r.rowDone();
-    });
+    rows.fillRows(height, palette[0]);
+    return rows.take();
 }
 
 enum FrameChunk { kColour256 = 4, kDeltaFlc = 7, kColour64 = 11, kDeltaFli = 12, kBlack = 13, kByteRuns = 15, kCopy = 16 };

@@ -304,22 +304,30 @@ private:
 
     // Codes of a count and a colour, or of 0 and an escape: end of row, end of picture, a move right and
     // down, or a literal run. Runs beyond a row's end are cut off; pixels a move or an early end skips keep
-    // colour 0.
+    // colour 0. Rows that nothing was drawn on cost what their held rows cost, however wide they are stored.
     void runLengthRows(PictureRows& rows)
     {
         const bool four = l_.compression == kRle4;
         const QRgb blank = l_.palette[0];
         std::vector<QRgb> line(std::size_t(rows.width()), blank);
+        bool drawn = false;
         int x = 0;
         auto endRow = [&] {
+            if (!drawn) {
+                rows.fillRows(1, blank);
+                return;
+            }
             if (rows.keepsNextRow())
                 std::copy(line.begin(), line.end(), rows.nextRow());
             rows.rowDone();
             std::fill(line.begin(), line.end(), blank);
+            drawn = false;
         };
         auto put = [&](std::uint8_t index) {
-            if (x < rows.width())
+            if (x < rows.width()) {
                 line[std::size_t(x)] = l_.palette[index];
+                drawn = true;
+            }
             ++x;
         };
         while (!rows.done()) {
@@ -332,13 +340,15 @@ private:
                 endRow();
                 x = 0;
             } else if (value == 1) {
-                while (!rows.done())
-                    endRow();
+                endRow();
+                rows.fillRows(rows.height() - rows.rowsDone(), blank);
             } else if (value == 2) {
                 const int right = ByteBeforeEnd(in_);
                 const int down = ByteBeforeEnd(in_);
-                for (int i = 0; i < down && !rows.done(); ++i)
+                if (down > 0) {
                     endRow();
+                    rows.fillRows(std::min(down - 1, rows.height() - rows.rowsDone()), blank);
+                }
                 x += right;
             } else {
                 const std::uint64_t bytes = four ? (value + 1u) / 2 : value;

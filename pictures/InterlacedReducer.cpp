@@ -39,9 +39,10 @@ InterlacedReducer::InterlacedReducer(int width, int height, int factor, RowAlpha
 
 InterlacedReducer InterlacedReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha)
 {
-    if (held.part.isNull())
-        return InterlacedReducer(width, height, held.factor, alpha);
-    return InterlacedReducer(width, height, held.part, alpha);
+    InterlacedReducer reducer = held.part.isNull() ? InterlacedReducer(width, height, held.factor, alpha)
+                                                   : InterlacedReducer(width, height, held.part, alpha);
+    reducer.stop_ = held.stop;
+    return reducer;
 }
 
 void InterlacedReducer::addRow(int y, int left, int step, int count)
@@ -49,6 +50,7 @@ void InterlacedReducer::addRow(int y, int left, int step, int count)
     if (y < 0 || y >= height_ || left < 0 || step < 1 || count < 0
         || (count > 0 && std::int64_t(left) + std::int64_t(step) * (count - 1) >= width_))
         Fail("interlaced row outside the picture");
+    StopIfAsked(stop_);
     pixelsGiven_ += count;
     if (factor_ == 1) {
         place(y, left, step, count);

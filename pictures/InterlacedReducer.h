@@ -21,8 +21,8 @@ public:
     InterlacedReducer(int width, int height, int factor, RowAlpha alpha);
     // Only the rectangle `part` of the picture (not empty, within it) kept, at the picture's own size.
     InterlacedReducer(int width, int height, const QRect& part, RowAlpha alpha);
-    // The one of the two above that holds what held says; a part is held at its own size, as
-    // HeldSize::For gives it.
+    // The one of the two above that holds what held says, stopped by its flag as RowReducer is; a part is
+    // held at its own size, as HeldSize::For gives it.
     static InterlacedReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha);
 
     // The buffer for a pass's next row: room for width pixels in QRgb order. Rows without alpha must be
@@ -52,6 +52,7 @@ private:
     std::vector<std::uint16_t> narrowSums_;
     std::vector<std::uint32_t> wideSums_;
     std::int64_t pixelsGiven_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace pictures

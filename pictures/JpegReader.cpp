@@ -179,18 +179,38 @@ void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned widt
     }
 }
 
+bool AllOneColour(const QRgb* row, JDIMENSION width)
+{
+    return std::all_of(row, row + width, [first = row[0]](QRgb pixel) { return pixel == first; });
+}
+
 // cmykRow holds one row in the decoder's own colour space when it is CMYK, and is null otherwise. The rows
 // after the end of data come out grey; libjpeg is not asked to finish, which would read on to the end.
-bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, RowReducer* rows, unsigned char* cmykRow)
+// In a picture of one scan whose file has ended, every block from where the data was lacking on decodes
+// from nothing to the same colour: once a row past the rows of blocks that the last data reaches (and their
+// upsampling's neighbours) is all of one colour, the rows left are that colour, given at once rather than
+// decoded one by one at the size the header promises.
+bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, RowReducer* rows, unsigned char* cmykRow,
+                      bool oneScan)
 {
     if (setjmp(errors->jump))
         return false;
+    const JDIMENSION rowsPerBlockRow = (info->output_height + info->total_iMCU_rows - 1) / info->total_iMCU_rows;
     while (info->output_scanline < info->output_height) {
         auto* row = reinterpret_cast<unsigned char*>(rows->nextRow());
         JSAMPROW target = cmykRow ? cmykRow : row;
         jpeg_read_scanlines(info, &target, 1);
         if (cmykRow)
             CmykRowToRgb32(cmykRow, row, info->output_width, info->saw_Adobe_marker);
+        const bool restFromNothing = oneScan && errors->fileEnded && errors->dataLacked
+                                     && info->output_scanline >= (errors->lackedInRow + 3) * rowsPerBlockRow;
+        const auto* pixels = reinterpret_cast<const QRgb*>(row);
+        if (restFromNothing && AllOneColour(pixels, info->output_width)) {
+            const QRgb colour = pixels[0];
+            rows->rowDone();
+            rows->fillRows(int(info->output_height - info->output_scanline), colour);
+            return true;
+        }
         rows->rowDone();
     }
     return true;
@@ -442,8 +462,9 @@ QImage ReadJpeg(const PictureInput& input)
     }
 
     RowReducer rows(scaled.width(), scaled.height(), factor, RowAlpha::None, orientation);
+    rows.stopWhen(input.source.stop());
     std::vector<unsigned char> cmykRow(cmyk ? std::size_t(info.output_width) * 4 : 0);
-    if (!GuardedReadLines(&info, &decompressor.errors(), &rows, cmyk ? cmykRow.data() : nullptr))
+    if (!GuardedReadLines(&info, &decompressor.errors(), &rows, cmyk ? cmykRow.data() : nullptr, !multipleScans))
         decompressor.fail();
     decompressor.checkSomethingDecoded();
     return rows.take();

@@ -35,6 +35,20 @@ public:
 
 [[noreturn]] inline void Fail(const std::string& reason) { throw FormatError(reason); }
 
+// The caller's flag stopped the load. A failure like any other inside the readers, so that every path that
+// gives up on a picture gives up on this one too; the registry tells it apart by the flag.
+class LoadStopped : public FormatError {
+public:
+    LoadStopped() : FormatError("the load was stopped") {}
+};
+
+// Throws LoadStopped once the caller's flag is set: where readers may stop, between rows and pieces.
+inline void StopIfAsked(const std::atomic<bool>* stop)
+{
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw LoadStopped();
+}
+
 // Runs a read for a C library's callback, which no exception may leave: a failure's reason goes into
 // `reason` (the first one is kept) and the result is false, so that the library's own error path runs
 // outside the handler that caught it.

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -19,6 +20,18 @@ class PictureLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Raised when a load is stopped by its caller's flag before the picture was read: not a fault of the picture.
+// what() reads "<path>: the load was stopped".
+class PictureLoadStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A flag a caller may set at any time, from any thread or a signal handler, to stop a load under way: the
+// readers look at it between rows and between the pieces they read, and the load then raises
+// PictureLoadStopped.
+using LoadStopFlag = std::atomic<bool>;
 
 // Chooses the part of a picture to keep once its upright size is known: a rectangle of the upright
 // picture, or a null rectangle for the whole picture. It is asked at most once for each upright size.
@@ -53,19 +66,21 @@ bool CanLoadExtension(const std::string& extension);
 // and damaged files are refused with PictureLoadError; "eps" is listed but always refused.
 // The file is read in pieces as the reader needs them (a metafile a record at a time), so what a
 // load holds grows with the picture it returns, not with the file. Given pictureSize, it is set to the
-// picture's own upright size, whatever size it was read at.
+// picture's own upright size, whatever size it was read at. Given stop, the load ends with PictureLoadStopped
+// soon after the flag is set.
 QImage LoadPicture(const std::string& path, QSize targetSize = QSize(), const PicturePart& part = {},
-                   QSize* pictureSize = nullptr);
+                   QSize* pictureSize = nullptr, const LoadStopFlag* stop = nullptr);
 
 // The same for the size bytes of a file from offset on, as a saver file carries its pictures, with the reader
 // chosen by the given extension; name is used in error messages only. A range beyond the end of the file is
 // refused as truncated data.
 QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
-                     const std::string& name, QSize targetSize = QSize(), const PicturePart& part = {});
+                     const std::string& name, QSize targetSize = QSize(), const PicturePart& part = {},
+                     const LoadStopFlag* stop = nullptr);
 
 // The same for bytes already in memory, with the reader chosen by the given extension; name is used in
 // error messages only.
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize = QSize(), const PicturePart& part = {});
+                       QSize targetSize = QSize(), const PicturePart& part = {}, const LoadStopFlag* stop = nullptr);
 
 } // namespace pictures

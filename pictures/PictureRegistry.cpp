@@ -125,6 +125,15 @@ QImage KeptPart(QImage image, const PictureInput& input)
     return kept;
 }
 
+// Whatever a reader made of a picture whose load was stopped (a failure, or what a reader shows of data that
+// ended early) is not the picture.
+void StopIfAsked(const PictureInput& input, const std::string& name)
+{
+    const std::atomic<bool>* stop = input.source.stop();
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw PictureLoadStopped(name + ": the load was stopped");
+}
+
 QImage Decode(const PictureInput& input, const std::string& extension, const std::string& name)
 {
     const FormatEntry* format = FindFormat(extension);
@@ -137,6 +146,7 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
         try {
             image = format->reader(input);
         } catch (const FormatError&) {
+            StopIfAsked(input, name);
             ReaderFunction other = ReaderByContent(input.source.head(kSignatureBytes));
             if (!other || other == format->reader)
                 throw;
@@ -144,6 +154,7 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
                 input.part->NextReader();
             image = other(input);
         }
+        StopIfAsked(input, name);
         if (image.isNull())
             Fail("no picture in the file");
         QImage converted = ToThirtyTwoBits(KeptPart(std::move(image), input));
@@ -151,6 +162,7 @@ QImage Decode(const PictureInput& input, const std::string& extension, const std
             Fail("out of memory");
         return converted;
     } catch (const FormatError& error) {
+        StopIfAsked(input, name);
         Refuse(name, error.what());
     } catch (const std::bad_alloc&) {
         Refuse(name, "out of memory");
@@ -172,9 +184,10 @@ PictureSource Opened(const std::string& name, const Open& open)
     }
 }
 
-QImage Load(const PictureSource& source, const std::string& extension, const std::string& name, const std::string& path,
-            QSize targetSize, const PicturePart& part, QSize* pictureSize)
+QImage Load(PictureSource source, const std::string& extension, const std::string& name, const std::string& path,
+            QSize targetSize, const PicturePart& part, QSize* pictureSize, const LoadStopFlag* stop)
 {
+    source.stopWhen(stop);
     PartChoice choice(part);
     const QImage image = Decode(PictureInput{source, part ? QSize() : targetSize, path, &choice}, extension, name);
     if (pictureSize)
@@ -197,28 +210,29 @@ const std::vector<std::string>& PictureExtensions()
 
 bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
 
-QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part, QSize* pictureSize)
+QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part, QSize* pictureSize,
+                   const LoadStopFlag* stop)
 {
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(path, [&] { return PictureSource::OpenFile(path); });
-    return Load(source, extension, path, path, targetSize, part, pictureSize);
+    return Load(source, extension, path, path, targetSize, part, pictureSize, stop);
 }
 
 QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
-                     const std::string& name, QSize targetSize, const PicturePart& part)
+                     const std::string& name, QSize targetSize, const PicturePart& part, const LoadStopFlag* stop)
 {
     if (!FindFormat(extension))
         Refuse(name, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(name, [&] { return PictureSource::OpenFileRange(path, offset, size); });
-    return Load(source, extension, name, {}, targetSize, part, nullptr);
+    return Load(source, extension, name, {}, targetSize, part, nullptr, stop);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize, const PicturePart& part)
+                       QSize targetSize, const PicturePart& part, const LoadStopFlag* stop)
 {
-    return Load(PictureSource(bytes), extension, name, {}, targetSize, part, nullptr);
+    return Load(PictureSource(bytes), extension, name, {}, targetSize, part, nullptr, stop);
 }
 
 namespace {

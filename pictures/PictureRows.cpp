@@ -43,4 +43,10 @@ void PictureRows::rowDone()
     ++rowsDone_;
 }
 
+void PictureRows::fillRows(int count, QRgb colour)
+{
+    rows_.fillRows(count, colour);
+    rowsDone_ += count;
+}
+
 } // namespace pictures

@@ -67,6 +67,11 @@ public:
     QRgb* nextRow() { return rows_.nextRow(); }
     // Takes the row written into nextRow(), or skips one that is not kept.
     void rowDone();
+    // Gives the next count rows all of one colour (opaque where rows carry no alpha), at the cost of the rows
+    // held of them: for rows a file skips.
+    void fillRows(int count, QRgb colour);
+    // The picture, once every row is given.
+    QImage take() { return rows_.take(); }
 
     // Calls decodeRow(*this) until every row is given, each call giving one or more rows. Where it throws
     // DataEnded after at least one row, the rows not given are left blank (transparent where rows carry

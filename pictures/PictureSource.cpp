@@ -90,9 +90,13 @@ PictureSource PictureSource::range(std::uint64_t offset, std::uint64_t count) co
 {
     if (offset > size_ || count > size_ - offset)
         Fail("truncated data");
-    if (file_)
-        return PictureSource(file_, offset_ + offset, count);
+    if (file_) {
+        PictureSource part(file_, offset_ + offset, count);
+        part.stop_ = stop_;
+        return part;
+    }
     PictureSource part(owner_);
+    part.stop_ = stop_;
     part.size_ = count;
     part.bytes_ = QByteArray::fromRawData(bytes_.constData() + offset, qsizetype(count));
     return part;
@@ -100,6 +104,7 @@ PictureSource PictureSource::range(std::uint64_t offset, std::uint64_t count) co
 
 std::size_t PictureSource::readSome(std::uint64_t offset, void* out, std::size_t count) const
 {
+    StopIfAsked(stop_);
     if (offset >= size_ || count == 0)
         return 0;
     const std::size_t wanted = std::size_t(std::min<std::uint64_t>(count, size_ - offset));

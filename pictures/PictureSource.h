@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,11 @@ public:
 
     std::uint64_t size() const { return size_; }
 
+    // The caller's flag that stops the load reading this source (and ranges of it): every read after it is
+    // set fails with LoadStopped.
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+    const std::atomic<bool>* stop() const { return stop_; }
+
     // Copies the count bytes at offset into out; FormatError("truncated data") unless they are all there.
     void read(std::uint64_t offset, void* out, std::size_t count) const;
     // Copies up to count bytes at offset into out, fewer at the end; returns how many.
@@ -51,6 +57,7 @@ private:
     std::uint64_t size_ = 0;
     QByteArray owner_; // all the bytes in memory, kept alive for a range of them
     QByteArray bytes_; // the source's own bytes in memory: owner_, or a view of a range of it
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace pictures

@@ -44,9 +44,15 @@ HeldSize HeldSize::For(const PictureInput& input, QSize stored, int orientation)
 {
     const bool swaps = SwapsSides(orientation);
     HeldSize held;
+    held.stop = input.source.stop();
     held.part = input.Part(swaps ? stored.transposed() : stored);
     if (held.part.isNull())
         held.factor = RowReducer::FactorFor(stored, swaps ? input.targetSize.transposed() : input.targetSize);
+    // A picture too large to hold is refused for that first.
+    held.check(stored);
+    const std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
+    if (pixels > kFreeStoredPixels && std::uint64_t(pixels) / kStoredPixelsPerFileByte > input.source.size())
+        Fail("the picture has far more pixels than its file could cost");
     return held;
 }
 
@@ -80,7 +86,7 @@ QSize RowReducer::ReducedSize(QSize picture, int factor)
 }
 
 RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int orientation)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
+    : height_(height), factor_(std::max(1, factor)), alpha_(alpha), window_(0, 0, width, height),
       reducedWidth_((width + factor_ - 1) / factor_), reduced_(ReducedPicture(width, height, factor_, alpha, orientation))
 {
     if (factor_ > 1 || alpha_ == RowAlpha::Premultiplied)
@@ -90,7 +96,7 @@ RowReducer::RowReducer(int width, int height, int factor, RowAlpha alpha, int or
 }
 
 RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation, int factor)
-    : width_(width), height_(height), factor_(std::max(1, factor)), alpha_(alpha),
+    : height_(height), factor_(std::max(1, factor)), alpha_(alpha),
       window_(StoredPart(width, height, part, orientation)),
       reducedWidth_((window_.width() + factor_ - 1) / factor_),
       reduced_(ReducedPicture(window_.width(), window_.height(), factor_, alpha, orientation))
@@ -103,9 +109,10 @@ RowReducer::RowReducer(int width, int height, const QRect& part, RowAlpha alpha,
 
 RowReducer RowReducer::Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation)
 {
-    if (held.part.isNull())
-        return RowReducer(width, height, held.factor, alpha, orientation);
-    return RowReducer(width, height, held.part, alpha, orientation, held.factor);
+    RowReducer rows = held.part.isNull() ? RowReducer(width, height, held.factor, alpha, orientation)
+                                         : RowReducer(width, height, held.part, alpha, orientation, held.factor);
+    rows.stopWhen(held.stop);
+    return rows;
 }
 
 bool RowReducer::keepsNextRow() const { return rowsDone_ >= window_.top() && rowsDone_ <= window_.bottom(); }
@@ -123,6 +130,9 @@ void RowReducer::rowDone()
 {
     if (rowsDone_ >= height_)
         Fail("more rows than the picture is high");
+    StopIfAsked(stop_);
+    if (keepsNextRow())
+        pixelWork_ += std::uint64_t(window_.width());
     if (factor_ == 1) {
         if (keepsNextRow())
             keepRow();
@@ -141,12 +151,34 @@ void RowReducer::rowDone()
 
 void RowReducer::blankRest()
 {
-    const QRgb blank = alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
-    while (rowsDone_ < height_) {
-        if (keepsNextRow())
-            std::fill_n(nextRow(), width_, blank);
-        rowDone();
+    fillRows(height_ - rowsDone_, alpha_ == RowAlpha::None ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0));
+}
+
+void RowReducer::fillRows(int count, QRgb colour)
+{
+    if (count < 0 || count > height_ - rowsDone_)
+        Fail("more rows than the picture is high");
+    StopIfAsked(stop_);
+    const int end = rowsDone_ + count;
+    const int keptEnd = std::min(end, window_.bottom() + 1);
+    rowsDone_ = std::max(rowsDone_, std::min(end, window_.top()));
+    // Each turn makes one held row (or leaves a block under way), so the cost follows the rows held.
+    while (rowsDone_ < keptEnd) {
+        const int rows = factor_ == 1 ? 1 : std::min(factor_ - rowsInBlock_, keptEnd - rowsDone_);
+        rowsDone_ += rows;
+        if (factor_ == 1) {
+            const QRgb held = alpha_ == RowAlpha::Premultiplied ? qUnpremultiply(ClampedToAlpha(colour)) : colour;
+            std::fill_n(reduced_.nextRow(), reducedWidth_, held);
+            reduced_.rowDone();
+            pixelWork_ += std::uint64_t(reducedWidth_);
+            continue;
+        }
+        accumulateFill(colour, rows);
+        rowsInBlock_ += rows;
+        if (rowsInBlock_ == factor_ || rowsDone_ == window_.bottom() + 1)
+            emitReducedRow();
     }
+    rowsDone_ = end;
 }
 
 // Transparent pixels lend no colour to their block, so straight colours are premultiplied before summing.
@@ -170,6 +202,30 @@ void RowReducer::accumulate(const QRgb* row)
         sum[1] += g;
         sum[2] += r;
         sum[3] += a;
+    }
+}
+
+// What a pixel adds to its block's sums, as accumulate takes it.
+QRgb RowReducer::summed(QRgb pixel) const
+{
+    if (alpha_ == RowAlpha::Straight)
+        return qPremultiply(pixel);
+    return alpha_ == RowAlpha::Premultiplied ? ClampedToAlpha(pixel) : pixel;
+}
+
+// Rows of one colour add it once for each pixel of each block they cross.
+void RowReducer::accumulateFill(QRgb colour, int rows)
+{
+    pixelWork_ += std::uint64_t(reducedWidth_);
+    const QRgb pixel = summed(colour);
+    std::uint64_t* sum = sums_.data();
+    for (int x = 0; x < reducedWidth_; ++x, sum += 4) {
+        const auto columns = std::uint64_t(std::min(factor_, window_.width() - x * factor_));
+        const std::uint64_t count = columns * std::uint64_t(rows);
+        sum[0] += qBlue(pixel) * count;
+        sum[1] += qGreen(pixel) * count;
+        sum[2] += qRed(pixel) * count;
+        sum[3] += qAlpha(pixel) * count;
     }
 }
 

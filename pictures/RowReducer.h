@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,13 +27,23 @@ QImage::Format HeldFormat(RowAlpha alpha);
 // once it is turned upright by orientation; throws unless the part is not empty and within the picture.
 QRect StoredPart(int width, int height, const QRect& part, int orientation = 1);
 
+// Every stored pixel of a picture costs its decoding, whatever size the picture is held at: a file may promise
+// kFreeStoredPixels, or kStoredPixelsPerFileByte for each of its bytes, and no more. Pictures that deflate,
+// shared rows or strips make far larger than their file are refused before they are decoded, so that what a
+// load costs follows what its file holds.
+constexpr std::int64_t kFreeStoredPixels = std::int64_t(1) << 27;
+constexpr std::uint64_t kStoredPixelsPerFileByte = 128;
+
 // How much of a picture a reader holds: the whole of it or a part of the upright picture, shrunk by factor.
 struct HeldSize {
     int factor = 1;
     QRect part; // null for the whole picture
+    const std::atomic<bool>* stop = nullptr; // the caller's flag that stops the load, if any
 
     // The caller's part of the picture stored at `stored` once it is upright, at the picture's own size, or
     // else the factor by which the whole still covers the target; orientation as OrientedRows takes it.
+    // Throws unless what is held is within the pixel limit (check) and the stored picture within what its
+    // file may cost, as above.
     static HeldSize For(const PictureInput& input, QSize stored, int orientation = 1);
     // Throws unless what is held of the picture stored at `stored` is within the pixel limit.
     void check(QSize stored) const;
@@ -62,8 +73,12 @@ public:
     // start at the part's first stored row and column, and partial blocks at its last ones are averaged over
     // the pixels they have.
     RowReducer(int width, int height, const QRect& part, RowAlpha alpha, int orientation = 1, int factor = 1);
-    // The one of the two above that holds what held says.
+    // The one of the two above that holds what held says, stopped by its flag.
     static RowReducer Holding(int width, int height, const HeldSize& held, RowAlpha alpha, int orientation = 1);
+
+    // Every row taken or filled after the flag is set fails with LoadStopped: the one place every reader of
+    // rows passes through between rows.
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
 
     // The buffer for the next row of the picture, top to bottom: width pixels in QRgb order. Rows without
     // alpha must be opaque.
@@ -72,19 +87,26 @@ public:
     void rowDone();
     // False when nothing of the next row is kept, so a reader may leave its pixels unmade.
     bool keepsNextRow() const;
+    // Gives the next count rows all of one colour (in the rows' own form), for rows a file skips or does not
+    // hold: they cost what the rows held of them cost, not what the stored rows would.
+    void fillRows(int count, QRgb colour);
     // Gives every row not yet given blank: transparent where the rows carry alpha, else black; for a picture
     // whose data ends early.
     void blankRest();
+    // The pixels worked on so far: those of the stored rows taken, and the held pixels filled. What reading
+    // the picture cost, whatever its header promised.
+    std::uint64_t pixelWork() const { return pixelWork_; }
 
     // The result, ARGB32 when the rows carry alpha, else RGB32. Every row must have been given.
     QImage take();
 
 private:
     void accumulate(const QRgb* row);
+    QRgb summed(QRgb pixel) const;
+    void accumulateFill(QRgb colour, int rows);
     void emitReducedRow();
     void keepRow();
 
-    int width_;
     int height_;
     int factor_;
     RowAlpha alpha_;
@@ -95,6 +117,8 @@ private:
     std::vector<std::uint64_t> sums_; // wide enough for blocks of any size
     int rowsDone_ = 0;
     int rowsInBlock_ = 0;
+    std::uint64_t pixelWork_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace pictures

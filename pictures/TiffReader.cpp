@@ -69,7 +69,8 @@ struct SourceFile {
 
 SourceFile* FileOf(thandle_t handle) { return static_cast<SourceFile*>(handle); }
 
-// A failed read is a short one, with its reason kept.
+// A failed read is a short one of nothing, with its reason kept: libtiff adds what a read returns to where it
+// clears the rest of its buffer, so -1 would have it write a byte before the buffer.
 extern "C" tsize_t ReadSource(thandle_t handle, tdata_t buffer, tsize_t count)
 {
     SourceFile* file = FileOf(handle);
@@ -77,7 +78,7 @@ extern "C" tsize_t ReadSource(thandle_t handle, tdata_t buffer, tsize_t count)
         return 0;
     std::size_t got = 0;
     if (!ReadForLibrary(file->error, [&] { got = file->source->readSome(file->position, buffer, std::size_t(count)); }))
-        return -1;
+        return 0;
     file->position += got;
     return tsize_t(got);
 }

@@ -20,8 +20,8 @@ constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t g_writeEnd = -1;
 // Set by the first request. Two requests may be handled at once in two threads, so taking the first one is
 // one indivisible exchange.
-std::atomic<int> g_requested{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only use lock-free atomics");
+std::atomic<bool> g_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only use lock-free atomics");
 std::array<struct sigaction, kSignals.size()> g_previous{};
 std::array<bool, kSignals.size()> g_watched{};
 
@@ -33,7 +33,7 @@ void EndAtOnce(int)
 void HandOver(int signalNumber)
 {
     // A request that comes while an earlier one is still being handled asks for the end now.
-    if (g_requested.exchange(1) != 0)
+    if (g_requested.exchange(true))
         _exit(0);
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
@@ -73,7 +73,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
         throw std::logic_error("termination signals are watched already");
     if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot watch termination signals: no pipe");
-    g_requested.store(0);
+    g_requested.store(false);
     g_writeEnd = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
@@ -96,7 +96,12 @@ TerminationSignals::~TerminationSignals()
 
 bool TerminationSignals::Requested() const
 {
-    return g_requested.load() != 0;
+    return g_requested.load();
+}
+
+const std::atomic<bool>& TerminationSignals::RequestFlag()
+{
+    return g_requested;
 }
 
 void TerminationSignals::Release()

@@ -2,6 +2,7 @@
 #include <QObject>
 
 #include <array>
+#include <atomic>
 
 class QSocketNotifier;
 
@@ -32,6 +33,9 @@ public:
 
     // Whether a request came since the object was made, whether or not the event loop has seen it yet.
     bool Requested() const;
+    // The flag behind Requested, set by the signal handler itself: long work that does not return to the
+    // event loop (a picture's load) may look at it to stop early. It is cleared when a watcher is made.
+    static const std::atomic<bool>& RequestFlag();
     // Gives the requests back to the previous handlers now, while the object may still be on the stack.
     void Release();
 

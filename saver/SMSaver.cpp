@@ -413,6 +413,7 @@ void TSMSaverForm::FormActivate()
     if (passwordVerified || !slideShow_->Start())
         return;
     WatchTerminationSignals();
+    slideShow_->StopLoadsWhen(TerminationRequestFlag());
     platform::PassStep("show started");
     SetTimerOn(GroupTimer, settings_.SwitchGroups);
     multiSwitchTimer();

@@ -42,10 +42,11 @@ unsigned TSMSlideSource::RandomPicture()
     return Group()->RandomPicture();
 }
 
-QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part)
+QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+                                   const pictures::LoadStopFlag* stop)
 {
     const std::string path = Group()->GetPicture(index).GetFile();
-    QImage picture = pictures::LoadPicture(path, target, part);
+    QImage picture = pictures::LoadPicture(path, target, part, nullptr, stop);
     if (picture.isNull())
         throw pictures::PictureLoadError(path + ": cannot read: empty picture");
     return picture;

@@ -63,6 +63,11 @@ void TSaverForm::WatchTerminationSignals()
     }
 }
 
+const std::atomic<bool>* TSaverForm::TerminationRequestFlag() const
+{
+    return terminationSignals_ ? &platform::TerminationSignals::RequestFlag() : nullptr;
+}
+
 void TSaverForm::ReleaseTerminationSignals()
 {
     if (terminationSignals_)

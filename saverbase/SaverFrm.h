@@ -46,6 +46,10 @@ protected:
     void ReleaseTerminationSignals();
     // Whether the close under way is one a request to end asked for; such a close shows no box.
     bool ClosingForTermination() const { return closingForTermination_; }
+    // While requests are watched, the flag a request sets at once, before the event loop sees it: work below
+    // the event loop (a picture's load) stops on it, and the close path then runs as for any request. Null
+    // while requests end the program at once.
+    const std::atomic<bool>* TerminationRequestFlag() const;
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -188,6 +188,8 @@ bool TSlideShow::LoadCells()
         }
         if (LoadCell(i, cutter))
             ++i;
+        else if (LoadsStopped())
+            return false; // the close the request asked for comes next
         else
             i = chosen = 0;
         armed_ = true;
@@ -217,7 +219,9 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
     TFXCellPlan plan = cutter.Plan(cell, image_.Layout());
     QImage picture;
     try {
-        picture = source_.LoadPicture(index, plan.Target(), plan.Part());
+        picture = source_.LoadPicture(index, plan.Target(), plan.Part(), loadStop_);
+    } catch (const pictures::PictureLoadStopped&) {
+        return false;
     } catch (const std::exception&) {
         if (!rules_.FailedPictureLeavesCellEmpty) {
             source_.DropPicture(index);
@@ -229,6 +233,11 @@ bool TSlideShow::LoadCell(int cell, TFXCellCutter& cutter)
     }
     cutter.Place(plan, picture);
     return true;
+}
+
+bool TSlideShow::LoadsStopped() const
+{
+    return loadStop_ && loadStop_->load(std::memory_order_relaxed);
 }
 
 unsigned TSlideShow::NextIndex()

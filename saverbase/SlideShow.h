@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,6 +78,9 @@ public:
     void Close();
     // Takes the next group in turn (in random order the group's own order starts afresh).
     void NextGroup();
+    // Once the flag is set (a request to end the program), a picture's load under way stops between its
+    // rows and the switch ends without showing anything new; the picture counts as neither shown nor broken.
+    void StopLoadsWhen(const std::atomic<bool>* stop) { loadStop_ = stop; }
 
     // A cell at random, for what one picture of a switch stands for (Slidemere's sound).
     int RandomCell();
@@ -117,6 +121,7 @@ private:
     unsigned NextIndex();
     void SetTimerOn(bool on);
     TSwitchResult NoPictures();
+    bool LoadsStopped() const;
 
     TSlideSource& source_;
     TKyvFXImageCore& image_;
@@ -134,4 +139,5 @@ private:
     bool started_ = false;
     bool switching_ = false;
     bool closing_ = false;
+    const std::atomic<bool>* loadStop_ = nullptr;
 };

@@ -173,6 +173,7 @@ void TExpSaverForm::FormActivate()
     if (passwordVerified || !slideShow_->Start())
         return;
     WatchTerminationSignals();
+    slideShow_->StopLoadsWhen(TerminationRequestFlag());
     platform::PassStep("show started");
     SwitchTimerTimer();
 }

@@ -161,7 +161,8 @@ bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictures::PicturePart& part) const
+std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictures::PicturePart& part,
+                                           const pictures::LoadStopFlag* stop) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -174,12 +175,13 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictur
         return std::nullopt;
     // Read in place, a piece at a time: a picture is never copied out of the saver file whole.
     return pictures::LoadPictureAt(fileName_, entry.Offset, entry.Size, extension, FieldText(entry.Caption), target,
-                                   part);
+                                   part, stop);
 }
 
-QImage TLoader::LoadPictureImage(int index, QSize target, const pictures::PicturePart& part) const
+QImage TLoader::LoadPictureImage(int index, QSize target, const pictures::PicturePart& part,
+                                 const pictures::LoadStopFlag* stop) const
 {
-    return DecodeEntry(index, target, part).value_or(QImage());
+    return DecodeEntry(index, target, part, stop).value_or(QImage());
 }
 
 void TLoader::LoadPicture(int index, TKyvFXImageCore& image) const

@@ -38,7 +38,8 @@ public:
     // target is valid, and only the part that `part` chooses when it is given. A null image when the index
     // is out of range, the file cannot be read or no reader takes the extension; pictures::PictureLoadError
     // when the reader cannot decode the data.
-    QImage LoadPictureImage(int index, QSize target = QSize(), const pictures::PicturePart& part = {}) const;
+    QImage LoadPictureImage(int index, QSize target = QSize(), const pictures::PicturePart& part = {},
+                            const pictures::LoadStopFlag* stop = nullptr) const;
     // Puts the entry's picture into the image's first cell, holding no more of it than the cell shows, as the
     // slide show loads a cell: decoded no larger than the cell where the image only shrinks it, else only the
     // part that can be seen. An index out of range or an unreadable file leaves the cell as it was. Raises
@@ -51,7 +52,8 @@ public:
 private:
     void Clear();
     // The entry's picture; nothing when the index is out of range or the file cannot be read.
-    std::optional<QImage> DecodeEntry(int index, QSize target, const pictures::PicturePart& part) const;
+    std::optional<QImage> DecodeEntry(int index, QSize target, const pictures::PicturePart& part,
+                                      const pictures::LoadStopFlag* stop = nullptr) const;
 
     std::string fileName_;
     TSMExportSettings settings_;

@@ -18,9 +18,10 @@ unsigned TSaverFileSource::PictureCount() const
     return static_cast<unsigned>(loader_.Count());
 }
 
-QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part)
+QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+                                     const pictures::LoadStopFlag* stop)
 {
-    return loader_.LoadPictureImage(static_cast<int>(index), target, part);
+    return loader_.LoadPictureImage(static_cast<int>(index), target, part, stop);
 }
 
 std::string TSaverFileSource::Description(unsigned index) const

@@ -7,6 +7,7 @@
 #include "pictures/PictureReaders.h"
 #include "support/DetailedPicture.h"
 #include "support/JpegWriter.h"
+#include "support/LargePictures.h"
 #include "support/PictureLoadErrorOf.h"
 
 // JPEG files as other programs leave them: cut short, or embedded with no data at all.
@@ -72,6 +73,24 @@ TEST(JpegEndingEarly, ShowsWhatWasDecoded)
 
     // A fuzzed file whose end-of-image marker became the start of a marker with no length.
     EXPECT_EQ(LoadPicture(kFixtures + "ends_in_a_broken_marker.jpg").size(), QSize(32, 32));
+}
+
+// The grey rows after a picture's data ends are the same whether they are decoded one by one (as the rows
+// about a part are) or given at once: for a detailed photograph and a flat one, whole and shrunk, each cut
+// at several places.
+TEST(JpegEndingEarly, TheGreyRestIsTheRestDecodedRowByRow)
+{
+    const QImage picture = DetailedPicture(320, 240);
+    const std::string detailed = WriteJpeg(picture, 2, 2, false);
+    const std::string flat = testsupport::FlatJpeg(320, 240, 200, 90, 160);
+    for (const std::string& jpeg : {detailed, flat})
+        for (const std::size_t cut : {(FirstScanData(jpeg) + jpeg.size()) / 2, (FirstScanData(jpeg) + 3 * jpeg.size()) / 4}) {
+            const QByteArray bytes = Bytes(jpeg.substr(0, cut));
+            const QImage rowByRow = LoadPictureData(bytes, "jpg", "cut.jpg", QSize(), [](QSize size) {
+                return QRect(QPoint(0, 0), size);
+            });
+            EXPECT_EQ(LoadPictureData(bytes, "jpg", "cut.jpg"), rowByRow) << cut;
+        }
 }
 
 // Only where nothing of the picture was decoded is it refused.

@@ -140,3 +140,35 @@ TEST(LargePictures, AProgressiveJpegWhoseCoefficientsWouldNotFitIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A load is stopped between rows once its flag is set: here as soon as the reader knows the picture's size
+// and asks which part to keep, so only a load that looks at the flag row by row ends before decoding its
+// thousands of rows of 12000 pixels. A stopped load raises its own error, not the one of a picture that cannot be read.
+TEST(LargePictures, ALoadStopsBetweenRowsOnceItsFlagIsSet)
+{
+    using namespace testsupport;
+    const struct {
+        const char* name;
+        std::string extension;
+        QByteArray bytes;
+    } cases[] = {
+        {"12000x9000 PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, false))},
+        {"12000x9000 interlaced PNG", "png", QByteArray::fromStdString(WhitePng(12000, 9000, true))},
+        {"12000x9000 TIFF", "tif", QByteArray::fromStdString(WhiteTiff(12000, 9000))},
+        {"12000x9000 Photoshop", "psd", QByteArray::fromStdString(FlatPhotoshop(12000, 9000, 20, 200, 120))},
+    };
+    for (const auto& c : cases) {
+        pictures::LoadStopFlag stop{false};
+        const pictures::PicturePart stopOnceSized = [&stop](QSize) {
+            stop = true;
+            return QRect(0, 0, 16, 16);
+        };
+        EXPECT_THROW(LoadPictureData(c.bytes, c.extension, c.name, QSize(), stopOnceSized, &stop),
+                     pictures::PictureLoadStopped)
+            << c.name;
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include <QTransform>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -129,6 +130,63 @@ TEST(OrientedRows, ReducedPartsAreThePartShrunkAsAPictureOfItsOwn)
                                          + std::to_string(part.y()) + " by " + std::to_string(factor)
                                          + " orientation " + std::to_string(orientation));
                 }
+}
+
+// Rows a file skips or does not hold are given in one call, with the pixels giving them one by one makes:
+// every first row count, each colour layout, shrunk or not, turned or not, whole or a part.
+TEST(OrientedRows, RowsOfOneColourGivenAtOnceMatchTheSameRowsGivenOneByOne)
+{
+    const QSize size(33, 17);
+    for (const RowAlpha alpha : {RowAlpha::None, RowAlpha::Straight, RowAlpha::Premultiplied})
+        for (const int factor : {1, 3, 4})
+            for (const int orientation : {1, 6})
+                for (const QRect part : {QRect(), QRect(2, 5, 9, 10)})
+                    for (const int given : {0, 1, 5, 16}) {
+                        const QRgb colour = alpha == RowAlpha::None ? qRgb(200, 10, 90)
+                                            : alpha == RowAlpha::Straight ? qRgba(200, 10, 90, 100)
+                                                                          : qPremultiply(qRgba(200, 10, 90, 100));
+                        const QImage stored = NumberedPicture(size.width(), size.height(), alpha);
+                        auto reducer = [&] {
+                            return part.isNull() ? RowReducer(size.width(), size.height(), factor, alpha, orientation)
+                                                 : RowReducer(size.width(), size.height(), part, alpha, orientation, factor);
+                        };
+                        RowReducer oneByOne = reducer(), atOnce = reducer();
+                        for (int y = 0; y < size.height(); ++y) {
+                            QRgb* row = oneByOne.nextRow();
+                            if (y < given)
+                                std::memcpy(row, stored.constScanLine(y), std::size_t(size.width()) * 4);
+                            else
+                                std::fill_n(row, size.width(), colour);
+                            oneByOne.rowDone();
+                        }
+                        for (int y = 0; y < given; ++y) {
+                            std::memcpy(atOnce.nextRow(), stored.constScanLine(y), std::size_t(size.width()) * 4);
+                            atOnce.rowDone();
+                        }
+                        atOnce.fillRows(size.height() - given, colour);
+                        ExpectSamePixels(atOnce.take(), oneByOne.take(),
+                                         "alpha " + std::to_string(int(alpha)) + " by " + std::to_string(factor)
+                                             + " orientation " + std::to_string(orientation) + (part.isNull() ? "" : " part")
+                                             + " after " + std::to_string(given) + " rows");
+                    }
+}
+
+// A picture that promises far more rows than it holds costs the rows it holds and the held picture, not the
+// stored rows it promises.
+TEST(OrientedRows, BlankRowsCostTheHeldPictureNotTheStoredRows)
+{
+    const int side = 20000, factor = 20;
+    RowReducer rows(side, side, factor, RowAlpha::None);
+    for (int y = 0; y < 16; ++y) {
+        std::fill_n(rows.nextRow(), side, qRgb(255, 255, 255));
+        rows.rowDone();
+    }
+    rows.blankRest();
+    EXPECT_LE(rows.pixelWork(), std::uint64_t(16) * side + std::uint64_t(side / factor) * (side / factor));
+    const QImage held = rows.take();
+    ASSERT_EQ(held.size(), QSize(side / factor, side / factor));
+    EXPECT_EQ(held.pixel(0, 0), qRgb(204, 204, 204)); // 16 white rows of a block of 20
+    EXPECT_EQ(held.pixel(999, 999), qRgb(0, 0, 0));
 }
 
 TEST(OrientedRows, APictureGivenTooFewOrTooManyRowsIsRefused)

@@ -236,7 +236,7 @@ TEST(PictureParts, OfPicturesTheirFileCannotHoldAreRefused)
             LoadPictureData(bytes, "bmp", "huge.bmp", QSize(), [](QSize) { return QRect(0, 0, 100, 100); });
         });
     });
-    EXPECT_EQ(message, "huge.bmp: cannot read: truncated data");
+    EXPECT_EQ(message, "huge.bmp: cannot read: the picture has far more pixels than its file could cost");
 }
 
 } // namespace

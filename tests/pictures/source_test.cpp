@@ -147,3 +147,23 @@ TEST(PictureLoading, TellsThePicturesOwnSizeWhateverSizeItIsReadAt)
 }
 
 } // namespace
+
+namespace {
+
+// A load from a file whose flag is set stops at its first piece, and says so apart from a broken picture;
+// without the flag the same file loads.
+TEST(PictureSource, AStoppedLoadFromAFileRaisesItsOwnError)
+{
+    const std::string path = std::string(SLIDEMERE_FIXTURES) + "/pictures/quad.png";
+    pictures::LoadStopFlag stop{true};
+    try {
+        pictures::LoadPicture(path, QSize(), {}, nullptr, &stop);
+        ADD_FAILURE() << "a stopped load gave a picture";
+    } catch (const pictures::PictureLoadStopped& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": the load was stopped");
+    }
+    stop = false;
+    EXPECT_FALSE(pictures::LoadPicture(path, QSize(), {}, nullptr, &stop).isNull());
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "bytes.h"
 #include "pictures/PictureReaders.h"
 #include "support/LargePictures.h"
+#include "support/PictureLoadErrorOf.h"
 
 // TIFF pages made here field by field: what the reader makes of samples beside the shown ones, of
 // associated alpha that writers got wrong, of colour models it converts itself, and of fields that promise
@@ -500,7 +501,35 @@ TEST(TiffMemory, SmallFilesOfFarWiderPicturesCostLittle)
                                               "wide.tif", QSize(1920, 1080), 96);
     EXPECT_EQ(wide, "655445x14");
     const std::string strip = LoadWithinMemory(WideYCbCrStrip(), "strip.tif", QSize(7, 5), 64);
-    EXPECT_EQ(strip, "strip.tif: cannot read: strips or tiles too large");
+    EXPECT_EQ(strip, "strip.tif: cannot read: the picture has far more pixels than its file could cost");
+}
+
+} // namespace
+
+namespace {
+
+// The first strip of a larger picture, the others' offsets past the end of the file: shown at once for a
+// screen, the rows it holds at the top and the rest blank, without a blank stored row being made for each
+// row the header promises (that took seconds here, and tens of seconds at 100000x100000). A picture whose
+// stored pixels far outnumber what its file could cost is refused before anything is decoded.
+TEST(TiffTime, OneStripOfALargePictureShowsItsRowsAndTheRestBlank)
+{
+    auto oneStrip = [](std::uint32_t side) {
+        const std::uint32_t stripRows = 16;
+        return Tiff({Long(kWidth, {side}), Long(kHeight, {side}), Short(kBits, {8}), Short(kCompression, {kDeflate}),
+                     Short(kPhotometric, {1}), Short(kSamples, {1}), Long(kRowsPerStrip, {stripRows})},
+                    {Deflated(QByteArray(int(side * stripRows), '\xff'))});
+    };
+    const QImage image = LoadPictureData(oneStrip(11500), "tif", "one strip.tif", QSize(1920, 1080));
+    ASSERT_EQ(image.size(), QSize(2300, 2300)); // reduced by 5, the most that still covers 1920 columns
+    EXPECT_EQ(image.pixel(500, 2), qRgb(255, 255, 255)) << Hex(image.pixel(500, 2));
+    EXPECT_EQ(image.pixel(500, 3), qRgb(51, 51, 51)) << Hex(image.pixel(500, 3)); // 1 white row of 5
+    EXPECT_EQ(image.pixel(500, 4), qRgb(0, 0, 0)) << Hex(image.pixel(500, 4));
+    EXPECT_EQ(image.pixel(2299, 2299), qRgb(0, 0, 0));
+    EXPECT_EQ(testsupport::PictureLoadErrorOf([&] {
+                  LoadPictureData(oneStrip(100000), "tif", "huge.tif", QSize(1920, 1080));
+              }),
+              "huge.tif: cannot read: the picture has far more pixels than its file could cost");
 }
 
 } // namespace

@@ -38,10 +38,11 @@ public:
     bool NextGroup() override { return true; }
     unsigned PictureCount() const override { return static_cast<unsigned>(pictures_.size()); }
     unsigned RandomPicture() override { return 0; }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part) override
+    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+                       const pictures::LoadStopFlag* stop) override
     {
         const PictureBytes& picture = pictures_.at(index);
-        return pictures::LoadPictureData(picture.bytes, picture.extension, picture.name, target, part);
+        return pictures::LoadPictureData(picture.bytes, picture.extension, picture.name, target, part, stop);
     }
     void DropPicture(unsigned index) override
     {

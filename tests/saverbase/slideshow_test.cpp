@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,8 +24,10 @@ namespace {
 const TSlideShowRules Slidemere{false, false, true, false};
 const TSlideShowRules Ostrel{true, true, false, true};
 
-// Groups of numbered pictures; a picture listed in `broken` cannot be decoded. Random draws come from an
-// object pool, as the groups of the picture list draw theirs.
+// Groups of numbered pictures; a picture listed in `broken` cannot be decoded, and the load of one listed in
+// `endRequestedDuring` is where a request to end the program comes: it sets the show's stop flag, and the load
+// stops as the picture readers stop on it. Random draws come from an object pool, as the groups of the
+// picture list draw theirs.
 class FakeSource : public TSlideSource {
 public:
     explicit FakeSource(std::vector<int> groupSizes, std::uint32_t seed = 7) : seed_(seed)
@@ -54,10 +57,15 @@ public:
     }
     unsigned PictureCount() const override { return current_ < 0 ? 0 : static_cast<unsigned>(Group().size()); }
     unsigned RandomPicture() override { return pool_.draw(); }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart&) override
+    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart&,
+                       const pictures::LoadStopFlag* stop) override
     {
         targets.push_back(target);
         const int picture = Group().at(index);
+        if (endRequestedDuring.count(picture))
+            endRequest = true;
+        if (stop && stop->load())
+            throw pictures::PictureLoadStopped("the load was stopped");
         if (broken.count(picture))
             throw std::runtime_error("cannot read");
         QImage image(4, 4, QImage::Format_RGB32);
@@ -73,6 +81,8 @@ public:
     std::string Description(unsigned index) const override { return "picture " + std::to_string(Group().at(index)); }
 
     std::set<int> broken;
+    std::set<int> endRequestedDuring;
+    std::atomic<bool> endRequest{false};
     std::vector<int> dropped;
     std::vector<QSize> targets;
 
@@ -262,6 +272,26 @@ TEST(SlideShow, APictureThatCannotBeDecodedFollowsTheRules)
     ostrel.source.broken = {1};
     EXPECT_EQ(ostrel.Shown(4), (std::vector<int>{0, -1, 2, 0}));
     EXPECT_TRUE(ostrel.source.dropped.empty());
+}
+
+// A load stopped by a request to end is no broken picture: it is neither dropped nor reported, and the switch
+// loads no further cell; a later switch's load stops at once.
+TEST(SlideShow, ALoadStoppedByARequestToEndEndsTheSwitchAndDropsNothing)
+{
+    for (const TSlideShowRules& rules : {Slidemere, Ostrel}) {
+        Show show({6}, rules, Order(1), 1, 3);
+        show.show->StopLoadsWhen(&show.source.endRequest);
+        EXPECT_EQ(show.Next(), (std::vector<int>{0, 1, 2}));
+        show.source.endRequestedDuring = {4};
+        show.source.targets.clear();
+        EXPECT_EQ(show.show->Switch(), TSlideShow::TSwitchResult::Interrupted);
+        EXPECT_EQ(show.source.targets.size(), 2u); // pictures 3 and 4, not 5
+        EXPECT_TRUE(show.source.dropped.empty());
+        EXPECT_FALSE(show.image.GetPictureList().Updating());
+        EXPECT_EQ(show.show->Switch(), TSlideShow::TSwitchResult::Interrupted);
+        EXPECT_EQ(show.source.targets.size(), 3u);
+        EXPECT_TRUE(show.source.dropped.empty());
+    }
 }
 
 TEST(SlideShow, AGroupWhosePicturesAllFailGivesWayAndNoneLeftStopsTheShow)

@@ -25,6 +25,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "stub/SaverFiles.h"
+#include "support/LargePictures.h"
 #include "x11/X11TestSupport.h"
 
 namespace {
@@ -237,6 +238,30 @@ TEST_F(SlidemereStepsX11, ASecondSignalDuringTheCloseEndsTheProgramAtOnce)
         EXPECT_EQ(saver.Steps().back(), c.step) << "went on after the second signal; steps: " << saver.StepList();
         EXPECT_EQ(LastDisplayed(), c.remembered ? 0 : -7);
     }
+}
+
+// A desktop's saver daemon ends the saver when the user comes back, also while a large picture loads: the
+// load stops between its rows, and the show closes through its close path with its place written down.
+// The picture takes seconds to load whole; the bound only guards against a load that runs on to its end.
+TEST_F(SlidemereStepsX11, ASignalDuringALongLoadStopsItAndTheShowClosesAsUsual)
+{
+    const fs::path huge = pictures_.path() / "huge.png";
+    std::ofstream(huge, std::ios::binary) << testsupport::WhitePng(40000, 40000, false);
+    const fs::path config = fs::path(platform::ApplicationDataFolder()) / "Slidemere" / "Slidemere.xml";
+    std::ofstream(config, std::ios::binary)
+        << "<?xml version=\"1.0\" ?>\r\n<config>\r\n<groups>\r\n<group name=\"huge\" on=\"true\">\r\n<pictures>\r\n"
+           "<picture file=\"" << huge.string() << "\" sound=\"\" />\r\n</pictures>\r\n</group>\r\n</groups>\r\n"
+           "</config>\r\n";
+    GatedProgram saver(SLIDEMERE_PROGRAM, {"/s"}, NoDesktop());
+    ASSERT_TRUE(saver.HoldAt("cells", 1, kPatience)) << saver.StepList() << "\n" << saver.StandardError();
+    saver.Go();
+    saver.Signal(SIGTERM);
+    ASSERT_TRUE(saver.EndsWithin(kPatience)) << "the load went on after the signal; steps: " << saver.StepList();
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.StandardError();
+    const std::vector<std::string>& steps = saver.Steps();
+    EXPECT_TRUE(std::find(steps.begin(), steps.end(), "loaded") == steps.end()) << saver.StepList();
+    EXPECT_TRUE(std::find(steps.begin(), steps.end(), "remembered") != steps.end()) << saver.StepList();
+    EXPECT_NE(LastDisplayed(), -7) << "the place was not written";
 }
 
 class ExportedSaverStepsX11 : public ::testing::Test {
