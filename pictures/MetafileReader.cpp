@@ -506,6 +506,7 @@ std::uint64_t RecordBytesRead(std::uint32_t kind, std::uint64_t length)
     case 35: case 36:
     case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47: case 54: case 59:
     case 60: case 61: case 62: case 63: case 64: case 68: case 75: case 82: case 83: case 84: case 85: case 86:
+    case 67:
     case 87: case 88: case 89: case 90: case 91: case 95: case 108: case 118:
         return length;
     default: return 8;
@@ -654,8 +655,8 @@ private:
     // Inside a path bracket geometry is collected; outside it is drawn at once.
     void shape(Canvas& canvas, const QPainterPath& path, bool filled)
     {
-        if (canvas.openPath()) {
-            canvas.openPath()->addPath(path);
+        if (canvas.pathOpen()) {
+            canvas.addToPath(path);
             return;
         }
         filled ? canvas.fillAndStroke(path) : canvas.stroke(path);
@@ -684,12 +685,8 @@ private:
             path.closeSubpath();
         if (fromCurrent)
             canvas.dc().position = points.back();
-        if (canvas.openPath()) {
-            if (fromCurrent && !canvas.openPath()->isEmpty()) {
-                canvas.openPath()->connectPath(path);
-            } else {
-                canvas.openPath()->addPath(path);
-            }
+        if (canvas.pathOpen()) {
+            canvas.addToPath(path, fromCurrent);
             return;
         }
         closed ? canvas.fillAndStroke(path) : canvas.stroke(path);
@@ -898,7 +895,7 @@ private:
         case 22: dc.textAlign = p.u32le(); break;
         case 24: dc.textColour = ColourRef(p.u32le()); break;
         case 25: dc.backColour = ColourRef(p.u32le()); break;
-        case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
+        case 27: dc.position = Point(p); canvas.pathMoveTo(dc.position); break;
         case 30: canvas.intersectClip(Rect(p)); break;
         case 29: canvas.excludeClip(Rect(p)); break;
         case 26: canvas.offsetClip(Point(p)); break;
@@ -995,21 +992,22 @@ private:
         }
         case 54: {
             QPointF to = Point(p);
-            if (canvas.openPath()) {
-                canvas.openPath()->lineTo(to);
+            if (canvas.pathOpen()) {
+                canvas.pathLineTo(to);
                 dc.position = to;
             } else {
                 canvas.lineTo(to);
             }
             break;
         }
-        case 59: canvas.openPath() = QPainterPath(dc.position); break;
-        case 60: if (canvas.openPath()) { canvas.closedPath() = *canvas.openPath(); canvas.openPath().reset(); } break;
-        case 61: if (canvas.openPath()) canvas.openPath()->closeSubpath(); break;
-        case 68: canvas.openPath().reset(); canvas.closedPath() = {}; break;
-        case 62: canvas.fill(canvas.closedPath()); canvas.closedPath() = {}; break;
-        case 63: canvas.fillAndStroke(canvas.closedPath()); canvas.closedPath() = {}; break;
-        case 64: canvas.stroke(canvas.closedPath()); canvas.closedPath() = {}; break;
+        case 59: canvas.beginPath(); break;
+        case 60: canvas.endPath(); break;
+        case 61: canvas.closeFigure(); break;
+        case 68: canvas.abortPath(); break;
+        case 62: canvas.fill(canvas.takeClosedPath()); break;
+        case 63: canvas.fillAndStroke(canvas.takeClosedPath()); break;
+        case 64: canvas.stroke(canvas.takeClosedPath()); break;
+        case 67: canvas.selectClipPath(p.u32le()); break;
         case 75: {
             std::uint32_t size = p.u32le();
             if (p.u32le() == 5 && size == 0)
