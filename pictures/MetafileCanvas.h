@@ -21,8 +21,10 @@
 // What the metafile players draw on: the device context the records set (objects, colours, modes, the
 // mapping from logical units to the picture's pixels, the clip) and the drawing it does with them.
 //
-// A metafile is a program, so playing one is bounded: its picture is at most kMaxSide pixels on the
-// long side, and the painted area over all records is limited, so no file can keep the player busy.
+// A metafile is a program, so playing one is bounded: its own size is at most kMaxSide pixels on the
+// long side (a caller may have it drawn at the size it shows it at, within the pixel limit), and the
+// painted area over all records is limited in proportion to the picture, so no file can keep the player
+// busy.
 namespace pictures::metafile {
 
 constexpr int kMaxSide = 2048;

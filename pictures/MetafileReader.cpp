@@ -21,6 +21,49 @@ namespace {
 
 using namespace metafile;
 
+// The size a metafile is drawn at, and the part of that drawing kept (null for all of it).
+struct Drawing {
+    QSize size;
+    QRect part;
+};
+
+// A size within the pixel limit, shrunk to it keeping its shape where it is beyond.
+QSize WithinPixelLimit(QSize size)
+{
+    const double area = double(size.width()) * size.height();
+    if (area <= double(kMaxPixels))
+        return size;
+    const double scale = std::sqrt(double(kMaxPixels) / area);
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
+
+// A metafile can be drawn at any size, so it is drawn at the size the caller shows it at, where the caller
+// says: nothing enlarges its lines and text afterwards. A part is taken of the picture at its own size;
+// otherwise the picture is drawn at its own size, or smaller where the caller's target is. The caller learns
+// the picture's own size whatever size it is drawn at.
+Drawing DrawingFor(const PictureInput& input, QSizeF natural)
+{
+    const QSize own = DrawingSize(natural, QSize());
+    input.TellSize(own);
+    const QRect part = input.Part(own);
+    if (!part.isNull())
+        return {own, part};
+    const QSize shown = input.ShownSize(own);
+    if (shown.isValid() && !shown.isEmpty())
+        return {WithinPixelLimit(shown), QRect()};
+    return {DrawingSize(natural, input.targetSize), QRect()};
+}
+
+QImage Kept(const QImage& drawn, const QRect& part)
+{
+    if (part.isNull())
+        return drawn;
+    QImage kept = drawn.copy(part);
+    if (kept.isNull())
+        Fail("out of memory");
+    return kept;
+}
+
 // ---- Old metafiles
 
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
@@ -68,15 +111,15 @@ public:
         QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
                                 : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        input_.TellSize(DrawingSize(natural, QSize()));
-        Canvas canvas(DrawingSize(natural, input_.targetSize), picture->normalized());
+        const Drawing drawing = DrawingFor(input_, natural);
+        Canvas canvas(drawing.size, picture->normalized());
         canvas.dc().mapMode = 8;
         canvas.dc().windowOrg = picture->topLeft();
         canvas.dc().windowExt = QPointF(picture->width(), picture->height());
         canvas.dc().viewportOrg = picture->normalized().topLeft();
         canvas.dc().viewportExt = QPointF(std::abs(picture->width()), std::abs(picture->height()));
         playRecords(canvas);
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
 private:
@@ -91,10 +134,10 @@ private:
         if (extent.isEmpty())
             Fail("the metafile does not say its size");
         objects_.assign(objectCount, {});
-        input_.TellSize(DrawingSize(extent.size(), QSize()));
-        Canvas canvas(DrawingSize(extent.size(), input_.targetSize), extent);
+        const Drawing drawing = DrawingFor(input_, extent.size());
+        Canvas canvas(drawing.size, extent);
         playRecords(canvas);
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
     // Only the end-of-file record shows that the whole picture was drawn.
@@ -545,8 +588,8 @@ public:
             picture = bounds.adjusted(0, 0, 1, 1);
             natural = picture.size();
         }
-        input_.TellSize(DrawingSize(natural, QSize()));
-        Canvas canvas(DrawingSize(natural, input_.targetSize), picture);
+        const Drawing drawing = DrawingFor(input_, natural);
+        Canvas canvas(drawing.size, picture);
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
         canvas_ = &canvas;
 
@@ -571,7 +614,7 @@ public:
             play(canvas, kind, record);
             in_.seek(recordAt_ + length);
         }
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
 private:

@@ -173,10 +173,10 @@ PictureSource Opened(const std::string& name, const Open& open)
 }
 
 QImage Load(const PictureSource& source, const std::string& extension, const std::string& name, const std::string& path,
-            QSize targetSize, const PicturePart& part, QSize* pictureSize)
+            const PictureTarget& target, const PicturePart& part, QSize* pictureSize)
 {
-    PartChoice choice(part);
-    const QImage image = Decode(PictureInput{source, part ? QSize() : targetSize, path, &choice}, extension, name);
+    PartChoice choice(part, target.shown);
+    const QImage image = Decode(PictureInput{source, part ? QSize() : target.size, path, &choice}, extension, name);
     if (pictureSize)
         *pictureSize = choice.Upright().isValid() ? choice.Upright() : image.size();
     return image;
@@ -197,28 +197,28 @@ const std::vector<std::string>& PictureExtensions()
 
 bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
 
-QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part, QSize* pictureSize)
+QImage LoadPicture(const std::string& path, const PictureTarget& target, const PicturePart& part, QSize* pictureSize)
 {
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(path, [&] { return PictureSource::OpenFile(path); });
-    return Load(source, extension, path, path, targetSize, part, pictureSize);
+    return Load(source, extension, path, path, target, part, pictureSize);
 }
 
 QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
-                     const std::string& name, QSize targetSize, const PicturePart& part)
+                     const std::string& name, const PictureTarget& target, const PicturePart& part)
 {
     if (!FindFormat(extension))
         Refuse(name, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(name, [&] { return PictureSource::OpenFileRange(path, offset, size); });
-    return Load(source, extension, name, {}, targetSize, part, nullptr);
+    return Load(source, extension, name, {}, target, part, nullptr);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize, const PicturePart& part)
+                       const PictureTarget& target, const PicturePart& part)
 {
-    return Load(PictureSource(bytes), extension, name, {}, targetSize, part, nullptr);
+    return Load(PictureSource(bytes), extension, name, {}, target, part, nullptr);
 }
 
 namespace {
@@ -260,6 +260,11 @@ QRect PartChoice::For(QSize upright)
             Fail("the part to keep lies outside the picture");
     }
     return answer_;
+}
+
+QSize PartChoice::ShownSize(QSize upright) const
+{
+    return shown_ ? shown_(upright) : QSize();
 }
 
 void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte)

@@ -1257,6 +1257,43 @@ TEST(MetafileSize, TheOwnSizeIsToldWhenDrawnSmaller)
     }
 }
 
+// Where the caller says the size it shows the picture at, the picture is drawn at that size, larger than its
+// own too, and the caller still learns its own size; a part the caller keeps is cut from the picture at its
+// own size.
+TEST(MetafileSize, IsDrawnAtTheSizeTheCallerShowsItAt)
+{
+    testsupport::TempDir folder;
+    Wmf measured;
+    measured.pen(0, 5, 0, 0).brush(1, kRed).rectangle(10, 20, 60, 50);
+    const std::pair<std::string, QByteArray> files[] = {
+        {"framed.emf", Emf().ground(kRed).bytes()},
+        {"placed.wmf", Wmf().ground(kRed).bytes()},
+        {"measured.wmf", measured.bytes(std::nullopt)},
+    };
+    const QSize own[] = {QSize(96, 48), QSize(96, 48), QSize(50, 30)};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const std::string path = folder.write(files[i].first, files[i].second.toStdString()).string();
+        std::vector<QSize> asked;
+        const pictures::PictureTarget enlarged(QSize(8, 4), [&](QSize size) {
+            asked.push_back(size);
+            return QSize(size.width() * 4, size.height() * 3);
+        });
+        QSize size;
+        const QImage image = pictures::LoadPicture(path, enlarged, {}, &size);
+        EXPECT_EQ(image.size(), QSize(own[i].width() * 4, own[i].height() * 3)) << files[i].first;
+        EXPECT_EQ(size, own[i]) << files[i].first;
+        EXPECT_EQ(asked, std::vector<QSize>{own[i]}) << files[i].first;
+        EXPECT_EQ(Hex(image.pixel(image.width() - 1, image.height() - 1)), Hex(kRed)) << files[i].first;
+
+        const QImage whole = pictures::LoadPicture(path);
+        const QRect part(3, 4, 20, 10);
+        EXPECT_EQ(pictures::LoadPicture(path, enlarged, [&](QSize) { return part; }), whole.copy(part))
+            << files[i].first;
+        EXPECT_EQ(pictures::LoadPicture(path, enlarged, [](QSize) { return QRect(); }).size(), image.size())
+            << files[i].first;
+    }
+}
+
 // A metafile is read a record at a time: one of hundreds of megabytes whose records draw little takes
 // little memory. (The large records lie in holes of the files, which take no room on the disk.)
 TEST(MetafileSize, ALargeFileIsReadARecordAtATime)
