@@ -42,7 +42,8 @@ unsigned TSMSlideSource::RandomPicture()
     return Group()->RandomPicture();
 }
 
-QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part)
+QImage TSMSlideSource::LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                                  const pictures::PicturePart& part)
 {
     const std::string path = Group()->GetPicture(index).GetFile();
     QImage picture = pictures::LoadPicture(path, target, part);

@@ -15,7 +15,8 @@ public:
     bool NextGroup() override;
     unsigned PictureCount() const override;
     unsigned RandomPicture() override;
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part) override;
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                       const pictures::PicturePart& part) override;
     void DropPicture(unsigned index) override;
     std::string Description(unsigned index) const override;
 

@@ -161,7 +161,8 @@ bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictures::PicturePart& part) const
+std::optional<QImage> TLoader::DecodeEntry(int index, const pictures::PictureTarget& target,
+                                           const pictures::PicturePart& part) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -177,7 +178,8 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictur
                                    part);
 }
 
-QImage TLoader::LoadPictureImage(int index, QSize target, const pictures::PicturePart& part) const
+QImage TLoader::LoadPictureImage(int index, const pictures::PictureTarget& target,
+                                 const pictures::PicturePart& part) const
 {
     return DecodeEntry(index, target, part).value_or(QImage());
 }

@@ -17,7 +17,8 @@ public:
     bool NextGroup() override;
     unsigned PictureCount() const override;
     unsigned RandomPicture() override { return pool_.Next(); }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part) override;
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                       const pictures::PicturePart& part) override;
     void DropPicture(unsigned) override {}
     std::string Description(unsigned index) const override;
 

@@ -54,9 +54,9 @@ public:
     }
     unsigned PictureCount() const override { return current_ < 0 ? 0 : static_cast<unsigned>(Group().size()); }
     unsigned RandomPicture() override { return pool_.draw(); }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart&) override
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target, const pictures::PicturePart&) override
     {
-        targets.push_back(target);
+        targets.push_back(target.size);
         const int picture = Group().at(index);
         if (broken.count(picture))
             throw std::runtime_error("cannot read");
