@@ -49,11 +49,12 @@ std::shared_ptr<TFXPictureCut> EmptyCut(const TFXCellLayout& layout, QSize fullS
     return cut;
 }
 
-// The picture drawn for `layout` at `dest` as the image draws it, cut to the part inside the image; null when
-// there is no room to draw it.
-std::shared_ptr<const TFXPictureCut> MakeCut(const TFXCellLayout& layout, const QRect& dest, const QImage& picture)
+// The picture of its own size `fullSize` drawn for `layout` at `dest` as the image draws it, cut to the part
+// inside the image; null when there is no room to draw it.
+std::shared_ptr<const TFXPictureCut> MakeCut(const TFXCellLayout& layout, QSize fullSize, const QRect& dest,
+                                             const QImage& picture)
 {
-    auto cut = EmptyCut(layout, picture.size(), dest, !picture.hasAlphaChannel());
+    auto cut = EmptyCut(layout, fullSize, dest, !picture.hasAlphaChannel());
     const TFXPictureStyle& style = layout.Style;
     const QRect target = PictureTarget(layout, dest);
     const QRect visible = VisibleTarget(layout, dest);
@@ -159,14 +160,16 @@ struct TFXCellPlan::TState {
     TFXCellLayout layout_;
     TFXGenerator* generator_ = nullptr;
     TFXGenerator before_; // the generator before the place was drawn
+    bool readsParts_ = false; // the stretch mode may show the picture at its own size
     bool chosen_ = false; // the place is chosen, for a picture of size size_
     bool placed_ = false;
     QSize size_;
     QRect dest_;
-    QRect part_; // null for the whole picture
+    QSize shown_; // the size the picture is drawn at in its frame
+    QRect part_;  // null for the whole picture
 
     // Draws the place again from where the generator stood, so a reader asking twice draws as once.
-    QRect Choose(QSize size)
+    void Choose(QSize size)
     {
         if (!chosen_)
             before_ = *generator_;
@@ -175,14 +178,14 @@ struct TFXCellPlan::TState {
         size_ = size;
         dest_ = PlacePicture(layout_.Cell, size, layout_.Style.Placement, *generator_);
         const QRect target = PictureTarget(layout_, dest_);
-        if (target.size() != size) {
+        shown_ = target.size();
+        if (!readsParts_ || target.size() != size) {
             part_ = QRect(); // drawn scaled: the whole picture is needed
-            return part_;
+            return;
         }
         const QRect visible = VisibleTarget(layout_, dest_);
         // Nothing of it shows: the least that still reads the picture.
         part_ = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.translated(-target.topLeft());
-        return part_;
     }
     void GiveBackDraws()
     {
@@ -197,7 +200,14 @@ TFXCellPlan::TFXCellPlan(std::shared_ptr<TState> state, std::function<QRect(QSiz
 {
 }
 
-QSize TFXCellPlan::Target() const { return part_ ? QSize() : state_->layout_.Cell.size(); }
+pictures::PictureTarget TFXCellPlan::Target() const
+{
+    auto shown = [state = state_](QSize size) {
+        state->Choose(size);
+        return state->shown_;
+    };
+    return pictures::PictureTarget(part_ ? QSize() : state_->layout_.Cell.size(), std::move(shown));
+}
 
 TFXCellPlan::~TFXCellPlan()
 {
@@ -213,17 +223,23 @@ TFXCellPlan TFXCellCutter::Plan(int index, const TFXImageLayout& layout)
     state->generator_ = &generator_;
     // Only these stretch modes may show a picture at its own size, and they load it at that size.
     const TKyvFXImageStretch stretch = state->layout_.Style.Placement.Stretch;
+    state->readsParts_ = stretch == fxNone || stretch == fxStretchOnly;
     std::function<QRect(QSize)> part;
-    if (stretch == fxNone || stretch == fxStretchOnly)
-        part = [state](QSize size) { return state->Choose(size); };
+    if (state->readsParts_)
+        part = [state](QSize size) {
+            state->Choose(size);
+            return state->part_;
+        };
     return TFXCellPlan(state, std::move(part));
 }
 
 void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
 {
     TFXCellPlan::TState& state = *plan.state_;
-    const bool partLoaded = !state.part_.isNull() && picture.size() == state.part_.size();
-    const bool asPlanned = state.chosen_ && !picture.isNull() && (picture.size() == state.size_ || partLoaded);
+    const bool drawnAsShown = !picture.isNull() && picture.size() == state.shown_;
+    const bool partLoaded = !state.part_.isNull() && picture.size() == state.part_.size() && !drawnAsShown;
+    const bool asPlanned
+        = state.chosen_ && !picture.isNull() && (picture.size() == state.size_ || partLoaded || drawnAsShown);
     if (!asPlanned) {
         // Not loaded as planned (no picture, or a source that reads whole pictures only): placed afresh.
         state.GiveBackDraws();
@@ -233,9 +249,8 @@ void TFXCellCutter::Place(TFXCellPlan& plan, const QImage& picture)
     }
     state.placed_ = true;
     ForgetFrom(state.index_);
-    const auto cut = state.part_.isNull() || picture.size() == state.size_
-                         ? MakeCut(state.layout_, state.dest_, picture)
-                         : MakePartCut(state.layout_, state.size_, state.dest_, state.part_, picture);
+    const auto cut = partLoaded ? MakePartCut(state.layout_, state.size_, state.dest_, state.part_, picture)
+                                : MakeCut(state.layout_, state.size_, state.dest_, picture);
     PlaceCut(state.index_, picture, cut);
     round_.push_back(state.index_);
 }
@@ -252,7 +267,7 @@ void TFXCellCutter::PlaceWhole(int index, const QImage& picture, const TFXCellLa
         pictures_.Items(index).SetPicture(QImage());
     } else {
         const QRect dest = PlacePicture(cell.Cell, picture.size(), cell.Style.Placement, generator_);
-        PlaceCut(index, picture, MakeCut(cell, dest, picture));
+        PlaceCut(index, picture, MakeCut(cell, picture.size(), dest, picture));
     }
     round_.push_back(index);
 }

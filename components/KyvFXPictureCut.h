@@ -11,6 +11,7 @@
 #include "components/KyvFXImageLayout.h"
 #include "components/KyvFXImageTypes.h"
 #include "components/KyvFXPicList.h"
+#include "pictures/PictureReaders.h"
 
 // A picture of the FX image kept as only what can reach the screen: drawn once for its cell as the image
 // draws a whole picture, with the drawing cut to the parts that can be seen. A slide show loads its cells
@@ -79,8 +80,11 @@ class TFXCellCutter;
 
 // A cell's picture about to be loaded. Where the stretch mode may show the picture at its own size, its place
 // is chosen once its reader knows its size, and where it is shown at that size only the part that can be
-// seen is asked of the reader. Random places are drawn then, as placing the whole picture would draw them;
-// a plan that places no picture gives the generator back its draws.
+// seen is asked of the reader. A reader that can draw a picture at any size (a metafile) asks the size it is
+// shown at, which chooses its place too, and draws it at that size: the cell shows it as it would show the
+// picture at its own size, without enlarging or shrinking its pixels. Random places are drawn then, as
+// placing the whole picture would draw them; a plan that places no picture gives the generator back its
+// draws.
 class TFXCellPlan {
 public:
     TFXCellPlan(TFXCellPlan&&) = default;
@@ -90,9 +94,10 @@ public:
     // For the reader: from the picture's upright size to the rectangle of it to keep (a null rectangle for
     // the whole picture). Empty where the picture is loaded at the size the stretch mode shrinks it to.
     const std::function<QRect(QSize)>& Part() const { return part_; }
-    // For the reader: the size the picture is shown no larger than, so that it may be read shrunk to it; an
-    // invalid size where the picture may be shown at its own size (then Part() chooses what is read).
-    QSize Target() const;
+    // For the reader, the one rule for the size the picture is read at: the size it is shown no larger than,
+    // so that it may be read shrunk to it (an invalid size where the picture may be shown at its own size:
+    // then Part() chooses what is read), and the size a picture of a given size is shown at.
+    pictures::PictureTarget Target() const;
 
 private:
     friend class TFXCellCutter;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     (void)app;
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Drawn at its own size, smaller, and at the size a caller shows it at, out of its shape.
+    static const pictures::PictureTarget targets[] = {
+        QSize(), QSize(7, 5),
+        {QSize(), [](QSize own) { return QSize(std::min(own.width() * 3, 300), std::min(own.height() * 2, 100)); }}};
     for (const char* extension : {"wmf", "emf"}) {
-        for (QSize target : {QSize(), QSize(7, 5)}) {
+        for (const pictures::PictureTarget& target : targets) {
             try {
                 pictures::LoadPictureData(bytes, extension, "fuzz.wmf", target);
             } catch (const pictures::PictureLoadError&) {

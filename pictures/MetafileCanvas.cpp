@@ -371,10 +371,12 @@ QImage Canvas::patch(QRect box, QImage::Format format)
 }
 
 // Raster operations work on whole pixels, so patches are drawn without antialiasing.
-void Canvas::preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const
+void Canvas::preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform)
 {
-    if (dc_.clip)
+    if (dc_.clip) {
+        charge(double(dc_.clip->elementCount()));
         painter.setClipPath(dc_.clip->translated(-box.topLeft()));
+    }
     painter.setTransform(transform * QTransform::fromTranslate(-box.left(), -box.top()));
     painter.setBackgroundMode(dc_.opaqueBack ? Qt::OpaqueMode : Qt::TransparentMode);
     painter.setBackground(dc_.backColour);
@@ -716,27 +718,47 @@ void Canvas::shadeTriangle(const std::array<QPointF, 3>& logical, const std::arr
     endDrawing();
 }
 
+void Canvas::combineClip(const QPainterPath& area, RegionMode mode)
+{
+    if (mode == kRegionCopy || (mode == kRegionAnd && !dc_.clip)) {
+        dc_.clip = area;
+        return;
+    }
+    // A measured drawing keeps only the clip's bounds, which an area left out is taken not to change.
+    if (measuring_ && (mode == kRegionXor || mode == kRegionDiff))
+        return;
+    if (!dc_.clip) {
+        if (mode == kRegionOr)
+            return; // everything is drawn already
+        QPainterPath whole;
+        whole.addRect(QRectF(image_.rect()));
+        dc_.clip = whole;
+    }
+    charge(double(dc_.clip->elementCount()) + area.elementCount());
+    QPainterPath& clip = *dc_.clip;
+    switch (mode) {
+    case kRegionAnd: clip = clip.intersected(area); break;
+    case kRegionOr: clip = clip.united(area); break;
+    case kRegionXor: clip = clip.united(area).subtracted(clip.intersected(area)); break;
+    case kRegionDiff: clip = clip.subtracted(area); break;
+    default: break;
+    }
+    // Combining paths may make one far longer than both; every drawing under the clip pays for it again.
+    charge(double(clip.elementCount()));
+}
+
 void Canvas::intersectClip(QRectF logical)
 {
     QPainterPath path;
     path.addRect(logical.normalized());
-    QPainterPath mapped = logicalToImage().map(path);
-    dc_.clip = dc_.clip ? dc_.clip->intersected(mapped) : mapped;
+    combineClip(logicalToImage().map(path), kRegionAnd);
 }
 
 void Canvas::excludeClip(QRectF logical)
 {
-    // A measured drawing keeps only the clip's bounds, which leaving a rectangle out does not change.
-    if (measuring_)
-        return;
     QPainterPath excluded;
     excluded.addRect(logical.normalized());
-    QPainterPath clip;
-    if (dc_.clip)
-        clip = *dc_.clip;
-    else
-        clip.addRect(QRectF(image_.rect()));
-    dc_.clip = clip.subtracted(logicalToImage().map(excluded));
+    combineClip(logicalToImage().map(excluded), kRegionDiff);
 }
 
 void Canvas::offsetClip(QPointF logical)
@@ -747,11 +769,88 @@ void Canvas::offsetClip(QPointF logical)
     dc_.clip->translate(transform.map(logical) - transform.map(QPointF(0, 0)));
 }
 
+void Canvas::beginPath()
+{
+    openPath_ = Path{QPainterPath(dc_.position), QPainterPath(logicalToImage().map(dc_.position))};
+}
+
+void Canvas::pathMoveTo(QPointF to)
+{
+    if (!openPath_)
+        return;
+    openPath_->logical.moveTo(to);
+    openPath_->pixels.moveTo(logicalToImage().map(to));
+}
+
+void Canvas::pathLineTo(QPointF to)
+{
+    if (!openPath_)
+        return;
+    openPath_->logical.lineTo(to);
+    openPath_->pixels.lineTo(logicalToImage().map(to));
+}
+
+void Canvas::addToPath(const QPainterPath& figure, bool connected)
+{
+    if (!openPath_)
+        return;
+    const QPainterPath pixels = logicalToImage().map(figure);
+    if (connected && !openPath_->logical.isEmpty()) {
+        openPath_->logical.connectPath(figure);
+        openPath_->pixels.connectPath(pixels);
+    } else {
+        openPath_->logical.addPath(figure);
+        openPath_->pixels.addPath(pixels);
+    }
+}
+
+void Canvas::closeFigure()
+{
+    if (!openPath_)
+        return;
+    openPath_->logical.closeSubpath();
+    openPath_->pixels.closeSubpath();
+}
+
+void Canvas::endPath()
+{
+    if (!openPath_)
+        return;
+    closedPath_ = std::move(openPath_);
+    openPath_.reset();
+}
+
+void Canvas::abortPath()
+{
+    openPath_.reset();
+    closedPath_.reset();
+}
+
+QPainterPath Canvas::takeClosedPath()
+{
+    QPainterPath logical = closedPath_ ? std::move(closedPath_->logical) : QPainterPath();
+    closedPath_.reset();
+    return logical;
+}
+
+// The path is filled as the polygon fill mode says when it becomes the clip.
+void Canvas::selectClipPath(std::uint32_t mode)
+{
+    if (!closedPath_ || mode < kRegionAnd || mode > kRegionCopy)
+        return;
+    QPainterPath area = std::move(closedPath_->pixels);
+    closedPath_.reset();
+    area.setFillRule(dc_.fillRule);
+    combineClip(area, RegionMode(mode));
+}
+
 void Canvas::beginDrawing(const QTransform& transform)
 {
     painter_.save();
-    if (dc_.clip)
+    if (dc_.clip) {
+        charge(double(dc_.clip->elementCount()));
         painter_.setClipPath(*dc_.clip);
+    }
     painter_.setTransform(transform);
 }
 

@@ -21,8 +21,10 @@
 // What the metafile players draw on: the device context the records set (objects, colours, modes, the
 // mapping from logical units to the picture's pixels, the clip) and the drawing it does with them.
 //
-// A metafile is a program, so playing one is bounded: its picture is at most kMaxSide pixels on the
-// long side, and the painted area over all records is limited, so no file can keep the player busy.
+// A metafile is a program, so playing one is bounded: its own size is at most kMaxSide pixels on the
+// long side (a caller may have it drawn at the size it shows it at, within the pixel limit), and the
+// painted area over all records is limited in proportion to the picture, so no file can keep the player
+// busy.
 namespace pictures::metafile {
 
 constexpr int kMaxSide = 2048;
@@ -124,9 +126,25 @@ public:
     // Fixed mapping modes count in real lengths; the reference device says how many pixels a millimetre is.
     void setDevicePixelsPerMillimetre(QPointF perMillimetre) { perMillimetre_ = perMillimetre; }
 
-    // Paths being built between BeginPath and EndPath collect geometry instead of drawing it.
-    std::optional<QPainterPath>& openPath() { return openPath_; }
-    QPainterPath& closedPath() { return closedPath_; }
+    // Between BeginPath and EndPath, shapes are collected into a path instead of drawn. The path is kept in
+    // logical units, drawn with the pen and brush of the moment, and in picture pixels as the mapping was
+    // when each shape was added, which is what it clips to. Drawing the closed path or clipping to it uses it
+    // up.
+    bool pathOpen() const { return openPath_.has_value(); }
+    // Opens a path at the current position.
+    void beginPath();
+    void pathMoveTo(QPointF to);
+    void pathLineTo(QPointF to);
+    // Adds a figure to the open path; a connected figure goes on from the path's last point, if it has one.
+    void addToPath(const QPainterPath& figure, bool connected = false);
+    void closeFigure();
+    void endPath();
+    void abortPath();
+    // The closed path in logical units, taken; empty when there is none.
+    QPainterPath takeClosedPath();
+    // The closed path, taken, combined with the clip by a region mode; without a closed path, or with a mode
+    // that is none of the five, nothing changes.
+    void selectClipPath(std::uint32_t mode);
 
     // Takes work from the drawing budget; an exhausted budget refuses the picture.
     void charge(double work);
@@ -166,6 +184,9 @@ public:
     // A triangle whose colour blends between its corners' colours; the corners are logical points.
     void shadeTriangle(const std::array<QPointF, 3>& logical, const std::array<QColor, 3>& colours);
 
+    // The region modes of the clip records: how an area is combined with the clip.
+    enum RegionMode : std::uint32_t { kRegionAnd = 1, kRegionOr, kRegionXor, kRegionDiff, kRegionCopy };
+
     void intersectClip(QRectF logical);
     // Without a clip the whole picture is the clip, from which the rectangle is left out.
     void excludeClip(QRectF logical);
@@ -174,6 +195,8 @@ public:
     void resetClip() { dc_.clip.reset(); }
 
 private:
+    // The clip combined with an area in picture pixels; no clip stands for the whole picture.
+    void combineClip(const QPainterPath& area, RegionMode mode);
     void beginDrawing(const QTransform& transform);
     void endDrawing() { painter_.restore(); }
     // The selected brush in the colours it draws in now.
@@ -186,7 +209,7 @@ private:
     // A transparent image of box, for a painter that preparePatchPainter makes draw logical units into it
     // as into the picture, under the clip.
     QImage patch(QRect box, QImage::Format format);
-    void preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform) const;
+    void preparePatchPainter(QPainter& painter, QRect box, const QTransform& transform);
     void paintMixed(const QPainterPath& path, const QPen& pen, const QBrush& brush, const QTransform& transform,
                     QRectF device);
     void drawBitmap(QRectF target, const QImage& bitmap, QRectF source, const QTransform& transform);
@@ -195,8 +218,11 @@ private:
     QPainter painter_;
     QTransform toImage_;
     QPointF perMillimetre_{96 / 25.4, 96 / 25.4};
-    std::optional<QPainterPath> openPath_;
-    QPainterPath closedPath_;
+    struct Path {
+        QPainterPath logical;
+        QPainterPath pixels;
+    };
+    std::optional<Path> openPath_, closedPath_;
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
     // The selected monochrome pattern in the colours it last drew in.

@@ -21,6 +21,49 @@ namespace {
 
 using namespace metafile;
 
+// The size a metafile is drawn at, and the part of that drawing kept (null for all of it).
+struct Drawing {
+    QSize size;
+    QRect part;
+};
+
+// A size within the pixel limit, shrunk to it keeping its shape where it is beyond.
+QSize WithinPixelLimit(QSize size)
+{
+    const double area = double(size.width()) * size.height();
+    if (area <= double(kMaxPixels))
+        return size;
+    const double scale = std::sqrt(double(kMaxPixels) / area);
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
+
+// A metafile can be drawn at any size, so it is drawn at the size the caller shows it at, where the caller
+// says: nothing enlarges its lines and text afterwards. A part is taken of the picture at its own size;
+// otherwise the picture is drawn at its own size, or smaller where the caller's target is. The caller learns
+// the picture's own size whatever size it is drawn at.
+Drawing DrawingFor(const PictureInput& input, QSizeF natural)
+{
+    const QSize own = DrawingSize(natural, QSize());
+    input.TellSize(own);
+    const QRect part = input.Part(own);
+    if (!part.isNull())
+        return {own, part};
+    const QSize shown = input.ShownSize(own);
+    if (shown.isValid() && !shown.isEmpty())
+        return {WithinPixelLimit(shown), QRect()};
+    return {DrawingSize(natural, input.targetSize), QRect()};
+}
+
+QImage Kept(const QImage& drawn, const QRect& part)
+{
+    if (part.isNull())
+        return drawn;
+    QImage kept = drawn.copy(part);
+    if (kept.isNull())
+        Fail("out of memory");
+    return kept;
+}
+
 // ---- Old metafiles
 
 // The brush style of a plain pattern, whose bitmap is a device bitmap.
@@ -68,15 +111,15 @@ public:
         QSizeF natural = placed ? QSizeF(picture->width() * 96 / inch_, picture->height() * 96 / inch_)
                                 : QSizeF(std::abs(picture->width()), std::abs(picture->height()));
         // The window records map onto the picture's rectangle, as when Windows plays a metafile into one.
-        input_.TellSize(DrawingSize(natural, QSize()));
-        Canvas canvas(DrawingSize(natural, input_.targetSize), picture->normalized());
+        const Drawing drawing = DrawingFor(input_, natural);
+        Canvas canvas(drawing.size, picture->normalized());
         canvas.dc().mapMode = 8;
         canvas.dc().windowOrg = picture->topLeft();
         canvas.dc().windowExt = QPointF(picture->width(), picture->height());
         canvas.dc().viewportOrg = picture->normalized().topLeft();
         canvas.dc().viewportExt = QPointF(std::abs(picture->width()), std::abs(picture->height()));
         playRecords(canvas);
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
 private:
@@ -91,10 +134,10 @@ private:
         if (extent.isEmpty())
             Fail("the metafile does not say its size");
         objects_.assign(objectCount, {});
-        input_.TellSize(DrawingSize(extent.size(), QSize()));
-        Canvas canvas(DrawingSize(extent.size(), input_.targetSize), extent);
+        const Drawing drawing = DrawingFor(input_, extent.size());
+        Canvas canvas(drawing.size, extent);
         playRecords(canvas);
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
     // Only the end-of-file record shows that the whole picture was drawn.
@@ -506,6 +549,7 @@ std::uint64_t RecordBytesRead(std::uint32_t kind, std::uint64_t length)
     case 35: case 36:
     case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47: case 54: case 59:
     case 60: case 61: case 62: case 63: case 64: case 68: case 75: case 82: case 83: case 84: case 85: case 86:
+    case 67:
     case 87: case 88: case 89: case 90: case 91: case 95: case 108: case 118:
         return length;
     default: return 8;
@@ -544,8 +588,8 @@ public:
             picture = bounds.adjusted(0, 0, 1, 1);
             natural = picture.size();
         }
-        input_.TellSize(DrawingSize(natural, QSize()));
-        Canvas canvas(DrawingSize(natural, input_.targetSize), picture);
+        const Drawing drawing = DrawingFor(input_, natural);
+        Canvas canvas(drawing.size, picture);
         canvas.setDevicePixelsPerMillimetre(perMillimetre);
         canvas_ = &canvas;
 
@@ -570,7 +614,7 @@ public:
             play(canvas, kind, record);
             in_.seek(recordAt_ + length);
         }
-        return canvas.finish();
+        return Kept(canvas.finish(), drawing.part);
     }
 
 private:
@@ -654,8 +698,8 @@ private:
     // Inside a path bracket geometry is collected; outside it is drawn at once.
     void shape(Canvas& canvas, const QPainterPath& path, bool filled)
     {
-        if (canvas.openPath()) {
-            canvas.openPath()->addPath(path);
+        if (canvas.pathOpen()) {
+            canvas.addToPath(path);
             return;
         }
         filled ? canvas.fillAndStroke(path) : canvas.stroke(path);
@@ -684,12 +728,8 @@ private:
             path.closeSubpath();
         if (fromCurrent)
             canvas.dc().position = points.back();
-        if (canvas.openPath()) {
-            if (fromCurrent && !canvas.openPath()->isEmpty()) {
-                canvas.openPath()->connectPath(path);
-            } else {
-                canvas.openPath()->addPath(path);
-            }
+        if (canvas.pathOpen()) {
+            canvas.addToPath(path, fromCurrent);
             return;
         }
         closed ? canvas.fillAndStroke(path) : canvas.stroke(path);
@@ -898,7 +938,7 @@ private:
         case 22: dc.textAlign = p.u32le(); break;
         case 24: dc.textColour = ColourRef(p.u32le()); break;
         case 25: dc.backColour = ColourRef(p.u32le()); break;
-        case 27: dc.position = Point(p); if (canvas.openPath()) canvas.openPath()->moveTo(dc.position); break;
+        case 27: dc.position = Point(p); canvas.pathMoveTo(dc.position); break;
         case 30: canvas.intersectClip(Rect(p)); break;
         case 29: canvas.excludeClip(Rect(p)); break;
         case 26: canvas.offsetClip(Point(p)); break;
@@ -995,21 +1035,22 @@ private:
         }
         case 54: {
             QPointF to = Point(p);
-            if (canvas.openPath()) {
-                canvas.openPath()->lineTo(to);
+            if (canvas.pathOpen()) {
+                canvas.pathLineTo(to);
                 dc.position = to;
             } else {
                 canvas.lineTo(to);
             }
             break;
         }
-        case 59: canvas.openPath() = QPainterPath(dc.position); break;
-        case 60: if (canvas.openPath()) { canvas.closedPath() = *canvas.openPath(); canvas.openPath().reset(); } break;
-        case 61: if (canvas.openPath()) canvas.openPath()->closeSubpath(); break;
-        case 68: canvas.openPath().reset(); canvas.closedPath() = {}; break;
-        case 62: canvas.fill(canvas.closedPath()); canvas.closedPath() = {}; break;
-        case 63: canvas.fillAndStroke(canvas.closedPath()); canvas.closedPath() = {}; break;
-        case 64: canvas.stroke(canvas.closedPath()); canvas.closedPath() = {}; break;
+        case 59: canvas.beginPath(); break;
+        case 60: canvas.endPath(); break;
+        case 61: canvas.closeFigure(); break;
+        case 68: canvas.abortPath(); break;
+        case 62: canvas.fill(canvas.takeClosedPath()); break;
+        case 63: canvas.fillAndStroke(canvas.takeClosedPath()); break;
+        case 64: canvas.stroke(canvas.takeClosedPath()); break;
+        case 67: canvas.selectClipPath(p.u32le()); break;
         case 75: {
             std::uint32_t size = p.u32le();
             if (p.u32le() == 5 && size == 0)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <QByteArray>
 #include <QImage>
@@ -106,7 +107,10 @@ QImage NewImage(std::int64_t width, std::int64_t height, QImage::Format format);
 // file gets the same answer.
 class PartChoice {
 public:
-    explicit PartChoice(const PicturePart& choose) : choose_(choose) {}
+    explicit PartChoice(const PicturePart& choose, std::function<QSize(QSize)> shown = {})
+        : choose_(choose), shown_(std::move(shown))
+    {
+    }
 
     // The part of an upright picture of that size to keep, cut to the picture; a null rectangle for the whole
     // picture (also when there is no choice to make).
@@ -120,9 +124,12 @@ public:
     // Whether the reader reading now asked for the part.
     bool Asked() const { return asked_; }
     void NextReader() { asked_ = false; }
+    // The size the caller shows a picture of that upright size at; invalid where it does not say one.
+    QSize ShownSize(QSize upright) const;
 
 private:
     const PicturePart& choose_;
+    std::function<QSize(QSize)> shown_;
     bool asked_ = false;
     bool answered_ = false;
     QSize askedFor_;
@@ -149,6 +156,9 @@ struct PictureInput {
         if (part)
             part->Saw(upright);
     }
+    // The size the caller shows the picture of that upright size at, for a reader that can draw it at any
+    // size; invalid where the caller does not say.
+    QSize ShownSize(QSize upright) const { return part ? part->ShownSize(upright) : QSize(); }
 };
 
 using ReaderFunction = QImage (*)(const PictureInput& input);

@@ -185,11 +185,11 @@ PictureSource Opened(const std::string& name, const Open& open)
 }
 
 QImage Load(PictureSource source, const std::string& extension, const std::string& name, const std::string& path,
-            QSize targetSize, const PicturePart& part, QSize* pictureSize, const LoadStopFlag* stop)
+            const PictureTarget& target, const PicturePart& part, QSize* pictureSize, const LoadStopFlag* stop)
 {
     source.stopWhen(stop);
-    PartChoice choice(part);
-    const QImage image = Decode(PictureInput{source, part ? QSize() : targetSize, path, &choice}, extension, name);
+    PartChoice choice(part, target.shown);
+    const QImage image = Decode(PictureInput{source, part ? QSize() : target.size, path, &choice}, extension, name);
     if (pictureSize)
         *pictureSize = choice.Upright().isValid() ? choice.Upright() : image.size();
     return image;
@@ -210,29 +210,30 @@ const std::vector<std::string>& PictureExtensions()
 
 bool CanLoadExtension(const std::string& extension) { return FindFormat(extension) != nullptr; }
 
-QImage LoadPicture(const std::string& path, QSize targetSize, const PicturePart& part, QSize* pictureSize,
+QImage LoadPicture(const std::string& path, const PictureTarget& target, const PicturePart& part, QSize* pictureSize,
                    const LoadStopFlag* stop)
 {
     std::string extension = ExtensionOf(path);
     if (!FindFormat(extension))
         Refuse(path, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(path, [&] { return PictureSource::OpenFile(path); });
-    return Load(source, extension, path, path, targetSize, part, pictureSize, stop);
+    return Load(source, extension, path, path, target, part, pictureSize, stop);
 }
 
 QImage LoadPictureAt(const std::string& path, std::uint64_t offset, std::uint64_t size, const std::string& extension,
-                     const std::string& name, QSize targetSize, const PicturePart& part, const LoadStopFlag* stop)
+                     const std::string& name, const PictureTarget& target, const PicturePart& part,
+                     const LoadStopFlag* stop)
 {
     if (!FindFormat(extension))
         Refuse(name, "no picture reader for the extension \"" + extension + "\"");
     const PictureSource source = Opened(name, [&] { return PictureSource::OpenFileRange(path, offset, size); });
-    return Load(source, extension, name, {}, targetSize, part, nullptr, stop);
+    return Load(source, extension, name, {}, target, part, nullptr, stop);
 }
 
 QImage LoadPictureData(const QByteArray& bytes, const std::string& extension, const std::string& name,
-                       QSize targetSize, const PicturePart& part, const LoadStopFlag* stop)
+                       const PictureTarget& target, const PicturePart& part, const LoadStopFlag* stop)
 {
-    return Load(PictureSource(bytes), extension, name, {}, targetSize, part, nullptr, stop);
+    return Load(PictureSource(bytes), extension, name, {}, target, part, nullptr, stop);
 }
 
 namespace {
@@ -274,6 +275,11 @@ QRect PartChoice::For(QSize upright)
             Fail("the part to keep lies outside the picture");
     }
     return answer_;
+}
+
+QSize PartChoice::ShownSize(QSize upright) const
+{
+    return shown_ ? shown_(upright) : QSize();
 }
 
 void CheckCompression(std::uint64_t decodedBytes, std::uint64_t storedBytes, std::uint64_t mostPerStoredByte)

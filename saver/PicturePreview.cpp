@@ -101,7 +101,7 @@ void TPicturePreview::PreviewFile(const QString& path)
     TFXGenerator generator = imgPreview->Generator();
     TFXCellCutter cutter(imgPreview->GetPictureList(), generator);
     TFXCellPlan plan = cutter.Plan(0, imgPreview->Layout());
-    const QSize target = plan.Target();
+    const pictures::PictureTarget target = plan.Target();
     QSize pictureSize;
     std::future<QImage> decoding = std::async(std::launch::async, [file, target, part = plan.Part(), &pictureSize] {
         return pictures::LoadPicture(file, target, part, &pictureSize);

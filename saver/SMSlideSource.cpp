@@ -42,8 +42,8 @@ unsigned TSMSlideSource::RandomPicture()
     return Group()->RandomPicture();
 }
 
-QImage TSMSlideSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
-                                   const pictures::LoadStopFlag* stop)
+QImage TSMSlideSource::LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                                   const pictures::PicturePart& part, const pictures::LoadStopFlag* stop)
 {
     const std::string path = Group()->GetPicture(index).GetFile();
     QImage picture = pictures::LoadPicture(path, target, part, nullptr, stop);

@@ -15,7 +15,7 @@ public:
     bool NextGroup() override;
     unsigned PictureCount() const override;
     unsigned RandomPicture() override;
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target, const pictures::PicturePart& part,
                        const pictures::LoadStopFlag* stop) override;
     void DropPicture(unsigned index) override;
     std::string Description(unsigned index) const override;

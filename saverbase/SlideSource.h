@@ -22,12 +22,13 @@ public:
     virtual unsigned PictureCount() const = 0;
     // A picture of the current group at random, each once per round.
     virtual unsigned RandomPicture() = 0;
-    // The picture, decoded no smaller than target in both directions when target is valid, and only the
-    // part that `part` chooses when it is given (as pictures::LoadPicture takes them). A null image leaves
-    // its cell empty; a picture that cannot be decoded raises std::exception, and a load that the stop flag
-    // (when given) stopped raises pictures::PictureLoadStopped.
-    virtual QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
-                               const pictures::LoadStopFlag* stop) = 0;
+    // The picture, decoded no smaller than the target's size in both directions when that is valid, drawn at
+    // the size the target shows it at where the reader can, and only the part that `part` chooses when it is
+    // given (as pictures::LoadPicture takes them). A null image leaves its cell empty; a picture that cannot
+    // be decoded raises std::exception, and a load that the stop flag (when given) stopped raises
+    // pictures::PictureLoadStopped.
+    virtual QImage LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                               const pictures::PicturePart& part, const pictures::LoadStopFlag* stop) = 0;
     // A picture that could not be decoded leaves the current group for the rest of the show.
     virtual void DropPicture(unsigned index) = 0;
     // The caption of a picture.

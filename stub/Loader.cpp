@@ -161,8 +161,8 @@ bool EntryInFile(const std::string& fileName, const TSMDirEntry& entry)
 
 } // namespace
 
-std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictures::PicturePart& part,
-                                           const pictures::LoadStopFlag* stop) const
+std::optional<QImage> TLoader::DecodeEntry(int index, const pictures::PictureTarget& target,
+                                           const pictures::PicturePart& part, const pictures::LoadStopFlag* stop) const
 {
     if (index < 0 || index >= Count())
         return std::nullopt;
@@ -178,7 +178,7 @@ std::optional<QImage> TLoader::DecodeEntry(int index, QSize target, const pictur
                                    part, stop);
 }
 
-QImage TLoader::LoadPictureImage(int index, QSize target, const pictures::PicturePart& part,
+QImage TLoader::LoadPictureImage(int index, const pictures::PictureTarget& target, const pictures::PicturePart& part,
                                  const pictures::LoadStopFlag* stop) const
 {
     return DecodeEntry(index, target, part, stop).value_or(QImage());

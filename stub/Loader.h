@@ -34,12 +34,13 @@ public:
     // The display looks of the settings block, made once when it is read.
     const TDisplayLooks& Looks() const { return looks_; }
 
-    // The picture of an entry, decoded by its extension, no smaller than target in both directions when
-    // target is valid, and only the part that `part` chooses when it is given. A null image when the index
-    // is out of range, the file cannot be read or no reader takes the extension; pictures::PictureLoadError
-    // when the reader cannot decode the data.
-    QImage LoadPictureImage(int index, QSize target = QSize(), const pictures::PicturePart& part = {},
-                            const pictures::LoadStopFlag* stop = nullptr) const;
+    // The picture of an entry, decoded by its extension, no smaller than the target's size in both
+    // directions when that is valid, drawn at the size the target shows it at where the reader can, and only
+    // the part that `part` chooses when it is given. A null image when the index is out of range, the file
+    // cannot be read or no reader takes the extension; pictures::PictureLoadError when the reader cannot
+    // decode the data.
+    QImage LoadPictureImage(int index, const pictures::PictureTarget& target = {},
+                            const pictures::PicturePart& part = {}, const pictures::LoadStopFlag* stop = nullptr) const;
     // Puts the entry's picture into the image's first cell, holding no more of it than the cell shows, as the
     // slide show loads a cell: decoded no larger than the cell where the image only shrinks it, else only the
     // part that can be seen. An index out of range or an unreadable file leaves the cell as it was. Raises
@@ -52,7 +53,8 @@ public:
 private:
     void Clear();
     // The entry's picture; nothing when the index is out of range or the file cannot be read.
-    std::optional<QImage> DecodeEntry(int index, QSize target, const pictures::PicturePart& part,
+    std::optional<QImage> DecodeEntry(int index, const pictures::PictureTarget& target,
+                                      const pictures::PicturePart& part,
                                       const pictures::LoadStopFlag* stop = nullptr) const;
 
     std::string fileName_;

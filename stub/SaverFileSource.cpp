@@ -18,8 +18,8 @@ unsigned TSaverFileSource::PictureCount() const
     return static_cast<unsigned>(loader_.Count());
 }
 
-QImage TSaverFileSource::LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
-                                     const pictures::LoadStopFlag* stop)
+QImage TSaverFileSource::LoadPicture(unsigned index, const pictures::PictureTarget& target,
+                                     const pictures::PicturePart& part, const pictures::LoadStopFlag* stop)
 {
     return loader_.LoadPictureImage(static_cast<int>(index), target, part, stop);
 }

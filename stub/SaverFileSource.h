@@ -17,7 +17,7 @@ public:
     bool NextGroup() override;
     unsigned PictureCount() const override;
     unsigned RandomPicture() override { return pool_.Next(); }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target, const pictures::PicturePart& part,
                        const pictures::LoadStopFlag* stop) override;
     void DropPicture(unsigned) override {}
     std::string Description(unsigned index) const override;

@@ -118,6 +118,23 @@ long long LoadParts(TKyvFXImageCore& image, const std::vector<QImage>& pictures,
     return kept;
 }
 
+// Loads a picture into the single cell as a reader that can draw it at any size (a metafile) does: it takes
+// the part to keep at the picture's own size where the plan asks for one, and otherwise draws the picture at
+// the size the cell shows it at. The drawing at each size is the pattern, so a drawing enlarged or shrunk
+// afterwards shows.
+void LoadDrawn(TKyvFXImageCore& image, QSize own)
+{
+    image.GetPictureList().BeginUpdate();
+    TFXCellCutter cutter(image.GetPictureList(), image.Generator());
+    TFXCellPlan plan = cutter.Plan(0, image.Layout());
+    const QRect part = plan.Part() ? plan.Part()(own) : QRect();
+    const QSize shown = plan.Target().shown(own);
+    const QImage drawn = !part.isNull() ? Pattern(own.width(), own.height(), 9).copy(part)
+                                        : Pattern(shown.width(), shown.height(), 9);
+    cutter.Place(plan, drawn);
+    image.GetPictureList().EndUpdate();
+}
+
 // How many opaque cells keep each pixel of the image.
 std::vector<int> OpaqueKeepers(TKyvFXImageCore& image)
 {
@@ -241,6 +258,49 @@ TEST(FXPictureCut, APictureShownAtItsOwnSizeIsLoadedOnlyAsFarAsItShows)
         EXPECT_EQ(parts.Work(), whole.Work());
         EXPECT_EQ(parts.GetPictureList().Items(8).Size(), QSize(1000, 800));
     }
+}
+
+// A picture drawn at the size its cell shows it at takes the place and frame the picture takes at its own
+// size, in every stretch mode, and is shown as it was drawn, its pixels neither enlarged nor shrunk; the
+// cell keeps the picture's own size.
+TEST(FXPictureCut, APictureDrawnAtTheSizeItIsShownAtIsShownAsDrawn)
+{
+    const QSize image(151, 97);
+    const QSize sizes[] = {{20, 15}, {400, 300}, {30, 200}, {220, 10}};
+    for (TKyvFXImageStretch stretch : {fxNone, fxShrinkOnly, fxStretchOnly, fxShrinkStretch})
+        for (TKyvFXImagePosition position : {fxCentered, fxBottomRight})
+            for (bool framed : {false, true})
+                for (TKyvFXStretchFilter filter : {filtOriginal, filtLanczos})
+                    for (bool keepAspect : {true, false}) {
+                        const int percent = keepAspect ? 100 : 60;
+                        const Settings settings{stretch, position, framed, filter, keepAspect, percent};
+                        for (QSize own : sizes) {
+                            SCOPED_TRACE(Describe(settings) + ", " + std::to_string(own.width()) + "x"
+                                         + std::to_string(own.height()));
+                            TKyvFXImageCore drawn;
+                            Configure(drawn, settings, image);
+                            drawn.SetPictureRows(1);
+                            drawn.SetPictureCols(1);
+                            LoadDrawn(drawn, own);
+                            const TFXPlacement placement{stretch, percent, keepAspect, position};
+                            TFXGenerator unused;
+                            const QRect dest = PlacePicture(QRect(QPoint(0, 0), image), own, placement, unused);
+                            const QRect target = framed ? InsetForFrame(dest, 3, settings.frameOverlap) : dest;
+                            const TKyvFXPictureItem& item = drawn.GetPictureList().Items(0);
+                            ASSERT_TRUE(item.Cut());
+                            EXPECT_EQ(item.Size(), own);
+                            EXPECT_EQ(item.Cut()->Dest, dest);
+                            // Inside the frame, which lies over the picture's edge, every pixel is as drawn.
+                            const QImage expected = Pattern(target.width(), target.height(), 9);
+                            QRect inside = target.adjusted(3, 3, -3, -3);
+                            inside = inside.isEmpty() ? QRect() : inside & QRect(QPoint(0, 0), image);
+                            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                                for (int x = inside.left(); x <= inside.right(); ++x)
+                                    ASSERT_EQ(drawn.Work().pixel(x, y),
+                                              expected.pixel(x - target.left(), y - target.top()))
+                                        << "at " << x << "," << y;
+                        }
+                    }
 }
 
 TEST(FXPictureCut, AResizedImageStretchesWhatItKeptUntilTheCellsAreLoadedAgain)

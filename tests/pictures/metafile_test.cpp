@@ -160,6 +160,14 @@ public:
     Emf& brush(int index, QRgb colour) { return add(39, Longs({index, 0, Ref(colour), 0})).add(37, Longs({index})); }
     Emf& nullPen() { return add(37, Longs({0x80000008})); }
     Emf& rectangle(int left, int top, int right, int bottom) { return add(43, Longs({left, top, right, bottom})); }
+    Emf& ellipse(int left, int top, int right, int bottom) { return add(42, Longs({left, top, right, bottom})); }
+    // BeginPath, EndPath, and SelectClipPath with a region mode (RGN_AND 1, RGN_OR, RGN_XOR, RGN_DIFF,
+    // RGN_COPY 5).
+    Emf& beginPath() { return add(59, ""); }
+    Emf& endPath() { return add(60, ""); }
+    Emf& selectClipPath(int mode) { return add(67, Longs({mode})); }
+    Emf& saveDc() { return add(33, ""); }
+    Emf& restoreDc(int level) { return add(34, Longs({level})); }
     // The whole picture in one colour, drawn with a null pen.
     Emf& ground(QRgb colour) { return nullPen().brush(1, colour).rectangle(0, 0, 96, 48); }
     Emf& font(int index, int height, int charset, const QString& face)
@@ -725,6 +733,71 @@ TEST(MetafileClip, ExcludedRectanglesAndOffsetsMoveTheClip)
     }
 }
 
+// A path selected as the clip is combined with the clip by each region mode, where no clip stands for the
+// whole picture. The path keeps the place it had in the picture when it was drawn, whatever the world
+// transform does before or after it is selected; the clip is saved and restored with the rest of the
+// state; and the path is used up by being selected. Each picture is then filled in red; the marks tell
+// where red shows, at four points inside (+) or outside (-) a circle about 24,24 of radius 18 and a
+// rectangle clip right of x 20: (30,24) ++, (10,24) +-, (70,24) -+ and (2,2) --.
+TEST(MetafileClip, ClipPathsCombineWithTheClipAsTheRegionModeSays)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const auto circle = [](Emf& emf) -> Emf& { return emf.beginPath().ellipse(6, 6, 42, 42).endPath(); };
+    const auto rightOfX20 = [](Emf& emf) -> Emf& { return emf.add(30, Longs({20, 0, 96, 48})); };
+    const auto rightHalf = [](Emf& emf) -> Emf& {
+        emf.beginPath().add(27, Longs({50, 0})).add(54, Longs({96, 0})).add(54, Longs({96, 48}));
+        return emf.add(54, Longs({50, 48})).add(61, "").endPath();
+    };
+    struct ClipCase {
+        const char* name;
+        Emf emf;
+        const char* marks;
+    };
+    std::vector<ClipCase> cases;
+    const char* const modes[] = {"and", "or", "xor", "diff", "copy"};
+    const char* const clipped[] = {"r...", "rrr.", ".rr.", "..r.", "rr.."};
+    const char* const whole[] = {"rr..", "rrrr", "..rr", "..rr", "rr.."};
+    for (int mode = 1; mode <= 5; ++mode) {
+        Emf withClip, withoutClip;
+        circle(rightOfX20(withClip)).selectClipPath(mode);
+        circle(withoutClip).selectClipPath(mode);
+        cases.push_back({modes[mode - 1], withClip, clipped[mode - 1]});
+        cases.push_back({modes[mode - 1], withoutClip, whole[mode - 1]});
+    }
+    Emf scaledPath;
+    scaledPath.worldTransform(2, 2).beginPath().ellipse(3, 3, 21, 21).endPath();
+    scaledPath.worldTransform(1, 1).selectClipPath(5);
+    cases.push_back({"a path drawn under a transform", scaledPath, "rr.."});
+    Emf scaledAfter;
+    circle(scaledAfter).selectClipPath(5).worldTransform(2, 2);
+    cases.push_back({"a transform after the path is selected", scaledAfter, "rr.."});
+    Emf restored;
+    circle(restored).selectClipPath(5).saveDc();
+    rightHalf(restored).selectClipPath(5).restoreDc(-1);
+    cases.push_back({"a clip restored", restored, "rr.."});
+    Emf saved;
+    circle(saved.saveDc()).selectClipPath(5).restoreDc(-1);
+    cases.push_back({"the clip before the path restored", saved, "rrrr"});
+    Emf usedUp;
+    circle(usedUp).selectClipPath(5).selectClipPath(4);
+    cases.push_back({"a path selected a second time", usedUp, "rr.."});
+    Emf lines;
+    rightHalf(lines).selectClipPath(5);
+    cases.push_back({"a path of lines", lines, "..r."});
+
+    const QPoint points[] = {{30, 24}, {10, 24}, {70, 24}, {2, 2}};
+    for (ClipCase& c : cases) {
+        c.emf.ground(red);
+        // The path was used up when it was selected: filling it draws nothing.
+        c.emf.brush(2, blue).add(62, Longs({0, 0, -1, -1}));
+        const QImage image = Picture(c.emf.bytes(), "emf");
+        std::string marks;
+        for (QPoint at : points)
+            marks += image.pixel(at) == red ? 'r' : image.pixel(at) == kTransparent ? '.' : '?';
+        EXPECT_EQ(marks, c.marks) << c.name;
+    }
+}
+
 // ---- Pens and brushes
 
 // Old metafiles in units of a fiftieth of a pixel: a pen one unit wide, or of no width, is one pixel wide;
@@ -1181,6 +1254,43 @@ TEST(MetafileSize, TheOwnSizeIsToldWhenDrawnSmaller)
         const QImage image = pictures::LoadPicture(path, QSize(8, 4), {}, &size);
         EXPECT_LT(image.width(), own[i].width()) << files[i].first;
         EXPECT_EQ(size, own[i]) << files[i].first;
+    }
+}
+
+// Where the caller says the size it shows the picture at, the picture is drawn at that size, larger than its
+// own too, and the caller still learns its own size; a part the caller keeps is cut from the picture at its
+// own size.
+TEST(MetafileSize, IsDrawnAtTheSizeTheCallerShowsItAt)
+{
+    testsupport::TempDir folder;
+    Wmf measured;
+    measured.pen(0, 5, 0, 0).brush(1, kRed).rectangle(10, 20, 60, 50);
+    const std::pair<std::string, QByteArray> files[] = {
+        {"framed.emf", Emf().ground(kRed).bytes()},
+        {"placed.wmf", Wmf().ground(kRed).bytes()},
+        {"measured.wmf", measured.bytes(std::nullopt)},
+    };
+    const QSize own[] = {QSize(96, 48), QSize(96, 48), QSize(50, 30)};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const std::string path = folder.write(files[i].first, files[i].second.toStdString()).string();
+        std::vector<QSize> asked;
+        const pictures::PictureTarget enlarged(QSize(8, 4), [&](QSize size) {
+            asked.push_back(size);
+            return QSize(size.width() * 4, size.height() * 3);
+        });
+        QSize size;
+        const QImage image = pictures::LoadPicture(path, enlarged, {}, &size);
+        EXPECT_EQ(image.size(), QSize(own[i].width() * 4, own[i].height() * 3)) << files[i].first;
+        EXPECT_EQ(size, own[i]) << files[i].first;
+        EXPECT_EQ(asked, std::vector<QSize>{own[i]}) << files[i].first;
+        EXPECT_EQ(Hex(image.pixel(image.width() - 1, image.height() - 1)), Hex(kRed)) << files[i].first;
+
+        const QImage whole = pictures::LoadPicture(path);
+        const QRect part(3, 4, 20, 10);
+        EXPECT_EQ(pictures::LoadPicture(path, enlarged, [&](QSize) { return part; }), whole.copy(part))
+            << files[i].first;
+        EXPECT_EQ(pictures::LoadPicture(path, enlarged, [](QSize) { return QRect(); }).size(), image.size())
+            << files[i].first;
     }
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ShellFolders.h"
 #include "platform/Sound.h"
 #include "saver/SMConfig.h"
+#include "support/EllipseMetafile.h"
 #include "support/TempDir.h"
 
 #include "ConfigDialogFixture.h"
@@ -201,6 +202,37 @@ TEST_F(ConfigDialog, ThePreviewHoldsNoMoreOfAPictureThanItShows)
             held += std::int64_t(piece.Pixels.width()) * piece.Pixels.height();
         EXPECT_LE(held, std::int64_t(shown.width()) * shown.height()) << stretch;
         EXPECT_TRUE(preview.WallpaperBtn->isEnabled()) << stretch;
+    }
+}
+
+// A metafile is drawn at the size the preview shows it at, as the slide show draws it into a cell: enlarged
+// or shrunk by the stretch mode, its edges stay as sharp as at its own size; the size shown is its own.
+TEST_F(ConfigDialog, ThePreviewDrawsAMetafileAtTheSizeItShowsIt)
+{
+    testsupport::TempDir dir;
+    const QString file =
+        QString::fromStdString(dir.write("ellipse.emf", testsupport::EllipseMetafile().toStdString()).string());
+    const struct {
+        int stretch;
+        QSize shown;
+    } cases[] = {{3, QSize(200, 100)}, {2, QSize(200, 100)}, {1, QSize(24, 12)}};
+    for (const auto& c : cases) {
+        settings_.Preview = true;
+        settings_.StretchType = c.stretch;
+        settings_.Proportional = true;
+        settings_.Save();
+        TSMConfigForm& dialog = Open();
+        TPicturePreview& preview = dialog.tabImages->Preview();
+        preview.PreviewFile(file);
+        EXPECT_EQ(preview.lblSize->text(), "24 X 12") << c.stretch;
+        const TKyvFXPictureItem& item = preview.imgPreview->GetPictureList().Items(0);
+        ASSERT_TRUE(item.Cut()) << c.stretch;
+        ASSERT_EQ(item.Cut()->Pieces.size(), 1u) << c.stretch;
+        const QImage& shown = item.Cut()->Pieces.front().Pixels;
+        EXPECT_EQ(shown.size(), c.shown) << c.stretch;
+        // At its own size the edge takes about 60 pixels; enlarged from there it would take about 4000.
+        EXPECT_LT(testsupport::EllipseEdgePixels(shown, shown.rect()), 4 * (c.shown.width() + c.shown.height()))
+            << c.stretch;
     }
 }
 

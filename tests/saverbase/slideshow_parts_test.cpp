@@ -16,6 +16,7 @@
 #include "saverbase/SlideShow.h"
 #include "saverbase/SlideSource.h"
 #include "support/DetailedPicture.h"
+#include "support/EllipseMetafile.h"
 #include "support/JpegWriter.h"
 #include "support/LargePictures.h"
 #include "support/MemoryCap.h"
@@ -38,7 +39,7 @@ public:
     bool NextGroup() override { return true; }
     unsigned PictureCount() const override { return static_cast<unsigned>(pictures_.size()); }
     unsigned RandomPicture() override { return 0; }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart& part,
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target, const pictures::PicturePart& part,
                        const pictures::LoadStopFlag* stop) override
     {
         const PictureBytes& picture = pictures_.at(index);
@@ -139,6 +140,34 @@ TEST(SlideShowParts, ShowWhatTheWholePicturesShow)
                 ASSERT_EQ(shown.Work(), expected.Work()) << "switch " << turn;
             }
         }
+}
+
+// A metafile is drawn at the size its cell shows it at, in each stretch mode: as large as its cell where the
+// mode enlarges it, its edges as sharp as at its own size; at its own size where the mode keeps that. The
+// cell keeps the metafile's own size.
+TEST(SlideShowParts, AMetafileIsDrawnAtTheSizeItsCellShowsIt)
+{
+    const struct {
+        TKyvFXImageStretch stretch;
+        QRect shown;
+    } cases[] = {{fxNone, QRect(188, 144, 24, 12)},
+                 {fxShrinkOnly, QRect(188, 144, 24, 12)},
+                 {fxStretchOnly, QRect(0, 50, 400, 200)},
+                 {fxShrinkStretch, QRect(0, 50, 400, 200)}};
+    for (const auto& c : cases) {
+        BytesSource source({{"ellipse.emf", "emf", testsupport::EllipseMetafile()}});
+        TKyvFXImageCore image;
+        Configure(image, c.stretch, fxCentered, QSize(400, 300), 1);
+        TSlideShow show(source, image, kSlidemere, 5);
+        show.Setup(InOrder());
+        ASSERT_EQ(show.Switch(), TSlideShow::TSwitchResult::Switched) << c.stretch;
+        EXPECT_EQ(image.GetPictureList().Items(0).Size(), QSize(24, 12)) << c.stretch;
+        EXPECT_EQ(image.DestRect(QRect(0, 0, 400, 300), 0), c.shown) << c.stretch;
+        // At its own size the edge takes about 60 pixels, drawn at 400x200 about 1000; enlarged from its own
+        // size to 400x200 it would take about 18000.
+        EXPECT_LT(testsupport::EllipseEdgePixels(image.Work(), c.shown), 6 * (c.shown.width() + c.shown.height()))
+            << c.stretch;
+    }
 }
 
 // A 12000x9000 photograph shown at its own size in an 800x600 show, in every place and stretch mode that

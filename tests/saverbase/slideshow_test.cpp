@@ -57,10 +57,10 @@ public:
     }
     unsigned PictureCount() const override { return current_ < 0 ? 0 : static_cast<unsigned>(Group().size()); }
     unsigned RandomPicture() override { return pool_.draw(); }
-    QImage LoadPicture(unsigned index, QSize target, const pictures::PicturePart&,
+    QImage LoadPicture(unsigned index, const pictures::PictureTarget& target, const pictures::PicturePart&,
                        const pictures::LoadStopFlag* stop) override
     {
-        targets.push_back(target);
+        targets.push_back(target.size);
         const int picture = Group().at(index);
         if (endRequestedDuring.count(picture))
             endRequest = true;
