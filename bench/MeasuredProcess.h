@@ -18,6 +18,7 @@ struct ProcessRun {
     bool succeeded;
     double milliseconds; // from its start to its reaping
     double peakMegabytes; // the kernel's account of the child's largest resident size
+    double cpuMilliseconds; // the child's processor time, user and system, over all its threads
 };
 
 // Runs a program to its end with its output thrown away, with extra variables in its environment.
@@ -46,13 +47,15 @@ inline ProcessRun RunProcess(std::vector<std::string> args, const std::vector<st
     const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!started)
-        return {false, 0, 0};
+        return {false, 0, 0, 0};
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const double milliseconds
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, milliseconds, usage.ru_maxrss / 1024.0};
+    auto toMilliseconds = [](const timeval& time) { return double(time.tv_sec) * 1000 + double(time.tv_usec) / 1000; };
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, milliseconds, usage.ru_maxrss / 1024.0,
+            toMilliseconds(usage.ru_utime) + toMilliseconds(usage.ru_stime)};
 }
 
 // The baseline the picture benchmarks measure against; null where it is not installed.
