@@ -1,6 +1,6 @@
 #pragma once
-// A photograph of any size (colour ramps, large squares and a little noise) written as JPEG, PNG, LZW TIFF
-// and Photoshop files a row at a time, so writing one does not itself raise the process's peak memory.
+// A photograph of any size (colour ramps, large squares and a little noise) written as JPEG, PNG, LZW and
+// deflate TIFF and Photoshop files a row at a time, so writing one does not itself raise the process's peak memory.
 // Shared by the picture benchmarks; the same size always gives the same bytes.
 #include <algorithm>
 #include <cerrno>
@@ -122,6 +122,46 @@ inline void WriteStripTiff(const std::string& path, int width, int height)
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
         if (TIFFWriteScanline(tiff, const_cast<unsigned char*>(row.data()), std::uint32_t(y), 0) < 0)
+            Abort("cannot write a TIFF row");
+    });
+    TIFFClose(tiff);
+}
+
+// How a deflate TIFF of the photograph is laid out: with or without the horizontal predictor, RGB or RGBA
+// (straight alpha fading down the picture), in strips of eight rows or in one strip.
+struct DeflateTiffLayout {
+    bool predictor;
+    bool alpha;
+    bool oneStrip;
+};
+
+inline void WriteDeflateTiff(const std::string& path, int width, int height, DeflateTiffLayout layout)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        Abort("cannot write the TIFF");
+    const int samples = layout.alpha ? 4 : 3;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (layout.alpha) {
+        const std::uint16_t straight = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &straight);
+    }
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.oneStrip ? height : 8);
+    std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(samples));
+    EachRow(width, height, [&](int y, const std::vector<unsigned char>& row) {
+        for (int x = 0; x < width; ++x) {
+            std::copy_n(row.begin() + 3 * std::ptrdiff_t(x), 3, pixels.begin() + samples * std::ptrdiff_t(x));
+            if (layout.alpha)
+                pixels[4 * std::size_t(x) + 3] = static_cast<unsigned char>(255 - y * 191 / height);
+        }
+        if (TIFFWriteScanline(tiff, pixels.data(), std::uint32_t(y), 0) < 0)
             Abort("cannot write a TIFF row");
     });
     TIFFClose(tiff);

@@ -18,7 +18,8 @@ struct ProcessRun {
     bool succeeded;
     double milliseconds; // from its start to its reaping
     double peakMegabytes; // the kernel's account of the child's largest resident size
-    double cpuMilliseconds = 0; // the child's processor time, user and system: what other loads on the machine hardly change
+    // The child's processor time, user and system, over all its threads: what other loads hardly change.
+    double cpuMilliseconds = 0;
 };
 
 // Runs a program to its end with its output thrown away, with extra variables in its environment.
@@ -47,7 +48,7 @@ inline ProcessRun RunProcess(std::vector<std::string> args, const std::vector<st
     const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!started)
-        return {false, 0, 0};
+        return {false, 0, 0, 0};
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 #include "pictures/PictureReaders.h"
 #include "pictures/Resampler.h"
 
-// A 6000x4000 photograph fitted to a 1920x1080 screen, as JPEG, PNG, LZW TIFF, packed Photoshop and
-// interlaced PNG, by our readers (a reduced decode, then the Lanczos3 resampler) and by vipsthumbnail doing
+// A 6000x4000 photograph fitted to a 1920x1080 screen, as JPEG, PNG, LZW TIFF, packed Photoshop,
+// interlaced PNG and deflate TIFF (RGB and RGBA, with and without the predictor, in strips of a few rows and
+// in one strip), by our readers (a reduced decode, then the Lanczos3 resampler) and by vipsthumbnail doing
 // the same job on the same file, in one run: in this process, and as whole processes side by side.
 namespace {
 
@@ -24,7 +26,7 @@ const QSize kScreen(1920, 1080);
 
 // Each file is written once per machine, a row at a time, so making it does not itself raise the process's
 // peak memory.
-std::string BenchFile(const char* extension, void (*write)(const std::string& path))
+std::string BenchFile(const char* extension, const std::function<void(const std::string& path)>& write)
 {
     std::string file = (fs::temp_directory_path() / (std::string("slidemere_bench_6000x4000.") + extension)).string();
     if (fs::exists(file))
@@ -35,8 +37,29 @@ std::string BenchFile(const char* extension, void (*write)(const std::string& pa
     return file;
 }
 
+struct DeflateTiff {
+    const char* label;
+    const char* extension;
+    DeflateTiffLayout layout;
+};
+
+const DeflateTiff kDeflateTiffs[] = {
+    {"deflate tif", "deflate.tif", {true, false, false}},
+    {"deflate tif no predictor", "deflate.plain.tif", {false, false, false}},
+    {"deflate tif rgba", "deflate.rgba.tif", {true, true, false}},
+    {"deflate tif rgba no predictor", "deflate.rgba.plain.tif", {false, true, false}},
+    {"deflate tif one strip", "deflate.strip.tif", {true, false, true}},
+    {"deflate tif no predictor one strip", "deflate.plain.strip.tif", {false, false, true}},
+    {"deflate tif rgba one strip", "deflate.rgba.strip.tif", {true, true, true}},
+    {"deflate tif rgba no predictor one strip", "deflate.rgba.plain.strip.tif", {false, true, true}},
+};
+
 std::string Photograph(const std::string& format)
 {
+    for (const DeflateTiff& tiff : kDeflateTiffs)
+        if (format == tiff.label)
+            return BenchFile(tiff.extension,
+                             [&](const std::string& path) { WriteDeflateTiff(path, kWidth, kHeight, tiff.layout); });
     if (format == "png")
         return BenchFile("png", [](const std::string& path) {
             WritePng(path, kWidth, kHeight, false, Z_DEFAULT_COMPRESSION);
@@ -71,17 +94,20 @@ double PeakMegabytes()
 }
 
 const char* const kFormats[] = {"jpg", "png", "tif", "psd", "interlaced png"};
+constexpr int kLastFormat = int(std::size(kFormats) + std::size(kDeflateTiffs)) - 1;
 
-std::string PhotographFor(const benchmark::State& state)
+const char* FormatOf(const benchmark::State& state)
 {
-    const char* extension = kFormats[state.range(0)];
-    return Photograph(extension);
+    const auto index = std::size_t(state.range(0));
+    return index < std::size(kFormats) ? kFormats[index] : kDeflateTiffs[index - std::size(kFormats)].label;
 }
+
+std::string PhotographFor(const benchmark::State& state) { return Photograph(FormatOf(state)); }
 
 void BM_OurReaderFitsToScreen(benchmark::State& state)
 {
     std::string file = PhotographFor(state);
-    state.SetLabel(kFormats[state.range(0)]);
+    state.SetLabel(FormatOf(state));
     QSize target = Fitted(QSize(kWidth, kHeight));
     double peak = 0;
     for (auto _ : state) {
@@ -94,18 +120,18 @@ void BM_OurReaderFitsToScreen(benchmark::State& state)
     }
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_OurReaderFitsToScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OurReaderFitsToScreen)->DenseRange(0, kLastFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decode alone, to show what the resampler adds.
 void BM_OurDecodeAlone(benchmark::State& state)
 {
     std::string file = PhotographFor(state);
-    state.SetLabel(kFormats[state.range(0)]);
+    state.SetLabel(FormatOf(state));
     QSize target = Fitted(QSize(kWidth, kHeight));
     for (auto _ : state)
         benchmark::DoNotOptimize(pictures::LoadPicture(file, target).constBits());
 }
-BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, kLastFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A photograph shown at its own size on the screen, centred, as the slide show shows pictures unless told
 // otherwise: only the screen's part of it read, and the whole picture read as a reference, in turn in one
@@ -114,7 +140,7 @@ BENCHMARK(BM_OurDecodeAlone)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->U
 void BM_ScreensPartBesideWholePicture(benchmark::State& state)
 {
     const std::string file = PhotographFor(state);
-    state.SetLabel(kFormats[state.range(0)]);
+    state.SetLabel(FormatOf(state));
     const QRect centred(QPoint((kWidth - kScreen.width()) / 2, (kHeight - kScreen.height()) / 2), kScreen);
     const pictures::PicturePart part = [&](QSize) { return centred; };
     auto measure = [](const auto& load) {
@@ -147,7 +173,7 @@ void BM_ScreensPartBesideWholePicture(benchmark::State& state)
 }
 
 BENCHMARK(BM_ScreensPartBesideWholePicture)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, kLastFormat)
     ->Iterations(11)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -170,7 +196,7 @@ void BM_VipsThumbnailFitsToScreen(benchmark::State& state)
         return;
     }
     std::string file = PhotographFor(state);
-    state.SetLabel(kFormats[state.range(0)]);
+    state.SetLabel(FormatOf(state));
     double peak = 0;
     for (auto _ : state) {
         const ProcessRun run = RunProcess(VipsThumbnailArgs(program, file));
@@ -183,12 +209,14 @@ void BM_VipsThumbnailFitsToScreen(benchmark::State& state)
     fs::remove(kVipsOutput);
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_VipsThumbnailFitsToScreen)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsThumbnailFitsToScreen)->DenseRange(0, kLastFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole job of each side as a process of its own, start-up included: our load and resample (the
 // fit_picture tool) and vipsthumbnail, in turn on the same file, after one warm-up pair, so a drift in the
 // machine's speed touches both alike. Reported: the medians of each side and of the ratios pair by pair
-// (below 1: ours is faster or smaller); the benchmark's own time is ours.
+// (below 1: ours is faster or smaller); the benchmark's own time is ours. vipsthumbnail runs a third time
+// on one thread, for the processor time each side spends on the job (cpu_ratio), which the machine's load
+// touches less than the time that passes.
 void BM_WholeProcessBesideVipsThumbnail(benchmark::State& state)
 {
     const char* program = FindVipsThumbnail();
@@ -197,16 +225,18 @@ void BM_WholeProcessBesideVipsThumbnail(benchmark::State& state)
         return;
     }
     const std::string file = PhotographFor(state);
-    state.SetLabel(kFormats[state.range(0)]);
+    state.SetLabel(FormatOf(state));
     const std::vector<std::string> ours{FIT_PICTURE_PROGRAM, file, kScreenArgument};
     const std::vector<std::string> theirs = VipsThumbnailArgs(program, file);
+    const std::vector<std::string> oneThread{"VIPS_CONCURRENCY=1"};
     RunProcess(ours);
     RunProcess(theirs);
-    std::vector<double> ourTimes, theirTimes, timeRatios, ourPeaks, theirPeaks, peakRatios;
+    std::vector<double> ourTimes, theirTimes, timeRatios, ourPeaks, theirPeaks, peakRatios, cpuRatios;
     for (auto _ : state) {
         const ProcessRun a = RunProcess(ours);
         const ProcessRun b = RunProcess(theirs);
-        if (!a.succeeded || !b.succeeded) {
+        const ProcessRun single = RunProcess(theirs, oneThread);
+        if (!a.succeeded || !b.succeeded || !single.succeeded) {
             state.SkipWithError(a.succeeded ? "vipsthumbnail failed" : "fit_picture failed");
             break;
         }
@@ -217,6 +247,7 @@ void BM_WholeProcessBesideVipsThumbnail(benchmark::State& state)
         ourPeaks.push_back(a.peakMegabytes);
         theirPeaks.push_back(b.peakMegabytes);
         peakRatios.push_back(a.peakMegabytes / b.peakMegabytes);
+        cpuRatios.push_back(a.cpuMilliseconds / single.cpuMilliseconds);
     }
     fs::remove(kVipsOutput);
     if (ourTimes.empty())
@@ -227,9 +258,10 @@ void BM_WholeProcessBesideVipsThumbnail(benchmark::State& state)
     state.counters["ours_MB"] = Median(ourPeaks);
     state.counters["vips_MB"] = Median(theirPeaks);
     state.counters["memory_ratio"] = Median(peakRatios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
 }
 BENCHMARK(BM_WholeProcessBesideVipsThumbnail)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, kLastFormat)
     ->Iterations(11)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -165,16 +165,14 @@ bool GuardedStart(jpeg_decompress_struct* info, ErrorManager* errors)
 
 unsigned char Scale255(unsigned a, unsigned b) { return static_cast<unsigned char>((a * b + 127) / 255); }
 
-// Photoshop writes CMYK with the Adobe marker and the inks inverted; without the marker they are plain.
-void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned width, bool inverted)
+// Four-channel JPEGs hold their inks inverted, each byte 255 less the ink, as Photoshop writes them with
+// the Adobe marker; writers that leave the marker out store them the same way, and other decoders take
+// them so whether the marker is there or not. A plain reading would show such a picture almost black.
+void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, unsigned width)
 {
     for (unsigned x = 0; x < width; ++x, cmyk += 4, out += 4) {
-        unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
-        unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
-        unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
-        unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-        std::uint32_t pixel = 0xff000000u | (std::uint32_t(Scale255(c, k)) << 16)
-                              | (std::uint32_t(Scale255(m, k)) << 8) | Scale255(y, k);
+        std::uint32_t pixel = 0xff000000u | (std::uint32_t(Scale255(cmyk[0], cmyk[3])) << 16)
+                              | (std::uint32_t(Scale255(cmyk[1], cmyk[3])) << 8) | Scale255(cmyk[2], cmyk[3]);
         std::memcpy(out, &pixel, 4);
     }
 }
@@ -201,7 +199,7 @@ bool GuardedReadLines(jpeg_decompress_struct* info, ErrorManager* errors, RowRed
         JSAMPROW target = cmykRow ? cmykRow : row;
         jpeg_read_scanlines(info, &target, 1);
         if (cmykRow)
-            CmykRowToRgb32(cmykRow, row, info->output_width, info->saw_Adobe_marker);
+            CmykRowToRgb32(cmykRow, row, info->output_width);
         const bool restFromNothing = oneScan && errors->fileEnded && errors->dataLacked
                                      && info->output_scanline >= (errors->lackedInRow + 3) * rowsPerBlockRow;
         const auto* pixels = reinterpret_cast<const QRgb*>(row);
@@ -255,7 +253,7 @@ bool GuardedReadPart(jpeg_decompress_struct* info, ErrorManager* errors, const P
         auto* row = reinterpret_cast<unsigned char*>(part->rows->nextRow());
         const unsigned char* kept = part->line + std::size_t(part->left) * 4;
         if (part->cmyk)
-            CmykRowToRgb32(kept, row, part->width, info->saw_Adobe_marker);
+            CmykRowToRgb32(kept, row, part->width);
         else
             std::memcpy(row, kept, std::size_t(part->width) * 4);
         part->rows->rowDone();

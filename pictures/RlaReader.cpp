@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -9,12 +10,19 @@
 // Wavefront RLA renderings: a 740-byte big-endian header, a table of scan-line offsets (bottom row
 // first), and per scan line each colour and matte channel as its own block. Integer channels of 1 to 32
 // bits and 32-bit floating-point channels are read; the first matte channel becomes the transparency.
-// Renderers store colour premultiplied by the matte, so it is divided out again.
+// Colour is stored premultiplied by the matte raised to the gamma the header gives (writers that give a
+// gamma of 2.2 multiply by the matte's 2.2th power; without a gamma, by the matte itself), so that is
+// divided out again.
 namespace pictures {
 namespace {
 
 constexpr std::size_t kHeaderSize = 740;
+constexpr std::size_t kGammaOffset = 28;
+constexpr std::size_t kGammaLength = 16;
 constexpr std::size_t kColourBitsOffset = 658;
+// Gammas outside these are no display's, and the header is taken to give none.
+constexpr double kLeastGamma = 0.1;
+constexpr double kMostGamma = 10.0;
 
 enum ChannelType : std::int16_t { kByte = 0, kWord = 1, kDoubleWord = 2, kFloat = 4 };
 
@@ -166,6 +174,19 @@ bool LittleEndianFloats(SourceReader in, SourceReader table, std::int64_t height
     return votes.littleEndian();
 }
 
+// The gamma the header gives as text ("2.2", "       2.200000"), or 1 where it gives none.
+double HeaderGamma(SourceReader& in)
+{
+    in.seek(kGammaOffset);
+    const auto* field = reinterpret_cast<const char*>(in.take(kGammaLength));
+    const char* last = std::find(field, field + kGammaLength, '\0');
+    const char* first = std::find_if(field, last, [](char c) { return c != ' '; });
+    double gamma = 1.0;
+    if (std::from_chars(first, last, gamma).ec != std::errc() || !(gamma >= kLeastGamma && gamma <= kMostGamma))
+        return 1.0;
+    return gamma;
+}
+
 int ToByte(double fraction) { return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0)); }
 
 } // namespace
@@ -181,6 +202,7 @@ QImage ReadRla(const PictureInput& input)
     int matteChannels = in.s16be();
     std::int64_t width = std::int64_t(activeRight) - activeLeft + 1;
     std::int64_t height = std::int64_t(activeTop) - activeBottom + 1;
+    const double gamma = HeaderGamma(in);
     in.seek(kColourBitsOffset);
     int colourBits = in.s16be();
     int matteType = in.s16be();
@@ -219,7 +241,8 @@ QImage ReadRla(const PictureInput& input)
             const double* matte = alpha ? red + colourChannels * width : nullptr;
             for (int x = 0; x < int(width); ++x) {
                 double coverage = matte ? std::clamp(matte[x], 0.0, 1.0) : 1.0;
-                double scale = coverage > 0 ? 1.0 / coverage : 0.0;
+                double weight = gamma == 1.0 ? coverage : std::pow(coverage, gamma);
+                double scale = weight > 0 ? 1.0 / weight : 0.0;
                 line[x] = qRgba(ToByte(red[x] * scale), ToByte(green[x] * scale), ToByte(blue[x] * scale),
                                 ToByte(coverage));
             }

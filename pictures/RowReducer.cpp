@@ -23,6 +23,26 @@ QRgb ClampedToAlpha(QRgb pixel)
     return qRgba(std::min(qRed(pixel), alpha), std::min(qGreen(pixel), alpha), std::min(qBlue(pixel), alpha), alpha);
 }
 
+// Opaque pixels are summed two channels to a 32-bit word, blue with red and green with alpha, each in 16
+// bits, which a block of up to this many pixels cannot carry out of: half the work of a sum per channel.
+constexpr int kMostPackedPixels = 257;
+
+void AccumulateOpaque(const QRgb* row, int left, int end, int factor, std::uint64_t* sum)
+{
+    for (; left < end; left += factor, sum += 4) {
+        const int right = std::min(left + factor, end);
+        std::uint32_t blueRed = 0, greenAlpha = 0;
+        for (int x = left; x < right; ++x) {
+            blueRed += row[x] & 0x00ff00ffu;
+            greenAlpha += (row[x] >> 8) & 0x00ff00ffu;
+        }
+        sum[0] += blueRed & 0xffffu;
+        sum[1] += greenAlpha & 0xffffu;
+        sum[2] += blueRed >> 16;
+        sum[3] += greenAlpha >> 16;
+    }
+}
+
 } // namespace
 
 QImage::Format HeldFormat(RowAlpha alpha)
@@ -186,6 +206,10 @@ void RowReducer::accumulate(const QRgb* row)
 {
     std::uint64_t* sum = sums_.data();
     const int end = window_.right() + 1;
+    if (alpha_ == RowAlpha::None && factor_ <= kMostPackedPixels) {
+        AccumulateOpaque(row, window_.left(), end, factor_, sum);
+        return;
+    }
     for (int left = window_.left(); left < end; left += factor_, sum += 4) {
         const int right = std::min(left + factor_, end);
         std::uint64_t b = 0, g = 0, r = 0, a = 0;

@@ -7,8 +7,10 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include "pictures/LabColour.h"
@@ -23,7 +25,8 @@
 // L*a*b* at 8 or 16 bits, with or without alpha). The colour models that need libtiff's own conversion
 // (YCbCr stored without JPEG, old-style JPEG, LogLuv) go through its RGBA interface. Either way rows go
 // into a RowReducer a band at a time, so a picture shown small is never held at full size, and each row
-// goes straight to its upright place by the Orientation tag.
+// goes straight to its upright place by the Orientation tag. Small deflate strips of 8-bit samples are
+// inflated whole by libdeflate and their predictor undone here, faster than libtiff does it row by row.
 namespace pictures {
 namespace {
 
@@ -707,6 +710,133 @@ std::uint32_t ReadScanlines(const PictureSource& source, const TiffFile& file, c
     return rowsStored;
 }
 
+// ---- deflate strips, each inflated whole ----
+
+// Deflate strips of 8-bit samples stored together, of no more than this each, are inflated whole by
+// libdeflate, more than twice as fast as libtiff inflates them a row at a time. A larger strip is still read
+// a row at a time, so one strip of a large picture is never held.
+constexpr std::uint64_t kMostWholeStripBytes = std::uint64_t(16) << 20;
+
+bool InflatesStripsWhole(TIFF* tiff, const Layout& layout)
+{
+    const auto predictor = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_PREDICTOR);
+    return (layout.compression == COMPRESSION_ADOBE_DEFLATE || layout.compression == COMPRESSION_DEFLATE)
+           && !layout.separatePlanes && layout.bits == 8
+           && (predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL)
+           && DefaultedTag<std::uint16_t>(tiff, TIFFTAG_FILLORDER) == FILLORDER_MSB2LSB
+           && TIFFStripSize64(tiff) <= kMostWholeStripBytes;
+}
+
+class StripInflater {
+public:
+    StripInflater() : decompressor_(libdeflate_alloc_decompressor())
+    {
+        if (!decompressor_)
+            Fail("out of memory");
+    }
+    ~StripInflater() { libdeflate_free_decompressor(decompressor_); }
+    StripInflater(const StripInflater&) = delete;
+    StripInflater& operator=(const StripInflater&) = delete;
+
+    // True when the stored bytes begin with a whole zlib stream, its checksum right, of exactly out's size:
+    // then libtiff would have inflated the same bytes. Anything else is left to libtiff.
+    bool inflate(const std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& out) const
+    {
+        return libdeflate_zlib_decompress(decompressor_, stored.data(), stored.size(), out.data(), out.size(),
+                                          nullptr)
+               == LIBDEFLATE_SUCCESS;
+    }
+
+private:
+    libdeflate_decompressor* decompressor_;
+};
+
+// Undoes the horizontal predictor of 8-bit samples, as libtiff does: each sample adds the one a pixel before.
+// The running sums stay in registers, which a sum read back from the row just written would wait for.
+template <std::size_t... kSample>
+void AccumulateRow(std::uint8_t* row, std::size_t pixels, std::index_sequence<kSample...>)
+{
+    std::uint8_t sums[sizeof...(kSample)] = {};
+    for (std::size_t x = 0; x < pixels; ++x, row += sizeof...(kSample))
+        ((row[kSample] = sums[kSample] = std::uint8_t(sums[kSample] + row[kSample])), ...);
+}
+
+void AccumulateRows(std::uint8_t* rows, std::size_t count, std::size_t rowBytes, std::size_t samples)
+{
+    const std::size_t pixels = rowBytes / samples;
+    for (std::size_t r = 0; r < count; ++r, rows += rowBytes) {
+        switch (samples) {
+        case 1: AccumulateRow(rows, pixels, std::make_index_sequence<1>()); break;
+        case 2: AccumulateRow(rows, pixels, std::make_index_sequence<2>()); break;
+        case 3: AccumulateRow(rows, pixels, std::make_index_sequence<3>()); break;
+        case 4: AccumulateRow(rows, pixels, std::make_index_sequence<4>()); break;
+        default:
+            for (std::size_t i = samples; i < rowBytes; ++i)
+                rows[i] = std::uint8_t(rows[i] + rows[i - samples]);
+        }
+    }
+}
+
+// The rows of the strip from `top` as libtiff decodes them row by row, through a handle of their own, up to
+// a row that fails; returns the row after the last given.
+std::uint32_t ReadStripRowByRow(const PictureSource& source, const Layout& layout, std::uint32_t top,
+                                std::uint32_t rows, std::vector<std::uint8_t>& row, const RowSink& sink)
+{
+    const TiffFile handle(source, layout.bufferLimit());
+    const std::uint8_t* pointer = row.data();
+    for (std::uint32_t y = top; y < top + rows; ++y) {
+        if (TIFFReadScanline(handle.get(), row.data(), y, 0) < 0) {
+            if (y == 0)
+                handle.fail("malformed strip data");
+            return y;
+        }
+        sink(&pointer);
+    }
+    return top + rows;
+}
+
+// The rows ReadScanlines gives, each strip inflated whole. A strip that does not inflate whole (damaged, or
+// holding more than its rows) is read row by row by libtiff instead, so every picture shows exactly what it
+// shows read so throughout.
+std::uint32_t ReadWholeStrips(const PictureSource& source, const TiffFile& file, const Layout& layout,
+                              std::uint32_t rowsStored, const RowSink& sink)
+{
+    TIFF* tiff = file.get();
+    const std::uint32_t rowsPerStrip
+        = std::clamp<std::uint32_t>(DefaultedTag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, layout.height);
+    const std::uint64_t rowBytes = layout.rowBytes();
+    const bool predicted = DefaultedTag<std::uint16_t>(tiff, TIFFTAG_PREDICTOR) == PREDICTOR_HORIZONTAL;
+    const StripInflater inflater;
+    std::vector<std::uint8_t> stored, strip, row;
+    for (std::uint32_t top = 0; top < rowsStored; top += rowsPerStrip) {
+        const std::uint32_t rows = std::min(rowsPerStrip, rowsStored - top);
+        const std::uint32_t index = TIFFComputeStrip(tiff, top, 0);
+        int failed = 0;
+        const std::uint64_t storedBytes = TIFFGetStrileByteCountWithErr(tiff, index, &failed);
+        strip.resize(std::size_t(rowBytes * rows));
+        bool whole = !failed && storedBytes <= kMostWholeStripBytes;
+        if (whole) {
+            stored.resize(std::size_t(storedBytes));
+            whole = TIFFReadRawStrip(tiff, index, stored.data(), tmsize_t(storedBytes)) == tmsize_t(storedBytes)
+                    && inflater.inflate(stored, strip);
+        }
+        if (!whole) {
+            row.resize(std::size_t(std::max<std::uint64_t>(TIFFScanlineSize64(tiff), rowBytes)));
+            const std::uint32_t end = ReadStripRowByRow(source, layout, top, rows, row, sink);
+            if (end < top + rows)
+                return end;
+            continue;
+        }
+        if (predicted)
+            AccumulateRows(strip.data(), rows, std::size_t(rowBytes), layout.samples);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint8_t* pointer = strip.data() + r * rowBytes;
+            sink(&pointer);
+        }
+    }
+    return rowsStored;
+}
+
 // Tiles: a row of tiles is decoded into a band as wide as the picture. Only the rows of a tile that lie
 // inside the picture are decoded, and its columns beyond the picture are dropped. A picture one tile wide
 // is decoded straight into its band.
@@ -779,7 +909,10 @@ QImage ReadOwnConversion(const PictureSource& source, const TiffFile& file, cons
         ReadTileBands(file, layout, sink);
         return rows.take();
     }
-    ReadScanlines(source, file, layout, rowsStored, sink);
+    if (InflatesStripsWhole(file.get(), layout))
+        ReadWholeStrips(source, file, layout, rowsStored, sink);
+    else
+        ReadScanlines(source, file, layout, rowsStored, sink);
     rows.blankRest();
     return rows.take();
 }

@@ -26,4 +26,19 @@ TEST(RunProcess, ChildsPeakLeavesOutTheCallersEarlierPeak)
     EXPECT_LT(run.peakMegabytes, 100);
 }
 
+// A child's processor time is what it spent working, not the time that passed: a sleeping child spends
+// next to none, a busy one some, and never more than passed on its one thread.
+TEST(RunProcess, ChildsProcessorTimeIsItsWorkNotItsWait)
+{
+    const ProcessRun sleeping = RunProcess({"/bin/sleep", "0.3"});
+    ASSERT_TRUE(sleeping.succeeded);
+    EXPECT_GE(sleeping.milliseconds, 300);
+    EXPECT_LT(sleeping.cpuMilliseconds, 100);
+
+    const ProcessRun busy = RunProcess({"/bin/sh", "-c", "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done"});
+    ASSERT_TRUE(busy.succeeded);
+    EXPECT_GT(busy.cpuMilliseconds, 20);
+    EXPECT_LE(busy.cpuMilliseconds, busy.milliseconds + 10);
+}
+
 } // namespace

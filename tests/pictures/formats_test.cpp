@@ -64,6 +64,7 @@ TEST(PictureVariants, DecodeAsTheReferenceDecoderDoes)
         {"quad_saved_selection.psd", 0}, {"quad_57_channels.psd", 0},     {"quad_aggressive_rle.sgi", 0},
         {"quad_pad_past_end.cel", 0},    {"quad_2d.fax", 0},              {"soft_edge.rla", 2},
         {"soft_edge_10bit.rla", 2},      {"soft_edge_16bit.rla", 2},      {"soft_edge_float.rla", 2},
+        {"soft_edge_gamma.rla", 2},      {"soft_edge_gamma_float.rla", 2},
     };
     for (const ReferenceCase& c : cases) {
         QImage image = LoadPicture(kFixtures + c.fixture);

@@ -17,6 +17,7 @@ using pictures::LoadPicture;
 using pictures::LoadPictureData;
 using testsupport::DetailedPicture;
 using testsupport::PictureLoadErrorOf;
+using testsupport::WriteCmykJpeg;
 using testsupport::WriteJpeg;
 
 const std::string kFixtures = std::string(SLIDEMERE_FIXTURES) + "/pictures/";
@@ -105,6 +106,36 @@ TEST(JpegEndingEarly, IsRefusedWhereNothingWasDecoded)
                       "cut.jpg: cannot read: Premature end of JPEG file")
                 << progressive << " " << length;
         }
+    }
+}
+
+// Four-channel JPEGs hold their inks inverted, as Photoshop writes them; writers that leave the Adobe
+// marker out write them so too, and other decoders show both alike. Cut short, the rows decoded keep their
+// colours and the rest is grey.
+TEST(JpegCmyk, ShowsInvertedInksWithOrWithoutTheAdobeMarker)
+{
+    const QRgb colours[] = {qRgb(200, 40, 40), qRgb(40, 160, 60), qRgb(30, 30, 200), qRgb(240, 240, 240)};
+    QImage picture(128, 128, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, colours[(y / 64) * 2 + x / 64]);
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4
+               && std::abs(qBlue(a) - qBlue(b)) <= 4;
+    };
+    for (bool adobeMarker : {true, false}) {
+        const std::string jpeg = WriteCmykJpeg(picture, adobeMarker);
+        const QImage whole = LoadPictureData(Bytes(jpeg), "jpg", "cmyk.jpg");
+        ASSERT_EQ(whole.size(), picture.size());
+        for (const QPoint centre : {QPoint(32, 32), QPoint(96, 32), QPoint(32, 96), QPoint(96, 96)})
+            EXPECT_TRUE(near(whole.pixel(centre), picture.pixel(centre)))
+                << adobeMarker << " " << QString::number(whole.pixel(centre), 16).toStdString();
+
+        const std::string half = jpeg.substr(0, (FirstScanData(jpeg) + jpeg.size()) / 2);
+        const QImage top = LoadPictureData(Bytes(half), "jpg", "half.jpg");
+        EXPECT_EQ(top.copy(0, 0, 128, 32), whole.copy(0, 0, 128, 32)) << adobeMarker;
+        EXPECT_TRUE(FlatFrom(top, 120)) << adobeMarker;
+        EXPECT_NEAR(qGray(top.pixel(0, 127)), 64, 2) << adobeMarker;
     }
 }
 

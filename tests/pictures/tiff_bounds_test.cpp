@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 #include "support/PictureLoadErrorOf.h"
 
 // TIFF pages made here field by field: what the reader makes of samples beside the shown ones, of
-// associated alpha that writers got wrong, of colour models it converts itself, and of fields that promise
-// far more than the file holds.
+// associated alpha that writers got wrong, of colour models it converts itself, of deflate strips whole,
+// damaged or holding more than their rows, and of fields that promise far more than the file holds.
 namespace {
 
 using pictures::LoadPictureData;
@@ -43,6 +44,7 @@ enum Tag : std::uint16_t {
     kRowsPerStrip = 278,
     kStripByteCounts = 279,
     kPlanar = 284,
+    kPredictor = 317,
     kColourMap = 320,
     kTileWidth = 322,
     kTileLength = 323,
@@ -356,6 +358,107 @@ TEST(TiffColour, APaletteKeepsTheAlphaBesideIt)
     ASSERT_EQ(image.size(), QSize(2, 1));
     EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 128)) << Hex(image.pixel(0, 0));
     EXPECT_EQ(image.pixel(1, 0), qRgba(0, 0, 255, 255)) << Hex(image.pixel(1, 0));
+}
+
+// ---- deflate strips
+
+struct DeflateCase {
+    const char* name;
+    int samples; // grey, grey and alpha, RGB, RGB and alpha, or those and one more sample
+    bool predictor;
+    std::uint32_t rowsPerStrip;
+};
+
+// Strips of three or four rows end in one of two or three: libtiff inflates a strip of one row otherwise.
+constexpr int kDeflateWidth = 13, kDeflateHeight = 11;
+
+// Sample s of pixel (x, y), different from pixel to pixel, so a sample from the wrong place shows.
+int DeflateSample(int x, int y, int s) { return (x * 29 + y * 53 + s * 71 + x * y * 7) % 256; }
+
+// Rows top to top + count of the page, each sample less the one a pixel before where the predictor is used.
+QByteArray StripSamples(const DeflateCase& c, bool predicted, int top, int count)
+{
+    QByteArray out;
+    for (int y = top; y < top + count; ++y)
+        for (int x = 0; x < kDeflateWidth; ++x)
+            for (int s = 0; s < c.samples; ++s)
+                out += char((DeflateSample(x, y, s) - (predicted && x > 0 ? DeflateSample(x - 1, y, s) : 0)) & 0xff);
+    return out;
+}
+
+// The page with its strips deflated (the last one, given extraRows, holding that many rows more than the
+// page has), each deflated strip then changed by change; or, as the reference, stored uncompressed.
+QByteArray DeflatePage(const DeflateCase& c, bool deflated, int extraRows = 0,
+                       const std::function<void(int, QByteArray&)>& change = {})
+{
+    std::vector<QByteArray> strips;
+    for (int top = 0; top < kDeflateHeight; top += int(c.rowsPerStrip)) {
+        int rows = std::min(int(c.rowsPerStrip), kDeflateHeight - top);
+        if (!deflated) {
+            strips.push_back(StripSamples(c, false, top, rows));
+            continue;
+        }
+        if (top + rows == kDeflateHeight)
+            rows += extraRows;
+        strips.push_back(Deflated(StripSamples(c, c.predictor, top, rows)));
+        if (change)
+            change(int(strips.size()) - 1, strips.back());
+    }
+    const std::vector<std::uint32_t> extra[] = {{}, {2}, {}, {2}, {2, 0}};
+    std::vector<Field> fields = {Long(kWidth, {kDeflateWidth}), Long(kHeight, {kDeflateHeight}),
+                                 Short(kBits, Repeated(8, std::size_t(c.samples))),
+                                 Short(kCompression, {deflated ? kDeflate : kNone}),
+                                 Short(kPhotometric, {c.samples >= 3 ? 2u : 1u}), Short(kSamples, {std::uint32_t(c.samples)}),
+                                 Long(kRowsPerStrip, {c.rowsPerStrip}), Short(kPlanar, {1})};
+    if (deflated)
+        fields.push_back(Short(kPredictor, {c.predictor ? 2u : 1u}));
+    if (!extra[c.samples - 1].empty())
+        fields.push_back(Short(kExtraSamples, extra[c.samples - 1]));
+    return Tiff(fields, strips);
+}
+
+const DeflateCase kDeflateCases[] = {
+    {"grey", 1, true, 3},           {"grey and alpha", 2, true, 4}, {"RGB", 3, true, 3},
+    {"RGB plain", 3, false, 3},     {"RGBA", 4, true, 3},           {"RGBA plain, one strip", 4, false, 11},
+    {"RGB, one strip", 3, true, 11}, {"five samples", 5, true, 4},
+};
+
+// Every layout of 8-bit deflate strips, with the predictor or without, in strips of a few rows or one,
+// comes out as the same page stored uncompressed; so does one whose last strip holds more rows than the
+// page has, as some writers leave it.
+TEST(TiffDeflate, StripsShowThePageStoredUncompressed)
+{
+    for (const DeflateCase& c : kDeflateCases) {
+        const QImage reference = LoadPictureData(DeflatePage(c, false), "tif", "plain.tif");
+        ASSERT_EQ(reference.size(), QSize(kDeflateWidth, kDeflateHeight)) << c.name;
+        EXPECT_EQ(LoadPictureData(DeflatePage(c, true), "tif", "deflate.tif"), reference) << c.name;
+        EXPECT_EQ(LoadPictureData(DeflatePage(c, true, 2), "tif", "longer.tif"), reference) << c.name;
+        EXPECT_EQ(LoadPictureData(DeflatePage(c, true), "tif", "deflate.tif", QSize(5, 4)),
+                  LoadPictureData(DeflatePage(c, false), "tif", "plain.tif", QSize(5, 4)))
+            << c.name;
+    }
+}
+
+// A strip whose data ends halfway ends the picture there: the rows of the strips before it are shown, and
+// the last rows are blank.
+TEST(TiffDeflate, AStripWhoseDataEndsEarlyEndsThePicture)
+{
+    for (const DeflateCase& c : kDeflateCases) {
+        if (c.rowsPerStrip >= std::uint32_t(kDeflateHeight))
+            continue;
+        const QImage reference = LoadPictureData(DeflatePage(c, false), "tif", "plain.tif");
+        const QByteArray cut = DeflatePage(c, true, 0, [](int strip, QByteArray& bytes) {
+            if (strip == 1)
+                bytes.truncate(bytes.size() / 2);
+        });
+        const QImage image = LoadPictureData(cut, "tif", "cut.tif");
+        ASSERT_EQ(image.size(), reference.size()) << c.name;
+        EXPECT_EQ(image.copy(0, 0, kDeflateWidth, int(c.rowsPerStrip)), reference.copy(0, 0, kDeflateWidth, int(c.rowsPerStrip)))
+            << c.name;
+        const QRgb blank = reference.hasAlphaChannel() ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
+        for (int x = 0; x < kDeflateWidth; ++x)
+            EXPECT_EQ(image.pixel(x, kDeflateHeight - 1), blank) << c.name << " at " << x;
+    }
 }
 
 // ---- fields that promise more than the file holds

@@ -1,7 +1,9 @@
 #include "support/JpegWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -31,6 +33,47 @@ std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool 
     while (info.next_scanline < info.image_height) {
         auto* row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+std::string WriteCmykJpeg(const QImage& picture, bool adobeMarker)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.write_Adobe_marker = adobeMarker;
+    info.write_JFIF_header = !adobeMarker;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < picture.width(); ++x) {
+            // Inverted inks: the stored black is the lightest channel, each colour ink what is left of it.
+            const QRgb colour = picture.pixel(x, int(info.next_scanline));
+            const int light = std::max({qRed(colour), qGreen(colour), qBlue(colour)});
+            auto ink = [light](int channel) { return light == 0 ? 0 : (channel * 255 + light / 2) / light; };
+            unsigned char* inks = row.data() + std::size_t(x) * 4;
+            inks[0] = static_cast<unsigned char>(ink(qRed(colour)));
+            inks[1] = static_cast<unsigned char>(ink(qGreen(colour)));
+            inks[2] = static_cast<unsigned char>(ink(qBlue(colour)));
+            inks[3] = static_cast<unsigned char>(light);
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_compress(&info);
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
