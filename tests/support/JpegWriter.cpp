@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
 
 namespace testsupport {
 
-std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool progressive)
+namespace {
+
+// Compresses height rows of the given colour space; configure sets the choices after the defaults, row
+// fills the samples of one row.
+std::string Compress(int width, int height, int components, J_COLOR_SPACE space,
+                     const std::function<void(jpeg_compress_struct&)>& configure,
+                     const std::function<void(int y, unsigned char* samples)>& row)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -19,20 +26,19 @@ std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool 
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = hSampling;
-    info.comp_info[0].v_samp_factor = vSampling;
-    if (progressive)
-        jpeg_simple_progression(&info);
+    configure(info);
     jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> samples(std::size_t(width) * std::size_t(components));
     while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
+        row(int(info.next_scanline), samples.data());
+        JSAMPROW pointer = samples.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_compress(&info);
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
@@ -41,45 +47,43 @@ std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool 
     return bytes;
 }
 
+} // namespace
+
+std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool progressive)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    return Compress(
+        rgb.width(), rgb.height(), 3, JCS_RGB,
+        [&](jpeg_compress_struct& info) {
+            info.comp_info[0].h_samp_factor = hSampling;
+            info.comp_info[0].v_samp_factor = vSampling;
+            if (progressive)
+                jpeg_simple_progression(&info);
+        },
+        [&](int y, unsigned char* samples) { std::memcpy(samples, rgb.constScanLine(y), std::size_t(rgb.width()) * 3); });
+}
+
 std::string WriteCmykJpeg(const QImage& picture, bool adobeMarker)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.write_Adobe_marker = adobeMarker;
-    info.write_JFIF_header = !adobeMarker;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < picture.width(); ++x) {
-            // Inverted inks: the stored black is the lightest channel, each colour ink what is left of it.
-            const QRgb colour = picture.pixel(x, int(info.next_scanline));
-            const int light = std::max({qRed(colour), qGreen(colour), qBlue(colour)});
-            auto ink = [light](int channel) { return light == 0 ? 0 : (channel * 255 + light / 2) / light; };
-            unsigned char* inks = row.data() + std::size_t(x) * 4;
-            inks[0] = static_cast<unsigned char>(ink(qRed(colour)));
-            inks[1] = static_cast<unsigned char>(ink(qGreen(colour)));
-            inks[2] = static_cast<unsigned char>(ink(qBlue(colour)));
-            inks[3] = static_cast<unsigned char>(light);
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    return Compress(
+        picture.width(), picture.height(), 4, JCS_CMYK,
+        [&](jpeg_compress_struct& info) {
+            info.write_Adobe_marker = adobeMarker;
+            info.write_JFIF_header = !adobeMarker;
+        },
+        [&](int y, unsigned char* samples) {
+            for (int x = 0; x < picture.width(); ++x) {
+                // Inverted inks: the stored black is the lightest channel, each colour ink what is left of it.
+                const QRgb colour = picture.pixel(x, y);
+                const int light = std::max({qRed(colour), qGreen(colour), qBlue(colour)});
+                auto ink = [light](int channel) { return light == 0 ? 0 : (channel * 255 + light / 2) / light; };
+                unsigned char* inks = samples + std::size_t(x) * 4;
+                inks[0] = static_cast<unsigned char>(ink(qRed(colour)));
+                inks[1] = static_cast<unsigned char>(ink(qGreen(colour)));
+                inks[2] = static_cast<unsigned char>(ink(qBlue(colour)));
+                inks[3] = static_cast<unsigned char>(light);
+            }
+        });
 }
 
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation)
