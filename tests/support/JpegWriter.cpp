@@ -60,7 +60,9 @@ std::string WriteJpeg(const QImage& picture, int hSampling, int vSampling, bool 
             if (progressive)
                 jpeg_simple_progression(&info);
         },
-        [&](int y, unsigned char* samples) { std::memcpy(samples, rgb.constScanLine(y), std::size_t(rgb.width()) * 3); });
+        [&](int y, unsigned char* samples) {
+            std::memcpy(samples, rgb.constScanLine(y), std::size_t(rgb.width()) * 3);
+        });
 }
 
 std::string WriteCmykJpeg(const QImage& picture, bool adobeMarker)
